@@ -1,0 +1,38 @@
+#include "engine/object/Class.h"
+
+#include "engine/object/Object.h"
+
+UClass::UClass(FName name, UClass* super, Factory factory, FString packageName)
+    : Name(std::move(name)), Super(super), MakeObject(std::move(factory)), PackageName(std::move(packageName)) {}
+
+FString UClass::GetPathName() const { return PackageName + "." + Name.ToString(); }
+
+bool UClass::IsChildOf(const UClass* other) const noexcept {
+  for (const UClass* c = this; c; c = c->Super)
+    if (c == other) return true;
+  return false;
+}
+
+bool UClass::HasFunctionNamed(const FName& functionName) const {
+  for (const UClass* c = this; c; c = c->Super)
+    if (c->Functions.Contains(functionName)) return true;
+  return false;
+}
+
+FClassRegistry& FClassRegistry::Get() {
+  static FClassRegistry registry;
+  return registry;
+}
+
+void FClassRegistry::Register(UClass* cls) {
+  if (cls && !Classes.Contains(cls->GetFName())) Classes.Add(cls->GetFName(), cls);
+}
+
+UClass* FClassRegistry::Find(const FName& name) const { return Classes.FindRef(name); }
+
+std::vector<UClass*> FClassRegistry::GetDerivedClasses(const UClass* base) const {
+  std::vector<UClass*> out;
+  for (const auto& [name, cls] : Classes)
+    if (cls != base && cls->IsChildOf(base)) out.push_back(cls);
+  return out;
+}

@@ -1,0 +1,211 @@
+#pragma once
+// UObject: every engine object has a class, a name and an outer. Objects are
+// made with NewObject and owned by the object array; an object marked as
+// garbage is freed, with every object inside it, at the next CollectGarbage.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "engine/object/Class.h"
+
+class UWorld;
+class UObject;
+
+namespace kelvo::object {
+
+template <class Sig>
+struct TStoredSignature;
+template <class R, class... A>
+struct TStoredSignature<R(A...)> {
+  using Type = R(UObject*, A...);
+  using Result = R;
+};
+
+// Builds the UClass of T once; used by KELVO_IMPLEMENT_CLASS.
+template <class T>
+UClass* MakeClass(const char* name, UClass* super, const char* package) {
+  UClass::Factory factory;
+  if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
+    factory = [] { return std::unique_ptr<UObject>(new T()); };
+  }
+  auto* cls = new UClass(FName(name), super, std::move(factory), package);  // classes live for the process
+  if constexpr (requires(UClass& c) { T::RegisterFunctions(c); }) {
+    T::RegisterFunctions(*cls);
+  }
+  FClassRegistry::Get().Register(cls);
+  return cls;
+}
+
+}  // namespace kelvo::object
+
+// Declares the class plumbing inside a class body; `Package` is like "/Script/KELVO".
+#define KELVO_CLASS(TClass, TSuper)                                        \
+ public:                                                                   \
+  using Super = TSuper;                                                    \
+  using ThisClass = TClass;                                                \
+  static UClass* StaticClass();                                            \
+  UClass* GetNativeClass() const override { return TClass::StaticClass(); } \
+                                                                           \
+ private:
+
+// Defines StaticClass in one source file and registers the class at start-up.
+// `DisplayName` is the class name without its U/A prefix.
+#define KELVO_IMPLEMENT_CLASS(TClass, DisplayName, Package)                                     \
+  UClass* TClass::StaticClass() {                                                               \
+    static UClass* cls = kelvo::object::MakeClass<TClass>(DisplayName, TClass::Super::StaticClass(), Package); \
+    return cls;                                                                                 \
+  }                                                                                             \
+  [[maybe_unused]] static UClass* const TClass##_Registrant = TClass::StaticClass();
+
+enum class EObjectFlags : std::uint32_t { None = 0, Garbage = 1u << 0, RootSet = 1u << 1 };
+
+class UObject {
+ public:
+  UObject() = default;
+  virtual ~UObject() = default;
+  UObject(const UObject&) = delete;
+  UObject& operator=(const UObject&) = delete;
+
+  static UClass* StaticClass();
+  virtual UClass* GetNativeClass() const { return StaticClass(); }
+  // The class it was made as (a content class may stand in for a native one).
+  UClass* GetClass() const { return ClassPrivate ? ClassPrivate : GetNativeClass(); }
+
+  const FName& GetFName() const noexcept { return NamePrivate; }
+  FString GetName() const { return NamePrivate.ToString(); }
+  UObject* GetOuter() const noexcept { return OuterPrivate; }
+  FString GetPathName() const;
+  template <class T>
+  T* GetTypedOuter() const {
+    for (UObject* o = OuterPrivate; o; o = o->OuterPrivate)
+      if (o->IsA(T::StaticClass())) return static_cast<T*>(o);
+    return nullptr;
+  }
+  bool IsIn(const UObject* outer) const noexcept;
+
+  virtual UWorld* GetWorld() const { return OuterPrivate ? OuterPrivate->GetWorld() : nullptr; }
+
+  bool IsA(const UClass* cls) const noexcept { return GetClass()->IsChildOf(cls); }
+  template <class T>
+  bool IsA() const noexcept { return IsA(T::StaticClass()); }
+
+  // Lifetime. Garbage objects are unreachable through weak pointers at once and
+  // freed at the next CollectGarbage.
+  void MarkAsGarbage();
+  bool IsGarbage() const noexcept { return (Flags & static_cast<std::uint32_t>(EObjectFlags::Garbage)) != 0; }
+  void AddToRoot() noexcept { Flags |= static_cast<std::uint32_t>(EObjectFlags::RootSet); }
+  std::uint32_t GetUniqueID() const noexcept { return static_cast<std::uint32_t>(IndexPrivate); }
+
+  // Called once NewObject has set the name, outer and class.
+  virtual void PostInitProperties() {}
+  // Called before the object is freed.
+  virtual void BeginDestroy() {}
+
+  // Calls the function registered under `name` with signature Sig. For a void
+  // function the result says whether it was found; otherwise it is empty when
+  // the class has no such function. A content event that the content does not
+  // implement is simply not found, so calling it does nothing.
+  template <class Sig, class... CallArgs>
+  auto CallFunctionByName(const FName& name, CallArgs&&... args) {
+    using Stored = typename kelvo::object::TStoredSignature<Sig>::Type;
+    using R = typename kelvo::object::TStoredSignature<Sig>::Result;
+    const std::function<Stored>* fn = GetClass()->template FindFunction<Stored>(name);
+    if constexpr (std::is_void_v<R>) {
+      if (!fn) return false;
+      (*fn)(this, std::forward<CallArgs>(args)...);
+      return true;
+    } else {
+      if (!fn) return std::optional<R>();
+      return std::optional<R>((*fn)(this, std::forward<CallArgs>(args)...));
+    }
+  }
+  bool ImplementsFunction(const FName& name) const { return GetClass()->HasFunctionNamed(name); }
+
+ private:
+  friend class FUObjectArray;
+  FName NamePrivate;
+  UObject* OuterPrivate = nullptr;
+  UClass* ClassPrivate = nullptr;
+  std::int32_t IndexPrivate = -1;
+  std::uint32_t Flags = 0;
+};
+
+// The package objects live in unless given another outer.
+class UPackage : public UObject {
+  KELVO_CLASS(UPackage, UObject)
+};
+
+UPackage* GetTransientPackage();
+
+// Owns every object made by NewObject.
+class FUObjectArray {
+ public:
+  static FUObjectArray& Get();
+
+  UObject* Add(std::unique_ptr<UObject> object, UObject* outer, FName name, UClass* cls);
+  // The object at `index` when it is still the one with `serial` and not garbage.
+  UObject* Resolve(std::int32_t index, std::uint32_t serial) const noexcept;
+  std::uint32_t SerialOf(const UObject* object) const noexcept;
+  bool IsAlive(const UObject* object) const noexcept;
+  // Frees garbage objects and every object inside one. Returns how many were freed.
+  std::size_t CollectGarbage();
+  // Frees everything, newest first (process end).
+  void DestroyAll();
+  std::size_t NumObjects() const noexcept { return Live; }
+  FName MakeUniqueName(const UClass* cls);
+  UObject* FindObject(const UObject* outer, const FName& name) const;
+  template <class Fn>
+  void ForEachObject(Fn&& fn) const {
+    for (const Slot& s : Slots)
+      if (s.Object && !s.Object->IsGarbage()) fn(s.Object.get());
+  }
+
+ private:
+  struct Slot {
+    std::unique_ptr<UObject> Object;
+    std::uint32_t Serial = 0;
+  };
+  void Free(std::size_t index);
+
+  std::vector<Slot> Slots;
+  std::vector<std::int32_t> FreeSlots;
+  TMap<FName, std::int32_t> NameCounters;
+  std::uint32_t NextSerial = 1;
+  std::size_t Live = 0;
+};
+
+inline std::size_t CollectGarbage() { return FUObjectArray::Get().CollectGarbage(); }
+
+// Makes an object of class `cls` (which must be T or derived from it; null means T).
+template <class T>
+T* NewObject(UObject* outer = nullptr, UClass* cls = nullptr, FName name = NAME_None) {
+  if (!cls) cls = T::StaticClass();
+  if (!cls->IsChildOf(T::StaticClass())) return nullptr;
+  std::unique_ptr<UObject> made = cls->Construct();
+  if (!made) return nullptr;
+  if (!outer) outer = GetTransientPackage();
+  return static_cast<T*>(FUObjectArray::Get().Add(std::move(made), outer, std::move(name), cls));
+}
+
+template <class T>
+T* NewObject(UObject* outer, FName name) {
+  return NewObject<T>(outer, nullptr, std::move(name));
+}
+
+template <class To, class From>
+To* Cast(From* object) noexcept {
+  if (object && object->IsA(To::StaticClass())) return static_cast<To*>(object);
+  return nullptr;
+}
+template <class To, class From>
+const To* Cast(const From* object) noexcept {
+  if (object && object->IsA(To::StaticClass())) return static_cast<const To*>(object);
+  return nullptr;
+}
+
+// True for a live object that is not garbage.
+bool IsValid(const UObject* object) noexcept;
