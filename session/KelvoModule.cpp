@@ -1,0 +1,1 @@
+// The KELVO module: start-up, console variables and the game-framework classes.
