@@ -2,7 +2,10 @@
 // The engine's JSON value model: numbers are doubles, object keys compare
 // without regard to case and keep their insertion order.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Map.h"
@@ -46,6 +49,7 @@ class FJsonValue {
 
 class FJsonValueString final : public FJsonValue {
  public:
+  using FJsonValue::TryGetNumber;
   explicit FJsonValueString(FString v) : FJsonValue(EJson::String), Value(std::move(v)) {}
   bool TryGetString(FString& out) const override;
   bool TryGetNumber(double& out) const override;
@@ -55,6 +59,7 @@ class FJsonValueString final : public FJsonValue {
 
 class FJsonValueNumber final : public FJsonValue {
  public:
+  using FJsonValue::TryGetNumber;
   explicit FJsonValueNumber(double v) : FJsonValue(EJson::Number), Value(v) {}
   bool TryGetString(FString& out) const override;
   bool TryGetNumber(double& out) const override;
@@ -64,6 +69,7 @@ class FJsonValueNumber final : public FJsonValue {
 
 class FJsonValueBoolean final : public FJsonValue {
  public:
+  using FJsonValue::TryGetNumber;
   explicit FJsonValueBoolean(bool v) : FJsonValue(EJson::Boolean), Value(v) {}
   bool TryGetString(FString& out) const override;
   bool TryGetNumber(double& out) const override;
@@ -118,6 +124,9 @@ class FJsonObject {
 };
 
 namespace kelvo::json {
+// Containers nested deeper than this are refused: the text reads as malformed.
+inline constexpr std::size_t MaxNestingDepth = 512;
+
 // Parses text whose root is any JSON value. Null on malformed text.
 TSharedPtr<FJsonValue> Parse(std::string_view text);
 // Parses text whose root must be an object. Null otherwise.
