@@ -1,0 +1,3 @@
+#include "session/materials/MaterialData.h"
+
+KELVO_IMPLEMENT_CLASS(UMaterialData, "MaterialData", "/Script/KELVO")

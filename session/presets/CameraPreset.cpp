@@ -1,0 +1,3 @@
+#include "session/presets/CameraPreset.h"
+
+KELVO_IMPLEMENT_CLASS(UCameraPreset, "CameraPreset", "/Script/KELVO")

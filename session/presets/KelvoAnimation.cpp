@@ -1,0 +1,3 @@
+#include "session/presets/KelvoAnimation.h"
+
+KELVO_IMPLEMENT_CLASS(UKelvoAnimation, "KelvoAnimation", "/Script/KELVO")

@@ -1,0 +1,3 @@
+#include "session/presets/KelvoLightRig.h"
+
+KELVO_IMPLEMENT_CLASS(UKelvoLightRig, "KelvoLightRig", "/Script/KELVO")

@@ -1,0 +1,3 @@
+#include "session/presets/KelvoPresetBase.h"
+
+KELVO_IMPLEMENT_CLASS(UKelvoPresetBase, "KelvoPresetBase", "/Script/KELVO")
