@@ -4,6 +4,7 @@
 // or others while it runs; bindings to objects that have died are skipped.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -15,9 +16,10 @@ class FDelegateHandle {
  public:
   FDelegateHandle() = default;
   static FDelegateHandle MakeNew() {
-    static std::uint64_t next = 1;  // game thread only
+    // Workers may bind their own delegates too.
+    static std::atomic<std::uint64_t> next{1};
     FDelegateHandle h;
-    h.Id = next++;
+    h.Id = next.fetch_add(1, std::memory_order_relaxed);
     return h;
   }
   bool IsValid() const noexcept { return Id != 0; }
@@ -39,6 +41,14 @@ class TDelegate<R(Args...)> {
   TDelegate() = default;
   template <class F>
   static TDelegate CreateLambda(F&& f) { TDelegate d; d.BindLambda(std::forward<F>(f)); return d; }
+  template <class F>
+  static TDelegate CreateWeakLambda(const UObject* object, F&& f) {
+    TDelegate d;
+    d.BindWeakLambda(object, std::forward<F>(f));
+    return d;
+  }
+  template <class T, class M>
+  static TDelegate CreateUObject(T* object, M method) { TDelegate d; d.BindUObject(object, method); return d; }
 
   template <class F>
   void BindLambda(F&& f) { Fn = std::forward<F>(f); Owner.Reset(); bHasOwner = false; }
@@ -48,11 +58,20 @@ class TDelegate<R(Args...)> {
     Owner = object;
     bHasOwner = true;
   }
+  template <class T>
+  void BindUObject(const T* object, R (T::*method)(Args...) const) {
+    Fn = [object, method](Args... a) -> R { return (object->*method)(std::forward<Args>(a)...); };
+    Owner = object;
+    bHasOwner = true;
+  }
   template <class F>
   void BindWeakLambda(const UObject* object, F&& f) { Fn = std::forward<F>(f); Owner = object; bHasOwner = true; }
   void Unbind() { Fn = nullptr; Owner.Reset(); bHasOwner = false; }
   bool IsBound() const { return Fn && (!bHasOwner || Owner.IsValid()); }
+  // The object the delegate is bound to, while it lives.
+  UObject* GetUObject() const { return Owner.Get(); }
 
+  // The caller makes sure it is bound (an unbound delegate throws std::bad_function_call).
   R Execute(Args... a) const { return Fn(std::forward<Args>(a)...); }
   // Returns whether it ran (void delegates only).
   bool ExecuteIfBound(Args... a) const requires std::is_void_v<R> {
@@ -78,6 +97,10 @@ class TMulticastDelegate {
   }
   template <class T>
   FDelegateHandle AddUObject(T* object, void (T::*method)(Args...)) {
+    return AddEntry([object, method](Args... a) { (object->*method)(std::forward<Args>(a)...); }, object, object);
+  }
+  template <class T>
+  FDelegateHandle AddUObject(const T* object, void (T::*method)(Args...) const) {
     return AddEntry([object, method](Args... a) { (object->*method)(std::forward<Args>(a)...); }, object, object);
   }
   // A plain C++ object the caller keeps alive until it removes itself.
@@ -144,7 +167,9 @@ template <class... Args>
 class TDynamicMulticastDelegate {
  public:
   void AddDynamic(UObject* object, const FName& functionName) {
-    if (!object) return;
+    if (!::IsValid(object)) return;
+    // Bindings of objects that have died are dropped here rather than kept forever.
+    std::erase_if(Bindings, [](const FScriptDelegateBinding& b) { return !b.Object.IsValid(); });
     Bindings.push_back({TWeakObjectPtr<UObject>(object), functionName});
   }
   void AddUniqueDynamic(UObject* object, const FName& functionName) {
@@ -155,8 +180,10 @@ class TDynamicMulticastDelegate {
       return b.Object.HasSameObject(object) && b.FunctionName == functionName;
     });
   }
+  // Removes the object's dynamic bindings and its native ones (AddUObject, AddWeakLambda).
   void RemoveAll(const UObject* object) {
     std::erase_if(Bindings, [&](const FScriptDelegateBinding& b) { return b.Object.HasSameObject(object); });
+    Native.RemoveAll(object);
   }
   bool IsAlreadyBound(const UObject* object, const FName& functionName) const {
     return std::any_of(Bindings.begin(), Bindings.end(), [&](const FScriptDelegateBinding& b) {
@@ -164,9 +191,10 @@ class TDynamicMulticastDelegate {
     });
   }
   bool IsBound() const {
-    return std::any_of(Bindings.begin(), Bindings.end(), [](const FScriptDelegateBinding& b) { return b.Object.IsValid(); });
+    return Native.IsBound() || std::any_of(Bindings.begin(), Bindings.end(),
+                                           [](const FScriptDelegateBinding& b) { return b.Object.IsValid(); });
   }
-  void Clear() { Bindings.clear(); }
+  void Clear() { Bindings.clear(); Native.Clear(); }
 
   // Native handlers, for code that is not content.
   template <class F>

@@ -1,5 +1,7 @@
 #include "engine/object/Class.h"
 
+#include <algorithm>
+
 #include "engine/object/Object.h"
 
 UClass::UClass(FName name, UClass* super, Factory factory, FString packageName)
@@ -25,14 +27,22 @@ FClassRegistry& FClassRegistry::Get() {
 }
 
 void FClassRegistry::Register(UClass* cls) {
-  if (cls && !Classes.Contains(cls->GetFName())) Classes.Add(cls->GetFName(), cls);
+  if (!cls || std::find(Classes.begin(), Classes.end(), cls) != Classes.end()) return;
+  Classes.push_back(cls);
+  if (!ByName.Contains(cls->GetFName())) ByName.Add(cls->GetFName(), cls);
 }
 
-UClass* FClassRegistry::Find(const FName& name) const { return Classes.FindRef(name); }
+UClass* FClassRegistry::Find(const FName& name) const { return ByName.FindRef(name); }
+
+UClass* FClassRegistry::FindByPath(const FString& pathName) const {
+  for (UClass* cls : Classes)
+    if (kelvo::str::EqualsIgnoreCase(cls->GetPathName(), pathName)) return cls;
+  return nullptr;
+}
 
 std::vector<UClass*> FClassRegistry::GetDerivedClasses(const UClass* base) const {
   std::vector<UClass*> out;
-  for (const auto& [name, cls] : Classes)
+  for (UClass* cls : Classes)
     if (cls != base && cls->IsChildOf(base)) out.push_back(cls);
   return out;
 }

@@ -69,11 +69,16 @@ class UClass {
 class FClassRegistry {
  public:
   static FClassRegistry& Get();
+  // Registering a class twice does nothing. Two classes may share a name (in
+  // different packages): both are kept, and Find by name gives the first.
   void Register(UClass* cls);
   UClass* Find(const FName& name) const;
+  // By path name, "/Script/Package.Name".
+  UClass* FindByPath(const FString& pathName) const;
   // Classes derived from (and not equal to) `base`, in registration order.
   std::vector<UClass*> GetDerivedClasses(const UClass* base) const;
 
  private:
-  TMap<FName, UClass*> Classes;
+  std::vector<UClass*> Classes;
+  TMap<FName, UClass*> ByName;
 };

@@ -48,8 +48,11 @@ UPackage* GetTransientPackage() {
 }
 
 FUObjectArray& FUObjectArray::Get() {
-  static FUObjectArray array;
-  return array;
+  // Never destroyed: objects still alive at process exit are not freed while
+  // other statics they might touch are being torn down. Orderly shut-down
+  // calls DestroyAll.
+  static FUObjectArray* const array = new FUObjectArray();
+  return *array;
 }
 
 FName FUObjectArray::MakeUniqueName(const UClass* cls) {
@@ -74,6 +77,7 @@ UObject* FUObjectArray::Add(std::unique_ptr<UObject> object, UObject* outer, FNa
   slot.Object = std::move(object);
   slot.Serial = NextSerial++;
   raw->IndexPrivate = index;
+  LiveIndex[raw] = index;
   ++Live;
   raw->PostInitProperties();
   return raw;
@@ -87,14 +91,13 @@ UObject* FUObjectArray::Resolve(std::int32_t index, std::uint32_t serial) const 
 }
 
 std::uint32_t FUObjectArray::SerialOf(const UObject* object) const noexcept {
-  if (!object || object->IndexPrivate < 0) return 0;
-  return Slots[static_cast<std::size_t>(object->IndexPrivate)].Serial;
+  if (!object) return 0;
+  const auto it = LiveIndex.find(object);
+  return it == LiveIndex.end() ? 0 : Slots[static_cast<std::size_t>(it->second)].Serial;
 }
 
 bool FUObjectArray::IsAlive(const UObject* object) const noexcept {
-  if (!object || object->IndexPrivate < 0 || static_cast<std::size_t>(object->IndexPrivate) >= Slots.size())
-    return false;
-  return Slots[static_cast<std::size_t>(object->IndexPrivate)].Object.get() == object;
+  return object && LiveIndex.contains(object);
 }
 
 UObject* FUObjectArray::FindObject(const UObject* outer, const FName& name) const {
@@ -107,6 +110,7 @@ UObject* FUObjectArray::FindObject(const UObject* outer, const FName& name) cons
 void FUObjectArray::Free(std::size_t index) {
   Slot& s = Slots[index];
   std::unique_ptr<UObject> dying = std::move(s.Object);
+  LiveIndex.erase(dying.get());
   s.Serial = 0;
   FreeSlots.push_back(static_cast<std::int32_t>(index));
   --Live;
@@ -127,13 +131,23 @@ std::size_t FUObjectArray::CollectGarbage() {
       }
     }
   }
-  std::vector<std::size_t> dying;
+  // Newest first: an inner object is always newer than its outer, whatever slot
+  // it reused, so its destructor still finds the outer alive.
+  std::vector<std::pair<std::uint32_t, std::size_t>> dying;
   for (std::size_t i = 0; i < Slots.size(); ++i)
-    if (Slots[i].Object && Slots[i].Object->IsGarbage()) dying.push_back(i);
+    if (Slots[i].Object && Slots[i].Object->IsGarbage()) dying.emplace_back(Slots[i].Serial, i);
+  std::sort(dying.begin(), dying.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   // Every dying object hears BeginDestroy before any of them is freed.
-  for (std::size_t i : dying) Slots[i].Object->BeginDestroy();
-  for (auto it = dying.rbegin(); it != dying.rend(); ++it) Free(*it);
-  return dying.size();
+  for (const auto& [serial, i] : dying) Slots[i].Object->BeginDestroy();
+  std::size_t freed = 0;
+  for (const auto& [serial, i] : dying) {
+    // BeginDestroy or a destructor may have made a new object in a freed slot.
+    if (Slots[i].Object && Slots[i].Serial == serial) {
+      Free(i);
+      ++freed;
+    }
+  }
+  return freed;
 }
 
 void FUObjectArray::DestroyAll() {
@@ -144,7 +158,7 @@ void FUObjectArray::DestroyAll() {
       order.emplace_back(Slots[i].Serial, i);
   std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   for (const auto& [serial, i] : order)
-    if (Slots[i].Object) Slots[i].Object->BeginDestroy();
+    if (Slots[i].Object && Slots[i].Serial == serial) Slots[i].Object->BeginDestroy();
   for (const auto& [serial, i] : order)
-    if (Slots[i].Object) Free(i);
+    if (Slots[i].Object && Slots[i].Serial == serial) Free(i);
 }

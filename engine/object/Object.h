@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/object/Class.h"
@@ -98,6 +99,8 @@ class UObject {
   void MarkAsGarbage();
   bool IsGarbage() const noexcept { return (Flags & static_cast<std::uint32_t>(EObjectFlags::Garbage)) != 0; }
   void AddToRoot() noexcept { Flags |= static_cast<std::uint32_t>(EObjectFlags::RootSet); }
+  void RemoveFromRoot() noexcept { Flags &= ~static_cast<std::uint32_t>(EObjectFlags::RootSet); }
+  bool IsRooted() const noexcept { return (Flags & static_cast<std::uint32_t>(EObjectFlags::RootSet)) != 0; }
   std::uint32_t GetUniqueID() const noexcept { return static_cast<std::uint32_t>(IndexPrivate); }
 
   // Called once NewObject has set the name, outer and class.
@@ -150,18 +153,22 @@ class FUObjectArray {
   // The object at `index` when it is still the one with `serial` and not garbage.
   UObject* Resolve(std::int32_t index, std::uint32_t serial) const noexcept;
   std::uint32_t SerialOf(const UObject* object) const noexcept;
+  // Whether `object` is an object of this array that has not been freed. Safe
+  // on a pointer to a freed object: the address is looked up, not read.
   bool IsAlive(const UObject* object) const noexcept;
-  // Frees garbage objects and every object inside one. Returns how many were freed.
+  // Frees garbage objects and every object inside one, newest first so that an
+  // inner object goes before its outer. Returns how many were freed.
   std::size_t CollectGarbage();
   // Frees everything, newest first (process end).
   void DestroyAll();
   std::size_t NumObjects() const noexcept { return Live; }
   FName MakeUniqueName(const UClass* cls);
   UObject* FindObject(const UObject* outer, const FName& name) const;
+  // `fn` may make new objects; those made during the walk may or may not be visited.
   template <class Fn>
   void ForEachObject(Fn&& fn) const {
-    for (const Slot& s : Slots)
-      if (s.Object && !s.Object->IsGarbage()) fn(s.Object.get());
+    for (std::size_t i = 0; i < Slots.size(); ++i)
+      if (UObject* o = Slots[i].Object.get(); o && !o->IsGarbage()) fn(o);
   }
 
  private:
@@ -173,6 +180,7 @@ class FUObjectArray {
 
   std::vector<Slot> Slots;
   std::vector<std::int32_t> FreeSlots;
+  std::unordered_map<const UObject*, std::int32_t> LiveIndex;
   TMap<FName, std::int32_t> NameCounters;
   std::uint32_t NextSerial = 1;
   std::size_t Live = 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/object/WeakObjectPtr.h"
 
 namespace {
@@ -9,30 +11,280 @@ class UTestThing : public UObject {
  public:
   int Value = 0;
   void Poke(int v) { Value += v; }
-  static void RegisterFunctions(UClass& cls) { cls.AddMemberFunction("Poke", &UTestThing::Poke); }
+  int Twice(int v) { return 2 * v; }
+  static void RegisterFunctions(UClass& cls) {
+    cls.AddMemberFunction("Poke", &UTestThing::Poke);
+    cls.AddMemberFunction("Twice", &UTestThing::Twice);
+  }
 };
 KELVO_IMPLEMENT_CLASS(UTestThing, "TestThing", "/Script/EngineTests")
 
-TEST(ObjectTest, NamesOuterAndWeakReferences) {
-  UTestThing* outer = NewObject<UTestThing>();
-  UTestThing* inner = NewObject<UTestThing>(outer, FName("Inner"));
-  EXPECT_EQ(inner->GetOuter(), outer);
-  EXPECT_EQ(inner->GetName(), "Inner");
-  EXPECT_TRUE(outer->GetName().starts_with("TestThing_"));
-  TWeakObjectPtr<UTestThing> weakInner(inner);
-  outer->MarkAsGarbage();
-  EXPECT_TRUE(weakInner.IsValid()) << "an inner object lives until the collection frees it with its outer";
-  EXPECT_GE(CollectGarbage(), 2u);
-  EXPECT_EQ(weakInner.Get(), nullptr);
+class UTestDerived : public UTestThing {
+  KELVO_CLASS(UTestDerived, UTestThing)
+};
+KELVO_IMPLEMENT_CLASS(UTestDerived, "TestDerived", "/Script/EngineTests")
+
+class UTestGrandChild : public UTestDerived {
+  KELVO_CLASS(UTestGrandChild, UTestDerived)
+};
+KELVO_IMPLEMENT_CLASS(UTestGrandChild, "TestGrandChild", "/Script/EngineTests")
+
+// Same display name as UTestDerived, another package.
+class UTestDerivedElsewhere : public UTestThing {
+  KELVO_CLASS(UTestDerivedElsewhere, UTestThing)
+};
+KELVO_IMPLEMENT_CLASS(UTestDerivedElsewhere, "TestDerived", "/Script/OtherTests")
+
+// Records, in its destructor, whether its outer was still an object.
+class UDestructionProbe : public UObject {
+  KELVO_CLASS(UDestructionProbe, UObject)
+ public:
+  struct FRecord {
+    FString Name;
+    bool bOuterAlive = false;
+  };
+  std::vector<FRecord>* Log = nullptr;
+  int* BeginDestroyCalls = nullptr;
+  void BeginDestroy() override {
+    if (BeginDestroyCalls) ++*BeginDestroyCalls;
+  }
+  ~UDestructionProbe() override {
+    if (Log) Log->push_back({GetName(), FUObjectArray::Get().IsAlive(GetOuter())});
+  }
+};
+KELVO_IMPLEMENT_CLASS(UDestructionProbe, "DestructionProbe", "/Script/EngineTests")
+
+UDestructionProbe* MakeProbe(UObject* outer, const char* name, std::vector<UDestructionProbe::FRecord>& log) {
+  UDestructionProbe* p = NewObject<UDestructionProbe>(outer, FName(name));
+  p->Log = &log;
+  return p;
 }
 
-TEST(ObjectTest, FunctionsCallableByName) {
-  UTestThing* t = NewObject<UTestThing>();
-  EXPECT_TRUE(t->CallFunctionByName<void(int)>("Poke", 3));
-  EXPECT_EQ(t->Value, 3);
-  EXPECT_FALSE(t->CallFunctionByName<void(int)>("NotThere", 3));
-  EXPECT_FALSE(t->CallFunctionByName<void(float)>("Poke", 3.0f)) << "another signature is not found";
-  t->MarkAsGarbage();
+TEST(ObjectLifetimeTest, NamesOuterAndPaths) {
+  UTestThing* outer = NewObject<UTestThing>(nullptr, FName("Outer"));
+  UTestThing* inner = NewObject<UTestThing>(outer, FName("Inner"));
+  EXPECT_EQ(inner->GetOuter(), outer);
+  EXPECT_EQ(outer->GetOuter(), GetTransientPackage());
+  EXPECT_EQ(inner->GetPathName(), "/Engine/Transient.Outer:Inner");
+  EXPECT_TRUE(inner->IsIn(outer));
+  EXPECT_TRUE(inner->IsIn(GetTransientPackage()));
+  EXPECT_EQ(inner->GetTypedOuter<UTestThing>(), outer);
+  EXPECT_EQ(FUObjectArray::Get().FindObject(outer, FName("INNER")), inner) << "names ignore case";
+  EXPECT_TRUE(NewObject<UTestThing>()->GetName().starts_with("TestThing_"));
+  outer->MarkAsGarbage();
+  CollectGarbage();
+}
+
+TEST(ObjectLifetimeTest, GarbageFreesEveryInnerObjectAndWeakPointersGoNull) {
+  std::vector<UDestructionProbe::FRecord> log;
+  UDestructionProbe* outer = MakeProbe(nullptr, "Outer", log);
+  UDestructionProbe* middle = MakeProbe(outer, "Middle", log);
+  UDestructionProbe* leaf = MakeProbe(middle, "Leaf", log);
+  UDestructionProbe* bystander = MakeProbe(nullptr, "Bystander", log);
+  int beginDestroys = 0;
+  for (UDestructionProbe* p : {outer, middle, leaf}) p->BeginDestroyCalls = &beginDestroys;
+  const TWeakObjectPtr<UDestructionProbe> weakOuter(outer), weakLeaf(leaf);
+
+  outer->MarkAsGarbage();
+  EXPECT_FALSE(weakOuter.IsValid()) << "a garbage object is unreachable at once";
+  EXPECT_FALSE(IsValid(outer));
+  EXPECT_TRUE(weakLeaf.IsValid()) << "its inner objects live until the collection";
+  EXPECT_TRUE(log.empty());
+
+  EXPECT_EQ(CollectGarbage(), 3u);
+  EXPECT_EQ(beginDestroys, 3);
+  EXPECT_EQ(weakLeaf.Get(), nullptr);
+  EXPECT_TRUE(weakLeaf.IsStale());
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].Name, "Leaf");
+  EXPECT_EQ(log[1].Name, "Middle");
+  EXPECT_EQ(log[2].Name, "Outer");
+  EXPECT_TRUE(log[0].bOuterAlive && log[1].bOuterAlive) << "inner objects are freed before their outer";
+  EXPECT_TRUE(IsValid(bystander));
+
+  bystander->Log = nullptr;
+  bystander->MarkAsGarbage();
+  CollectGarbage();
+}
+
+TEST(ObjectLifetimeTest, InnerInAReusedLowerSlotIsStillFreedBeforeItsOuter) {
+  std::vector<UDestructionProbe::FRecord> log;
+  UDestructionProbe* early = MakeProbe(nullptr, "Early", log);
+  UDestructionProbe* outer = MakeProbe(nullptr, "Outer", log);
+  if (early->GetUniqueID() > outer->GetUniqueID()) std::swap(early, outer);
+  early->Log = nullptr;
+  const std::uint32_t freedSlot = early->GetUniqueID();
+  early->MarkAsGarbage();
+  CollectGarbage();
+  UDestructionProbe* inner = MakeProbe(outer, "Inner", log);
+  ASSERT_EQ(inner->GetUniqueID(), freedSlot) << "the inner object must sit below its outer for this test";
+  ASSERT_LT(inner->GetUniqueID(), outer->GetUniqueID());
+
+  outer->MarkAsGarbage();
+  CollectGarbage();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].Name, "Inner");
+  EXPECT_TRUE(log[0].bOuterAlive);
+}
+
+TEST(ObjectLifetimeTest, ReusedSlotNeverResolvesAnOldWeakPointer) {
+  UTestThing* first = NewObject<UTestThing>();
+  const std::uint32_t slot = first->GetUniqueID();
+  const TWeakObjectPtr<UTestThing> weakFirst(first);
+  first->MarkAsGarbage();
+  CollectGarbage();
+
+  UTestThing* second = NewObject<UTestThing>();
+  ASSERT_EQ(second->GetUniqueID(), slot) << "the freed slot is reused";
+  EXPECT_EQ(weakFirst.Get(), nullptr);
+  EXPECT_FALSE(weakFirst.HasSameObject(second));
+  const TWeakObjectPtr<UTestThing> weakSecond(second);
+  EXPECT_EQ(weakSecond.Get(), second);
+  EXPECT_FALSE(weakFirst == weakSecond);
+  second->MarkAsGarbage();
+  CollectGarbage();
+}
+
+TEST(ObjectLifetimeTest, IsValidOnAFreedPointerReadsNothing) {
+  UTestThing* thing = NewObject<UTestThing>();
+  const UObject* dangling = thing;
+  thing->MarkAsGarbage();
+  CollectGarbage();
+  // Under AddressSanitizer a read through the pointer would fail this test.
+  EXPECT_FALSE(IsValid(dangling));
+  EXPECT_FALSE(FUObjectArray::Get().IsAlive(dangling));
+  EXPECT_EQ(FUObjectArray::Get().SerialOf(dangling), 0u);
+  EXPECT_FALSE(IsValid(nullptr));
+}
+
+TEST(ObjectLifetimeTest, RootedObjectsIgnoreGarbageMarks) {
+  UTestThing* rooted = NewObject<UTestThing>();
+  rooted->AddToRoot();
+  rooted->MarkAsGarbage();
+  CollectGarbage();
+  EXPECT_TRUE(IsValid(rooted));
+  EXPECT_TRUE(rooted->IsRooted());
+  rooted->RemoveFromRoot();
+  rooted->MarkAsGarbage();
+  EXPECT_FALSE(IsValid(rooted));
+  CollectGarbage();
+  EXPECT_TRUE(GetTransientPackage()->IsRooted());
+}
+
+TEST(ObjectLifetimeTest, StrongPointerOwnsItsObject) {
+  UTestThing* a = NewObject<UTestThing>();
+  UTestThing* b = NewObject<UTestThing>();
+  const TWeakObjectPtr<UTestThing> weakA(a), weakB(b);
+  {
+    TStrongObjectPtr<UTestThing> strong(a);
+    strong.Reset(a);
+    EXPECT_TRUE(weakA.IsValid()) << "resetting to the same object keeps it";
+    TStrongObjectPtr<UTestThing> moved(std::move(strong));
+    EXPECT_FALSE(strong);
+    EXPECT_EQ(moved.Get(), a);
+    moved.Reset(b);
+    EXPECT_FALSE(weakA.IsValid()) << "the object it let go of is garbage";
+    EXPECT_TRUE(weakB.IsValid());
+  }
+  EXPECT_FALSE(weakB.IsValid()) << "destruction lets go of the object";
+  CollectGarbage();
+}
+
+TEST(ObjectLifetimeTest, WeakPointerConversionsAndNull) {
+  UTestDerived* derived = NewObject<UTestDerived>();
+  const TWeakObjectPtr<UTestDerived> weakDerived(derived);
+  const TWeakObjectPtr<UTestThing> weakBase = weakDerived;
+  const TWeakObjectPtr<UObject> weakObject = weakBase;
+  EXPECT_EQ(weakBase.Get(), derived);
+  EXPECT_EQ(weakObject.Get(), derived);
+
+  TWeakObjectPtr<UTestThing> empty = nullptr;
+  EXPECT_TRUE(empty.IsExplicitlyNull());
+  EXPECT_FALSE(empty.IsStale());
+  empty = derived;
+  derived->MarkAsGarbage();
+  EXPECT_TRUE(empty.IsStale());
+  const TWeakObjectPtr<UTestThing> toGarbage(derived);
+  EXPECT_TRUE(toGarbage.IsExplicitlyNull()) << "a weak pointer to garbage is null from the start";
+  CollectGarbage();
+}
+
+TEST(ClassRegistryTest, DerivedClassesInRegistrationOrderAndLookups) {
+  std::vector<UClass*> derived = FClassRegistry::Get().GetDerivedClasses(UTestThing::StaticClass());
+  // Only the native ones: a content class of another test may be registered too.
+  std::erase_if(derived, [](const UClass* c) { return !c->GetPackageName().starts_with("/Script/"); });
+  const std::vector<UClass*> expected = {UTestDerived::StaticClass(), UTestGrandChild::StaticClass(),
+                                         UTestDerivedElsewhere::StaticClass()};
+  EXPECT_EQ(derived, expected) << "grandchildren are included, the base is not, a shared name loses nothing";
+
+  EXPECT_EQ(FClassRegistry::Get().Find("testthing"), UTestThing::StaticClass());
+  EXPECT_EQ(FClassRegistry::Get().Find("TestDerived"), UTestDerived::StaticClass()) << "the first of a name";
+  EXPECT_EQ(FClassRegistry::Get().FindByPath("/Script/OtherTests.TestDerived"), UTestDerivedElsewhere::StaticClass());
+  EXPECT_EQ(FClassRegistry::Get().Find("NoSuchClass"), nullptr);
+  EXPECT_EQ(UTestGrandChild::StaticClass()->GetPathName(), "/Script/EngineTests.TestGrandChild");
+
+  const std::size_t before = FClassRegistry::Get().GetDerivedClasses(UTestThing::StaticClass()).size();
+  FClassRegistry::Get().Register(UTestDerived::StaticClass());
+  EXPECT_EQ(FClassRegistry::Get().GetDerivedClasses(UTestThing::StaticClass()).size(), before)
+      << "registering again adds nothing";
+  EXPECT_TRUE(UTestGrandChild::StaticClass()->IsChildOf(UTestThing::StaticClass()));
+  EXPECT_FALSE(UTestThing::StaticClass()->IsChildOf(UTestDerived::StaticClass()));
+}
+
+TEST(ClassRegistryTest, NewObjectRefusesAClassOutsideTheRequestedType) {
+  EXPECT_EQ(NewObject<UTestDerived>(nullptr, UTestThing::StaticClass()), nullptr);
+  UTestThing* made = NewObject<UTestThing>(nullptr, UTestGrandChild::StaticClass());
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetClass(), UTestGrandChild::StaticClass());
+  EXPECT_NE(Cast<UTestDerived>(made), nullptr);
+  EXPECT_EQ(Cast<UTestDerivedElsewhere>(made), nullptr);
+  made->MarkAsGarbage();
+  CollectGarbage();
+}
+
+// A class as the content would make it: a native parent, functions of its own.
+struct FContentClassFixture : ::testing::Test {
+  static UClass* ContentClass() {
+    static UClass* cls = [] {
+      auto* c = new UClass(FName("BP_TestThing_C"), UTestThing::StaticClass(),
+                           [] { return std::unique_ptr<UObject>(new UTestThing()); }, "/Game/Tests");
+      c->AddFunction<void(UObject*, int)>("OnPinged", [](UObject* self, int v) { static_cast<UTestThing*>(self)->Value = v; });
+      c->AddFunction<int(UObject*, int)>("Twice", [](UObject*, int v) { return 100 * v; });
+      FClassRegistry::Get().Register(c);
+      return c;
+    }();
+    return cls;
+  }
+};
+
+TEST_F(FContentClassFixture, FunctionsAndContentEventsByName) {
+  UTestThing* native = NewObject<UTestThing>();
+  UTestThing* content = NewObject<UTestThing>(nullptr, ContentClass());
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(content->GetClass(), ContentClass());
+  EXPECT_TRUE(content->IsA<UTestThing>());
+
+  struct FCase {
+    UTestThing* Target;
+    bool bImplemented;
+    int ValueAfter;
+  };
+  for (const FCase& c : {FCase{native, false, 0}, FCase{content, true, 7}}) {
+    EXPECT_EQ(c.Target->CallFunctionByName<void(int)>("OnPinged", 7), c.bImplemented);
+    EXPECT_EQ(c.Target->ImplementsFunction("onpinged"), c.bImplemented);
+    EXPECT_EQ(c.Target->Value, c.ValueAfter) << "an event nobody implements does nothing";
+  }
+
+  EXPECT_TRUE(content->CallFunctionByName<void(int)>("Poke", 3)) << "native functions are inherited";
+  EXPECT_EQ(content->Value, 10);
+  EXPECT_EQ(native->CallFunctionByName<int(int)>("Twice", 4), std::optional<int>(8));
+  EXPECT_EQ(content->CallFunctionByName<int(int)>("Twice", 4), std::optional<int>(400)) << "the content overrides";
+  EXPECT_EQ(native->CallFunctionByName<int(int)>("Missing", 4), std::nullopt);
+  EXPECT_FALSE(native->CallFunctionByName<void(float)>("Poke", 3.0f)) << "another signature is not found";
+  EXPECT_EQ(FClassRegistry::Get().Find("BP_TestThing_C"), ContentClass());
+
+  native->MarkAsGarbage();
+  content->MarkAsGarbage();
   CollectGarbage();
 }
 
