@@ -33,7 +33,7 @@ function(kelvo_tests target)
   kelvo_apply_settings(${target})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
-      KELVO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+      KELVO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   # Tests find fixtures relative to their own folder.
   gtest_discover_tests(${target}
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
