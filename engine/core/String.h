@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Types.h"
+
 using FString = std::string;
 
 namespace kelvo::str {
