@@ -18,6 +18,8 @@ FString FormatFloat(float value) {
 template <class T>
 class TConsoleVariable final : public IConsoleVariable {
  public:
+  using IConsoleVariable::Set;
+
   TConsoleVariable(FString name, T value, FString help, uint32 flags)
       : Name(std::move(name)), Value(std::move(value)), Help(std::move(help)),
         Flags((flags & ~uint32(ECVF_SetByMask)) | ECVF_SetByConstructor) {}

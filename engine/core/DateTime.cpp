@@ -169,13 +169,13 @@ bool FDateTime::ParseIso8601(std::string_view text, FDateTime& out) {
         if (digits == 0) return false;
       }
     }
-    if (Accept(text, pos, 'Z') || Accept(text, pos, 'z')) {
-    } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+    const bool bUtc = Accept(text, pos, 'Z') || Accept(text, pos, 'z');
+    if (!bUtc && pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
       const bool bNegative = text[pos++] == '-';
       int32 offH = 0, offM = 0;
       if (!ReadDigits(text, pos, 2, offH)) return false;
-      if (Accept(text, pos, ':') ? !ReadDigits(text, pos, 2, offM) : (pos < text.size() && !ReadDigits(text, pos, 2, offM)))
-        return false;
+      const bool bHasMinutes = Accept(text, pos, ':') || pos < text.size();  // "+hh:mm", "+hhmm" or "+hh"
+      if (bHasMinutes && !ReadDigits(text, pos, 2, offM)) return false;
       if (offH > 23 || offM > 59) return false;
       offsetMinutes = (bNegative ? -1 : 1) * (offH * 60 + offM);
     }
