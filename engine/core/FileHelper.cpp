@@ -18,6 +18,9 @@ namespace {
 constexpr uint8 kUtf8Bom[] = {0xEF, 0xBB, 0xBF};
 constexpr uint8 kUtf16LeBom[] = {0xFF, 0xFE};
 
+// A NUL would cut the path short at the system call and name another file.
+bool IsUsablePath(const FString& path) { return !path.empty() && path.find('\0') == FString::npos; }
+
 bool WriteAll(int fd, std::span<const uint8> bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -100,7 +103,7 @@ bool AppendToFile(const FString& path, std::span<const uint8> bom, std::span<con
 
 bool WriteFile(const FString& path, std::span<const uint8> bom, std::span<const uint8> body, EFileWrite flags,
                std::optional<uint32> mode) {
-  if (path.empty() || !MakeParentFolder(path)) return false;
+  if (!IsUsablePath(path) || !MakeParentFolder(path)) return false;
   const bool bAppend = (static_cast<uint32>(flags) & static_cast<uint32>(EFileWrite::Append)) != 0;
   const bool ok = bAppend ? AppendToFile(path, bom, body, mode) : ReplaceFile(path, bom, body, mode);
   if (!ok) KELVO_LOG(LogFileHelper, Warning, "Could not write %s", path.c_str());
@@ -114,6 +117,7 @@ std::span<const uint8> AsBytes(std::string_view s) {
 }  // namespace
 
 bool FFileHelper::LoadFileToArray(std::vector<uint8>& out, const FString& path, int64 maxBytes) {
+  if (!IsUsablePath(path)) return false;
   FScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.IsValid()) return false;
   struct stat st {};

@@ -13,6 +13,11 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+// A NUL would cut the path short at the system call and name another file.
+bool IsUsablePath(const FString& path) { return !path.empty() && path.find('\0') == FString::npos; }
+}  // namespace
+
 namespace kelvo::str {
 
 bool MatchesWildcard(std::string_view text, std::string_view wildcard) noexcept {
@@ -44,7 +49,7 @@ IFileManager& IFileManager::Get() {
 }
 
 bool IFileManager::MakeDirectory(const FString& path, bool bTree) const {
-  if (path.empty()) return false;
+  if (!IsUsablePath(path)) return false;
   if (FPaths::DirectoryExists(path)) return true;
   std::error_code ec;
   if (bTree) fs::create_directories(path, ec);
@@ -54,7 +59,7 @@ bool IFileManager::MakeDirectory(const FString& path, bool bTree) const {
 
 bool IFileManager::Delete(const FString& path, bool bRequireExists, bool bEvenReadOnly, bool bQuiet) const {
   struct stat st {};
-  if (path.empty() || ::lstat(path.c_str(), &st) != 0) {
+  if (!IsUsablePath(path) || ::lstat(path.c_str(), &st) != 0) {
     if (bRequireExists && !bQuiet) KELVO_LOG(LogFileManager, Warning, "Could not delete %s: no such file", path.c_str());
     return !bRequireExists;
   }
@@ -74,7 +79,7 @@ bool IFileManager::Delete(const FString& path, bool bRequireExists, bool bEvenRe
 }
 
 bool IFileManager::DeleteDirectory(const FString& path, bool bRequireExists, bool bTree) const {
-  if (path.empty()) return false;
+  if (!IsUsablePath(path)) return false;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return !bRequireExists;
   if (!S_ISDIR(st.st_mode)) return false;
@@ -85,7 +90,7 @@ bool IFileManager::DeleteDirectory(const FString& path, bool bRequireExists, boo
 }
 
 bool IFileManager::Move(const FString& dest, const FString& src, bool bReplace) const {
-  if (dest.empty() || !FPaths::FileExists(src)) return false;
+  if (!IsUsablePath(dest) || !FPaths::FileExists(src)) return false;
   if (!bReplace && FPaths::FileExists(dest)) return false;
   const FString destFolder = FPaths::GetPath(dest);
   if (!destFolder.empty() && !MakeDirectory(destFolder, /*bTree=*/true)) return false;
@@ -101,13 +106,13 @@ bool IFileManager::Move(const FString& dest, const FString& src, bool bReplace) 
 
 int64 IFileManager::FileSize(const FString& path) const {
   struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  if (!IsUsablePath(path) || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
   return static_cast<int64>(st.st_size);
 }
 
 FDateTime IFileManager::GetTimeStamp(const FString& path) const {
   struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return FDateTime::MinValue();
+  if (!IsUsablePath(path) || ::stat(path.c_str(), &st) != 0) return FDateTime::MinValue();
   return FDateTime::FromUnixTimestamp(st.st_mtim.tv_sec) + FTimespan(st.st_mtim.tv_nsec / 100);
 }
 

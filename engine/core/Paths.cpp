@@ -114,7 +114,8 @@ std::vector<std::string_view> SplitSegments(std::string_view rest) {
 
 bool StatMode(const FString& path, mode_t& mode) {
   struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+  // A NUL would cut the path short at the system call.
+  if (path.empty() || path.find('\0') != FString::npos || ::stat(path.c_str(), &st) != 0) return false;
   mode = st.st_mode;
   return true;
 }

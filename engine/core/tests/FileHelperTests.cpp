@@ -164,4 +164,11 @@ TEST(FileHelper, WritesFailCleanly) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.Get()));
   ASSERT_TRUE(FFileHelper::SaveStringToFile("x", dir / "file"));
   EXPECT_FALSE(FFileHelper::SaveStringToFile("x", dir / "file/below"));  // a file is in the way
+
+  // A NUL inside the name must not write to the name before it.
+  const FString cut = dir / "victim.json";
+  EXPECT_FALSE(FFileHelper::SaveStringToFile("x", cut + FString(1, '\0') + ".tmp"));
+  EXPECT_FALSE(std::filesystem::exists(cut));
+  FString text;
+  EXPECT_FALSE(FFileHelper::LoadFileToString(text, dir / "file" + FString(1, '\0') + "x"));
 }
