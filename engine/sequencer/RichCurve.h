@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Map.h"
+#include "engine/core/Types.h"
 #include "engine/sequencer/CurveTypes.h"
 
 struct FRichCurveKey {
@@ -74,7 +75,7 @@ class FRichCurve {
   // Handles in key order.
   const std::vector<FKeyHandle>& GetKeyHandles() const noexcept { return Handles; }
   const std::vector<FRichCurveKey>& GetConstRefOfKeys() const noexcept { return Keys; }
-  int GetNumKeys() const noexcept { return static_cast<int>(Keys.size()); }
+  int32 GetNumKeys() const noexcept { return static_cast<int32>(Keys.size()); }
   // Whether the curve has keys or a default value.
   bool HasAnyData() const noexcept { return !Keys.empty() || DefaultValue.has_value(); }
   // A default key when the curve has none.

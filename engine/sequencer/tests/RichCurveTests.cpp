@@ -35,6 +35,8 @@ TEST(RichCurveTest, EvaluatesAgainstHandComputedValues) {
   const std::vector<FRichCurveKey> cubic = {UserKey(0, 0, 0, 3), UserKey(3, 3, 0, 0)};
   // Flat tangents: control points 0, 0, 10, 10.
   const std::vector<FRichCurveKey> eased = {UserKey(0, 0, 0, 0), UserKey(2, 10, 0, 0)};
+  // Control points 0, 0, 0, 3: the arrive tangent pulls the end down.
+  const std::vector<FRichCurveKey> arriving = {UserKey(0, 0, 0, 0), UserKey(3, 3, 3, 0)};
   const std::vector<FRichCurveKey> mixed = {Key(0, 0, RCIM_Linear), UserKey(2, 10, 0, 0), Key(4, 0)};
   const FEvalCase cases[] = {
       {"linear quarter", linear, 0.5f, 2.5f},
@@ -47,6 +49,7 @@ TEST(RichCurveTest, EvaluatesAgainstHandComputedValues) {
       {"cubic third of the way", cubic, 1.0f, 4.0f / 3.0f + 2.0f / 3.0f + 1.0f / 9.0f},
       {"cubic flat tangents half way", eased, 1.0f, 5.0f},
       {"cubic flat tangents quarter", eased, 0.5f, 1.5625f},
+      {"cubic arrive tangent", arriving, 1.5f, 0.375f},
       {"the leaving key decides: linear into a cubic key", mixed, 1.0f, 5.0f},
       {"the leaving key decides: cubic out of it", mixed, 3.0f, 5.0f},
   };

@@ -1,0 +1,3 @@
+#include "engine/sequencer/MovieSceneSection.h"
+
+KELVO_IMPLEMENT_CLASS(UMovieSceneSection, "MovieSceneSection", "/Script/MovieScene")
