@@ -15,7 +15,7 @@ FMovieSceneFloatValue ChannelKey(float value, ERichCurveInterpMode mode) {
   return key;
 }
 
-struct FKeySpec {
+struct FTestKey {
   float Seconds;
   float Value;
   ERichCurveInterpMode Mode;
@@ -24,13 +24,13 @@ struct FKeySpec {
 // The same keys as a rich curve in seconds and as a channel in ticks must give
 // the same values everywhere, tangents included.
 TEST(FloatChannelTest, EvaluatesLikeTheRichCurve) {
-  const std::vector<FKeySpec> specs = {
+  const std::vector<FTestKey> testKeys = {
       {0.0f, 0.0f, RCIM_Cubic}, {1.0f, 4.0f, RCIM_Linear}, {1.5f, 6.0f, RCIM_Constant},
       {2.0f, 1.0f, RCIM_Cubic}, {3.0f, 10.0f, RCIM_Cubic}, {4.0f, -2.0f, RCIM_Cubic},
   };
   FRichCurve curve;
   FMovieSceneFloatChannel channel;
-  for (const FKeySpec& s : specs) {
+  for (const FTestKey& s : testKeys) {
     curve.SetKeyInterpMode(curve.AddKey(s.Seconds, s.Value), s.Mode);
     channel.AddKey(FFrameNumber(static_cast<int32>(s.Seconds * TicksPerSecond)), ChannelKey(s.Value, s.Mode));
   }
