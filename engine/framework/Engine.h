@@ -1,0 +1,44 @@
+#pragma once
+// UGameEngine: the running engine. It holds the game instance and the game
+// viewport, runs console commands and carries the request to exit.
+
+#include "engine/core/String.h"
+#include "engine/core/Types.h"
+#include "engine/object/WeakObjectPtr.h"
+
+class UGameInstance;
+class UGameViewportClient;
+
+class UGameEngine : public UObject {
+  KELVO_CLASS(UGameEngine, UObject)
+
+ public:
+  // "quit" and "exit" (ignoring case and surrounding blanks) request exit with
+  // code 0; anything else goes to the console manager. Returns whether the
+  // command was understood; Output, when given, receives what it printed.
+  virtual bool Exec(UWorld* InWorld, const FString& Command, FString* Output = nullptr);
+
+  void RequestExit(int32 exitCode);
+  bool IsExitRequested() const noexcept { return bExitRequested; }
+  int32 GetExitCode() const noexcept { return ExitCode; }
+
+  // GameInstance while it lives.
+  UGameInstance* GetGameInstance() const;
+  // The game instance's world.
+  UWorld* GetWorld() const override;
+  UWorld* GetWorldFromContextObject(const UObject* WorldContextObject) const;
+
+  // Set by the engine loop; they live as long as the engine.
+  UGameInstance* GameInstance = nullptr;
+  UGameViewportClient* GameViewport = nullptr;
+
+ private:
+  bool bExitRequested = false;
+  int32 ExitCode = 0;
+};
+
+// The running engine; null before the engine loop has made one and after it
+// has exited.
+UGameEngine* GEngine();
+// Makes `engine` the running engine (the engine loop does; tests may).
+void SetGEngine(UGameEngine* engine);

@@ -1,0 +1,128 @@
+#include "engine/framework/EngineLoop.h"
+
+#include <chrono>
+#include <thread>
+
+#include "engine/core/CommandLine.h"
+#include "engine/core/Log.h"
+#include "engine/core/PlatformTime.h"
+#include "engine/framework/Engine.h"
+#include "engine/framework/GameInstance.h"
+#include "engine/framework/GameMode.h"
+#include "engine/framework/GameThreadQueue.h"
+#include "engine/framework/GameViewportClient.h"
+#include "engine/framework/Module.h"
+#include "engine/framework/World.h"
+
+FEngineLoop::~FEngineLoop() {
+  if (bInitialized) Exit();
+}
+
+void FEngineLoop::PreInit(int argc, char** argv) { FCommandLine::Set(FCommandLine::BuildFromArgV(argc, argv)); }
+
+void FEngineLoop::PreInit(const FString& commandLine) { FCommandLine::Set(commandLine); }
+
+bool FEngineLoop::Fail(const FString& error, FString* OutError) {
+  KELVO_LOG(LogInit, Error, "%s", error.c_str());
+  if (OutError) *OutError = error;
+  return false;
+}
+
+bool FEngineLoop::Init(const FEngineLoopConfig& config, FString* OutError) {
+  if (bInitialized) return Fail("The engine loop is already initialised", OutError);
+  bInitialized = true;
+  Config = config;
+  FrameCount = 0;
+  if (!(Config.FixedDeltaSeconds > 0)) Config.FixedDeltaSeconds = 1.0 / 60.0;
+
+  for (const FName& module : Config.Modules)
+    if (!FModuleManager::Get().LoadModule(module)) return Fail("Unable to load module " + module.ToString(), OutError);
+
+  UGameEngine* engine = NewObject<UGameEngine>(nullptr, FName("GameEngine"));
+  SetGEngine(engine);
+
+  UClass* gameInstanceClass = Config.GameInstanceClass ? Config.GameInstanceClass : UGameInstance::StaticClass();
+  UGameInstance* gameInstance = NewObject<UGameInstance>(engine, gameInstanceClass);
+  if (!gameInstance) return Fail("Unable to make the game instance " + gameInstanceClass->GetName(), OutError);
+  engine->GameInstance = gameInstance;
+  gameInstance->Init();
+
+  UClass* viewportClass =
+      Config.GameViewportClientClass ? Config.GameViewportClientClass : UGameViewportClient::StaticClass();
+  UGameViewportClient* viewport = NewObject<UGameViewportClient>(engine, viewportClass);
+  if (!viewport) return Fail("Unable to make the viewport client " + viewportClass->GetName(), OutError);
+  viewport->Init(gameInstance);
+  engine->GameViewport = viewport;
+  gameInstance->SetGameViewportClient(viewport);
+
+  UWorld* world = NewObject<UWorld>(nullptr, FName(Config.MapName.empty() ? FString("Default") : Config.MapName));
+  world->SetGameInstance(gameInstance);
+  gameInstance->SetWorld(world);
+
+  UClass* gameModeClass = Config.GameModeClass ? Config.GameModeClass : AGameModeBase::StaticClass();
+  AGameModeBase* gameMode = world->SpawnActor<AGameModeBase>(gameModeClass);
+  if (!gameMode) return Fail("Unable to spawn the game mode " + gameModeClass->GetName(), OutError);
+  world->SetGameMode(gameMode);
+  FString error;
+  gameMode->InitGame(Config.MapName, Config.Options, error);
+  if (!error.empty()) return Fail("InitGame failed: " + error, OutError);
+  if (!gameMode->SpawnGameState()) return Fail("Unable to spawn the game state", OutError);
+
+  if (!gameInstance->CreateLocalPlayer(0, error, true)) return Fail("Unable to create local player 0: " + error, OutError);
+
+  world->BeginPlay();
+  NextFrameTime = FPlatformTime::Seconds();
+  return true;
+}
+
+void FEngineLoop::Tick() {
+  if (!bInitialized) return;
+  const float delta = static_cast<float>(Config.FixedDeltaSeconds);
+  if (UWorld* world = GetWorld()) world->Tick(delta);
+  if (UGameEngine* engine = GetEngine(); engine && IsValid(engine->GameViewport)) engine->GameViewport->Tick(delta);
+  FGameThreadQueue::Get().Drain();
+  CollectGarbage();
+  ++FrameCount;
+
+  if (Config.bRealTimePacing) {
+    NextFrameTime += Config.FixedDeltaSeconds;
+    const double wait = NextFrameTime - FPlatformTime::Seconds();
+    if (wait > 0)
+      std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    else
+      NextFrameTime = FPlatformTime::Seconds();  // too far behind: do not race to catch up
+  }
+}
+
+int32 FEngineLoop::Run(uint64 maxFrames) {
+  for (uint64 frames = 0;; ++frames) {
+    const UGameEngine* engine = GetEngine();
+    if (!engine) return 1;
+    if (engine->IsExitRequested()) return engine->GetExitCode();
+    if (maxFrames != 0 && frames >= maxFrames) return 0;
+    Tick();
+  }
+}
+
+void FEngineLoop::Exit() {
+  if (!bInitialized) return;
+  if (UWorld* world = GetWorld()) world->EndPlay(EEndPlayReason::Quit);
+  if (UGameInstance* gameInstance = GetGameInstance()) gameInstance->Shutdown();
+  FModuleManager::Get().ShutdownAll();
+  SetGEngine(nullptr);
+  FUObjectArray::Get().DestroyAll();
+  FGameThreadQueue::Get().Discard();
+  bInitialized = false;
+}
+
+UGameEngine* FEngineLoop::GetEngine() const { return bInitialized ? GEngine() : nullptr; }
+
+UGameInstance* FEngineLoop::GetGameInstance() const {
+  const UGameEngine* engine = GetEngine();
+  return engine ? engine->GetGameInstance() : nullptr;
+}
+
+UWorld* FEngineLoop::GetWorld() const {
+  const UGameEngine* engine = GetEngine();
+  return engine ? engine->GetWorld() : nullptr;
+}

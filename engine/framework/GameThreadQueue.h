@@ -1,0 +1,31 @@
+#pragma once
+// Work handed to the game thread: any thread posts, the engine loop runs the
+// tasks once a frame on the game thread.
+
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+class FGameThreadQueue {
+ public:
+  // The queue the engine loop drains.
+  static FGameThreadQueue& Get();
+
+  FGameThreadQueue() = default;
+  FGameThreadQueue(const FGameThreadQueue&) = delete;
+  FGameThreadQueue& operator=(const FGameThreadQueue&) = delete;
+
+  // Safe from any thread.
+  void Post(std::function<void()> task);
+  // Game thread: runs the tasks posted so far in posting order and returns how
+  // many ran. Tasks that they post wait for the next drain.
+  std::size_t Drain();
+  // Drops every waiting task without running it.
+  void Discard();
+  std::size_t Num() const;
+
+ private:
+  mutable std::mutex Mutex;
+  std::vector<std::function<void()>> Tasks;
+};

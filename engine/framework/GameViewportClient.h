@@ -1,0 +1,44 @@
+#pragma once
+// UGameViewportClient: the game's view. Headless here: it has a size, splits
+// it between the local players and ticks once a frame.
+
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Types.h"
+#include "engine/object/WeakObjectPtr.h"
+
+class UGameInstance;
+class ULocalPlayer;
+
+class UGameViewportClient : public UObject {
+  KELVO_CLASS(UGameViewportClient, UObject)
+
+ public:
+  virtual void Init(UGameInstance* OwningGameInstance);
+  UGameInstance* GetGameInstance() const;
+  UWorld* GetWorld() const override;
+
+  // The game instance's local players.
+  std::vector<ULocalPlayer*> GetLocalPlayers() const;
+
+  // Sets each local player's Origin and Size: one player has the whole view,
+  // two split it top and bottom, three give the first the top half, four share
+  // it in quarters.
+  virtual void LayoutPlayers();
+  virtual void Tick(float DeltaSeconds) { (void)DeltaSeconds; }
+
+  virtual void NotifyPlayerAdded(int32 PlayerIndex, ULocalPlayer* AddedPlayer);
+  virtual void NotifyPlayerRemoved(int32 PlayerIndex, ULocalPlayer* RemovedPlayer);
+
+  void GetViewportSize(FVector2D& OutViewportSize) const { OutViewportSize = ViewportSize; }
+  FVector2D GetViewportSize() const { return ViewportSize; }
+  // There is no window: the size is whatever the program (or a test) says.
+  void SetViewportSize(const FVector2D& NewSize) { ViewportSize = NewSize; }
+
+  int32 MaxSplitscreenPlayers = 4;
+
+ private:
+  TWeakObjectPtr<UGameInstance> GameInstance;
+  FVector2D ViewportSize{1280, 720};
+};

@@ -1,0 +1,82 @@
+#pragma once
+// UWorld: the actors of the running game, the game mode and state, and the
+// clock that ticks them.
+
+#include <utility>
+#include <vector>
+
+#include "engine/framework/Actor.h"
+
+class AGameModeBase;
+class AGameStateBase;
+class APlayerController;
+class UGameInstance;
+
+class UWorld : public UObject {
+  KELVO_CLASS(UWorld, UObject)
+
+ public:
+  UWorld* GetWorld() const override { return const_cast<UWorld*>(this); }
+
+  // Spawns an actor of `cls` (T or a class derived from it; null means T) with
+  // the name given or a unique one. Once play has begun the actor begins play
+  // before this returns. Null for an unsuitable class or a name already taken.
+  template <class T = AActor>
+  T* SpawnActor(UClass* cls = nullptr, FName name = NAME_None) {
+    if (!cls) cls = T::StaticClass();
+    if (!cls->IsChildOf(T::StaticClass())) return nullptr;
+    return static_cast<T*>(SpawnActorOfClass(cls, std::move(name)));
+  }
+  AActor* SpawnActorOfClass(UClass* cls, FName name = NAME_None);
+
+  // Ends the actor's play, takes it out of the world and marks it as garbage.
+  // False when it is not an actor of this world.
+  bool DestroyActor(AActor* actor);
+
+  // Live actors in spawn order.
+  std::vector<AActor*> GetActors() const;
+  template <class T>
+  std::vector<T*> GetActorsOfClass() const {
+    std::vector<T*> out;
+    for (AActor* a : GetActors())
+      if (T* t = Cast<T>(a)) out.push_back(t);
+    return out;
+  }
+
+  UGameInstance* GetGameInstance() const;
+  void SetGameInstance(UGameInstance* gameInstance);
+  AGameModeBase* GetAuthGameMode() const;
+  void SetGameMode(AGameModeBase* gameMode);
+  AGameStateBase* GetGameState() const;
+  void SetGameState(AGameStateBase* gameState);
+
+  // Player controllers in spawn order.
+  std::vector<APlayerController*> GetPlayerControllers() const;
+  APlayerController* GetFirstPlayerController() const;
+  int32 GetNumPlayerControllers() const { return static_cast<int32>(GetPlayerControllers().size()); }
+
+  // Starts play: every actor begins play in spawn order; later spawns begin at once.
+  void BeginPlay();
+  bool HasBegunPlay() const noexcept { return bBegunPlay; }
+  // Ticks the actors that can tick and have begun play, in spawn order.
+  void Tick(float DeltaSeconds);
+  // Ends play of every actor, the last spawned first.
+  void EndPlay(EEndPlayReason reason);
+
+  double GetTimeSeconds() const noexcept { return TimeSeconds; }
+  float GetDeltaSeconds() const noexcept { return DeltaTimeSeconds; }
+  uint64 GetFrameNumber() const noexcept { return FrameNumber; }
+
+ private:
+  void PruneActors();
+
+  std::vector<TWeakObjectPtr<AActor>> Actors;
+  TWeakObjectPtr<UGameInstance> OwningGameInstance;
+  TWeakObjectPtr<AGameModeBase> AuthorityGameMode;
+  TWeakObjectPtr<AGameStateBase> GameState;
+  bool bBegunPlay = false;
+  bool bEndedPlay = false;
+  double TimeSeconds = 0;
+  float DeltaTimeSeconds = 0;
+  uint64 FrameNumber = 0;
+};
