@@ -154,7 +154,8 @@ class FUObjectArray {
   UObject* Resolve(std::int32_t index, std::uint32_t serial) const noexcept;
   std::uint32_t SerialOf(const UObject* object) const noexcept;
   // Whether `object` is an object of this array that has not been freed. Safe
-  // on a pointer to a freed object: the address is looked up, not read.
+  // on a pointer to a freed object: the address is looked up, not read. (A new
+  // object may have been made at the same address; weak pointers tell apart.)
   bool IsAlive(const UObject* object) const noexcept;
   // Frees garbage objects and every object inside one, newest first so that an
   // inner object goes before its outer. Returns how many were freed.
