@@ -1,0 +1,59 @@
+#include "app/KelvoApplication.h"
+
+#include <cstdio>
+
+#include "engine/core/CommandLine.h"
+#include "engine/core/String.h"
+#include "engine/framework/EngineLoop.h"
+#include "engine/framework/GameThreadQueue.h"
+#include "engine/framework/GameplayStatics.h"
+#include "engine/framework/PlayerController.h"
+#include "engine/framework/World.h"
+#include "session/KelvoGameInstance.h"
+#include "session/KelvoGameModeBase.h"
+#include "session/KelvoModule.h"
+#include "session/KelvoSubsystem.h"
+
+namespace kelvo::app {
+namespace {
+
+// "-ExecCmds=" runs console commands, separated by commas, once play has begun.
+void QueueExecCmds(const FString& CommandLine) {
+  FString Commands;
+  if (!FParse::Value(CommandLine, "ExecCmds=", Commands, false)) return;
+  for (const FString& Part : kelvo::str::Split(Commands, ',')) {
+    const FString Command(kelvo::str::TrimStartAndEnd(Part));
+    if (Command.empty()) continue;
+    FGameThreadQueue::Get().Post([Command] {
+      if (APlayerController* Controller = UGameplayStatics::GetPlayerController(CachedGameWorld.Get(), 0))
+        Controller->ConsoleCommand(Command, true);
+    });
+  }
+}
+
+}  // namespace
+
+int RunKelvo(int argc, char** argv) {
+  // Named here so that the linker keeps their registrations.
+  KelvoRegisterModule_FKelvoModule();
+  UKelvoSubsystem::StaticClass();
+
+  FEngineLoop Loop;
+  Loop.PreInit(argc, argv);
+  FEngineLoopConfig Config;
+  Config.GameInstanceClass = UKelvoGameInstance::StaticClass();
+  Config.GameModeClass = AKelvoGameModeBase::StaticClass();
+  Config.Modules = {"KELVO"};
+  FString Error;
+  if (!Loop.Init(Config, &Error)) {
+    std::fprintf(stderr, "kelvo: could not start: %s\n", Error.c_str());
+    Loop.Exit();
+    return 1;
+  }
+  QueueExecCmds(FCommandLine::Get());
+  const int ExitCode = Loop.Run();
+  Loop.Exit();
+  return ExitCode;
+}
+
+}  // namespace kelvo::app

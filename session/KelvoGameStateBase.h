@@ -1,0 +1,7 @@
+#pragma once
+
+#include "engine/framework/GameMode.h"
+
+class AKelvoGameStateBase : public AGameStateBase {
+  KELVO_CLASS(AKelvoGameStateBase, AGameStateBase)
+};

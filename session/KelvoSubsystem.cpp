@@ -1,0 +1,188 @@
+#include "session/KelvoSubsystem.h"
+
+#include <algorithm>
+
+#include "engine/core/CommandLine.h"
+#include "engine/core/Log.h"
+#include "engine/framework/Engine.h"
+#include "engine/framework/GameViewportClient.h"
+#include "engine/framework/GameplayStatics.h"
+#include "engine/framework/PlayerController.h"
+#include "engine/framework/World.h"
+#include "session/KelvoGameModeBase.h"
+
+#ifndef KELVO_PROJECT_VERSION
+#define KELVO_PROJECT_VERSION "1.0.0.0"
+#endif
+
+TWeakObjectPtr<UWorld> CachedGameWorld;
+
+KELVO_IMPLEMENT_CLASS(UKelvoSubsystem, "KelvoSubsystem", "/Script/KELVO")
+
+UKelvoSubsystem::UKelvoSubsystem() { MovieRenderJob.Type = ERenderJobTypeEnum::RT_MOVIE; }
+
+UKelvoSubsystem::~UKelvoSubsystem() = default;
+
+void UKelvoSubsystem::RegisterFunctions(UClass& Class) {
+  Class.AddMemberFunction("SetMode", &UKelvoSubsystem::SetMode);
+  Class.AddMemberFunction("SetSelectedObject", &UKelvoSubsystem::SetSelectedObject);
+  Class.AddMemberFunction("SignUserIn", &UKelvoSubsystem::SignUserIn);
+  Class.AddMemberFunction("SignUserOut", &UKelvoSubsystem::SignUserOut);
+  Class.AddMemberFunction("SetShowLights", &UKelvoSubsystem::SetShowLights);
+  Class.AddMemberFunction("SetViewportLayout", &UKelvoSubsystem::SetViewportLayout);
+  Class.AddMemberFunction("BroadcastOnMenuItemClicked", &UKelvoSubsystem::BroadcastOnMenuItemClicked);
+  Class.AddMemberFunction("SaveUserSettingsToFirebase", &UKelvoSubsystem::SaveUserSettingsToFirebase);
+}
+
+void UKelvoSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
+  Super::Initialize(Collection);
+  CachedGameWorld.Reset();
+  bRunningCloudMachine = FParse::Param(FCommandLine::Get(), "Cloud");
+  AccessLevel(ESettingsLevelEnum::SL_CommandLine);
+}
+
+void UKelvoSubsystem::Deinitialize() { Super::Deinitialize(); }
+
+UKelvoSubsystem* UKelvoSubsystem::Get() {
+  UGameInstance* GameInstance = GEngine() ? GEngine()->GetGameInstance() : nullptr;
+  return GameInstance ? GameInstance->GetSubsystem<UKelvoSubsystem>() : nullptr;
+}
+
+FKelvoSettings& UKelvoSubsystem::AccessLevel(ESettingsLevelEnum SettingsLevel) {
+  FKelvoSettings& Level = SettingsLevels.FindOrAdd(SettingsLevel);
+  Level.bReadOnly = SettingsLevel != ESettingsLevelEnum::SL_User;
+  return Level;
+}
+
+FKelvoSettings UKelvoSubsystem::GetSettings(ESettingsLevelEnum SettingsLevel) { return AccessLevel(SettingsLevel); }
+
+bool UKelvoSubsystem::GetShowLights() const { return CompositedSettings.ShowLights.value_or(false); }
+
+void UKelvoSubsystem::SetShowLights(bool bShow, ESettingsLevelEnum SettingsLevel) {
+  FKelvoSettings& Level = AccessLevel(SettingsLevel);
+  if (Level.ShowLights.has_value() && *Level.ShowLights == bShow) return;
+  Level.ShowLights = bShow;
+  CompositeSettings();
+}
+
+void UKelvoSubsystem::SetMode(EKelvoModeEnum NewMode) {
+  if (NewMode == Mode) return;
+  const EKelvoModeEnum Previous = Mode;
+  Mode = NewMode;
+  if (Previous != EKelvoModeEnum::Mode_Default) SaveUserSettingsToFirebase();
+  OnModeChanged.Broadcast(Previous, NewMode);
+}
+
+void UKelvoSubsystem::SetSelectedObject(UObject* Object) {
+  UObject* Previous = SelectedObject.Get();
+  // Selecting the selected object again deselects it.
+  UObject* NewSelection = (Object == Previous) ? nullptr : Object;
+  if (!NewSelection && !Previous) return;
+  SelectedObject = NewSelection;
+  OnSelectedObjectChanged.Broadcast(Previous, NewSelection);
+}
+
+void UKelvoSubsystem::SetViewportLayout(const UObject* WorldContextObject, EViewportLayoutEnum InViewportLayout) {
+  ViewportLayout = InViewportLayout;
+  UWorld* World = WorldContextObject ? WorldContextObject->GetWorld() : nullptr;
+  if (!World) {
+    KELVO_LOG(LogKelvo, Warning, "SetViewportLayout: no world for the context object");
+    return;
+  }
+  UGameInstance* GameInstance = World->GetGameInstance();
+  if (!GameInstance) return;
+  if (InViewportLayout == EViewportLayoutEnum::VL_Quad) {
+    while (GameInstance->GetLocalPlayers().size() < 4) {
+      FString Error;
+      if (!GameInstance->CreateLocalPlayer(-1, Error, true)) break;
+    }
+  } else {
+    auto Players = GameInstance->GetLocalPlayers();
+    for (std::size_t Index = Players.size(); Index > 1; --Index) GameInstance->RemoveLocalPlayer(Players[Index - 1]);
+  }
+  if (UGameViewportClient* Viewport = GEngine()->GameViewport) Viewport->LayoutPlayers();
+}
+
+void UKelvoSubsystem::SignUserIn(FString InUserID) {
+  if (InUserID.empty() || kelvo::str::EqualsIgnoreCase(InUserID, UserID)) {
+    // An empty or repeated token means the account service has nothing new for us.
+    if (APlayerController* Controller = UGameplayStatics::GetPlayerController(CachedGameWorld.Get(), 0))
+      Controller->ConsoleCommand("quit", true);
+    return;
+  }
+  UserID = std::move(InUserID);
+  SignInTime = FDateTime::Now();
+  OnUserSignedIn.Broadcast(true);
+}
+
+void UKelvoSubsystem::SignUserOut() {
+  if (UserID.empty()) return;
+  if (Mode != EKelvoModeEnum::Mode_Default) {
+    const EKelvoModeEnum Previous = Mode;
+    Mode = EKelvoModeEnum::Mode_Default;
+    SaveUserSettingsToFirebase();
+    OnModeChanged.Broadcast(Previous, EKelvoModeEnum::Mode_Default);
+  }
+  if (UObject* Previous = SelectedObject.Get()) {
+    SelectedObject.Reset();
+    OnSelectedObjectChanged.Broadcast(Previous, nullptr);
+  }
+  UserID.clear();
+  Password.clear();
+  UserUID.clear();
+  UserCompany.clear();
+  SettingsLevels.Empty();
+  StillRenderJob = FRenderJob();
+  MovieRenderJob = FRenderJob();
+  MovieRenderJob.Type = ERenderJobTypeEnum::RT_MOVIE;
+  BatchRenderJobs.clear();
+  Sessions.Empty();
+  // The next user's content-pack filter applies to every cached row.
+  bSceneRowsDirty = bMaterialRowsDirty = bHdrRowsDirty = bPluginInfosDirty = true;
+  bFullySignedIn = false;
+  OnUserSignedIn.Broadcast(false);
+}
+
+void UKelvoSubsystem::SortNames(std::vector<FName>& NameArray) {
+  std::stable_sort(NameArray.begin(), NameArray.end(),
+                   [](const FName& A, const FName& B) { return A.LexicalCompare(B) < 0; });
+}
+
+FText UKelvoSubsystem::NameToDisplayText(const FName& Name, const bool bIsBool) {
+  return FText::AsCultureInvariant(kelvo::str::NameToDisplayString(Name.ToString(), bIsBool));
+}
+
+FText UKelvoSubsystem::GetVersionText() { return FText::FromString(KELVO_PROJECT_VERSION); }
+
+bool UKelvoSubsystem::IsRayTracingEnabled() { return false; }
+
+void UKelvoSubsystem::CompositeSettings() {
+  CompositedSettings = FKelvoSettings::Neutral();
+  for (int Level = 0; Level < static_cast<int>(ESettingsLevelEnum::NumLevels); ++Level) {
+    const auto Key = static_cast<ESettingsLevelEnum>(Level);
+    FKelvoSettings& Record = AccessLevel(Key);
+    CompositedSettings += Record;
+    if (Key == ESettingsLevelEnum::SL_SettingsFile) {
+      // Scalars of the settings file act on one composition; its maps stay.
+      Record.ModelFile.reset();
+      Record.CurrentScene.reset();
+      Record.CurrentHDR.reset();
+      Record.Name.reset();
+      Record.CurrentLightRig.reset();
+      Record.ShowLights.reset();
+      Record.CurrentAnimation.reset();
+    } else if (Key == ESettingsLevelEnum::SL_CommandLine) {
+      SettingsLevels.Remove(Key);
+    }
+  }
+  if (bAutomatedRendering && !bAutomatedRenderingStarted) return;
+  CurrentModelFileName = CompositedSettings.ModelFile.value_or(FString());
+  SaveUserSettingsToFirebase();
+  OnSettingsChanged.Broadcast();
+}
+
+void UKelvoSubsystem::SaveUserSettingsToFirebase() {
+  if (UserUID.empty() || !bFullySignedIn || bAutomatedRendering || !CurrentRenderPipelineSequences.empty()) return;
+  UWorld* World = GetWorld();
+  if (auto* GameMode = Cast<AKelvoGameModeBase>(World ? World->GetAuthGameMode() : nullptr)) GameMode->SaveSettings();
+}

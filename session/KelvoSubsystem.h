@@ -1,0 +1,147 @@
+#pragma once
+// UKelvoSubsystem: the hub of the application. One per game instance; it owns
+// the signed-in identity, the settings levels and their composite, the render
+// jobs, sessions, selection, mode and viewport layout, and declares the events
+// the content binds to.
+
+#include <vector>
+
+#include "engine/core/DateTime.h"
+#include "engine/core/Map.h"
+#include "engine/core/Math.h"
+#include "engine/core/Timespan.h"
+#include "engine/delegates/Delegates.h"
+#include "engine/framework/GameInstance.h"
+#include "session/KelvoDelegates.h"
+#include "session/KelvoSettings.h"
+#include "session/KelvoTypes.h"
+#include "session/RenderJob.h"
+
+class ASubjectActor;
+class UKelvoLightRig;
+class ULevelSequence;
+class ULevelStreaming;
+class UMoviePipelineMasterConfig;
+class UWorld;
+
+// The game world, stored by the game mode when play starts and cleared when
+// the hub initialises; used to reach player controller 0.
+extern TWeakObjectPtr<UWorld> CachedGameWorld;
+
+class UKelvoSubsystem : public UGameInstanceSubsystem {
+  KELVO_CLASS(UKelvoSubsystem, UGameInstanceSubsystem)
+
+ public:
+  UKelvoSubsystem();
+  ~UKelvoSubsystem() override;
+
+  void Initialize(FSubsystemCollectionBase& Collection) override;
+  void Deinitialize() override;
+
+  // The hub of the current game world's game instance; null without one.
+  static UKelvoSubsystem* Get();
+
+  FKelvoSettings GetSettings(ESettingsLevelEnum SettingsLevel);
+  bool GetShowLights() const;
+  void SetShowLights(bool bShow, ESettingsLevelEnum SettingsLevel);
+  void SetMode(EKelvoModeEnum NewMode);
+  void SetSelectedObject(UObject* Object);
+  UObject* GetSelectedObject() const { return SelectedObject.Get(); }
+  void SetViewportLayout(const UObject* WorldContextObject, EViewportLayoutEnum InViewportLayout);
+  EViewportLayoutEnum GetViewportLayout() const { return ViewportLayout; }
+  void SignUserIn(FString InUserID);
+  void SignUserOut();
+  static void SortNames(std::vector<FName>& NameArray);
+  static FText NameToDisplayText(const FName& Name, const bool bIsBool);
+  static FText GetVersionText();
+  ASubjectActor* GetCurrentSubject() const { return SubjectActor; }
+  FName GetCurrentSceneRowName() const { return CurrentSceneRowName; }
+  bool IsAutomatedRendering() const { return bAutomatedRendering; }
+  bool HasAutomatedRenderingStarted() const { return bAutomatedRenderingStarted; }
+  bool IsRunningCloudMachine() const { return bRunningCloudMachine; }
+  bool IsAutoLoginAllowed() const { return !bRunningCloudMachine; }
+  static bool IsRayTracingEnabled();
+  static bool IsWithEditor() { return false; }
+  static bool IsWithPathTracing() { return false; }
+  static bool IsValid(const FBox& Box) { return Box.IsValid; }
+  void BroadcastOnMenuItemClicked() { OnMenuItemClicked.Broadcast(); }
+
+  // Rebuilds CompositedSettings from the levels.
+  void CompositeSettings();
+  // Saves the user's profile to the account when a user is fully signed in.
+  void SaveUserSettingsToFirebase();
+
+  // Level access: the level's record, created when absent, read-only unless it is the user level.
+  FKelvoSettings& AccessLevel(ESettingsLevelEnum SettingsLevel);
+  bool HasLevel(ESettingsLevelEnum SettingsLevel) const { return SettingsLevels.Contains(SettingsLevel); }
+
+  // Members, in the order the content knows them.
+  EKelvoModeEnum Mode = EKelvoModeEnum::Mode_Default;
+  FOnModeChanged OnModeChanged;
+  UKelvoLightRig* CurrentLightRig = nullptr;
+  float BaseLightDistance = 0;
+  float BaseLightHeight = 0;
+  FOnCurrentSceneChanged OnCurrentSceneChanged;
+  FVector MaxVolumeOrigin;
+  FVector MaxVolumeBoxExtent;
+  FOnCurrentHdrChanged OnCurrentHdrChanged;
+  FString LastFileName;
+  FOnCurrentSubjectChanged OnCurrentSubjectChanged;
+  FOnSubjectTransformChanged OnSubjectTransformChanged;
+  FString UserID;
+  FString UserUID;
+  FString UserCompany;
+  FString UserName;
+  FString Password;
+  bool bRememberUser = false;
+  TOptional<FString> SettingsFileUID;
+  bool bFullySignedIn = false;
+  FOnUserSignedIn OnUserSignedIn;
+  FOnSettingsLoaded OnSettingsChanged;
+  FOnCinematicModeChanged OnCinematicModeChanged;
+  FOnRenderJobsStartFinish OnRenderJobsStartFinish;
+  FRenderJob StillRenderJob;
+  FRenderJob MovieRenderJob;
+  std::vector<FRenderJob> BatchRenderJobs;
+  bool bCloudRenderNode = false;
+  TMap<FString, FKelvoSettings> Sessions;
+  std::vector<FRenderJob> BatchRenderJobsSettingsFile;
+  FOnRenderJobsChanged OnRenderJobsChanged;
+  FOnSelectedObjectChanged OnSelectedObjectChanged;
+  FOnMenuItemClicked OnMenuItemClicked;
+  FVector2D BoundZoomStartPos;
+  FOnBoundZoom OnBoundZoom;
+  bool bPluginInfosDirty = true;
+  bool bMaterialRowsDirty = true;
+  bool bHdrRowsDirty = true;
+  bool bSceneRowsDirty = true;
+  std::int32_t StillRenders = 0;
+  std::int32_t AnimationRenders = 0;
+  std::int32_t MonthlyTotalRenders = 0;
+  FString LastSeen;
+  FTimespan TotalTime;
+  FKelvoSettings CompositedSettings{FKelvoSettings::Neutral()};
+
+ private:
+  ASubjectActor* SubjectActor = nullptr;
+  std::vector<ULevelSequence*> CurrentRenderPipelineSequences;
+  TWeakObjectPtr<UObject> SelectedObject;
+  UMoviePipelineMasterConfig* StillDefaultConfig = nullptr;
+  UMoviePipelineMasterConfig* MovieDefaultConfig = nullptr;
+
+ public:
+  TMap<ESettingsLevelEnum, FKelvoSettings> SettingsLevels;
+  FString SettingsFilePath;
+  FDateTime SignInTime;
+  EViewportLayoutEnum ViewportLayout = EViewportLayoutEnum::VL_Ortho;
+  FName CurrentSceneRowName;
+  FName CurrentHdrRowID;
+  ULevelStreaming* CurrentSceneLevel = nullptr;
+  FString CurrentModelFileName;
+  FString PendingSessionCameraPresetID;
+  bool bAutomatedRendering = false;
+  bool bAutomatedRenderingStarted = false;
+  bool bRunningCloudMachine = false;
+
+  static void RegisterFunctions(UClass& Class);
+};

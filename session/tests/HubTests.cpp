@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/framework/GameViewportClient.h"
+#include "session/KelvoSubsystem.h"
+#include "session/tests/KelvoTestEngine.h"
+
+namespace {
+
+using kelvo::test::FKelvoTestEngine;
+
+// Stands in for content that binds the hub's events by name and answers the
+// game mode's SaveSettings event; every call lands in one ordered log.
+class UHubEventLog : public UObject {
+  KELVO_CLASS(UHubEventLog, UObject)
+ public:
+  static std::vector<FString>& Lines() {
+    static std::vector<FString> lines;
+    return lines;
+  }
+  void OnUserSignedIn(bool bSignedIn) { Lines().push_back(bSignedIn ? "SignedIn(true)" : "SignedIn(false)"); }
+  void OnModeChanged(EKelvoModeEnum Old, EKelvoModeEnum New) {
+    Lines().push_back("ModeChanged(" + std::to_string(int(Old)) + "," + std::to_string(int(New)) + ")");
+  }
+  void OnSelectedObjectChanged(UObject* Previous, UObject* New) {
+    Lines().push_back(FString("SelectionChanged(") + (Previous ? Previous->GetName() : "null") + "," +
+                      (New ? New->GetName() : "null") + ")");
+  }
+  void OnSettingsChanged() { Lines().push_back("SettingsChanged"); }
+  static void RegisterFunctions(UClass& Class) {
+    Class.AddMemberFunction("OnUserSignedIn", &UHubEventLog::OnUserSignedIn);
+    Class.AddMemberFunction("OnModeChanged", &UHubEventLog::OnModeChanged);
+    Class.AddMemberFunction("OnSelectedObjectChanged", &UHubEventLog::OnSelectedObjectChanged);
+    Class.AddMemberFunction("OnSettingsChanged", &UHubEventLog::OnSettingsChanged);
+  }
+};
+KELVO_IMPLEMENT_CLASS(UHubEventLog, "HubEventLog", "/Script/KELVOTests")
+
+class ATestKelvoGameMode : public AKelvoGameModeBase {
+  KELVO_CLASS(ATestKelvoGameMode, AKelvoGameModeBase)
+ public:
+  static void RegisterFunctions(UClass& Class) {
+    Class.AddFunction<void(UObject*)>("SaveSettings", [](UObject*) { UHubEventLog::Lines().push_back("SaveSettings"); });
+  }
+};
+KELVO_IMPLEMENT_CLASS(ATestKelvoGameMode, "TestKelvoGameMode", "/Script/KELVOTests")
+
+class HubTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UHubEventLog::Lines().clear();
+    ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
+    Hub = Engine.Hub();
+    ASSERT_NE(Hub, nullptr);
+    Log = NewObject<UHubEventLog>(Hub);
+    Hub->OnUserSignedIn.AddDynamic(Log, "OnUserSignedIn");
+    Hub->OnModeChanged.AddDynamic(Log, "OnModeChanged");
+    Hub->OnSelectedObjectChanged.AddDynamic(Log, "OnSelectedObjectChanged");
+    Hub->OnSettingsChanged.AddDynamic(Log, "OnSettingsChanged");
+  }
+  std::vector<FString>& Lines() { return UHubEventLog::Lines(); }
+
+  FKelvoTestEngine Engine{"", ATestKelvoGameMode::StaticClass()};
+  UKelvoSubsystem* Hub = nullptr;
+  UHubEventLog* Log = nullptr;
+};
+
+TEST_F(HubTest, SignInThenSignOutFiresEventsInOrderAndKeepsTheUserName) {
+  Hub->SignUserIn("token-1");
+  EXPECT_EQ(Lines(), (std::vector<FString>{"SignedIn(true)"}));
+  EXPECT_EQ(Hub->UserID, "token-1");
+
+  Hub->UserName = "ada";
+  Hub->UserUID = "uid-1";
+  Hub->bFullySignedIn = true;
+  Hub->SetMode(EKelvoModeEnum::Mode_LightRigEditor);
+  UObject* Light = NewObject<UHubEventLog>(Hub, FName("Light"));
+  Hub->SetSelectedObject(Light);
+  Hub->StillRenderJob.OutputFile = "/tmp/a.png";
+  Hub->BatchRenderJobs.emplace_back();
+  Hub->AccessLevel(ESettingsLevelEnum::SL_Default).ModelFile = "x.glb";
+  Lines().clear();
+
+  Hub->SignUserOut();
+  // Leaving the editor saves the profile before the mode change is told.
+  EXPECT_EQ(Lines(), (std::vector<FString>{"SaveSettings", "ModeChanged(2,0)", "SelectionChanged(Light,null)",
+                                           "SignedIn(false)"}));
+  EXPECT_TRUE(Hub->UserID.empty());
+  EXPECT_TRUE(Hub->UserUID.empty());
+  EXPECT_EQ(Hub->UserName, "ada");
+  EXPECT_FALSE(Hub->bFullySignedIn);
+  EXPECT_FALSE(Hub->StillRenderJob.OutputFile.has_value());
+  EXPECT_EQ(Hub->MovieRenderJob.Type, ERenderJobTypeEnum::RT_MOVIE);
+  EXPECT_TRUE(Hub->BatchRenderJobs.empty());
+  const FKelvoSettings Default = Hub->GetSettings(ESettingsLevelEnum::SL_Default);
+  EXPECT_TRUE(Default.bReadOnly);
+  EXPECT_FALSE(Default.ModelFile.has_value());
+  EXPECT_TRUE(Hub->bSceneRowsDirty && Hub->bHdrRowsDirty && Hub->bMaterialRowsDirty && Hub->bPluginInfosDirty);
+
+  Lines().clear();
+  Hub->SignUserOut();
+  EXPECT_TRUE(Lines().empty()) << "signing out while signed out does nothing";
+}
+
+TEST_F(HubTest, EmptyOrRepeatedTokenQuits) {
+  struct Case {
+    const char* Token;
+    bool bQuits;
+  };
+  for (const Case& C : {Case{"", true}, Case{"ABC", true}, Case{"abd", false}}) {
+    SCOPED_TRACE(C.Token);
+    FKelvoTestEngine Local("", ATestKelvoGameMode::StaticClass());
+    ASSERT_TRUE(Local.Started());
+    Local.Hub()->UserID = "abc";
+    Local.Hub()->SignUserIn(C.Token);
+    EXPECT_EQ(GEngine()->IsExitRequested(), C.bQuits);
+    EXPECT_EQ(Local.Hub()->UserID, C.bQuits ? "abc" : "abd");
+  }
+}
+
+TEST_F(HubTest, SelectionTogglesAndIgnoresEmptyDeselect) {
+  UObject* A = NewObject<UHubEventLog>(Hub, FName("A"));
+  UObject* B = NewObject<UHubEventLog>(Hub, FName("B"));
+  Hub->SetSelectedObject(nullptr);
+  Hub->SetSelectedObject(A);
+  Hub->SetSelectedObject(B);
+  Hub->SetSelectedObject(B);
+  EXPECT_EQ(Lines(), (std::vector<FString>{"SelectionChanged(null,A)", "SelectionChanged(A,B)",
+                                           "SelectionChanged(B,null)"}));
+  EXPECT_EQ(Hub->GetSelectedObject(), nullptr);
+}
+
+TEST_F(HubTest, ModeChangesSaveOnlyWhenLeavingAnEditor) {
+  Hub->UserUID = "uid";
+  Hub->bFullySignedIn = true;
+  Hub->SetMode(EKelvoModeEnum::Mode_Default);
+  Hub->SetMode(EKelvoModeEnum::Mode_Material);
+  Hub->SetMode(EKelvoModeEnum::Mode_Default);
+  EXPECT_EQ(Lines(), (std::vector<FString>{"ModeChanged(0,4)", "SaveSettings", "ModeChanged(4,0)"}));
+
+  Lines().clear();
+  Hub->bFullySignedIn = false;
+  Hub->SetMode(EKelvoModeEnum::Mode_Material);
+  Hub->SetMode(EKelvoModeEnum::Mode_Default);
+  EXPECT_EQ(Lines(), (std::vector<FString>{"ModeChanged(0,4)", "ModeChanged(4,0)"}))
+      << "no profile save before the user is fully signed in";
+}
+
+TEST_F(HubTest, ShowLightsCompositesOnlyOnChange) {
+  EXPECT_TRUE(Hub->GetShowLights()) << "the neutral composition base shows the lights";
+  Hub->SetShowLights(false, ESettingsLevelEnum::SL_User);
+  Hub->SetShowLights(false, ESettingsLevelEnum::SL_User);
+  EXPECT_EQ(Lines(), (std::vector<FString>{"SettingsChanged"}));
+  EXPECT_FALSE(Hub->GetShowLights());
+}
+
+TEST_F(HubTest, CompositionConsumesCommandLineAndSettingsFileScalars) {
+  Hub->AccessLevel(ESettingsLevelEnum::SL_User).ModelFile = "user.glb";
+  Hub->AccessLevel(ESettingsLevelEnum::SL_SettingsFile).ModelFile = "file.glb";
+  Hub->AccessLevel(ESettingsLevelEnum::SL_CommandLine).CurrentHDR = FName("Pack:Row");
+  Hub->CompositeSettings();
+  EXPECT_EQ(Hub->CompositedSettings.ModelFile.value_or(""), "file.glb");
+  EXPECT_EQ(Hub->CompositedSettings.CurrentHDR.value_or(FName()), FName("pack:row"));
+  EXPECT_FALSE(Hub->HasLevel(ESettingsLevelEnum::SL_CommandLine));
+  EXPECT_FALSE(Hub->AccessLevel(ESettingsLevelEnum::SL_SettingsFile).ModelFile.has_value());
+
+  Hub->CompositeSettings();
+  EXPECT_EQ(Hub->CompositedSettings.ModelFile.value_or(""), "user.glb");
+  EXPECT_FALSE(Hub->CompositedSettings.CurrentHDR.has_value());
+}
+
+TEST_F(HubTest, AutomatedRunComposesWithoutApplyingUntilStarted) {
+  Hub->bAutomatedRendering = true;
+  Hub->CompositeSettings();
+  EXPECT_TRUE(Lines().empty());
+  Hub->bAutomatedRenderingStarted = true;
+  Hub->CompositeSettings();
+  EXPECT_EQ(Lines(), (std::vector<FString>{"SettingsChanged"}));
+}
+
+TEST_F(HubTest, QuadLayoutAddsPlayersUpToFourAndSingleLayoutsRemoveThem) {
+  UGameInstance* GameInstance = Engine.GetLoop().GetGameInstance();
+  Hub->SetViewportLayout(Engine.GetWorld(), EViewportLayoutEnum::VL_Quad);
+  EXPECT_EQ(GameInstance->GetNumLocalPlayers(), 4);
+  Hub->SetViewportLayout(Engine.GetWorld(), EViewportLayoutEnum::VL_Quad);
+  EXPECT_EQ(GameInstance->GetNumLocalPlayers(), 4);
+  Hub->SetViewportLayout(Engine.GetWorld(), EViewportLayoutEnum::VL_Perspective);
+  EXPECT_EQ(GameInstance->GetNumLocalPlayers(), 1);
+  EXPECT_EQ(Hub->GetViewportLayout(), EViewportLayoutEnum::VL_Perspective);
+
+  Hub->SetViewportLayout(nullptr, EViewportLayoutEnum::VL_Quad);
+  EXPECT_EQ(Hub->GetViewportLayout(), EViewportLayoutEnum::VL_Quad) << "stored even without a world";
+  EXPECT_EQ(GameInstance->GetNumLocalPlayers(), 1);
+}
+
+TEST(HubNameTest, SortNamesByTextIgnoringCaseThenNumber) {
+  std::vector<FName> Names{"cherry", "Light_10", "apple", "Light_2", "Banana"};
+  UKelvoSubsystem::SortNames(Names);
+  std::vector<FString> Texts;
+  for (const FName& N : Names) Texts.push_back(N.ToString());
+  EXPECT_EQ(Texts, (std::vector<FString>{"apple", "Banana", "cherry", "Light_2", "Light_10"}));
+}
+
+TEST(HubNameTest, NameToDisplayText) {
+  struct Case {
+    const char* Name;
+    bool bIsBool;
+    const char* Display;
+  };
+  for (const Case& C : {Case{"bShowLights", true, "Show Lights"}, Case{"bShowLights", false, "B Show Lights"},
+                        Case{"CurrentHDR", false, "Current HDR"}, Case{"max_volume", false, "Max Volume"}}) {
+    EXPECT_EQ(UKelvoSubsystem::NameToDisplayText(C.Name, C.bIsBool).ToString(), C.Display) << C.Name;
+  }
+}
+
+}  // namespace

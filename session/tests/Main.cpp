@@ -1,1 +1,0 @@
-// Test sources of the KELVO module share gtest_main; this file keeps the target non-empty.
