@@ -47,9 +47,8 @@ FString TemporaryNameFor(const FString& path) {
 }
 
 void SyncFolderOf(const FString& path) {
-  FString dir = FPaths::GetPath(path);
-  if (dir.empty()) dir = ".";
-  FScopedFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const FString dir = FPaths::GetPath(path);
+  FScopedFd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.IsValid()) ::fsync(fd.Get());
 }
 
