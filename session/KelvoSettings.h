@@ -13,6 +13,8 @@ class UKelvoLightRig;
 class UKelvoAnimation;
 class UCameraPreset;
 class UMaterialData;
+class UKelvoSubsystem;
+class USerializer;
 
 // Map keys are ids compared without regard to case. The objects are owned by
 // the engine (outer: the hub); a record never destroys them.
@@ -52,4 +54,13 @@ struct FKelvoSettings {
   // added or replace ours of the same id. Nothing is removed; bReadOnly and
   // Name stay as they are.
   FKelvoSettings& operator+=(const FKelvoSettings& other);
+
+  // JSON form, on the serializer's current object. Reading merges: a missing
+  // key leaves the field as it is (Scenes excepted: it is always rebuilt).
+  // The hub (may be null) owns the presets and materials the reader makes.
+  bool LoadFromSerializer(const USerializer* Serializer, UKelvoSubsystem* Hub);
+  void WriteToSerializer(USerializer* Serializer) const;
 };
+
+// The content class that custom materials are made of.
+inline constexpr const char* KelvoMaterialDataClassPath = "/Game/UI/MaterialLibrary/BP_MaterialData.BP_MaterialData_C";

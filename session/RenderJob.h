@@ -12,6 +12,8 @@
 #include "session/KelvoSettings.h"
 
 class UCameraPreset;
+class UKelvoSubsystem;
+class USerializer;
 
 enum class ERenderJobTypeEnum : std::uint8_t { RT_STILL = 0, RT_MOVIE = 1 };
 
@@ -54,4 +56,11 @@ struct FRenderJob {
   FName GetSceneId() const;
   FString GetLightRigId() const;
   FString GetAnimationId() const;
+
+  // JSON form, on the serializer's current object. Reading merges: a missing
+  // key leaves the field as it is. False only for a null serializer. The hub
+  // (may be null) owns the objects the reader makes.
+  bool LoadFromSerializer(const USerializer* Serializer, UKelvoSubsystem* Hub);
+  // With the header the job carries "Name", "Type" and "Enabled".
+  void WriteToSerializer(USerializer* Serializer, bool bWithHeader) const;
 };

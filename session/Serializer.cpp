@@ -190,7 +190,7 @@ void USerializer::WriteObject(const FString& Key, TSharedPtr<FJsonObject> Object
 
 // ---- scopes ----
 
-FSerializerScope::FSerializerScope(USerializer& serializer, TSharedPtr<FJsonObject> object)
+FSerializerScope::FSerializerScope(const USerializer& serializer, TSharedPtr<FJsonObject> object)
     : Serializer(serializer), SavedObject(serializer.CurrentObject) {
   Serializer.CurrentObject = object ? std::move(object) : std::make_shared<FJsonObject>();
 }

@@ -78,7 +78,8 @@ class USerializer : public UObject {
   TSharedPtr<FJsonValue> FindField(const FString& key) const;
 
   TSharedPtr<FJsonObject> RootObject;
-  TSharedPtr<FJsonObject> CurrentObject;
+  // The cursor is not part of the document: readers of a const serializer move it too.
+  mutable TSharedPtr<FJsonObject> CurrentObject;
 };
 
 class FSerializerArrayScope;
@@ -86,8 +87,9 @@ class FSerializerArrayScope;
 // Makes an object current for its lifetime and then restores the one that was.
 class FSerializerScope {
  public:
-  // On an existing object (null gives a detached empty object).
-  FSerializerScope(USerializer& serializer, TSharedPtr<FJsonObject> object);
+  // On an existing object (null gives a detached empty object); readers use it
+  // on a const serializer.
+  FSerializerScope(const USerializer& serializer, TSharedPtr<FJsonObject> object);
   // On a new empty object stored under `key` in the current object.
   FSerializerScope(USerializer& serializer, const FString& key);
   // On a new empty object appended to an open array.
@@ -98,7 +100,7 @@ class FSerializerScope {
   FSerializerScope& operator=(const FSerializerScope&) = delete;
 
  private:
-  USerializer& Serializer;
+  const USerializer& Serializer;
   TSharedPtr<FJsonObject> SavedObject;
 };
 

@@ -17,7 +17,11 @@ class FName {
   FName(std::string_view text);                                           // NOLINT
   FName(const FString& text) : FName(std::string_view(text)) {}           // NOLINT
 
-  const FString& ToString() const noexcept { return Text; }
+  // The empty name reads "None", as the engine's does.
+  const FString& ToString() const noexcept {
+    static const FString None = "None";
+    return Text.empty() ? None : Text;
+  }
   bool IsNone() const noexcept { return Text.empty() || kelvo::str::EqualsIgnoreCase(Text, "None"); }
 
   // The text without its number suffix, and the number (0 = no number).

@@ -31,7 +31,8 @@ struct FScalarFields {
 
 std::optional<FString> NameText(const TOptional<FName>& name) {
   if (!name) return std::nullopt;
-  return name->ToString();
+  // The tables write the empty name as "".
+  return name->IsNone() ? FString() : name->ToString();
 }
 
 void ExpectScalars(const FKelvoSettings& actual, const FScalarFields& expected) {
