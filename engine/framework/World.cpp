@@ -9,7 +9,7 @@
 
 KELVO_IMPLEMENT_CLASS(UWorld, "World", "/Script/Engine")
 
-AActor* UWorld::SpawnActorOfClass(UClass* cls, FName name) {
+AActor* UWorld::SpawnActorOfClass(UClass* cls, const FTransform& transform, FName name) {
   if (!cls || !cls->IsChildOf(AActor::StaticClass())) return nullptr;
   if (!name.IsNone() && FUObjectArray::Get().FindObject(this, name)) {
     KELVO_LOG(LogSpawn, Warning, "An actor named %s already exists in %s", name.ToString().c_str(),
@@ -19,6 +19,7 @@ AActor* UWorld::SpawnActorOfClass(UClass* cls, FName name) {
   AActor* actor = NewObject<AActor>(this, cls, std::move(name));
   if (!actor) return nullptr;
   Actors.emplace_back(actor);
+  actor->InitializeForSpawn(transform);
   actor->PostActorCreated();
   if (bBegunPlay && !bEndedPlay) actor->DispatchBeginPlay();
   return actor;
@@ -27,6 +28,7 @@ AActor* UWorld::SpawnActorOfClass(UClass* cls, FName name) {
 bool UWorld::DestroyActor(AActor* actor) {
   if (!IsValid(actor) || actor->GetWorld() != this || actor->bBeingDestroyed) return false;
   actor->DispatchEndPlay(EEndPlayReason::Destroyed);
+  actor->DestroyComponentsForActorDestroy();
   actor->bBeingDestroyed = true;
   std::erase_if(Actors, [&](const TWeakObjectPtr<AActor>& a) { return a.HasSameObject(actor) || !a.IsValid(); });
   actor->MarkAsGarbage();
@@ -73,10 +75,16 @@ void UWorld::Tick(float DeltaSeconds) {
   ++FrameNumber;
   PruneActors();
   // Actors spawned during the tick wait for the next one; destroyed ones are skipped.
-  for (AActor* actor : GetActors())
-    if (IsValid(actor) && !actor->IsActorBeingDestroyed() && actor->HasActorBegunPlay() &&
-        actor->IsActorTickEnabled())
-      actor->Tick(DeltaSeconds);
+  for (AActor* actor : GetActors()) {
+    if (!IsValid(actor) || actor->IsActorBeingDestroyed() || !actor->HasActorBegunPlay()) continue;
+    if (actor->IsActorTickEnabled()) actor->Tick(DeltaSeconds);
+    // The actor's tick may have destroyed it or some of its components.
+    if (!IsValid(actor) || actor->IsActorBeingDestroyed()) continue;
+    for (UActorComponent* component : actor->GetComponents())
+      if (IsValid(component) && component->IsRegistered() && component->HasBegunPlay() &&
+          component->IsComponentTickEnabled())
+        component->TickComponent(DeltaSeconds, LEVELTICK_All, &component->PrimaryComponentTick);
+  }
 }
 
 void UWorld::EndPlay(EEndPlayReason reason) {

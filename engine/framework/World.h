@@ -21,13 +21,27 @@ class UWorld : public UObject {
   // Spawns an actor of `cls` (T or a class derived from it; null means T) with
   // the name given or a unique one. Once play has begun the actor begins play
   // before this returns. Null for an unsuitable class or a name already taken.
+  // Without a transform the root is placed at the origin, unrotated.
   template <class T = AActor>
   T* SpawnActor(UClass* cls = nullptr, FName name = NAME_None) {
+    return SpawnActor<T>(cls, FTransform::Identity(), std::move(name));
+  }
+  // The transform places the root component: its location and rotation, and
+  // its scale multiplied with the root's own.
+  template <class T = AActor>
+  T* SpawnActor(UClass* cls, const FTransform& transform, FName name = NAME_None) {
     if (!cls) cls = T::StaticClass();
     if (!cls->IsChildOf(T::StaticClass())) return nullptr;
-    return static_cast<T*>(SpawnActorOfClass(cls, std::move(name)));
+    return static_cast<T*>(SpawnActorOfClass(cls, transform, std::move(name)));
   }
-  AActor* SpawnActorOfClass(UClass* cls, FName name = NAME_None);
+  template <class T = AActor>
+  T* SpawnActor(UClass* cls, const FVector& location, const FRotator& rotation, FName name = NAME_None) {
+    return SpawnActor<T>(cls, FTransform(rotation, location), std::move(name));
+  }
+  AActor* SpawnActorOfClass(UClass* cls, FName name = NAME_None) {
+    return SpawnActorOfClass(cls, FTransform::Identity(), std::move(name));
+  }
+  AActor* SpawnActorOfClass(UClass* cls, const FTransform& transform, FName name = NAME_None);
 
   // Ends the actor's play, takes it out of the world and marks it as garbage.
   // False when it is not an actor of this world.
@@ -58,7 +72,8 @@ class UWorld : public UObject {
   // Starts play: every actor begins play in spawn order; later spawns begin at once.
   void BeginPlay();
   bool HasBegunPlay() const noexcept { return bBegunPlay; }
-  // Ticks the actors that can tick and have begun play, in spawn order.
+  // Ticks the actors that can tick and have begun play, in spawn order; each
+  // actor's ticking components follow it.
   void Tick(float DeltaSeconds);
   // Ends play of every actor, the last spawned first.
   void EndPlay(EEndPlayReason reason);

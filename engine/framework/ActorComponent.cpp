@@ -1,0 +1,64 @@
+#include "engine/framework/ActorComponent.h"
+
+#include "engine/framework/Actor.h"
+#include "engine/framework/World.h"
+
+KELVO_IMPLEMENT_CLASS(UActorComponent, "ActorComponent", "/Script/Engine")
+
+void UActorComponent::PostInitProperties() {
+  Super::PostInitProperties();
+  bTickEnabled = PrimaryComponentTick.bStartWithTickEnabled;
+  // The outer may still be in its constructor (components made there); only
+  // its actor part is touched.
+  if (AActor* owner = GetOwner()) owner->AddOwnedComponent(this);
+}
+
+AActor* UActorComponent::GetOwner() const { return GetTypedOuter<AActor>(); }
+
+UWorld* UActorComponent::GetWorld() const {
+  if (UWorld* world = WorldPrivate.Get()) return world;
+  return Super::GetWorld();
+}
+
+void UActorComponent::RegisterComponent() {
+  AActor* owner = GetOwner();
+  RegisterComponentWithWorld(owner ? owner->GetWorld() : GetWorld());
+}
+
+void UActorComponent::RegisterComponentWithWorld(UWorld* InWorld) {
+  if (bRegistered || bBeingDestroyed || !InWorld || !IsValid(this)) return;
+  WorldPrivate = InWorld;
+  bRegistered = true;
+  OnRegister();
+  const AActor* owner = GetOwner();
+  if (owner && owner->HasActorBegunPlay() && !owner->HasActorEndedPlay()) DispatchBeginPlay();
+}
+
+void UActorComponent::UnregisterComponent() {
+  if (!bRegistered) return;
+  OnUnregister();
+  bRegistered = false;
+  WorldPrivate.Reset();
+}
+
+void UActorComponent::DispatchBeginPlay() {
+  if (!bRegistered || bHasBegunPlay || bBeingDestroyed) return;
+  bHasBegunPlay = true;
+  BeginPlay();
+}
+
+void UActorComponent::DispatchEndPlay(EEndPlayReason Reason) {
+  if (!bHasBegunPlay || bHasEndedPlay) return;
+  bHasEndedPlay = true;
+  EndPlay(Reason);
+}
+
+void UActorComponent::DestroyComponent(bool bPromoteChildren) {
+  (void)bPromoteChildren;
+  if (bBeingDestroyed) return;
+  DispatchEndPlay(EEndPlayReason::Destroyed);
+  bBeingDestroyed = true;
+  UnregisterComponent();
+  if (AActor* owner = GetOwner()) owner->RemoveOwnedComponent(this);
+  MarkAsGarbage();
+}

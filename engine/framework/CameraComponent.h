@@ -1,0 +1,60 @@
+#pragma once
+// UCameraComponent: a point of view. It looks along its forward (X) axis with
+// a horizontal field of view in degrees (or an orthographic width), and
+// carries the post-process settings the renderer blends in.
+
+#include "engine/framework/SceneComponent.h"
+
+enum class ECameraProjectionMode : uint8 { Perspective, Orthographic };
+
+// Only what the renderer reads; a setting counts where its override flag is set.
+struct FPostProcessSettings {
+  bool bOverride_AutoExposureBias = false;
+  // Exposure compensation in stops.
+  float AutoExposureBias = 0.0f;
+  bool bOverride_BloomIntensity = false;
+  float BloomIntensity = 0.675f;
+};
+
+// What a camera hands to the renderer for one frame.
+struct FMinimalViewInfo {
+  FVector Location;
+  FRotator Rotation;
+  // Horizontal, in degrees.
+  float FOV = 90.0f;
+  float OrthoWidth = 512.0f;
+  // Width over height.
+  float AspectRatio = 1.777778f;
+  bool bConstrainAspectRatio = false;
+  ECameraProjectionMode ProjectionMode = ECameraProjectionMode::Perspective;
+  float PostProcessBlendWeight = 0.0f;
+  FPostProcessSettings PostProcessSettings;
+};
+
+class UCameraComponent : public USceneComponent {
+  KELVO_CLASS(UCameraComponent, USceneComponent)
+
+ public:
+  // Horizontal, in degrees (perspective only).
+  float FieldOfView = 90.0f;
+  // Width of the view in world units (orthographic only).
+  float OrthoWidth = 512.0f;
+  // Width over height.
+  float AspectRatio = 1.777778f;
+  // Whether the view is letterboxed to AspectRatio instead of filling the viewport.
+  bool bConstrainAspectRatio = false;
+  ECameraProjectionMode ProjectionMode = ECameraProjectionMode::Perspective;
+  // 0 ignores PostProcessSettings, 1 applies them fully.
+  float PostProcessBlendWeight = 1.0f;
+  FPostProcessSettings PostProcessSettings;
+
+  virtual void SetFieldOfView(float InFieldOfView) { FieldOfView = InFieldOfView; }
+  void SetOrthoWidth(float InOrthoWidth) { OrthoWidth = InOrthoWidth; }
+  void SetAspectRatio(float InAspectRatio) { AspectRatio = InAspectRatio; }
+  void SetConstraintAspectRatio(bool bInConstrainAspectRatio) { bConstrainAspectRatio = bInConstrainAspectRatio; }
+  void SetProjectionMode(ECameraProjectionMode InProjectionMode) { ProjectionMode = InProjectionMode; }
+  void SetPostProcessBlendWeight(float InBlendWeight) { PostProcessBlendWeight = InBlendWeight; }
+
+  // The view from where the component stands now.
+  virtual void GetCameraView(float DeltaTime, FMinimalViewInfo& DesiredView);
+};

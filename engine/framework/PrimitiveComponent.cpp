@@ -1,0 +1,25 @@
+#include "engine/framework/PrimitiveComponent.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/framework/Actor.h"
+
+KELVO_IMPLEMENT_CLASS(UPrimitiveComponent, "PrimitiveComponent", "/Script/Engine")
+
+void UPrimitiveComponent::SetCustomDepthStencilValue(int32 Value) {
+  CustomDepthStencilValue = std::clamp(Value, 0, 255);
+}
+
+ECollisionEnabled UPrimitiveComponent::GetCollisionEnabled() const {
+  const AActor* owner = GetOwner();
+  if (owner && !owner->GetActorEnableCollision()) return ECollisionEnabled::NoCollision;
+  return CollisionEnabled;
+}
+
+void UPrimitiveComponent::SetCollisionProfileName(FName InCollisionProfileName, bool bUpdateOverlaps) {
+  (void)bUpdateOverlaps;  // nothing overlaps here
+  CollisionEnabled = InCollisionProfileName == FName("NoCollision") ? ECollisionEnabled::NoCollision
+                                                                     : ECollisionEnabled::QueryAndPhysics;
+  CollisionProfileName = std::move(InCollisionProfileName);
+}
