@@ -46,6 +46,14 @@ class UClass {
     });
   }
 
+  // The same for a const member function.
+  template <class T, class R, class... Args>
+  void AddMemberFunction(const FName& functionName, R (T::*method)(Args...) const) {
+    AddFunction<R(UObject*, Args...)>(functionName, [method](UObject* self, Args... args) -> R {
+      return (static_cast<const T*>(self)->*method)(std::forward<Args>(args)...);
+    });
+  }
+
   // Finds the function here or in a super class. Null when absent or of another signature.
   template <class Sig>
   const std::function<Sig>* FindFunction(const FName& functionName) const {

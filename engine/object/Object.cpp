@@ -60,6 +60,16 @@ FName FUObjectArray::MakeUniqueName(const UClass* cls) {
   return FName(cls->GetName() + "_" + std::to_string(counter++));
 }
 
+FName FUObjectArray::MakeUniqueName(const UClass* cls, const FName& baseName, const UObject* outer) {
+  const FString base(baseName.IsNone() ? cls->GetName() : FString(baseName.GetPlainName()));
+  std::int32_t& counter = NameCounters.FindOrAdd(cls->GetFName());
+  FName candidate;
+  do {
+    candidate = FName(base + "_" + std::to_string(counter++));
+  } while (FindObject(outer, candidate));
+  return candidate;
+}
+
 UObject* FUObjectArray::Add(std::unique_ptr<UObject> object, UObject* outer, FName name, UClass* cls) {
   UObject* raw = object.get();
   raw->OuterPrivate = outer;

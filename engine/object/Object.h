@@ -164,6 +164,9 @@ class FUObjectArray {
   void DestroyAll();
   std::size_t NumObjects() const noexcept { return Live; }
   FName MakeUniqueName(const UClass* cls);
+  // `baseName` (the class name when none) numbered from the class's counter,
+  // skipping names already taken inside `outer`.
+  FName MakeUniqueName(const UClass* cls, const FName& baseName, const UObject* outer);
   UObject* FindObject(const UObject* outer, const FName& name) const;
   // `fn` may make new objects; those made during the walk may or may not be visited.
   template <class Fn>
