@@ -32,6 +32,7 @@ void UKelvoSubsystem::RegisterFunctions(UClass& Class) {
   Class.AddMemberFunction("SetViewportLayout", &UKelvoSubsystem::SetViewportLayout);
   Class.AddMemberFunction("BroadcastOnMenuItemClicked", &UKelvoSubsystem::BroadcastOnMenuItemClicked);
   Class.AddMemberFunction("SaveUserSettingsToFirebase", &UKelvoSubsystem::SaveUserSettingsToFirebase);
+  RegisterPresetFunctions(Class);
 }
 
 void UKelvoSubsystem::Initialize(FSubsystemCollectionBase& Collection) {

@@ -18,6 +18,8 @@
 #include "session/RenderJob.h"
 
 class ASubjectActor;
+class UCameraPreset;
+class UKelvoAnimation;
 class UKelvoLightRig;
 class ULevelSequence;
 class ULevelStreaming;
@@ -74,6 +76,26 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   // Level access: the level's record, created when absent, read-only unless it is the user level.
   FKelvoSettings& AccessLevel(ESettingsLevelEnum SettingsLevel);
   bool HasLevel(ESettingsLevelEnum SettingsLevel) const { return SettingsLevels.Contains(SettingsLevel); }
+
+  // Camera presets. Delete and Update take the preset's id (its map key), not
+  // its display name; the getters read the composed settings.
+  FString CreateNewCameraPreset(FString PresetName, std::vector<float> Values, ESettingsLevelEnum SettingsLevel,
+                                bool bSmartOrigin, bool bAutoFocus);
+  bool DeleteCameraPreset(const FString& PresetName, ESettingsLevelEnum SettingsLevel);
+  UCameraPreset* GetCameraPreset(const FString& CameraPresetID) const;
+  TMap<FString, UCameraPreset*> GetCameraPresets() const;
+  std::vector<float> GetCurrentCameraSettings(bool& bSmartOrigin, bool& bAutoFocus) const;
+  void UpdateCameraPreset(const FString& PresetName, std::vector<float> Values, bool bSmartOrigin, bool bAutoFocus);
+
+  // Animations, by id; the getters read the composed settings.
+  UKelvoAnimation* CreateNewAnimation(ESettingsLevelEnum SettingsLevel);
+  void DeleteAnimation(UKelvoAnimation* Animation, ESettingsLevelEnum SettingsLevel);
+  UKelvoAnimation* GetAnimation(const FString& AnimationID) const;
+  TMap<FString, UKelvoAnimation*> GetAnimations() const;
+  UKelvoAnimation* GetCurrentAnimation() const;
+  FString GetCurrentAnimationID() const;
+  std::int32_t GetCurrentAnimationIndex() const;
+  void SetCurrentAnimationID(FString AnimationID, ESettingsLevelEnum SettingsLevel);
 
   // Members, in the order the content knows them.
   EKelvoModeEnum Mode = EKelvoModeEnum::Mode_Default;
@@ -144,4 +166,6 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   bool bRunningCloudMachine = false;
 
   static void RegisterFunctions(UClass& Class);
+  // The camera-preset and animation operations, by name.
+  static void RegisterPresetFunctions(UClass& Class);
 };

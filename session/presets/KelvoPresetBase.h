@@ -1,10 +1,19 @@
 #pragma once
 // UKelvoPresetBase: what camera presets, animations and light rigs share.
 
+#include <cstdint>
+
 #include "engine/core/String.h"
 #include "engine/object/Object.h"
 
 class USerializer;
+
+// A kind of preset; picks the settings map a preset operation works on.
+enum class EKelvoPresetType : std::uint8_t {
+  ViewPreset = 0,
+  AnimPreset = 1,
+  LightRigPreset = 2,
+};
 
 class UKelvoPresetBase : public UObject {
   KELVO_CLASS(UKelvoPresetBase, UObject)
