@@ -1,0 +1,80 @@
+#include "engine/framework/AssetRegistry.h"
+
+#include <algorithm>
+
+#include "engine/core/FileHelper.h"
+#include "engine/core/FileManager.h"
+#include "engine/core/Paths.h"
+#include "engine/framework/PackageName.h"
+#include "engine/json/JsonValue.h"
+
+namespace {
+
+constexpr std::int64_t kMaxAssetFileBytes = 16 << 20;
+
+UClass* ClassOf(const FString& Text) {
+  if (Text.find('/') != FString::npos) return FClassRegistry::Get().FindByPath(Text);
+  return FClassRegistry::Get().Find(FName(Text));
+}
+
+}  // namespace
+
+IAssetRegistry& IAssetRegistry::Get() {
+  static IAssetRegistry registry;
+  return registry;
+}
+
+void IAssetRegistry::ScanIfStale() {
+  if (ScannedGeneration == FPackageName::Generation()) return;
+  ScannedGeneration = FPackageName::Generation();
+  Assets.clear();
+  for (const FPackageName::FMountPoint& Mount : FPackageName::GetMountPoints()) {
+    std::vector<FString> Files;
+    IFileManager::Get().FindFilesRecursive(Files, Mount.ContentPath, "*.json", true, false);
+    std::sort(Files.begin(), Files.end());
+    for (const FString& File : Files) {
+      FString Package;
+      if (!FPackageName::TryConvertFilenameToLongPackageName(File, Package)) continue;
+      FString Text;
+      if (!FFileHelper::LoadFileToString(Text, File, kMaxAssetFileBytes)) continue;
+      const TSharedPtr<FJsonObject> Json = kelvo::json::ParseObject(Text);
+      FString ClassText;
+      if (!Json || !Json->TryGetStringField("Class", ClassText)) continue;
+      FAssetData Data;
+      Data.ObjectPath = FSoftObjectPath(Package);
+      Data.PackageName = FName(Package);
+      Data.AssetName = FName(Data.ObjectPath.GetAssetName());
+      Data.AssetClass = FName(ClassText);
+      Assets.push_back(std::move(Data));
+    }
+  }
+}
+
+std::vector<FAssetData> IAssetRegistry::GetAssetsByClass(const FString& ClassName, bool bSearchSubClasses) {
+  ScanIfStale();
+  UClass* Wanted = ClassOf(ClassName);
+  std::vector<FAssetData> Out;
+  for (const FAssetData& Asset : Assets) {
+    UClass* Class = ClassOf(Asset.AssetClass.ToString());
+    const bool bMatch = Class && Wanted ? (Class == Wanted || (bSearchSubClasses && Class->IsChildOf(Wanted)))
+                                        : Asset.AssetClass == FName(ClassName);
+    if (bMatch) Out.push_back(Asset);
+  }
+  return Out;
+}
+
+bool IAssetRegistry::GetAssetByObjectPath(const FString& ObjectPath, FAssetData& Out) {
+  ScanIfStale();
+  const FSoftObjectPath Path(ObjectPath);
+  for (const FAssetData& Asset : Assets)
+    if (Asset.ObjectPath == Path) {
+      Out = Asset;
+      return true;
+    }
+  return false;
+}
+
+std::vector<FAssetData> IAssetRegistry::GetAllAssets() {
+  ScanIfStale();
+  return Assets;
+}

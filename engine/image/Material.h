@@ -1,0 +1,84 @@
+#pragma once
+// Materials: a parent material carries its blend mode, two-sidedness,
+// shading model and the default value of each parameter; a dynamic instance
+// overrides some of them.
+// Asset JSON: {"Class": "Material", "BlendMode": "Opaque", "TwoSided": false,
+//   "ShadingModel": "DefaultLit", "ScalarParameters": {"Name": 1.0},
+//   "VectorParameters": {"Name": [r, g, b, a]}, "TextureParameters": {"Name": "/Game/T.T" or null}}
+
+#include "engine/core/Map.h"
+#include "engine/core/Math.h"
+#include "engine/framework/JsonAsset.h"
+#include "engine/object/Object.h"
+
+class UTexture;
+
+enum class EBlendMode : std::uint8_t { BLEND_Opaque, BLEND_Masked, BLEND_Translucent };
+enum class EMaterialShadingModel : std::uint8_t { MSM_DefaultLit, MSM_Unlit, MSM_SpecularGlossiness };
+
+struct FMaterialParameters {
+  TMap<FName, float> Scalars;
+  TMap<FName, FLinearColor> Vectors;
+  TMap<FName, UTexture*> Textures;
+};
+
+class UMaterialInterface : public UObject {
+  KELVO_CLASS(UMaterialInterface, UObject)
+
+ public:
+  // The parameter's value here or in a parent; false when no material in the chain has it.
+  virtual bool GetScalarParameterValue(const FName& Name, float& Out) const;
+  virtual bool GetVectorParameterValue(const FName& Name, FLinearColor& Out) const;
+  virtual bool GetTextureParameterValue(const FName& Name, UTexture*& Out) const;
+  virtual EBlendMode GetBlendMode() const { return EBlendMode::BLEND_Opaque; }
+  virtual bool IsTwoSided() const { return false; }
+  virtual EMaterialShadingModel GetShadingModel() const { return EMaterialShadingModel::MSM_DefaultLit; }
+  // The material at the root of the parent chain.
+  virtual const UMaterialInterface* GetBaseMaterial() const { return this; }
+};
+
+class UMaterial : public UMaterialInterface, public IJsonAsset {
+  KELVO_CLASS(UMaterial, UMaterialInterface)
+
+ public:
+  bool LoadAsset(const FJsonObject& Json, const FAssetLoadContext& Context) override;
+  bool GetScalarParameterValue(const FName& Name, float& Out) const override;
+  bool GetVectorParameterValue(const FName& Name, FLinearColor& Out) const override;
+  bool GetTextureParameterValue(const FName& Name, UTexture*& Out) const override;
+  EBlendMode GetBlendMode() const override { return BlendMode; }
+  bool IsTwoSided() const override { return bTwoSided; }
+  EMaterialShadingModel GetShadingModel() const override { return ShadingModel; }
+
+  EBlendMode BlendMode = EBlendMode::BLEND_Opaque;
+  bool bTwoSided = false;
+  EMaterialShadingModel ShadingModel = EMaterialShadingModel::MSM_DefaultLit;
+  FMaterialParameters Defaults;
+};
+
+class UMaterialInstanceDynamic : public UMaterialInterface {
+  KELVO_CLASS(UMaterialInstanceDynamic, UMaterialInterface)
+
+ public:
+  static UMaterialInstanceDynamic* Create(UMaterialInterface* Parent, UObject* Outer, FName Name = NAME_None);
+
+  void SetScalarParameterValue(const FName& Name, float Value) { Overrides.Scalars.Add(Name, Value); }
+  void SetVectorParameterValue(const FName& Name, const FLinearColor& Value) { Overrides.Vectors.Add(Name, Value); }
+  void SetTextureParameterValue(const FName& Name, UTexture* Value) { Overrides.Textures.Add(Name, Value); }
+  void ClearParameterValues() { Overrides = FMaterialParameters(); }
+
+  bool GetScalarParameterValue(const FName& Name, float& Out) const override;
+  bool GetVectorParameterValue(const FName& Name, FLinearColor& Out) const override;
+  bool GetTextureParameterValue(const FName& Name, UTexture*& Out) const override;
+  EBlendMode GetBlendMode() const override { return Parent ? Parent->GetBlendMode() : EBlendMode::BLEND_Opaque; }
+  bool IsTwoSided() const override { return Parent && Parent->IsTwoSided(); }
+  EMaterialShadingModel GetShadingModel() const override {
+    return Parent ? Parent->GetShadingModel() : EMaterialShadingModel::MSM_DefaultLit;
+  }
+  const UMaterialInterface* GetBaseMaterial() const override { return Parent ? Parent->GetBaseMaterial() : this; }
+  UMaterialInterface* GetParent() const { return Parent; }
+  const FMaterialParameters& GetOverrides() const { return Overrides; }
+
+ private:
+  UMaterialInterface* Parent = nullptr;
+  FMaterialParameters Overrides;
+};

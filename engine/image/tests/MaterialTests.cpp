@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "engine/framework/AssetLoading.h"
+#include "engine/framework/PackageName.h"
+#include "engine/image/Material.h"
+#include "engine/image/Texture.h"
+
+namespace {
+
+class MaterialTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { FPackageName::RegisterMountPoint("/Game/", KELVO_TEST_DATA_DIR "/Game/"); }
+};
+
+TEST_F(MaterialTest, TextureSourceStaysInsideTheMount) {
+  const UTextureCube* Env = LoadObject<UTextureCube>("/Game/Env");
+  ASSERT_NE(Env, nullptr);
+  EXPECT_TRUE(Env->SourceFile.ends_with("/Game/Env.hdr"));
+  EXPECT_FALSE(Env->SRGB);
+  EXPECT_EQ(LoadObject<UTextureCube>("/Game/Escape"), nullptr);
+}
+
+TEST_F(MaterialTest, DynamicInstanceOverridesFallBackToTheParent) {
+  UMaterial* Base = LoadObject<UMaterial>("/Game/M_Base");
+  ASSERT_NE(Base, nullptr);
+  EXPECT_EQ(Base->GetBlendMode(), EBlendMode::BLEND_Masked);
+  EXPECT_TRUE(Base->IsTwoSided());
+  UTexture* Texture = nullptr;
+  EXPECT_TRUE(Base->GetTextureParameterValue("EnvTexture", Texture));
+  EXPECT_NE(Texture, nullptr);
+
+  UMaterialInstanceDynamic* Instance = UMaterialInstanceDynamic::Create(Base, GetTransientPackage());
+  Instance->SetScalarParameterValue("RoughnessFactor", 0.9f);
+  float Value = 0;
+  EXPECT_TRUE(Instance->GetScalarParameterValue("RoughnessFactor", Value));
+  EXPECT_FLOAT_EQ(Value, 0.9f);
+  EXPECT_TRUE(Instance->GetScalarParameterValue("AlphaCutoff", Value));
+  EXPECT_FLOAT_EQ(Value, 0.5f);
+  FLinearColor Color;
+  EXPECT_TRUE(Instance->GetVectorParameterValue("BaseColorFactor", Color));
+  EXPECT_EQ(Color, FLinearColor(1, 0.5f, 0.25f, 1));
+  EXPECT_FALSE(Instance->GetScalarParameterValue("Missing", Value));
+  EXPECT_EQ(Instance->GetBaseMaterial(), Base);
+  EXPECT_TRUE(Instance->IsTwoSided());
+
+  EXPECT_EQ(LoadObject<UMaterial>("/Game/M_Bad"), nullptr) << "an unknown blend mode is refused";
+}
+
+}  // namespace
