@@ -4,12 +4,11 @@
 #include "engine/core/Paths.h"
 #include "engine/framework/JsonAsset.h"
 #include "engine/framework/PackageName.h"
-#include "engine/json/JsonValue.h"
 
 namespace {
 
 // Assets are small text files; anything larger is not one of ours.
-constexpr std::uint64_t kMaxAssetFileBytes = 16u << 20;
+constexpr std::int64_t kMaxAssetFileBytes = 16 << 20;
 
 UPackage* FindPackage(const FString& PackageName) {
   return Cast<UPackage>(FUObjectArray::Get().FindObject(nullptr, FName(PackageName)));
@@ -24,28 +23,39 @@ UPackage* FindOrMakePackage(const FString& PackageName) {
   return Package;
 }
 
-UClass* FindClassByNameOrPath(const FString& Text) {
-  if (Text.find('/') != FString::npos) return FClassRegistry::Get().FindByPath(Text);
-  return FClassRegistry::Get().Find(FName(Text));
-}
-
 }  // namespace
 
 namespace kelvo::assets {
+
 FString NormalizeObjectPath(const FString& Path) {
   if (Path.empty() || Path.find('.') != FString::npos) return Path;
   return Path + "." + FPackageName::ObjectPathToObjectName(Path);
 }
+
+UClass* FindClassByNameOrPath(const FString& Text) {
+  if (Text.empty()) return nullptr;
+  if (Text.find('/') != FString::npos) return FClassRegistry::Get().FindByPath(Text);
+  return FClassRegistry::Get().Find(FName(Text));
+}
+
+TSharedPtr<FJsonObject> ReadAssetFile(const FString& Filename) {
+  FString Text;
+  if (!FFileHelper::LoadFileToString(Text, Filename, kMaxAssetFileBytes)) {
+    KELVO_LOG(LogUObjectGlobals, Warning, "Failed to read asset file %s", Filename.c_str());
+    return nullptr;
+  }
+  TSharedPtr<FJsonObject> Json = kelvo::json::ParseObject(Text);
+  if (!Json) KELVO_LOG(LogUObjectGlobals, Warning, "Asset file %s is not a JSON object", Filename.c_str());
+  return Json;
+}
+
 }  // namespace kelvo::assets
 
 FString FAssetLoadContext::ResolveRelativeFile(const FString& Relative) const {
-  if (Relative.empty() || FPaths::IsRelative(Relative) == false) return FString();
-  const FString Folder = FPaths::GetPath(Filename);
-  const FString Full = FPaths::ConvertRelativePathToFull(Folder, Relative);
-  FString Package;
+  if (Relative.empty() || !FPaths::IsRelative(Relative)) return FString();
+  const FString Full = FPaths::ConvertRelativePathToFull(FPaths::GetPath(Filename), Relative);
   // Inside some mount, so a file named by content cannot reach the rest of the disk.
-  if (!FPackageName::TryConvertFilenameToLongPackageName(Full, Package)) return FString();
-  return Full;
+  return FPackageName::IsUnderMountPoint(Full) ? Full : FString();
 }
 
 UObject* StaticFindObject(const FString& ObjectPath) {
@@ -68,21 +78,17 @@ UObject* StaticLoadObject(UClass* Class, const FString& ObjectPath) {
   // The object of an asset file is named after the file.
   if (!kelvo::str::EqualsIgnoreCase(ObjectName, FPaths::GetBaseFilename(Filename))) return nullptr;
   if (!FPaths::FileExists(Filename)) return nullptr;
-  FString Text;
-  if (!FFileHelper::LoadFileToString(Text, Filename, kMaxAssetFileBytes)) {
-    KELVO_LOG(LogUObjectGlobals, Warning, "Failed to read asset %s", Filename.c_str());
-    return nullptr;
-  }
-  const TSharedPtr<FJsonObject> Json = kelvo::json::ParseObject(Text);
+  const TSharedPtr<FJsonObject> Json = kelvo::assets::ReadAssetFile(Filename);
+  if (!Json) return nullptr;
   FString ClassText;
-  if (!Json || !Json->TryGetStringField("Class", ClassText)) {
-    KELVO_LOG(LogUObjectGlobals, Warning, "Asset %s is not a valid asset file", Filename.c_str());
+  if (!Json->TryGetStringField("Class", ClassText)) {
+    KELVO_LOG(LogUObjectGlobals, Warning, "Asset file %s has no \"Class\"", Filename.c_str());
     return nullptr;
   }
-  UClass* AssetClass = FindClassByNameOrPath(ClassText);
+  UClass* AssetClass = kelvo::assets::FindClassByNameOrPath(ClassText);
   if (!AssetClass || (Class && !AssetClass->IsChildOf(Class))) {
-    KELVO_LOG(LogUObjectGlobals, Warning, "Asset %s has class %s, which is not the one asked for",
-              Filename.c_str(), ClassText.c_str());
+    KELVO_LOG(LogUObjectGlobals, Warning, "Asset %s has class %s, which is not the one asked for", Filename.c_str(),
+              ClassText.c_str());
     return nullptr;
   }
   UObject* Object = NewObject<UObject>(FindOrMakePackage(PackageName), AssetClass, FName(ObjectName));
@@ -98,7 +104,7 @@ UObject* StaticLoadObject(UClass* Class, const FString& ObjectPath) {
 }
 
 UClass* StaticLoadClass(UClass* BaseClass, const FString& ClassPath) {
-  UClass* Found = FindClassByNameOrPath(ClassPath);
+  UClass* Found = kelvo::assets::FindClassByNameOrPath(ClassPath);
   if (!Found || (BaseClass && !Found->IsChildOf(BaseClass))) return nullptr;
   return Found;
 }

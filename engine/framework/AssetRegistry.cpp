@@ -2,22 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/core/FileHelper.h"
 #include "engine/core/FileManager.h"
-#include "engine/core/Paths.h"
 #include "engine/framework/PackageName.h"
-#include "engine/json/JsonValue.h"
-
-namespace {
-
-constexpr std::int64_t kMaxAssetFileBytes = 16 << 20;
-
-UClass* ClassOf(const FString& Text) {
-  if (Text.find('/') != FString::npos) return FClassRegistry::Get().FindByPath(Text);
-  return FClassRegistry::Get().Find(FName(Text));
-}
-
-}  // namespace
 
 IAssetRegistry& IAssetRegistry::Get() {
   static IAssetRegistry registry;
@@ -34,10 +20,8 @@ void IAssetRegistry::ScanIfStale() {
     std::sort(Files.begin(), Files.end());
     for (const FString& File : Files) {
       FString Package;
-      if (!FPackageName::TryConvertFilenameToLongPackageName(File, Package)) continue;
-      FString Text;
-      if (!FFileHelper::LoadFileToString(Text, File, kMaxAssetFileBytes)) continue;
-      const TSharedPtr<FJsonObject> Json = kelvo::json::ParseObject(Text);
+      if (!FPackageName::TryConvertFilenameToLongPackageName(Mount, File, Package)) continue;
+      const TSharedPtr<FJsonObject> Json = kelvo::assets::ReadAssetFile(File);
       FString ClassText;
       if (!Json || !Json->TryGetStringField("Class", ClassText)) continue;
       FAssetData Data;
@@ -52,10 +36,10 @@ void IAssetRegistry::ScanIfStale() {
 
 std::vector<FAssetData> IAssetRegistry::GetAssetsByClass(const FString& ClassName, bool bSearchSubClasses) {
   ScanIfStale();
-  UClass* Wanted = ClassOf(ClassName);
+  UClass* Wanted = kelvo::assets::FindClassByNameOrPath(ClassName);
   std::vector<FAssetData> Out;
   for (const FAssetData& Asset : Assets) {
-    UClass* Class = ClassOf(Asset.AssetClass.ToString());
+    UClass* Class = kelvo::assets::FindClassByNameOrPath(Asset.AssetClass.ToString());
     const bool bMatch = Class && Wanted ? (Class == Wanted || (bSearchSubClasses && Class->IsChildOf(Wanted)))
                                         : Asset.AssetClass == FName(ClassName);
     if (bMatch) Out.push_back(Asset);

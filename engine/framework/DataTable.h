@@ -14,12 +14,14 @@ class UDataTable : public UObject, public IJsonAsset {
   KELVO_CLASS(UDataTable, UObject)
 
  public:
+  using FRowMap = TMap<FName, std::unique_ptr<FTableRowBase>>;
+
   bool LoadAsset(const FJsonObject& Json, const FAssetLoadContext& Context) override;
 
   const UScriptStruct* GetRowStruct() const noexcept { return RowStruct; }
-  std::vector<FName> GetRowNames() const;
-  // Rows in file order.
-  const std::vector<std::pair<FName, std::unique_ptr<FTableRowBase>>>& GetRows() const noexcept { return Rows; }
+  // In file order.
+  std::vector<FName> GetRowNames() const { return RowMap.GetKeys(); }
+  const FRowMap& GetRowMap() const noexcept { return RowMap; }
   const FTableRowBase* FindRowUnchecked(const FName& RowName) const;
 
   // The row as T; null when the table's rows are not T or derived from it,
@@ -27,24 +29,23 @@ class UDataTable : public UObject, public IJsonAsset {
   template <class T>
   const T* FindRow(const FName& RowName, const FString& ContextString, bool bWarnIfMissing = true) const {
     if (!RowStruct || !RowStruct->IsChildOf(T::StaticStruct())) {
-      KELVO_LOG(LogDataTable, Warning, "%s: table %s does not hold rows of the asked structure",
-                ContextString.c_str(), GetName().c_str());
+      KELVO_LOG(LogDataTable, Warning, "FindRow: '%s' asked table '%s' for rows of '%s', it holds '%s'",
+                ContextString.c_str(), GetName().c_str(), T::StaticStruct()->GetName().c_str(),
+                RowStruct ? RowStruct->GetName().c_str() : "nothing");
       return nullptr;
     }
-    if (RowName.IsNone()) return nullptr;
-    const FTableRowBase* Row = FindRowUnchecked(RowName);
+    const FTableRowBase* Row = RowName.IsNone() ? nullptr : FindRowUnchecked(RowName);
     if (!Row && bWarnIfMissing)
-      KELVO_LOG(LogDataTable, Warning, "%s: no row %s in %s", ContextString.c_str(), RowName.ToString().c_str(),
-                GetName().c_str());
+      KELVO_LOG(LogDataTable, Warning, "FindRow: '%s' asked for row '%s', which table '%s' does not have",
+                ContextString.c_str(), RowName.ToString().c_str(), GetName().c_str());
     return static_cast<const T*>(Row);
   }
 
-  // For tests and code that builds tables itself.
-  void SetRowStruct(const UScriptStruct* Struct) { RowStruct = Struct; }
+  // For code that builds tables itself. A row of an equal name is replaced in place.
+  void SetRowStruct(const UScriptStruct* Struct);
   void AddRow(const FName& RowName, std::unique_ptr<FTableRowBase> Row);
 
  private:
   const UScriptStruct* RowStruct = nullptr;
-  std::vector<std::pair<FName, std::unique_ptr<FTableRowBase>>> Rows;
-  TMap<FName, std::size_t> RowIndex;
+  FRowMap RowMap;
 };

@@ -9,7 +9,7 @@ struct FAssetLoadContext {
   FString Filename;     // the asset file
   FString PackageName;  // "/Game/Lights/LightTypeTable"
   // A path named inside the asset, relative to the asset's folder, made
-  // absolute; empty when it would leave that folder's mount.
+  // absolute; empty when it is absolute or lands outside every mount.
   FString ResolveRelativeFile(const FString& Relative) const;
 };
 

@@ -19,8 +19,11 @@ FMounts& Mounts() {
 bool IsSafeRelative(std::string_view rel) {
   if (rel.empty()) return false;
   if (rel.find('\\') != std::string_view::npos || rel.find('\0') != std::string_view::npos) return false;
+  // A dot would end the package part of an object path, so no segment has one
+  // (which also refuses "." and "..").
+  if (rel.find('.') != std::string_view::npos) return false;
   for (const FString& segment : kelvo::str::Split(rel, '/', false))
-    if (segment.empty() || segment == "." || segment == "..") return false;
+    if (segment.empty()) return false;
   return true;
 }
 
@@ -34,16 +37,20 @@ bool FPackageName::RegisterMountPoint(const FString& RootPath, const FString& Co
   auto& points = Mounts().Points;
   auto it = std::find_if(points.begin(), points.end(),
                          [&](const FMountPoint& p) { return kelvo::str::EqualsIgnoreCase(p.RootPath, RootPath); });
-  if (it != points.end()) it->ContentPath = Content;
-  else points.push_back({RootPath, Content});
+  if (it != points.end()) {
+    if (it->ContentPath == Content) return true;  // mounting again changes nothing
+    it->ContentPath = Content;
+  } else {
+    points.push_back({RootPath, Content});
+  }
   ++Mounts().Generation;
   return true;
 }
 
 void FPackageName::UnregisterMountPoint(const FString& RootPath) {
-  std::erase_if(Mounts().Points,
-                [&](const FMountPoint& p) { return kelvo::str::EqualsIgnoreCase(p.RootPath, RootPath); });
-  ++Mounts().Generation;
+  if (std::erase_if(Mounts().Points,
+                    [&](const FMountPoint& p) { return kelvo::str::EqualsIgnoreCase(p.RootPath, RootPath); }) > 0)
+    ++Mounts().Generation;
 }
 
 std::vector<FPackageName::FMountPoint> FPackageName::GetMountPoints() { return Mounts().Points; }
@@ -64,17 +71,29 @@ bool FPackageName::TryConvertLongPackageNameToFilename(const FString& PackageNam
 
 bool FPackageName::TryConvertFilenameToLongPackageName(const FString& Filename, FString& OutPackageName) {
   const FString Full = FPaths::ConvertRelativePathToFull(Filename);
-  for (const FMountPoint& p : Mounts().Points) {
-    if (!Full.starts_with(p.ContentPath)) continue;
-    FString rel = Full.substr(p.ContentPath.size());
-    const std::size_t dot = rel.rfind('.');
-    const std::size_t slash = rel.rfind('/');
-    if (dot != FString::npos && (slash == FString::npos || dot > slash)) rel.resize(dot);
-    if (!IsSafeRelative(rel)) return false;
-    OutPackageName = p.RootPath + rel;
-    return true;
-  }
+  for (const FMountPoint& p : Mounts().Points)
+    if (Full.starts_with(p.ContentPath)) return TryConvertFilenameToLongPackageName(p, Full, OutPackageName);
   return false;
+}
+
+bool FPackageName::TryConvertFilenameToLongPackageName(const FMountPoint& Mount, const FString& Filename,
+                                                       FString& OutPackageName) {
+  const FString Full = FPaths::ConvertRelativePathToFull(Filename);
+  if (!Full.starts_with(Mount.ContentPath)) return false;
+  FString rel = Full.substr(Mount.ContentPath.size());
+  const std::size_t dot = rel.rfind('.');
+  const std::size_t slash = rel.rfind('/');
+  if (dot != FString::npos && (slash == FString::npos || dot > slash)) rel.resize(dot);
+  if (!IsSafeRelative(rel)) return false;
+  OutPackageName = Mount.RootPath + rel;
+  return true;
+}
+
+bool FPackageName::IsUnderMountPoint(const FString& Filename) {
+  const FString Full = FPaths::ConvertRelativePathToFull(Filename);
+  return std::any_of(Mounts().Points.begin(), Mounts().Points.end(), [&](const FMountPoint& p) {
+    return Full.size() > p.ContentPath.size() && Full.starts_with(p.ContentPath);
+  });
 }
 
 FString FPackageName::ObjectPathToPackageName(const FString& ObjectPath) {

@@ -24,6 +24,11 @@ class FPackageName {
                                                   const FString& Extension = ".json");
   // The package of an asset file under a mount; false outside every mount.
   static bool TryConvertFilenameToLongPackageName(const FString& Filename, FString& OutPackageName);
+  // The same under one given mount (a folder may be mounted more than once).
+  static bool TryConvertFilenameToLongPackageName(const FMountPoint& Mount, const FString& Filename,
+                                                  FString& OutPackageName);
+  // Whether a file lies inside the folder of some mount.
+  static bool IsUnderMountPoint(const FString& Filename);
   // "/Game/A/B" from "/Game/A/B.B", and the asset name "B".
   static FString ObjectPathToPackageName(const FString& ObjectPath);
   static FString ObjectPathToObjectName(const FString& ObjectPath);

@@ -55,6 +55,12 @@ class TSoftObjectPtr {
     if (Loaded) Cached = Loaded;
     return Loaded;
   }
+  void Reset() {
+    Path.Reset();
+    Cached.Reset();
+  }
+
+  friend bool operator==(const TSoftObjectPtr& A, const TSoftObjectPtr& B) { return A.Path == B.Path; }
 
  private:
   FSoftObjectPath Path;
@@ -66,9 +72,17 @@ class TSoftClassPtr {
  public:
   TSoftClassPtr() = default;
   TSoftClassPtr(const FString& Path) : ClassPath(Path) {}  // NOLINT
+  TSoftClassPtr(const UClass* Class) : ClassPath(Class ? Class->GetPathName() : FString()) {}  // NOLINT
+
   bool IsNull() const noexcept { return ClassPath.empty(); }
   const FString& ToString() const noexcept { return ClassPath; }
-  UClass* LoadSynchronous() const { return IsNull() ? nullptr : LoadClass<T>(ClassPath); }
+  // Classes are registered at start-up, so finding one is all loading takes.
+  UClass* Get() const { return IsNull() ? nullptr : LoadClass<T>(ClassPath); }
+  UClass* LoadSynchronous() const { return Get(); }
+
+  friend bool operator==(const TSoftClassPtr& A, const TSoftClassPtr& B) {
+    return kelvo::str::EqualsIgnoreCase(A.ClassPath, B.ClassPath);
+  }
 
  private:
   FString ClassPath;

@@ -17,7 +17,8 @@ TEST_F(MaterialTest, TextureSourceStaysInsideTheMount) {
   ASSERT_NE(Env, nullptr);
   EXPECT_TRUE(Env->SourceFile.ends_with("/Game/Env.hdr"));
   EXPECT_FALSE(Env->SRGB);
-  EXPECT_EQ(LoadObject<UTextureCube>("/Game/Escape"), nullptr);
+  for (const char* Refused : {"/Game/Escape", "/Game/Absolute", "/Game/NoSource"})
+    EXPECT_EQ(LoadObject<UTexture>(Refused), nullptr) << Refused;
 }
 
 TEST_F(MaterialTest, DynamicInstanceOverridesFallBackToTheParent) {
