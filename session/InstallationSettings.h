@@ -1,0 +1,27 @@
+#pragma once
+// FInstallationSettings: what one installation of the application is set up
+// with, as opposed to what users choose. Each setting comes from its
+// environment variable when that is set and not empty, else from the optional
+// JSON file named by KELVO_INSTALLATION_SETTINGS ({"PassPhrase": "...",
+// "AllPacksCompany": "..."}; only string members count), else from the value
+// the application ships with.
+
+#include "engine/core/Map.h"
+#include "engine/core/String.h"
+
+class FInstallationSettings {
+ public:
+  static constexpr const char* SettingsFileVariable = "KELVO_INSTALLATION_SETTINGS";
+  static constexpr const char* PassPhraseVariable = "KELVO_PASS_PHRASE";
+  static constexpr const char* AllPacksCompanyVariable = "KELVO_ALL_PACKS_COMPANY";
+  static constexpr const char* ShippedAllPacksCompany = "Fenwrist";
+
+  // Reads the environment and the settings file as they are now. A missing,
+  // unreadable or malformed file counts as empty.
+  static FInstallationSettings Load();
+
+  // Protects the remembered password; none is shipped. Never logged.
+  TOptional<FString> PassPhrase;
+  // A user of this company sees every content pack.
+  FString AllPacksCompany = ShippedAllPacksCompany;
+};
