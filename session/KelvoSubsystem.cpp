@@ -33,6 +33,7 @@ void UKelvoSubsystem::RegisterFunctions(UClass& Class) {
   Class.AddMemberFunction("BroadcastOnMenuItemClicked", &UKelvoSubsystem::BroadcastOnMenuItemClicked);
   Class.AddMemberFunction("SaveUserSettingsToFirebase", &UKelvoSubsystem::SaveUserSettingsToFirebase);
   RegisterPresetFunctions(Class);
+  RegisterCameraFitFunctions(Class);
 }
 
 void UKelvoSubsystem::Initialize(FSubsystemCollectionBase& Collection) {

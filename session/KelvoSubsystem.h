@@ -17,7 +17,9 @@
 #include "session/KelvoTypes.h"
 #include "session/RenderJob.h"
 
+class AActor;
 class ASubjectActor;
+class UCameraComponent;
 class UCameraPreset;
 class UKelvoAnimation;
 class UKelvoLightRig;
@@ -96,6 +98,23 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   FString GetCurrentAnimationID() const;
   std::int32_t GetCurrentAnimationIndex() const;
   void SetCurrentAnimationID(FString AnimationID, ESettingsLevelEnum SettingsLevel);
+
+  // Camera fitting and bound zoom
+  FBox GetAccurateActorBounds(AActor* Actor, const std::vector<FString>& OnlyTheseComponents,
+                              bool bIncludePivot) const;
+  bool GetCameraPositionToFitActor(const std::vector<AActor*>& Actors, bool bIncludePivot, FVector CameraDir,
+                                   float HorizontalFieldOfView, float AspectRatio, FVector& OutCameraPos,
+                                   FVector& OutTargetPos, const std::vector<FString>& OnlyTheseComponents,
+                                   float Padding) const;
+  bool PositionCameraToFitActor(UCameraComponent* Camera, AActor* Actor,
+                                const std::vector<FString>& OnlyTheseComponents, float Padding,
+                                float AspectRatio) const;
+  std::vector<AActor*> GetSceneLevelZoomFitActors() const;
+  void StartBoundZoom(FVector2D Pos);
+  void UpdateBoundZoom(FVector2D Pos);
+  void EndBoundZoom(FVector2D Pos);
+  static float UnwindDegrees(float Degrees);
+  static void RegisterCameraFitFunctions(UClass& Class);
 
   // Members, in the order the content knows them.
   EKelvoModeEnum Mode = EKelvoModeEnum::Mode_Default;

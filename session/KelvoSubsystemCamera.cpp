@@ -1,0 +1,120 @@
+// The hub's camera fitting, accurate actor bounds and the relay of the bound
+// (rubber-band) zoom gesture.
+
+#include <cmath>
+
+#include "engine/framework/Actor.h"
+#include "engine/framework/CameraComponent.h"
+#include "engine/framework/CineCameraComponent.h"
+#include "session/KelvoSubsystem.h"
+#include "session/camera/ActorFraming.h"
+#include "session/camera/CameraFitter.h"
+
+namespace {
+
+// Holds an actor at the identity transform while it is measured and puts it
+// back however the measuring ends.
+class FScopedIdentityPlacement {
+ public:
+  explicit FScopedIdentityPlacement(AActor& InActor) : Actor(InActor), Saved(InActor.GetActorTransform()) {
+    Actor.SetActorTransform(FTransform::Identity(), false, nullptr, ETeleportType::None);
+  }
+  ~FScopedIdentityPlacement() { Actor.SetActorTransform(Saved, false, nullptr, ETeleportType::None); }
+  FScopedIdentityPlacement(const FScopedIdentityPlacement&) = delete;
+  FScopedIdentityPlacement& operator=(const FScopedIdentityPlacement&) = delete;
+
+ private:
+  AActor& Actor;
+  FTransform Saved;
+};
+
+}  // namespace
+
+void UKelvoSubsystem::RegisterCameraFitFunctions(UClass& Class) {
+  Class.AddMemberFunction("GetAccurateActorBounds", &UKelvoSubsystem::GetAccurateActorBounds);
+  Class.AddMemberFunction("GetCameraPositionToFitActor", &UKelvoSubsystem::GetCameraPositionToFitActor);
+  Class.AddMemberFunction("PositionCameraToFitActor", &UKelvoSubsystem::PositionCameraToFitActor);
+  Class.AddMemberFunction("GetSceneLevelZoomFitActors", &UKelvoSubsystem::GetSceneLevelZoomFitActors);
+  Class.AddMemberFunction("StartBoundZoom", &UKelvoSubsystem::StartBoundZoom);
+  Class.AddMemberFunction("UpdateBoundZoom", &UKelvoSubsystem::UpdateBoundZoom);
+  Class.AddMemberFunction("EndBoundZoom", &UKelvoSubsystem::EndBoundZoom);
+  Class.AddFunction<float(UObject*, float)>("UnwindDegrees",
+                                            [](UObject*, float Degrees) { return UnwindDegrees(Degrees); });
+}
+
+FBox UKelvoSubsystem::GetAccurateActorBounds(AActor* Actor, const std::vector<FString>& OnlyTheseComponents,
+                                             bool bIncludePivot) const {
+  if (!::IsValid(Actor)) return FBox();
+  // Measured at the identity, the box comes out in the actor's own space.
+  const FScopedIdentityPlacement AtIdentity(*Actor);
+  // An identity view: the frustum plays no part in the bounds.
+  FCameraFitter Fitter(FVector::ZeroVector(), 30.0f, FVector::ZeroVector(), OnlyTheseComponents, 1.0f);
+  Fitter.AddActor(Actor);
+  if (bIncludePivot) {
+    Fitter.SetObjectTransform(FTransform::Identity());
+    Fitter.AddPoint(FVector::ZeroVector());
+  }
+  return Fitter.GetViewBounds();
+}
+
+bool UKelvoSubsystem::GetCameraPositionToFitActor(const std::vector<AActor*>& Actors, bool bIncludePivot,
+                                                  FVector CameraDir, float HorizontalFieldOfView, float AspectRatio,
+                                                  FVector& OutCameraPos, FVector& OutTargetPos,
+                                                  const std::vector<FString>& OnlyTheseComponents,
+                                                  float Padding) const {
+  if (Actors.empty()) return false;
+  const kelvo::camera::FFramingView View{CameraDir, HorizontalFieldOfView, AspectRatio};
+  const kelvo::camera::FFramingOptions Options{OnlyTheseComponents, bIncludePivot, Padding};
+  float Distance = 0;
+  if (!kelvo::camera::FrameActors(Actors, View, Options, OutTargetPos, Distance)) return false;
+  OutCameraPos = OutTargetPos - CameraDir * Distance;
+  return true;
+}
+
+bool UKelvoSubsystem::PositionCameraToFitActor(UCameraComponent* Camera, AActor* Actor,
+                                               const std::vector<FString>& OnlyTheseComponents, float Padding,
+                                               float AspectRatio) const {
+  if (!::IsValid(Camera) || !::IsValid(Actor)) return false;
+  Camera->UpdateComponentToWorld();
+  const FVector Forward = Camera->GetForwardVector();
+  const kelvo::camera::FFramingView View{Forward, Camera->FieldOfView,
+                                         AspectRatio == 0.0f ? Camera->AspectRatio : AspectRatio};
+  const kelvo::camera::FFramingOptions Options{OnlyTheseComponents, false, Padding};
+  AActor* const Actors[] = {Actor};
+  FVector Target;
+  float Distance = 0;
+  if (!kelvo::camera::FrameActors(Actors, View, Options, Target, Distance)) return false;
+
+  Camera->SetWorldLocation(Target - Forward * Distance, false, nullptr, ETeleportType::None);
+  if (UCineCameraComponent* Cine = Cast<UCineCameraComponent>(Camera))
+    Cine->FocusSettings.ManualFocusDistance = Distance;
+  return true;
+}
+
+std::vector<AActor*> UKelvoSubsystem::GetSceneLevelZoomFitActors() const {
+  // The scene's actors come from its level script's GetZoomFitActors event,
+  // reached through CurrentSceneLevel. Scene levels cannot be loaded yet, so
+  // there is no level script to ask and the answer is always empty.
+  return {};
+}
+
+void UKelvoSubsystem::StartBoundZoom(FVector2D Pos) {
+  BoundZoomStartPos = Pos;
+  OnBoundZoom.Broadcast(Pos, Pos, false);
+}
+
+void UKelvoSubsystem::UpdateBoundZoom(FVector2D Pos) { OnBoundZoom.Broadcast(BoundZoomStartPos, Pos, false); }
+
+void UKelvoSubsystem::EndBoundZoom(FVector2D Pos) { OnBoundZoom.Broadcast(BoundZoomStartPos, Pos, true); }
+
+float UKelvoSubsystem::UnwindDegrees(float Degrees) {
+  // Infinity and NaN have no angle to unwind: they come back as they are.
+  if (!std::isfinite(Degrees)) return Degrees;
+  // fmod is exact and bounded, where stepping by 360 would never end for
+  // values too large for the step to change them. Whole turns keep their
+  // sign at the edge: 540 unwinds to 180, -540 to -180.
+  float Unwound = std::fmod(Degrees, 360.0f);
+  if (Unwound > 180.0f) Unwound -= 360.0f;
+  if (Unwound < -180.0f) Unwound += 360.0f;
+  return Unwound;
+}
