@@ -10,6 +10,16 @@
 KELVO_IMPLEMENT_CLASS(UWorld, "World", "/Script/Engine")
 
 AActor* UWorld::SpawnActorOfClass(UClass* cls, const FTransform& transform, FName name) {
+  AActor* actor = SpawnActorDeferred(cls, transform, std::move(name));
+  FinishSpawningActor(actor);
+  return actor;
+}
+
+void UWorld::FinishSpawningActor(AActor* actor) {
+  if (IsValid(actor) && actor->GetWorld() == this && bBegunPlay && !bEndedPlay) actor->DispatchBeginPlay();
+}
+
+AActor* UWorld::SpawnActorDeferred(UClass* cls, const FTransform& transform, FName name) {
   if (!cls || !cls->IsChildOf(AActor::StaticClass())) return nullptr;
   if (!name.IsNone() && FUObjectArray::Get().FindObject(this, name)) {
     KELVO_LOG(LogSpawn, Warning, "An actor named %s already exists in %s", name.ToString().c_str(),
@@ -21,7 +31,6 @@ AActor* UWorld::SpawnActorOfClass(UClass* cls, const FTransform& transform, FNam
   Actors.emplace_back(actor);
   actor->InitializeForSpawn(transform);
   actor->PostActorCreated();
-  if (bBegunPlay && !bEndedPlay) actor->DispatchBeginPlay();
   return actor;
 }
 
@@ -73,6 +82,7 @@ void UWorld::Tick(float DeltaSeconds) {
   DeltaTimeSeconds = DeltaSeconds;
   TimeSeconds += DeltaSeconds;
   ++FrameNumber;
+  UpdateLevelStreaming();
   PruneActors();
   // Actors spawned during the tick wait for the next one; destroyed ones are skipped.
   for (AActor* actor : GetActors()) {

@@ -2,17 +2,23 @@
 // UWorld: the actors of the running game, the game mode and state, and the
 // clock that ticks them.
 
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "engine/framework/Actor.h"
+#include "engine/framework/JsonAsset.h"
 
 class AGameModeBase;
 class AGameStateBase;
 class APlayerController;
 class UGameInstance;
+class ULevelStreaming;
+struct FLevelDescription;
 
-class UWorld : public UObject {
+// A world is also what a level asset loads as: its file describes a level
+// that streaming levels spawn into the running world.
+class UWorld : public UObject, public IJsonAsset {
   KELVO_CLASS(UWorld, UObject)
 
  public:
@@ -42,6 +48,10 @@ class UWorld : public UObject {
     return SpawnActorOfClass(cls, FTransform::Identity(), std::move(name));
   }
   AActor* SpawnActorOfClass(UClass* cls, const FTransform& transform, FName name = NAME_None);
+  // A spawn whose play waits for FinishSpawningActor, so that the caller can
+  // set the actor up first (a level places all its actors before any begins).
+  AActor* SpawnActorDeferred(UClass* cls, const FTransform& transform, FName name = NAME_None);
+  void FinishSpawningActor(AActor* actor);
 
   // Ends the actor's play, takes it out of the world and marks it as garbage.
   // False when it is not an actor of this world.
@@ -78,14 +88,26 @@ class UWorld : public UObject {
   // Ends play of every actor, the last spawned first.
   void EndPlay(EEndPlayReason reason);
 
+  // Streaming levels, updated at the start of each tick; a level leaves the
+  // list once it is unloaded and asked to be removed.
+  void AddStreamingLevel(ULevelStreaming* StreamingLevel);
+  std::vector<ULevelStreaming*> GetStreamingLevels() const;
+
+  // As a level asset.
+  bool LoadAsset(const FJsonObject& Json, const FAssetLoadContext& Context) override;
+  std::shared_ptr<const FLevelDescription> GetLevelDescription() const { return LevelDescription; }
+
   double GetTimeSeconds() const noexcept { return TimeSeconds; }
   float GetDeltaSeconds() const noexcept { return DeltaTimeSeconds; }
   uint64 GetFrameNumber() const noexcept { return FrameNumber; }
 
  private:
   void PruneActors();
+  void UpdateLevelStreaming();
 
   std::vector<TWeakObjectPtr<AActor>> Actors;
+  std::vector<TWeakObjectPtr<ULevelStreaming>> StreamingLevels;
+  std::shared_ptr<const FLevelDescription> LevelDescription;
   TWeakObjectPtr<UGameInstance> OwningGameInstance;
   TWeakObjectPtr<AGameModeBase> AuthorityGameMode;
   TWeakObjectPtr<AGameStateBase> GameState;
