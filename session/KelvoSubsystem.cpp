@@ -9,6 +9,7 @@
 #include "engine/framework/GameplayStatics.h"
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/World.h"
+#include "session/CommandLineSettings.h"
 #include "session/KelvoGameModeBase.h"
 
 #ifndef KELVO_PROJECT_VERSION
@@ -21,7 +22,7 @@ KELVO_IMPLEMENT_CLASS(UKelvoSubsystem, "KelvoSubsystem", "/Script/KELVO")
 
 UKelvoSubsystem::UKelvoSubsystem() { MovieRenderJob.Type = ERenderJobTypeEnum::RT_MOVIE; }
 
-UKelvoSubsystem::~UKelvoSubsystem() = default;
+UKelvoSubsystem::~UKelvoSubsystem() { StopWatchingSettingsFile(); }
 
 void UKelvoSubsystem::RegisterFunctions(UClass& Class) {
   Class.AddMemberFunction("SetMode", &UKelvoSubsystem::SetMode);
@@ -34,16 +35,23 @@ void UKelvoSubsystem::RegisterFunctions(UClass& Class) {
   Class.AddMemberFunction("SaveUserSettingsToFirebase", &UKelvoSubsystem::SaveUserSettingsToFirebase);
   RegisterPresetFunctions(Class);
   RegisterCameraFitFunctions(Class);
+  RegisterUserFileFunctions(Class);
 }
 
 void UKelvoSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
   Super::Initialize(Collection);
   CachedGameWorld.Reset();
   bRunningCloudMachine = FParse::Param(FCommandLine::Get(), "Cloud");
-  AccessLevel(ESettingsLevelEnum::SL_CommandLine);
+  ReadSettingsFile();
+  ParseCommandLine(AccessLevel(ESettingsLevelEnum::SL_CommandLine));
+  if (bRunningCloudMachine) return;
+  ReadLocalUserFile();
 }
 
-void UKelvoSubsystem::Deinitialize() { Super::Deinitialize(); }
+void UKelvoSubsystem::Deinitialize() {
+  SaveGame();
+  Super::Deinitialize();
+}
 
 UKelvoSubsystem* UKelvoSubsystem::Get() {
   UGameInstance* GameInstance = GEngine() ? GEngine()->GetGameInstance() : nullptr;

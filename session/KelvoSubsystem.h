@@ -12,6 +12,7 @@
 #include "engine/core/Timespan.h"
 #include "engine/delegates/Delegates.h"
 #include "engine/framework/GameInstance.h"
+#include "session/InstallationSettings.h"
 #include "session/KelvoDelegates.h"
 #include "session/KelvoSettings.h"
 #include "session/KelvoTypes.h"
@@ -19,6 +20,8 @@
 
 class AActor;
 class ASubjectActor;
+class DirectoryWatchService;
+struct FDirectoryChange;
 class UCameraComponent;
 class UCameraPreset;
 class UKelvoAnimation;
@@ -173,6 +176,9 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
  public:
   TMap<ESettingsLevelEnum, FKelvoSettings> SettingsLevels;
   FString SettingsFilePath;
+  DirectoryWatchService* SettingsDirectoryWatcher = nullptr;
+  FString SettingsWatchDirectory;
+  FDelegateHandle SettingsWatchHandle;
   FDateTime SignInTime;
   EViewportLayoutEnum ViewportLayout = EViewportLayoutEnum::VL_Ortho;
   FName CurrentSceneRowName;
@@ -187,4 +193,27 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   static void RegisterFunctions(UClass& Class);
   // The camera-preset and animation operations, by name.
   static void RegisterPresetFunctions(UClass& Class);
+
+  // Command line, settings file and local user file.
+  // Reads the file named by "-Settings=" into the settings-file level and its
+  // render jobs, and watches its folder unless the run is unattended.
+  void ReadSettingsFile();
+  void OnSettingsFileChanged(const std::vector<FDirectoryChange>& Changes);
+  // Writes the local user file (nothing on a cloud machine or render node).
+  void SaveGame();
+  static FString Encrypt(FString InputString, FString Key);
+  static FString Decrypt(FString InputString, FString Key);
+  // The local user file: the project's saved folder + "SaveGames/Settings.json".
+  static FString GetLocalUserFilePath();
+  static void RegisterUserFileFunctions(UClass& Class);
+
+ private:
+  void ReadLocalUserFile();
+  // Read once from the installation; says once in the log when there is no pass phrase.
+  const FInstallationSettings& GetInstallationSettings();
+  // SettingsDirectoryWatcher while its module still runs it, else null.
+  DirectoryWatchService* GetLiveSettingsWatcher() const;
+  // Removes the settings file's registration, if any.
+  void StopWatchingSettingsFile();
+  TOptional<FInstallationSettings> InstallationSettings;
 };

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <unistd.h>
@@ -20,10 +21,13 @@ namespace kelvo::test {
 
 class FKelvoTestEngine {
  public:
-  explicit FKelvoTestEngine(const FString& CommandLine = "", UClass* GameModeClass = nullptr) {
+  // PrepareSavedDir, when given, fills the saved folder before the engine starts.
+  explicit FKelvoTestEngine(const FString& CommandLine = "", UClass* GameModeClass = nullptr,
+                            const std::function<void(const std::filesystem::path&)>& PrepareSavedDir = {}) {
     SavedDir = std::filesystem::temp_directory_path() /
                ("kelvo-test-" + std::to_string(::getpid()) + "-" + std::to_string(Counter()++));
     std::filesystem::create_directories(SavedDir);
+    if (PrepareSavedDir) PrepareSavedDir(SavedDir);
     ::setenv("KELVO_SAVED_DIR", (SavedDir.string() + "/").c_str(), 1);
     Loop.PreInit(CommandLine);
     FEngineLoopConfig Config;

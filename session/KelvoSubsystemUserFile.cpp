@@ -1,0 +1,75 @@
+// The hub's local user file: the remembered user name, the protected password
+// and the last imported model.
+
+#include "engine/core/FileHelper.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "session/KelvoSubsystem.h"
+#include "session/PasswordProtection.h"
+#include "session/Serializer.h"
+
+namespace {
+
+// It holds the protected password: nobody but the user reads it.
+constexpr uint32 LocalUserFileMode = 0600;
+
+}  // namespace
+
+void UKelvoSubsystem::RegisterUserFileFunctions(UClass& Class) {
+  Class.AddMemberFunction("SaveGame", &UKelvoSubsystem::SaveGame);
+  Class.AddFunction<FString(UObject*, FString, FString)>(
+      "Encrypt", [](UObject*, FString InputString, FString Key) { return Encrypt(std::move(InputString), std::move(Key)); });
+  Class.AddFunction<FString(UObject*, FString, FString)>(
+      "Decrypt", [](UObject*, FString InputString, FString Key) { return Decrypt(std::move(InputString), std::move(Key)); });
+}
+
+FString UKelvoSubsystem::GetLocalUserFilePath() {
+  return kelvo::str::Printf("%sSaveGames/%s.json", FPaths::ProjectSavedDir().c_str(), "Settings");
+}
+
+const FInstallationSettings& UKelvoSubsystem::GetInstallationSettings() {
+  if (!InstallationSettings) {
+    InstallationSettings = FInstallationSettings::Load();
+    // An empty pass phrase would protect nothing.
+    if (InstallationSettings->PassPhrase && InstallationSettings->PassPhrase->empty())
+      InstallationSettings->PassPhrase.reset();
+    if (!InstallationSettings->PassPhrase)
+      KELVO_LOG(LogKelvo, Warning, "The installation has no pass phrase (%s or %s): the password is not remembered",
+                FInstallationSettings::PassPhraseVariable, FInstallationSettings::SettingsFileVariable);
+  }
+  return *InstallationSettings;
+}
+
+void UKelvoSubsystem::ReadLocalUserFile() {
+  USerializer* Serializer = NewObject<USerializer>(this);
+  if (Serializer->LoadFromFile(GetLocalUserFilePath())) {
+    if (Serializer->ReadString("UserName", UserName)) {
+      bRememberUser = true;
+      FString Protected;
+      const TOptional<FString>& PassPhrase = GetInstallationSettings().PassPhrase;
+      if (PassPhrase && Serializer->ReadString("Password", Protected)) Password = Decrypt(Protected, *PassPhrase);
+    }
+    Serializer->ReadString("LastImportedFileName", LastFileName);
+  }
+  Serializer->MarkAsGarbage();
+}
+
+void UKelvoSubsystem::SaveGame() {
+  if (bRunningCloudMachine || bCloudRenderNode) return;
+  USerializer* Serializer = NewObject<USerializer>(this);
+  if (bRememberUser) {
+    Serializer->WriteString("UserName", UserName);
+    if (const TOptional<FString>& PassPhrase = GetInstallationSettings().PassPhrase)
+      Serializer->WriteString("Password", Encrypt(Password, *PassPhrase));
+  }
+  Serializer->WriteString("LastImportedFileName", LastFileName);
+  const FString Path = GetLocalUserFilePath();
+  if (!FFileHelper::SaveStringToFile(Serializer->ToString(), Path, EEncodingOptions::AutoDetect, EFileWrite::None,
+                                     LocalUserFileMode))
+    KELVO_LOG(LogKelvo, Warning, "Could not write the local user file %s", Path.c_str());
+  Serializer->MarkAsGarbage();
+}
+
+FString UKelvoSubsystem::Encrypt(FString InputString, FString Key) { return kelvo::password::Encrypt(InputString, Key); }
+
+FString UKelvoSubsystem::Decrypt(FString InputString, FString Key) { return kelvo::password::Decrypt(InputString, Key); }
