@@ -6,6 +6,8 @@
 #include "engine/framework/Actor.h"
 #include "engine/framework/CameraComponent.h"
 #include "engine/framework/CineCameraComponent.h"
+#include "engine/framework/LevelScriptActor.h"
+#include "engine/framework/LevelStreaming.h"
 #include "session/KelvoSubsystem.h"
 #include "session/camera/ActorFraming.h"
 #include "session/camera/CameraFitter.h"
@@ -92,10 +94,12 @@ bool UKelvoSubsystem::PositionCameraToFitActor(UCameraComponent* Camera, AActor*
 }
 
 std::vector<AActor*> UKelvoSubsystem::GetSceneLevelZoomFitActors() const {
-  // The scene's actors come from its level script's GetZoomFitActors event,
-  // reached through CurrentSceneLevel. Scene levels cannot be loaded yet, so
-  // there is no level script to ask and the answer is always empty.
-  return {};
+  // Nothing to frame until a scene level has loaded with its script.
+  if (!::IsValid(CurrentSceneLevel)) return {};
+  ALevelScriptActor* Script = CurrentSceneLevel->GetLevelScriptActor();
+  if (!::IsValid(Script)) return {};
+  // A script without the event answers nothing.
+  return Script->CallFunctionByName<std::vector<AActor*>()>("GetZoomFitActors").value_or(std::vector<AActor*>{});
 }
 
 void UKelvoSubsystem::StartBoundZoom(FVector2D Pos) {

@@ -3,11 +3,15 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <vector>
 
 #include "engine/framework/CameraActors.h"
+#include "engine/framework/Level.h"
+#include "engine/framework/LevelScriptActor.h"
+#include "engine/framework/LevelStreaming.h"
 #include "engine/framework/PrimitiveComponent.h"
 #include "engine/framework/World.h"
 #include "session/KelvoSubsystem.h"
@@ -68,6 +72,48 @@ class UCameraFitOctahedronComponent : public UPrimitiveComponent, public ICamera
   }
 };
 KELVO_IMPLEMENT_CLASS(UCameraFitOctahedronComponent, "CameraFitOctahedronComponent", "/Script/KELVOTests")
+
+// A cube of size 100 about its pivot, as a scene level places it.
+class ACameraFitCubeActor : public AActor {
+  KELVO_CLASS(ACameraFitCubeActor, AActor)
+ public:
+  ACameraFitCubeActor() {
+    SetRootComponent(AddComponent<USceneComponent>(FName("Root")));
+    auto* Cube = AddComponent<UCameraFitBoxComponent>(FName("Cube"));
+    Cube->SetupAttachment(GetRootComponent());
+    Cube->SetBox(FBox({-50, -50, -50}, {50, 50, 50}));
+  }
+};
+KELVO_IMPLEMENT_CLASS(ACameraFitCubeActor, "CameraFitCubeActor", "/Script/KELVOTests")
+
+// A scene's level script that wants every other actor of its level framed.
+class ACameraFitSceneScript : public ALevelScriptActor {
+  KELVO_CLASS(ACameraFitSceneScript, ALevelScriptActor)
+ public:
+  static void RegisterFunctions(UClass& Class) {
+    Class.AddFunction<std::vector<AActor*>(UObject*)>("GetZoomFitActors", [](UObject* Self) {
+      std::vector<AActor*> Framed;
+      if (const ULevel* Level = static_cast<ALevelScriptActor*>(Self)->GetLevel())
+        for (AActor* Actor : Level->GetActors())
+          if (Actor != Self) Framed.push_back(Actor);
+      return Framed;
+    });
+  }
+};
+KELVO_IMPLEMENT_CLASS(ACameraFitSceneScript, "CameraFitSceneScript", "/Script/KELVOTests")
+
+// A streaming level made from a description in memory instead of an asset file.
+class UCameraFitSceneLevel : public ULevelStreaming {
+  KELVO_CLASS(UCameraFitSceneLevel, ULevelStreaming)
+ public:
+  void Describe(UClass* ScriptClass, std::vector<FLevelActorDescription> Actors) {
+    auto Description = std::make_shared<FLevelDescription>();
+    Description->LevelScriptClass = ScriptClass;
+    Description->Actors = std::move(Actors);
+    SetLevelAsset("/Game/Maps/CameraFitScene", std::move(Description));
+  }
+};
+KELVO_IMPLEMENT_CLASS(UCameraFitSceneLevel, "CameraFitSceneLevel", "/Script/KELVOTests")
 
 class CameraFitTest : public ::testing::Test {
  protected:
@@ -173,6 +219,35 @@ TEST_F(CameraFitTest, ComponentVerticesAreUsedInsteadOfTheirBoundsWhenKnown) {
   Octahedron->SetRelativeRotation(FRotator(0, 45, 0));
   const double Reach = 10 / Sqrt2;
   ExpectBox(Hub->GetAccurateActorBounds(Actor, {}, false), {-Reach, -Reach, -10}, {Reach, Reach, 10});
+}
+
+TEST_F(CameraFitTest, TheSceneLevelsScriptChoosesWhatAZoomFitFrames) {
+  EXPECT_TRUE(Hub->GetSceneLevelZoomFitActors().empty()) << "no scene level";
+
+  const auto LoadScene = [this](UClass* ScriptClass) {
+    auto* Level = NewObject<UCameraFitSceneLevel>(World);
+    Level->Describe(ScriptClass,
+                    {{ACameraFitCubeActor::StaticClass(), FName("Subject"), FTransform(FVector(300, 0, 0))}});
+    Level->SetShouldBeLoaded(true);
+    Level->SetShouldBeVisible(true);
+    World->AddStreamingLevel(Level);
+    Hub->CurrentSceneLevel = Level;
+    EXPECT_TRUE(Hub->GetSceneLevelZoomFitActors().empty()) << "loads on the next tick";
+    World->Tick(0.1f);
+    EXPECT_TRUE(Level->IsLevelLoaded());
+  };
+
+  LoadScene(nullptr);
+  EXPECT_TRUE(Hub->GetSceneLevelZoomFitActors().empty()) << "the plain script has no event";
+
+  LoadScene(ACameraFitSceneScript::StaticClass());
+  const std::vector<AActor*> Framed = Hub->GetSceneLevelZoomFitActors();
+  ASSERT_EQ(Framed.size(), 1u);
+  EXPECT_TRUE(Framed[0]->GetName().starts_with("Subject")) << Framed[0]->GetName();
+  FVector CameraPos, TargetPos;
+  ASSERT_TRUE(Hub->GetCameraPositionToFitActor(Framed, false, {1, 0, 0}, 90, 1, CameraPos, TargetPos, {}, 1));
+  ExpectNear(CameraPos, {200, 0, 0});
+  Hub->CurrentSceneLevel = nullptr;
 }
 
 // ---- camera fits ----
