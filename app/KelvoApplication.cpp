@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "content/KelvoContent.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/String.h"
 #include "engine/framework/EngineLoop.h"
@@ -37,6 +38,8 @@ int RunKelvo(int argc, char** argv) {
   // Named here so that the linker keeps their registrations.
   KelvoRegisterModule_FKelvoModule();
   UKelvoSubsystem::StaticClass();
+  // Before the engine starts: the hub and the light rigs load content assets.
+  kelvo::content::RegisterContent();
 
   FEngineLoop Loop;
   Loop.PreInit(argc, argv);

@@ -102,6 +102,17 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   std::int32_t GetCurrentAnimationIndex() const;
   void SetCurrentAnimationID(FString AnimationID, ESettingsLevelEnum SettingsLevel);
 
+  // Light rigs, by id; the getters read the composed settings.
+  UKelvoLightRig* CreateNewLightRig(ESettingsLevelEnum SettingsLevel);
+  void DeleteLightRig(UKelvoLightRig* LightRig, ESettingsLevelEnum SettingsLevel);
+  UKelvoLightRig* GetLightRig(const FString& LightRigID) const;
+  TMap<FString, UKelvoLightRig*> GetLightRigs() const;
+  UKelvoLightRig* GetCurrentLightRig() const { return CurrentLightRig; }
+  FString GetCurrentLightRigID() const;
+  std::int32_t GetCurrentLightRigIndex() const;
+  void SetCurrentLightRigID(FString LightRigID, ESettingsLevelEnum SettingsLevel);
+  static void RegisterLightRigFunctions(UClass& Class);
+
   // Camera fitting and bound zoom
   FBox GetAccurateActorBounds(AActor* Actor, const std::vector<FString>& OnlyTheseComponents,
                               bool bIncludePivot) const;
