@@ -34,6 +34,7 @@ void UKelvoSubsystem::RegisterFunctions(UClass& Class) {
   Class.AddMemberFunction("BroadcastOnMenuItemClicked", &UKelvoSubsystem::BroadcastOnMenuItemClicked);
   Class.AddMemberFunction("SaveUserSettingsToFirebase", &UKelvoSubsystem::SaveUserSettingsToFirebase);
   RegisterPresetFunctions(Class);
+  RegisterRowFunctions(Class);
   RegisterLightRigFunctions(Class);
   RegisterCameraFitFunctions(Class);
   RegisterUserFileFunctions(Class);

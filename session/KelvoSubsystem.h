@@ -17,6 +17,8 @@
 #include "session/KelvoSettings.h"
 #include "session/KelvoTypes.h"
 #include "session/RenderJob.h"
+#include "session/materials/MaterialRow.h"
+#include "session/scenes/SceneRows.h"
 
 class AActor;
 class ASubjectActor;
@@ -28,7 +30,10 @@ class UKelvoAnimation;
 class UKelvoLightRig;
 class ULevelSequence;
 class ULevelStreaming;
+class UMaterialData;
+class UMaterialInterface;
 class UMoviePipelineMasterConfig;
+class UPluginInfo;
 class UWorld;
 
 // The game world, stored by the game mode when play starts and cleared when
@@ -81,6 +86,43 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   // Level access: the level's record, created when absent, read-only unless it is the user level.
   FKelvoSettings& AccessLevel(ESettingsLevelEnum SettingsLevel);
   bool HasLevel(ESettingsLevelEnum SettingsLevel) const { return SettingsLevels.Contains(SettingsLevel); }
+
+  // Scenes, HDR rows and materials. Rows are keyed by "<pack id>:<row name>"
+  // and come only from the packs the signed-in user may see; before a user id
+  // is known every row getter is empty and the caches stay to be built.
+  TMap<FName, FSceneRow> GetSceneRows();
+  TMap<FName, FHdrRow> GetHDRIRows();
+  // The row with the user's adjustments of its Intensity, Height and Rotation.
+  bool GetHdrRow(FString InHdrRowID, FHdrRow& OutHdrRow);
+  bool GetCurrentHdrRow(FHdrRow& CurrentHdrRow);
+  FName GetCurrentHdrRowID() const { return CurrentHdrRowID; }
+  void SetCurrentHdrRow(FName HdrID);
+  TMap<FName, UPluginInfo*> GetPluginInfos();
+  bool PluginIsActive(FName PluginName);
+  TMap<FName, FMaterialRow> GetMaterialRows();
+  TSet<FName> GetMaterialPluginIDs();
+  // Loads the row's material when needed; null without such a row.
+  UMaterialInterface* GetMaterial(const FName& FullID);
+  // The first row naming Material (null: the first row naming none), or None.
+  FName FindMaterialID(const UMaterialInterface* Material);
+  // The new material's id; empty when nothing was made (no parent, or no
+  // custom-material class).
+  FString CreateCustomMaterial(FString PresetName, UMaterialData* InParentMaterial, ESettingsLevelEnum SettingsLevel);
+  bool DeleteCustomMaterial(FString PresetID, ESettingsLevelEnum SettingsLevel);
+  UMaterialData* GetCustomMaterial(FString CustomMaterialID) const;
+  TMap<FString, UMaterialData*> GetCustomMaterials() const;
+  static void RegisterRowFunctions(UClass& Class);
+  TMap<FName, UPluginInfo*> PluginInfos;
+  TMap<FName, FMaterialRow> MaterialRows;
+  TSet<FName> MaterialPluginIDs;
+  TMap<FName, FSceneRow> SceneRows;
+  TMap<FName, FHdrRow> HdrRows;
+
+ private:
+  // Stores the current scene's settings into the user level; sessions fill it in.
+  void SaveSceneSettings() {}
+
+ public:
 
   // Camera presets. Delete and Update take the preset's id (its map key), not
   // its display name; the getters read the composed settings.
