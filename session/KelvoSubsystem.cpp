@@ -4,6 +4,7 @@
 
 #include "engine/core/CommandLine.h"
 #include "engine/core/Log.h"
+#include "engine/core/PlatformTime.h"
 #include "engine/framework/Engine.h"
 #include "engine/framework/GameViewportClient.h"
 #include "engine/framework/GameplayStatics.h"
@@ -124,6 +125,7 @@ void UKelvoSubsystem::SignUserIn(FString InUserID) {
   }
   UserID = std::move(InUserID);
   SignInTime = FDateTime::Now();
+  SignInMonotonicSeconds = FPlatformTime::Seconds();
   OnUserSignedIn.Broadcast(true);
 }
 

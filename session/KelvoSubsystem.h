@@ -35,6 +35,7 @@ class UMaterialInterface;
 class UMoviePipelineMasterConfig;
 class UPluginInfo;
 class UWorld;
+class USerializer;
 
 // The game world, stored by the game mode when play starts and cleared when
 // the hub initialises; used to reach player controller 0.
@@ -82,6 +83,10 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   void CompositeSettings();
   // Saves the user's profile to the account when a user is fully signed in.
   void SaveUserSettingsToFirebase();
+  // Profile: writes the account profile body into the serializer's current object.
+  void SaveUserSettings(USerializer* Serializer);
+  // The profile's stored total plus the time since this sign-in.
+  FTimespan GetTotalTimeIncludingThisSession() const;
 
   // Level access: the level's record, created when absent, read-only unless it is the user level.
   FKelvoSettings& AccessLevel(ESettingsLevelEnum SettingsLevel);
@@ -217,6 +222,8 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   std::int32_t MonthlyTotalRenders = 0;
   FString LastSeen;
   FTimespan TotalTime;
+  // Monotonic seconds at the last sign-in or profile load; 0 before either.
+  double SignInMonotonicSeconds = 0;
   FKelvoSettings CompositedSettings{FKelvoSettings::Neutral()};
 
  private:
