@@ -35,6 +35,8 @@ void UKelvoSubsystem::RegisterFunctions(UClass& Class) {
   Class.AddMemberFunction("BroadcastOnMenuItemClicked", &UKelvoSubsystem::BroadcastOnMenuItemClicked);
   Class.AddMemberFunction("SaveUserSettingsToFirebase", &UKelvoSubsystem::SaveUserSettingsToFirebase);
   RegisterPresetFunctions(Class);
+  RegisterCompositionFunctions(Class);
+  RegisterSessionFunctions(Class);
   RegisterRowFunctions(Class);
   RegisterLightRigFunctions(Class);
   RegisterCameraFitFunctions(Class);
@@ -169,31 +171,6 @@ FText UKelvoSubsystem::NameToDisplayText(const FName& Name, const bool bIsBool) 
 FText UKelvoSubsystem::GetVersionText() { return FText::FromString(KELVO_PROJECT_VERSION); }
 
 bool UKelvoSubsystem::IsRayTracingEnabled() { return false; }
-
-void UKelvoSubsystem::CompositeSettings() {
-  CompositedSettings = FKelvoSettings::Neutral();
-  for (int Level = 0; Level < static_cast<int>(ESettingsLevelEnum::NumLevels); ++Level) {
-    const auto Key = static_cast<ESettingsLevelEnum>(Level);
-    FKelvoSettings& Record = AccessLevel(Key);
-    CompositedSettings += Record;
-    if (Key == ESettingsLevelEnum::SL_SettingsFile) {
-      // Scalars of the settings file act on one composition; its maps stay.
-      Record.ModelFile.reset();
-      Record.CurrentScene.reset();
-      Record.CurrentHDR.reset();
-      Record.Name.reset();
-      Record.CurrentLightRig.reset();
-      Record.ShowLights.reset();
-      Record.CurrentAnimation.reset();
-    } else if (Key == ESettingsLevelEnum::SL_CommandLine) {
-      SettingsLevels.Remove(Key);
-    }
-  }
-  if (bAutomatedRendering && !bAutomatedRenderingStarted) return;
-  CurrentModelFileName = CompositedSettings.ModelFile.value_or(FString());
-  SaveUserSettingsToFirebase();
-  OnSettingsChanged.Broadcast();
-}
 
 void UKelvoSubsystem::SaveUserSettingsToFirebase() {
   if (UserUID.empty() || !bFullySignedIn || bAutomatedRendering || !CurrentRenderPipelineSequences.empty()) return;

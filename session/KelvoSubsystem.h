@@ -22,6 +22,7 @@
 
 class AActor;
 class ASubjectActor;
+enum class EKelvoPresetType : std::uint8_t;
 class DirectoryWatchService;
 struct FDirectoryChange;
 class UCameraComponent;
@@ -79,8 +80,40 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   static bool IsValid(const FBox& Box) { return Box.IsValid; }
   void BroadcastOnMenuItemClicked() { OnMenuItemClicked.Broadcast(); }
 
-  // Rebuilds CompositedSettings from the levels.
+  // Composition
+  // Rebuilds CompositedSettings from the levels and applies it: light rig,
+  // model file, HDR row and scene level.
   void CompositeSettings();
+  void SetCurrentScene(FName SceneRowName);
+  void SetCurrentKelvoSettings(FString InSceneID, FString InHdrID, FString InModelName, FString InLightingID);
+  void SetCurrentSubject(ASubjectActor* InSubjectActor);
+  static void RegisterCompositionFunctions(UClass& Class);
+  // Sessions
+  FString CreateNewSession(FString InSessionName);
+  void UpdateSession(FString InSessionID);
+  void UpdateSessionModel(FString InSessionID, FString InModelFileName);
+  void LoadSession(FString InSessionID);
+  void LoadSessionCameraPreset(FString InSessionID);
+  // False for an id it does not hold.
+  bool DeleteSession(FString InSessionID);
+  FKelvoSettings GetSessionFromID(FString InSessionID) const;
+  TMap<FString, FKelvoSettings> GetSessions() const { return Sessions; }
+  void RemoveUserPresets(EKelvoPresetType InPresetType, const std::vector<FString>& InPresetIDs);
+  // Stores the loaded scene script's own settings into the user level.
+  void SaveSceneSettings();
+  static void RegisterSessionFunctions(UClass& Class);
+
+ private:
+  // Bound by name to the scene level's "shown" event.
+  void OnSceneLoaded();
+  void ApplyComposedLightRig();
+  void ApplyComposedHdr();
+  void ApplyComposedScene();
+  void ApplySceneRow(const FName& RowId, const FSceneRow& Row);
+  // The working state into a session record, its camera preset included.
+  void TakeSessionSnapshot(FKelvoSettings& Session);
+
+ public:
   // Saves the user's profile to the account when a user is fully signed in.
   void SaveUserSettingsToFirebase();
   // Profile: writes the account profile body into the serializer's current object.
@@ -122,12 +155,6 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   TSet<FName> MaterialPluginIDs;
   TMap<FName, FSceneRow> SceneRows;
   TMap<FName, FHdrRow> HdrRows;
-
- private:
-  // Stores the current scene's settings into the user level; sessions fill it in.
-  void SaveSceneSettings() {}
-
- public:
 
   // Camera presets. Delete and Update take the preset's id (its map key), not
   // its display name; the getters read the composed settings.

@@ -158,16 +158,16 @@ TEST_F(HubTest, ShowLightsCompositesOnlyOnChange) {
 TEST_F(HubTest, CompositionConsumesCommandLineAndSettingsFileScalars) {
   Hub->AccessLevel(ESettingsLevelEnum::SL_User).ModelFile = "user.glb";
   Hub->AccessLevel(ESettingsLevelEnum::SL_SettingsFile).ModelFile = "file.glb";
-  Hub->AccessLevel(ESettingsLevelEnum::SL_CommandLine).CurrentHDR = FName("Pack:Row");
+  Hub->AccessLevel(ESettingsLevelEnum::SL_CommandLine).CurrentLightRig = "Pack:Rig";
   Hub->CompositeSettings();
   EXPECT_EQ(Hub->CompositedSettings.ModelFile.value_or(""), "file.glb");
-  EXPECT_EQ(Hub->CompositedSettings.CurrentHDR.value_or(FName()), FName("pack:row"));
+  EXPECT_EQ(Hub->CompositedSettings.CurrentLightRig.value_or(""), "Pack:Rig");
   EXPECT_FALSE(Hub->HasLevel(ESettingsLevelEnum::SL_CommandLine));
   EXPECT_FALSE(Hub->AccessLevel(ESettingsLevelEnum::SL_SettingsFile).ModelFile.has_value());
 
   Hub->CompositeSettings();
   EXPECT_EQ(Hub->CompositedSettings.ModelFile.value_or(""), "user.glb");
-  EXPECT_FALSE(Hub->CompositedSettings.CurrentHDR.has_value());
+  EXPECT_EQ(Hub->CompositedSettings.CurrentLightRig.value_or("unset"), "");
 }
 
 TEST_F(HubTest, AutomatedRunComposesWithoutApplyingUntilStarted) {

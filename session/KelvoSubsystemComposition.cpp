@@ -1,0 +1,223 @@
+// The hub's settings composition: the five levels overlaid into one record,
+// which then drives the light rig, the HDR row and the streamed scene level,
+// and the scene-loaded step that hands the scene's script its settings.
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/framework/LevelScriptActor.h"
+#include "engine/framework/LevelStreaming.h"
+#include "engine/framework/Volume.h"
+#include "engine/framework/World.h"
+#include "session/KelvoSubsystem.h"
+#include "session/Serializer.h"
+#include "session/presets/KelvoLightRig.h"
+#include "session/presets/KelvoObjectInterface.h"
+#include "session/scenes/KelvoSceneInterface.h"
+
+namespace {
+
+// The HDR row shown when the composed one is not among the rows.
+const FName& FallbackHdrRowId() {
+  static const FName Id("SceneHDR:Grey");
+  return Id;
+}
+
+// A scene script without a maximum volume measures the scene as this box.
+constexpr FVector DefaultMaxVolumeOrigin{0, 0, 200};
+constexpr FVector DefaultMaxVolumeExtent{200, 200, 200};
+
+const FName& OnSceneLoadedName() {
+  static const FName Name("OnSceneLoaded");
+  return Name;
+}
+
+}  // namespace
+
+void UKelvoSubsystem::RegisterCompositionFunctions(UClass& Class) {
+  Class.AddMemberFunction("SetCurrentScene", &UKelvoSubsystem::SetCurrentScene);
+  Class.AddMemberFunction("SetCurrentKelvoSettings", &UKelvoSubsystem::SetCurrentKelvoSettings);
+  Class.AddMemberFunction("SetCurrentSubject", &UKelvoSubsystem::SetCurrentSubject);
+  // The streamed scene level's "shown" event reaches it by this name.
+  Class.AddMemberFunction(OnSceneLoadedName(), &UKelvoSubsystem::OnSceneLoaded);
+}
+
+void UKelvoSubsystem::CompositeSettings() {
+  CompositedSettings = FKelvoSettings::Neutral();
+  for (int Level = 0; Level < static_cast<int>(ESettingsLevelEnum::NumLevels); ++Level) {
+    const auto Key = static_cast<ESettingsLevelEnum>(Level);
+    FKelvoSettings& Record = AccessLevel(Key);
+    CompositedSettings += Record;
+    if (Key == ESettingsLevelEnum::SL_SettingsFile) {
+      // Scalars of the settings file act on one composition; its maps stay.
+      Record.ModelFile.reset();
+      Record.CurrentScene.reset();
+      Record.CurrentHDR.reset();
+      Record.Name.reset();
+      Record.CurrentLightRig.reset();
+      Record.ShowLights.reset();
+      Record.CurrentAnimation.reset();
+    } else if (Key == ESettingsLevelEnum::SL_CommandLine) {
+      // The command line acts on the first composition only.
+      SettingsLevels.Remove(Key);
+    }
+  }
+  // An unattended run applies nothing until it has started its jobs.
+  if (bAutomatedRendering && !bAutomatedRenderingStarted) return;
+
+  ApplyComposedLightRig();
+  CurrentModelFileName = CompositedSettings.ModelFile.value_or(FString());
+  ApplyComposedHdr();
+  ApplyComposedScene();
+  SaveUserSettingsToFirebase();
+  OnSettingsChanged.Broadcast();
+}
+
+void UKelvoSubsystem::ApplyComposedLightRig() {
+  UKelvoLightRig* NewRig = CompositedSettings.CurrentLightRig
+                               ? CompositedSettings.LightRigs.FindRef(*CompositedSettings.CurrentLightRig)
+                               : nullptr;
+  if (!::IsValid(NewRig)) NewRig = nullptr;
+  if (NewRig == CurrentLightRig) return;
+  if (::IsValid(CurrentLightRig)) {
+    UObject* Selected = SelectedObject.Get();
+    const std::vector<AKelvoLight*> Lights = CurrentLightRig->GetLights();
+    if (Selected && std::find(Lights.begin(), Lights.end(), Selected) != Lights.end()) {
+      SelectedObject.Reset();
+      OnSelectedObjectChanged.Broadcast(Selected, nullptr);
+    }
+    // Stores the lights into the rig's entries, then takes them out of the world.
+    CurrentLightRig->Activate(false);
+  }
+  CurrentLightRig = NewRig;
+  // A rig that is not the user's own cannot be edited.
+  if (Mode == EKelvoModeEnum::Mode_LightRigEditor && (!NewRig || !NewRig->bUserDefined)) {
+    Mode = EKelvoModeEnum::Mode_Default;
+    SaveUserSettingsToFirebase();
+    OnModeChanged.Broadcast(EKelvoModeEnum::Mode_LightRigEditor, EKelvoModeEnum::Mode_Default);
+  }
+  if (NewRig) NewRig->Activate(true);
+}
+
+void UKelvoSubsystem::ApplyComposedHdr() {
+  CurrentHdrRowID = CompositedSettings.CurrentHDR.value_or(NAME_None);
+  if (GetHDRIRows().Contains(CurrentHdrRowID)) return;
+  // The pack may simply not be mounted yet, so the user's own choice stays
+  // in the user level; only what is shown now falls back.
+  CurrentHdrRowID = FallbackHdrRowId();
+  CompositedSettings.CurrentHDR = CurrentHdrRowID;
+}
+
+void UKelvoSubsystem::ApplyComposedScene() {
+  const TMap<FName, FSceneRow> Rows = GetSceneRows();
+  const FName Wanted = CompositedSettings.CurrentScene.value_or(NAME_None);
+  const bool bLevelLoaded = ::IsValid(CurrentSceneLevel);
+  if (Wanted != CurrentSceneRowName) {
+    if (const FSceneRow* Row = Rows.Find(Wanted)) {
+      ApplySceneRow(*Rows.FindKey(Wanted), *Row);
+      return;
+    }
+  }
+  if (bLevelLoaded) {
+    // An unknown scene keeps the loaded one; as with the HDR row, the user
+    // level keeps the choice for when its pack is there.
+    CompositedSettings.CurrentScene = CurrentSceneRowName;
+    OnSceneLoaded();
+    return;
+  }
+  const std::vector<FName> Ids = Rows.GetKeys();
+  if (Ids.empty()) {
+    OnSceneLoaded();
+    return;
+  }
+  CompositedSettings.CurrentScene = Ids.front();
+  ApplySceneRow(Ids.front(), *Rows.Find(Ids.front()));
+}
+
+void UKelvoSubsystem::ApplySceneRow(const FName& RowId, const FSceneRow& Row) {
+  if (Row.World.IsNull()) {
+    OnSceneLoaded();
+    return;
+  }
+  bool bSuccess = false;
+  ULevelStreamingDynamic* NewLevel = ULevelStreamingDynamic::LoadLevelInstance(
+      this, Row.World.ToSoftObjectPath().GetLongPackageName(), FVector::ZeroVector(), FRotator::ZeroRotator(),
+      bSuccess);
+  if (!bSuccess || !NewLevel) {
+    OnSceneLoaded();
+    return;
+  }
+  if (::IsValid(CurrentSceneLevel)) {
+    CurrentSceneLevel->OnLevelShown.RemoveDynamic(this, OnSceneLoadedName());
+    CurrentSceneLevel->SetIsRequestingUnloadAndRemoval(true);
+    if (UObject* Previous = SelectedObject.Get()) {
+      SelectedObject.Reset();
+      OnSelectedObjectChanged.Broadcast(Previous, nullptr);
+    }
+  }
+  CurrentSceneLevel = NewLevel;
+  CurrentSceneRowName = RowId;
+  // The scene steps run once the engine shows the level, on a later frame.
+  NewLevel->OnLevelShown.RemoveDynamic(this, OnSceneLoadedName());
+  NewLevel->OnLevelShown.AddDynamic(this, OnSceneLoadedName());
+}
+
+void UKelvoSubsystem::OnSceneLoaded() {
+  ALevelScriptActor* Script = ::IsValid(CurrentSceneLevel) ? CurrentSceneLevel->GetLevelScriptActor() : nullptr;
+  if (Script) {
+    const FJsonObject* SceneSettings = CompositedSettings.Scenes.Find(CurrentSceneRowName.ToString());
+    if (SceneSettings && Script->ImplementsFunction("Load")) {
+      auto* Serializer = NewObject<USerializer>(this);
+      Serializer->SetRootObject(SceneSettings->Clone());
+      IKelvoObjectInterface::Execute_Load(Script, Serializer);
+      // The script reads it during Load; nothing holds it after.
+      Serializer->MarkAsGarbage();
+    }
+    if (Script->ImplementsFunction("GetMinAndMaxVolumes")) {
+      AVolume* MinVolume = nullptr;
+      AVolume* MaxVolume = nullptr;
+      IKelvoSceneInterface::Execute_GetMinAndMaxVolumes(Script, MinVolume, MaxVolume);
+      const USceneComponent* Root = ::IsValid(MaxVolume) ? MaxVolume->GetRootComponent() : nullptr;
+      MaxVolumeOrigin = Root ? Root->Bounds.Origin : DefaultMaxVolumeOrigin;
+      MaxVolumeBoxExtent = Root ? Root->Bounds.BoxExtent : DefaultMaxVolumeExtent;
+    }
+  }
+  // The pending model is imported here once the subject actor exists.
+  if (!PendingSessionCameraPresetID.empty()) {
+    LoadSessionCameraPreset(PendingSessionCameraPresetID);
+    PendingSessionCameraPresetID.clear();
+  }
+  if (MaxVolumeBoxExtent.X != 0 || MaxVolumeBoxExtent.Y != 0 || MaxVolumeBoxExtent.Z != 0) {
+    BaseLightHeight = static_cast<float>(MaxVolumeBoxExtent.Z + MaxVolumeOrigin.Z);
+    BaseLightDistance = static_cast<float>(
+        std::sqrt(MaxVolumeBoxExtent.X * MaxVolumeBoxExtent.X + MaxVolumeBoxExtent.Y * MaxVolumeBoxExtent.Y));
+  } else {
+    BaseLightHeight = 100;
+    BaseLightDistance = 100;
+  }
+  OnCurrentSceneChanged.Broadcast();
+}
+
+void UKelvoSubsystem::SetCurrentScene(FName SceneRowName) {
+  if (SceneRowName == CurrentSceneRowName) return;
+  AccessLevel(ESettingsLevelEnum::SL_User).CurrentScene = SceneRowName;
+  CompositeSettings();
+}
+
+void UKelvoSubsystem::SetCurrentKelvoSettings(FString InSceneID, FString InHdrID, FString InModelName,
+                                              FString InLightingID) {
+  FKelvoSettings Record;
+  if (!InSceneID.empty()) Record.CurrentScene = FName(InSceneID);
+  if (!InHdrID.empty()) Record.CurrentHDR = FName(InHdrID);
+  if (!InModelName.empty()) Record.ModelFile = std::move(InModelName);
+  if (!InLightingID.empty()) Record.CurrentLightRig = std::move(InLightingID);
+  Record.ShowLights = false;
+  AccessLevel(ESettingsLevelEnum::SL_SettingsFile) += Record;
+  CompositeSettings();
+}
+
+void UKelvoSubsystem::SetCurrentSubject(ASubjectActor* InSubjectActor) {
+  SubjectActor = InSubjectActor;
+  // The subject actor takes the cloud-machine flag once that class exists.
+  OnCurrentSubjectChanged.Broadcast(InSubjectActor);
+}
