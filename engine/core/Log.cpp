@@ -102,15 +102,7 @@ namespace kelvo::log {
 void Writef(const char* category, ELogVerbosity verbosity, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  FString message;
-  if (n > 0) {
-    message.resize(static_cast<std::size_t>(n));
-    std::vsnprintf(message.data(), message.size() + 1, format, args);
-  }
+  const FString message = kelvo::str::VPrintf(format, args);
   va_end(args);
   FLog::Get().Write(category, verbosity, message);
 }

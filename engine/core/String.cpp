@@ -164,6 +164,12 @@ bool IsNumeric(std::string_view s) noexcept {
 FString Printf(const char* format, ...) {
   va_list args;
   va_start(args, format);
+  FString out = VPrintf(format, args);
+  va_end(args);
+  return out;
+}
+
+FString VPrintf(const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
   const int n = std::vsnprintf(nullptr, 0, format, copy);
@@ -173,7 +179,6 @@ FString Printf(const char* format, ...) {
     out.resize(static_cast<std::size_t>(n));
     std::vsnprintf(out.data(), out.size() + 1, format, args);
   }
-  va_end(args);
   return out;
 }
 

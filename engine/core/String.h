@@ -3,6 +3,7 @@
 // makes without regard to case fold ASCII letters only, as its FString does for
 // keys; other characters compare byte for byte.
 
+#include <cstdarg>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -46,6 +47,7 @@ bool IsNumeric(std::string_view s) noexcept;
 
 // printf-style formatting into an FString.
 FString Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+FString VPrintf(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 struct FCaseInsensitiveHash {
   using is_transparent = void;
