@@ -12,3 +12,27 @@ bool UTexture::LoadAsset(const FJsonObject& Json, const FAssetLoadContext& Conte
   Json.TryGetBoolField("SRGB", SRGB);
   return true;
 }
+
+int32 GetPixelFormatBlockBytes(EPixelFormat Format) {
+  switch (Format) {
+    case EPixelFormat::PF_B8G8R8A8: return 4;
+    case EPixelFormat::PF_FloatRGBA: return 8;
+    default: return 0;
+  }
+}
+
+UTexture2D* UTexture2D::CreateTransient(int32 InSizeX, int32 InSizeY, EPixelFormat InFormat, FName InName) {
+  // Larger than any texture the importer makes; keeps the byte count far from overflowing.
+  constexpr int32 kMaxSize = 16384;
+  const int32 BlockBytes = GetPixelFormatBlockBytes(InFormat);
+  if (InSizeX <= 0 || InSizeY <= 0 || InSizeX > kMaxSize || InSizeY > kMaxSize || BlockBytes == 0) return nullptr;
+  auto* Texture = NewObject<UTexture2D>(GetTransientPackage(), InName);
+  Texture->PlatformData.SizeX = InSizeX;
+  Texture->PlatformData.SizeY = InSizeY;
+  Texture->PlatformData.PixelFormat = InFormat;
+  FTexture2DMipMap& Mip = Texture->PlatformData.Mips.emplace_back();
+  Mip.SizeX = InSizeX;
+  Mip.SizeY = InSizeY;
+  Mip.BulkData.resize(static_cast<std::size_t>(InSizeX) * static_cast<std::size_t>(InSizeY) * static_cast<std::size_t>(BlockBytes));
+  return Texture;
+}

@@ -3,8 +3,33 @@
 // done by the image loaders that use it.
 // Asset JSON: {"Class": "TextureCube", "Source": "Grey.hdr", "SRGB": false}
 
+#include <vector>
+
+#include "engine/core/Types.h"
 #include "engine/framework/JsonAsset.h"
 #include "engine/object/Object.h"
+
+enum class EPixelFormat : uint8 { PF_Unknown, PF_B8G8R8A8, PF_FloatRGBA };
+enum class ETextureFilter : uint8 { TF_Nearest, TF_Bilinear, TF_Trilinear, TF_Default };
+enum class ETextureMipLoadOptions : uint8 { Default, AllMips, OnlyFirstMip };
+enum class ETextureGroup : uint8 { TEXTUREGROUP_World, TEXTUREGROUP_Cinematic };
+
+// Bytes per pixel (the block size: every format here has 1x1 blocks).
+int32 GetPixelFormatBlockBytes(EPixelFormat Format);
+
+struct FTexture2DMipMap {
+  int32 SizeX = 0;
+  int32 SizeY = 0;
+  std::vector<uint8> BulkData;
+};
+
+// The texture's pixels on the CPU: mip 0 first.
+struct FTexturePlatformData {
+  int32 SizeX = 0;
+  int32 SizeY = 0;
+  EPixelFormat PixelFormat = EPixelFormat::PF_Unknown;
+  std::vector<FTexture2DMipMap> Mips;
+};
 
 class UTexture : public UObject, public IJsonAsset {
   KELVO_CLASS(UTexture, UObject)
@@ -19,6 +44,29 @@ class UTexture : public UObject, public IJsonAsset {
 
 class UTexture2D : public UTexture {
   KELVO_CLASS(UTexture2D, UTexture)
+
+ public:
+  // A texture made at run time in the transient package, with an empty mip 0
+  // sized for the format; null for a non-positive or oversized size.
+  static UTexture2D* CreateTransient(int32 InSizeX, int32 InSizeY, EPixelFormat InFormat = EPixelFormat::PF_B8G8R8A8,
+                                     FName InName = NAME_None);
+
+  int32 GetSizeX() const { return PlatformData.SizeX; }
+  int32 GetSizeY() const { return PlatformData.SizeY; }
+  EPixelFormat GetPixelFormat() const { return PlatformData.PixelFormat; }
+  int32 GetNumMips() const { return static_cast<int32>(PlatformData.Mips.size()); }
+  // Tells the renderer that the pixels changed.
+  void UpdateResource() { ++ResourceVersion; }
+  uint64 GetResourceVersion() const { return ResourceVersion; }
+
+  FTexturePlatformData PlatformData;
+  int32 LODBias = 0;
+  ETextureFilter Filter = ETextureFilter::TF_Default;
+  ETextureMipLoadOptions MipLoadOptions = ETextureMipLoadOptions::Default;
+  ETextureGroup LODGroup = ETextureGroup::TEXTUREGROUP_World;
+
+ private:
+  uint64 ResourceVersion = 0;
 };
 
 // An environment map. Ours are stored as equirectangular (latitude-longitude) images.

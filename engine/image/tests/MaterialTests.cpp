@@ -48,3 +48,19 @@ TEST_F(MaterialTest, DynamicInstanceOverridesFallBackToTheParent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextureTest, TransientTexturesGetAnEmptyFirstMipSizedForTheirFormat) {
+  UTexture2D* Texture = UTexture2D::CreateTransient(5, 3);
+  ASSERT_NE(Texture, nullptr);
+  EXPECT_EQ(Texture->GetPixelFormat(), EPixelFormat::PF_B8G8R8A8);
+  ASSERT_EQ(Texture->GetNumMips(), 1);
+  EXPECT_EQ(Texture->PlatformData.Mips[0].BulkData.size(), 5u * 3u * 4u);
+  EXPECT_EQ(Texture->GetOuter(), GetTransientPackage());
+  for (const auto& [X, Y] : {std::pair{0, 4}, std::pair{4, -1}, std::pair{16385, 1}})
+    EXPECT_EQ(UTexture2D::CreateTransient(X, Y), nullptr) << X << "x" << Y;
+  EXPECT_EQ(UTexture2D::CreateTransient(2, 2, EPixelFormat::PF_Unknown), nullptr);
+}
+
+}  // namespace
