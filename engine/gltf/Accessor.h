@@ -1,0 +1,18 @@
+#pragma once
+// Reading accessor data out of loaded buffers, every range checked in 64 bits.
+
+#include <vector>
+
+#include "engine/gltf/Document.h"
+#include "engine/gltf/Result.h"
+
+namespace kelvo::gltf {
+
+// Count * components floats; normalized integers map to [0, 1] or [-1, 1].
+TGltfResult<std::vector<float>> ReadAccessorFloats(const FDocument& document, int32 accessor);
+// Unsigned integer components only (signed and float types are refused).
+TGltfResult<std::vector<uint32>> ReadAccessorUInts(const FDocument& document, int32 accessor);
+// The primitive's indices; a non-indexed triangle primitive gets 0..N-1 over its positions.
+TGltfResult<std::vector<uint32>> ReadPrimitiveIndices(const FDocument& document, const FPrimitive& primitive);
+
+}  // namespace kelvo::gltf
