@@ -127,6 +127,8 @@ TEST(ImageDecoderTest, JpegDecodesColourAndGreyToBgra) {
   } Cases[] = {
       {"colour", 3, {200, 100, 50}, {50, 100, 200, 255}},
       {"grey", 1, {128}, {128, 128, 128, 255}},
+      // Inverted (Adobe) CMYK: each ink value times K.
+      {"cmyk", 4, {255, 128, 0, 255}, {0, 128, 255, 255}},
   };
   for (const auto& Case : Cases) {
     FBytes Samples;
@@ -270,6 +272,16 @@ TEST(ImageDecoderTest, ExrHalfAndFloatChannelsGiveLinearAndClampedBgra) {
     }
     EXPECT_EQ(Image.BGRA, (FBytes{64, 128, 255, 255, 0, 0, 255, 128, 0, 0, 0, 0, 255, 32, 191, 255})) << bFloat;
   }
+}
+
+TEST(ImageDecoderTest, ExrDataWindowAwayFromTheOriginIsReadWhole) {
+  const std::vector<kelvo::image::test::FExrPixel> Pixels = {
+      {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 0}, {0.5f, 0.5f, 0.5f, 1}, {0, 0, 0, 1}};
+  const FDecodedImage Image = DecodeOrFail(kelvo::image::test::WriteExr(3, 2, Pixels, false, -4, 7));
+  ASSERT_EQ(Image.Width, 3);
+  ASSERT_EQ(Image.Height, 2);
+  EXPECT_EQ(Image.BGRA, (FBytes{0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255,
+                                255, 255, 255, 0, 128, 128, 128, 255, 0, 0, 0, 255}));
 }
 
 // ---- Failures --------------------------------------------------------------

@@ -118,7 +118,7 @@ FBytes WriteJpeg(int Width, int Height, int Components, const FBytes& Samples) {
   Info.image_width = JDIMENSION(Width);
   Info.image_height = JDIMENSION(Height);
   Info.input_components = Components;
-  Info.in_color_space = Components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  Info.in_color_space = Components == 1 ? JCS_GRAYSCALE : Components == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&Info);
   jpeg_set_quality(&Info, 100, TRUE);
   jpeg_start_compress(&Info, TRUE);
@@ -133,13 +133,16 @@ FBytes WriteJpeg(int Width, int Height, int Components, const FBytes& Samples) {
   return Out;
 }
 
-FBytes WriteExr(int Width, int Height, const std::vector<FExrPixel>& Pixels, bool bFloatChannels) {
+FBytes WriteExr(int Width, int Height, const std::vector<FExrPixel>& Pixels, bool bFloatChannels, int OriginX,
+               int OriginY) {
   FMemoryOutput Stream;
   if (!bFloatChannels) {
     std::vector<Imf::Rgba> Half;
     for (const FExrPixel& P : Pixels) Half.emplace_back(P.R, P.G, P.B, P.A);
-    Imf::RgbaOutputFile File(Stream, Imf::Header(Width, Height), Imf::WRITE_RGBA, 0);
-    File.setFrameBuffer(Half.data(), 1, size_t(Width));
+    const Imath::Box2i Window({OriginX, OriginY}, {OriginX + Width - 1, OriginY + Height - 1});
+    Imf::RgbaOutputFile File(Stream, Imf::Header(Window, Window), Imf::WRITE_RGBA, 0);
+    // The writer addresses pixels by their absolute coordinates.
+    File.setFrameBuffer(Half.data() - OriginX - ptrdiff_t(OriginY) * Width, 1, size_t(Width));
     File.writePixels(Height);
   } else {
     Imf::Header Header(Width, Height);

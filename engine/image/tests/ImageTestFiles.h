@@ -22,7 +22,7 @@ struct FPngSpec {
 };
 FBytes WritePng(const FPngSpec& Spec);
 
-// Components: 3 (RGB samples) or 1 (grey).
+// Components: 3 (RGB samples), 1 (grey) or 4 (CMYK, stored as given).
 FBytes WriteJpeg(int Width, int Height, int Components, const FBytes& Samples);
 
 // A PNG signature, an IHDR chunk with a valid checksum and an empty IDAT chunk; no pixels.
@@ -31,8 +31,10 @@ FBytes PngHeaderOnly(uint32 Width, uint32 Height);
 struct FExrPixel {
   float R, G, B, A;
 };
-// Half channels through the RGBA writer, or 32-bit float channels.
-FBytes WriteExr(int Width, int Height, const std::vector<FExrPixel>& Pixels, bool bFloatChannels);
+// Half channels through the RGBA writer (data window starting at the origin given),
+// or 32-bit float channels (window at 0, 0).
+FBytes WriteExr(int Width, int Height, const std::vector<FExrPixel>& Pixels, bool bFloatChannels,
+                int OriginX = 0, int OriginY = 0);
 
 void PutU16(FBytes& Out, size_t At, uint32 Value);
 void PutU32(FBytes& Out, size_t At, uint32 Value);
