@@ -32,6 +32,11 @@ TGltfResult<FElementRange> Locate(const FDocument& document, int32 index) {
   if (accessor.bSparse) {
     return Fail(Printf("accessor %d is sparse, which is not supported", index));
   }
+  // Matrices of 1- and 2-byte components have padded columns; none of our content uses them.
+  if ((accessor.Type == EAccessorType::Mat2 && ComponentSize(accessor.ComponentType) == 1) ||
+      (accessor.Type == EAccessorType::Mat3 && ComponentSize(accessor.ComponentType) < 4)) {
+    return Fail(Printf("accessor %d: padded matrix layouts are not supported", index));
+  }
   if (accessor.Count == 0) {
     return range;
   }

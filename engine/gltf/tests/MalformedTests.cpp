@@ -130,6 +130,7 @@ TEST_P(GltfMalformedTest, LoadsOrFailsCleanly) {
 const FMalformedCase MalformedCases[] = {
     {"Valid", [](const FTempDir& d) { return WriteGltf(d, Triangle()); }, true},
     {"InvalidJson", [](const FTempDir& d) { return WriteGltf(d, Triangle().substr(0, 50)); }, false, "Invalid JSON"},
+    {"DeeplyNested", [](const FTempDir& d) { return WriteGltf(d, FString(200000, '[')); }, false, "Invalid JSON"},
     {"NotAnObject", [](const FTempDir& d) { return WriteGltf(d, "[1, 2]"); }, false, "not a JSON object"},
     {"NoAsset", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("asset")", R"("assets")")); }, false, "\"asset\""},
     {"WrongValueType", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("count": 3,)", R"("count": "3",)")); }, false, "\"count\""},
@@ -168,6 +169,9 @@ const FMalformedCase MalformedCases[] = {
     {"AccessorOffsetPastView",
      [](const FTempDir& d) { return WriteGltf(d, Triangle(R"({"bufferView": 0,)", R"({"bufferView": 0, "byteOffset": 4294967296,)")); },
      false, "past its buffer view"},
+    {"PaddedMatrix",
+     [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("count": 3, "type": "SCALAR")", R"("count": 1, "type": "MAT3")")); },
+     false, "padded matrix"},
     {"SparseAccessor",
      [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("min")", R"("sparse": {"count": 1}, "min")")); }, false, "sparse"},
     {"SignedIndices", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("componentType": 5123)", R"("componentType": 5122)")); }, false, "not an unsigned"},
