@@ -91,6 +91,9 @@ TGltfResult<FGlbChunks> SplitGlb(std::span<const uint8> bytes) {
 TGltfResult<bool> LoadBuffers(FDocument& document, const FGlbChunks* glb, const FReadOptions& options) {
   uint64 total = 0;
   for (const FBuffer& buffer : document.Buffers) {
+    if (buffer.ByteLength > options.MaxBufferBytes) {
+      return Fail("Quota exceeded : buffer.byteLength > MaxBufferByteLength");
+    }
     if (buffer.ByteLength > options.MaxTotalBufferBytes - total) {
       return Fail("Quota exceeded : total buffer bytes > MaxTotalBufferBytes");
     }

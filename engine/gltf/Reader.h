@@ -14,6 +14,7 @@ namespace kelvo::gltf {
 struct FReadOptions {
   uint64 MaxTotalBufferBytes = uint64(2) << 30;  // across all buffers of a document
   uint64 MaxFileBytes = uint64(1) << 30;          // any single file read
+  uint64 MaxBufferBytes = uint64(1) << 30;        // one buffer's byteLength
   uint64 MaxBuffers = 65536;
   bool bLoadBuffers = true;  // false: structure only, Buffer::Data stays empty
 };

@@ -201,7 +201,7 @@ TEST(GltfReaderTest, SceneWalkVisitsSharedChildOnceAndComposesTransforms) {
   EXPECT_FALSE(WalkScene(loaded.Value(), 1));
 }
 
-TEST(GltfReaderTest, TotalBufferCapRefusesBeforeLoading) {
+TEST(GltfReaderTest, BufferCapsRefuseBeforeLoading) {
   FTempDir dir;
   WriteBytes(dir.File("a.bin"), TriangleBytes());
   WriteText(dir.File("model.gltf"), TriangleJson(R"({"uri": "a.bin", "byteLength": 44})"));
@@ -212,6 +212,10 @@ TEST(GltfReaderTest, TotalBufferCapRefusesBeforeLoading) {
   EXPECT_NE(refused.Error().find("Quota exceeded"), FString::npos) << refused.Error();
   small.MaxTotalBufferBytes = 44;
   EXPECT_TRUE(LoadFromFile(dir.File("model.gltf"), small));
+  small.MaxBufferBytes = 43;
+  refused = LoadFromFile(dir.File("model.gltf"), small);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.Error().find("MaxBufferByteLength"), FString::npos) << refused.Error();
 }
 
 }  // namespace
