@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "session/tests/ScopedEnv.h"
 #include "engine/framework/AssetLoading.h"
 #include "engine/framework/Volume.h"
 #include "engine/image/Texture.h"
@@ -19,25 +20,7 @@ namespace {
 using kelvo::test::RowPacksTest;
 using Strings = std::vector<FString>;
 
-// Sets or clears an environment variable for its lifetime.
-class FScopedEnv {
- public:
-  FScopedEnv(const char* InName, const char* Value) : Name(InName) {
-    if (const char* Old = std::getenv(Name)) Previous = Old;
-    if (Value) ::setenv(Name, Value, 1);
-    else ::unsetenv(Name);
-  }
-  ~FScopedEnv() {
-    if (Previous) ::setenv(Name, Previous->c_str(), 1);
-    else ::unsetenv(Name);
-  }
-  FScopedEnv(const FScopedEnv&) = delete;
-  FScopedEnv& operator=(const FScopedEnv&) = delete;
-
- private:
-  const char* Name;
-  TOptional<FString> Previous;
-};
+using kelvo::test::FScopedEnv;
 
 FJsonObject ParseJson(const char* Text) {
   const TSharedPtr<FJsonObject> Json = kelvo::json::ParseObject(Text);

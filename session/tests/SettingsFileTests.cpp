@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "session/tests/ScopedEnv.h"
 #include "desktop/KelvoDirectoryWatcherModule.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/FileHelper.h"
@@ -31,25 +32,7 @@ std::vector<uint8> ReadBytes(const FString& Path) {
   return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
 }
 
-// Sets or clears an environment variable for its lifetime.
-class FScopedEnv {
- public:
-  FScopedEnv(const char* InName, const char* Value) : Name(InName) {
-    if (const char* Old = std::getenv(Name)) Previous = Old;
-    if (Value) ::setenv(Name, Value, 1);
-    else ::unsetenv(Name);
-  }
-  ~FScopedEnv() {
-    if (Previous) ::setenv(Name, Previous->c_str(), 1);
-    else ::unsetenv(Name);
-  }
-  FScopedEnv(const FScopedEnv&) = delete;
-  FScopedEnv& operator=(const FScopedEnv&) = delete;
-
- private:
-  const char* Name;
-  TOptional<FString> Previous;
-};
+using kelvo::test::FScopedEnv;
 
 FString SceneOf(const TOptional<FName>& Scene) { return Scene ? Scene->ToString() : FString("<unset>"); }
 
