@@ -11,9 +11,6 @@ class KDesktopPlatformModule final : public IModuleInterface {
  public:
   void StartupModule() override;
   void ShutdownModule() override;
-  bool SupportsDynamicReloading() override { return true; }
-  bool SupportsAutomaticShutdown() override { return true; }
-  bool IsGameModule() const override { return false; }
 
   // The services, or null before start-up and after shut-down.
   DesktopServices* GetServices() const { return Services.get(); }

@@ -11,9 +11,6 @@ class KelvoDirectoryWatcherModule final : public IModuleInterface {
  public:
   void StartupModule() override;
   void ShutdownModule() override;
-  bool SupportsDynamicReloading() override { return true; }
-  bool SupportsAutomaticShutdown() override { return true; }
-  bool IsGameModule() const override { return false; }
 
   // The service, or null before start-up, after shut-down and when the system
   // offers no change notifications.

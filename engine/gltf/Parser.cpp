@@ -126,14 +126,20 @@ std::vector<double> GetNumberList(const json& object, const char* key) {
   return out;
 }
 
+// The array under `key`; null when absent, an error when it is something else.
+const json* ArrayMember(const json& object, const char* key) {
+  const json* v = Member(object, key);
+  if (v && !v->is_array()) {
+    Throw(Printf("\"%s\" is not an array", key));
+  }
+  return v;
+}
+
 std::vector<int32> GetIndexList(const json& object, const char* key) {
   std::vector<int32> out;
-  const json* v = Member(object, key);
+  const json* v = ArrayMember(object, key);
   if (!v) {
     return out;
-  }
-  if (!v->is_array()) {
-    Throw(Printf("\"%s\" is not an array", key));
   }
   out.reserve(v->size());
   for (const json& e : *v) {
@@ -146,12 +152,9 @@ std::vector<int32> GetIndexList(const json& object, const char* key) {
 template <class T, class F>
 std::vector<T> ParseArray(const json& root, const char* key, F&& parse) {
   std::vector<T> out;
-  const json* v = Member(root, key);
+  const json* v = ArrayMember(root, key);
   if (!v) {
     return out;
-  }
-  if (!v->is_array()) {
-    Throw(Printf("\"%s\" is not an array", key));
   }
   out.reserve(v->size());
   for (const json& e : *v) {
