@@ -13,6 +13,7 @@ enum class EPixelFormat : uint8 { PF_Unknown, PF_B8G8R8A8, PF_FloatRGBA };
 enum class ETextureFilter : uint8 { TF_Nearest, TF_Bilinear, TF_Trilinear, TF_Default };
 enum class ETextureMipLoadOptions : uint8 { Default, AllMips, OnlyFirstMip };
 enum class ETextureGroup : uint8 { TEXTUREGROUP_World, TEXTUREGROUP_Cinematic };
+enum class TextureAddress : uint8 { TA_Wrap, TA_Clamp, TA_Mirror };
 
 // Bytes per pixel (the block size: every format here has 1x1 blocks).
 int32 GetPixelFormatBlockBytes(EPixelFormat Format);
@@ -64,6 +65,8 @@ class UTexture2D : public UTexture {
   ETextureFilter Filter = ETextureFilter::TF_Default;
   ETextureMipLoadOptions MipLoadOptions = ETextureMipLoadOptions::Default;
   ETextureGroup LODGroup = ETextureGroup::TEXTUREGROUP_World;
+  TextureAddress AddressX = TextureAddress::TA_Wrap;
+  TextureAddress AddressY = TextureAddress::TA_Wrap;
 
  private:
   uint64 ResourceVersion = 0;

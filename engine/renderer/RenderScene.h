@@ -1,0 +1,167 @@
+#pragma once
+// What the CPU renderers draw: a self-contained snapshot of a world for one
+// frame. Everything is in world space and in the engine's units (centimetres,
+// Z up, X forward, left-handed), so the rasteriser and the path tracer draw
+// the same thing from the same data.
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Types.h"
+#include "engine/image/Material.h"
+#include "engine/renderer/RenderMath.h"
+
+class UTexture2D;
+
+namespace kelvo::renderer {
+
+// Texture-coordinate transform of one material texture: uv' = R(Rotation) * (uv * Scale) + Offset.
+struct FTextureTransform {
+  FVec2f Offset{0.0f, 0.0f};
+  FVec2f Scale{1.0f, 1.0f};
+  float Rotation = 0.0f;  // radians
+};
+
+// A texture as the materials sample it. The texture's CPU mips (8-bit BGRA)
+// are read in place; the texture must outlive the frame.
+struct FTextureBinding {
+  const UTexture2D* Texture = nullptr;
+  FTextureTransform Transform;
+  explicit operator bool() const noexcept { return Texture != nullptr; }
+};
+
+enum class EShadingModel : uint8 { DefaultLit, Unlit, SpecularGlossiness };
+
+// The resolved parameters of one material (parent defaults with the
+// instance's overrides applied).
+struct FRenderMaterial {
+  EBlendMode BlendMode = EBlendMode::BLEND_Opaque;
+  bool bTwoSided = false;
+  EShadingModel ShadingModel = EShadingModel::DefaultLit;
+
+  FLinearColor BaseColor{1, 1, 1, 1};  // linear; alpha is the opacity
+  FTextureBinding BaseColorMap;        // sRGB colour, alpha multiplies the opacity
+  float Metallic = 1.0f;
+  float Roughness = 1.0f;
+  FTextureBinding MetallicRoughnessMap;  // G roughness, B metallic (linear)
+  float Specular = 0.5f;                 // dielectric reflectance; F0 = 0.08 * Specular
+  float ReflectionFactor = 1.0f;         // scales the specular lobe
+
+  // Specular-glossiness materials.
+  FLinearColor SpecularColor{1, 1, 1, 1};
+  float Glossiness = 1.0f;
+  FTextureBinding SpecularMap;  // RGB specular colour (sRGB), A glossiness
+
+  FTextureBinding NormalMap;  // tangent space, linear
+  float NormalScale = 1.0f;
+  FTextureBinding OcclusionMap;  // R channel, linear
+  float OcclusionStrength = 1.0f;
+  FLinearColor EmissiveColor{0, 0, 0, 1};
+  FTextureBinding EmissiveMap;  // sRGB
+
+  float AlphaCutoff = 0.5f;  // BLEND_Masked only
+  float Refraction = 1.0f;   // index of refraction of a transmissive surface; 1 = none
+};
+
+// One drawn mesh section, already in world space.
+struct FRenderMesh {
+  std::vector<FVec3f> Positions;
+  std::vector<FVec3f> Normals;   // one per position, or empty (faceted)
+  std::vector<FVec4f> Tangents;  // xyz tangent, w bitangent sign; one per position, or empty
+  std::vector<FVec2f> UV0;       // one per position, or empty
+  std::vector<FLinearColor> Colors;  // one per position, or empty (white)
+  std::vector<uint32> Indices;       // whole triangles; every index < Positions.size()
+  int32 MaterialIndex = -1;          // into FRenderScene::Materials; -1 draws the default material
+  uint8 Stencil = 0;                 // custom-depth stencil value; 0 = in no layer
+  bool bCastShadow = true;
+};
+
+enum class ERenderLightType : uint8 { Point, Spot, Rect, Directional };
+
+struct FRenderLight {
+  ERenderLightType Type = ERenderLightType::Point;
+  FVec3f Position{0, 0, 0};
+  FVec3f Direction{1, 0, 0};  // the way the light travels (spot, rect, directional)
+  // Linear colour times intensity: radiant intensity (W/sr per cm^2 scale of
+  // the scene) for point and spot lights, radiance for rect lights,
+  // irradiance for directional lights.
+  FLinearColor Radiance{1, 1, 1, 1};
+  float AttenuationRadius = 0.0f;  // cm; 0 = unbounded
+  float SourceRadius = 0.0f;       // cm; soft shadows from a sphere light
+  float InnerConeAngle = 0.0f;     // radians, spot
+  float OuterConeAngle = 0.7854f;  // radians, spot
+  float Width = 0.0f, Height = 0.0f;  // cm, rect
+  FVec3f Up{0, 0, 1};                 // rect orientation
+  bool bCastShadows = true;
+};
+
+// An equirectangular environment (latitude-longitude, linear radiance).
+// Row 0 looks straight up (+Z); the exact direction mapping is
+// EquirectToDirection / DirectionToEquirect in Environment.h.
+struct FRenderEnvironment {
+  int32 Width = 0;
+  int32 Height = 0;
+  std::shared_ptr<const std::vector<FLinearColor>> Pixels;  // Width * Height, row-major
+  float Intensity = 1.0f;
+  float RotationDegrees = 0.0f;  // about +Z
+  bool bVisibleToCamera = true;  // false: the background is BackgroundColor
+  FLinearColor BackgroundColor{0, 0, 0, 1};
+  bool IsValid() const noexcept { return Width > 0 && Height > 0 && Pixels && Pixels->size() == size_t(Width) * size_t(Height); }
+};
+
+struct FRenderCamera {
+  FVec3f Position{0, 0, 0};
+  FVec3f Forward{1, 0, 0};
+  FVec3f Right{0, 1, 0};
+  FVec3f Up{0, 0, 1};
+  float HorizontalFovDegrees = 90.0f;
+  bool bOrthographic = false;
+  float OrthoWidth = 512.0f;  // cm
+  // Thin lens: an aperture of 0 is a pinhole.
+  float FocalLengthMm = 35.0f;
+  float ApertureFStop = 0.0f;
+  float FocusDistance = 1000.0f;  // cm
+  float ExposureBias = 0.0f;      // stops
+};
+
+struct FRenderScene {
+  std::vector<FRenderMesh> Meshes;
+  std::vector<FRenderMaterial> Materials;
+  std::vector<FRenderLight> Lights;
+  FRenderEnvironment Environment;
+  FRenderCamera Camera;
+};
+
+struct FRenderSettings {
+  int32 Width = 0;
+  int32 Height = 0;
+  int32 SpatialSamples = 1;   // anti-aliasing samples per pixel (rasteriser) or per pass
+  int32 SamplesPerPixel = 1;  // path tracer
+  int32 MaxBounces = 8;       // path tracer
+  uint32 Seed = 0;            // the same seed gives the same image
+  int32 Threads = 0;          // 0 = all hardware threads
+  int32 TemporalSampleIndex = 0;  // sub-pixel jitter sequence position
+};
+
+// Linear colour with straight (not premultiplied) alpha = 1, plus the
+// stencil layers: for each pixel the fraction of samples whose primary hit
+// carried a non-zero stencil, and the stencil of the nearest hit at the centre.
+struct FRenderedImage {
+  int32 Width = 0;
+  int32 Height = 0;
+  std::vector<FLinearColor> Pixels;
+  std::vector<float> LayerCoverage;
+  std::vector<uint8> Stencil;
+};
+
+class IRenderer {
+ public:
+  virtual ~IRenderer() = default;
+  // False, with Out empty and Error set, when the settings cannot be drawn
+  // (a non-positive size, say).
+  virtual bool Render(const FRenderScene& Scene, const FRenderSettings& Settings, FRenderedImage& Out,
+                      FString& Error) const = 0;
+};
+
+}  // namespace kelvo::renderer
