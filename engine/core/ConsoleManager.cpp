@@ -15,6 +15,26 @@ FString FormatFloat(float value) {
   return FString(buf, r.ptr);
 }
 
+}  // namespace
+
+uint64 IConsoleVariable::AddOnChanged(FOnChanged Callback) {
+  const uint64 Id = NextOnChangedId++;
+  OnChanged.emplace_back(Id, std::move(Callback));
+  return Id;
+}
+
+void IConsoleVariable::RemoveOnChanged(uint64 Id) {
+  std::erase_if(OnChanged, [Id](const auto& Entry) { return Entry.first == Id; });
+}
+
+void IConsoleVariable::BroadcastChanged() {
+  // A copy, so that a callback may remove itself.
+  const auto Callbacks = OnChanged;
+  for (const auto& Entry : Callbacks) Entry.second(this);
+}
+
+namespace {
+
 template <class T>
 class TConsoleVariable final : public IConsoleVariable {
  public:
@@ -55,6 +75,7 @@ class TConsoleVariable final : public IConsoleVariable {
     else if constexpr (std::is_same_v<T, float>) Value = static_cast<float>(kelvo::str::ToDouble(value));
     else Value = FString(value);
     Flags = (Flags & ~uint32(ECVF_SetByMask)) | newSetBy;
+    BroadcastChanged();
   }
 
  private:

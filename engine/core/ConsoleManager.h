@@ -49,6 +49,18 @@ class IConsoleVariable : public IConsoleObject {
   void Set(int32 value, EConsoleVariableFlags setBy = ECVF_SetByCode);
   void Set(float value, EConsoleVariableFlags setBy = ECVF_SetByCode);
   EConsoleVariableFlags GetSetBy() const { return static_cast<EConsoleVariableFlags>(GetFlags() & ECVF_SetByMask); }
+
+  // Called after every accepted Set, with the variable; the id removes it again.
+  using FOnChanged = std::function<void(IConsoleVariable*)>;
+  uint64 AddOnChanged(FOnChanged Callback);
+  void RemoveOnChanged(uint64 Id);
+
+ protected:
+  void BroadcastChanged();
+
+ private:
+  std::vector<std::pair<uint64, FOnChanged>> OnChanged;
+  uint64 NextOnChangedId = 1;
 };
 
 class IConsoleCommand : public IConsoleObject {

@@ -53,3 +53,26 @@ void UGameViewportClient::NotifyPlayerRemoved(int32 PlayerIndex, ULocalPlayer* R
   (void)RemovedPlayer;
   LayoutPlayers();
 }
+
+void UGameViewportClient::AddViewportWidgetContent(UObject* Widget, int32 ZOrder) {
+  if (!IsValid(Widget) || IsInViewport(Widget)) return;
+  const auto At = std::upper_bound(ViewportWidgets.begin(), ViewportWidgets.end(), ZOrder,
+                                   [](int32 Z, const FViewportWidget& Entry) { return Z < Entry.ZOrder; });
+  ViewportWidgets.insert(At, FViewportWidget{TWeakObjectPtr<UObject>(Widget), ZOrder});
+}
+
+void UGameViewportClient::RemoveViewportWidgetContent(const UObject* Widget) {
+  std::erase_if(ViewportWidgets, [Widget](const FViewportWidget& Entry) { return Entry.Widget.Get() == Widget; });
+}
+
+std::vector<UObject*> UGameViewportClient::GetViewportWidgets() const {
+  std::vector<UObject*> Out;
+  for (const FViewportWidget& Entry : ViewportWidgets)
+    if (UObject* Widget = Entry.Widget.Get()) Out.push_back(Widget);
+  return Out;
+}
+
+bool UGameViewportClient::IsInViewport(const UObject* Widget) const {
+  return Widget && std::any_of(ViewportWidgets.begin(), ViewportWidgets.end(),
+                               [Widget](const FViewportWidget& Entry) { return Entry.Widget.Get() == Widget; });
+}

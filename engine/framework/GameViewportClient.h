@@ -38,7 +38,19 @@ class UGameViewportClient : public UObject {
 
   int32 MaxSplitscreenPlayers = 4;
 
+  // Widgets shown over the view, lowest Z order first (ties in the order added).
+  void AddViewportWidgetContent(UObject* Widget, int32 ZOrder = 0);
+  void RemoveViewportWidgetContent(const UObject* Widget);
+  void RemoveAllViewportWidgets() { ViewportWidgets.clear(); }
+  std::vector<UObject*> GetViewportWidgets() const;
+  bool IsInViewport(const UObject* Widget) const;
+
  private:
+  struct FViewportWidget {
+    TWeakObjectPtr<UObject> Widget;
+    int32 ZOrder = 0;
+  };
+  std::vector<FViewportWidget> ViewportWidgets;
   TWeakObjectPtr<UGameInstance> GameInstance;
   FVector2D ViewportSize{1280, 720};
 };

@@ -4,6 +4,10 @@
 
 #include "engine/core/Log.h"
 #include "engine/framework/Engine.h"
+#include "engine/framework/GameViewportClient.h"
+#include "engine/framework/World.h"
+
+#include <cmath>
 
 KELVO_IMPLEMENT_CLASS(APlayerController, "PlayerController", "/Script/Engine")
 
@@ -61,4 +65,65 @@ void APlayerController::SetIgnoreMoveInput(bool bNewMoveInput) {
 
 void APlayerController::SetIgnoreLookInput(bool bNewLookInput) {
   IgnoreLookInput = std::max(IgnoreLookInput + (bNewLookInput ? 1 : -1), 0);
+}
+
+bool APlayerController::GetPlayerViewInfo(FMinimalViewInfo& OutView) const {
+  APawn* ViewTarget = GetPawn();
+  if (!ViewTarget) return false;
+  if (UCameraComponent* Camera = ViewTarget->FindComponentByClass<UCameraComponent>()) {
+    Camera->GetCameraView(0.0f, OutView);
+    return true;
+  }
+  OutView = FMinimalViewInfo();
+  OutView.Location = ViewTarget->GetActorLocation();
+  OutView.Rotation = ViewTarget->GetActorRotation();
+  return true;
+}
+
+bool APlayerController::DeprojectScreenPositionToWorld(double ScreenX, double ScreenY, FVector& WorldLocation,
+                                                       FVector& WorldDirection) const {
+  FMinimalViewInfo View;
+  if (!GetPlayerViewInfo(View)) return false;
+  // The player's part of the viewport, in pixels.
+  FVector2D ViewportSize{1280, 720};
+  if (const UGameEngine* Engine = GEngine(); Engine && Engine->GameViewport)
+    ViewportSize = Engine->GameViewport->GetViewportSize();
+  FVector2D Origin{0, 0}, Size{1, 1};
+  if (const ULocalPlayer* LocalPlayer = GetLocalPlayer()) {
+    Origin = LocalPlayer->Origin;
+    Size = LocalPlayer->Size;
+  }
+  const double Left = Origin.X * ViewportSize.X, Top = Origin.Y * ViewportSize.Y;
+  const double Width = Size.X * ViewportSize.X, Height = Size.Y * ViewportSize.Y;
+  if (Width <= 0.0 || Height <= 0.0) return false;
+  const double NdcX = 2.0 * (ScreenX - Left) / Width - 1.0;
+  const double NdcY = 1.0 - 2.0 * (ScreenY - Top) / Height;
+  const double Aspect = Width / Height;
+  const FTransform ViewTransform(View.Rotation, View.Location);
+  const FVector Forward = ViewTransform.GetUnitAxis(EAxis::X);
+  const FVector Right = ViewTransform.GetUnitAxis(EAxis::Y);
+  const FVector Up = ViewTransform.GetUnitAxis(EAxis::Z);
+  if (View.ProjectionMode == ECameraProjectionMode::Orthographic) {
+    const double HalfWidth = View.OrthoWidth * 0.5;
+    WorldLocation = View.Location + Right * (NdcX * HalfWidth) + Up * (NdcY * HalfWidth / Aspect);
+    WorldDirection = Forward;
+    return true;
+  }
+  const double TanHalf = std::tan(View.FOV * 0.5 * 3.14159265358979323846 / 180.0);
+  WorldLocation = View.Location;
+  WorldDirection = (Forward + Right * (NdcX * TanHalf) + Up * (NdcY * TanHalf / Aspect)).GetSafeNormal();
+  return true;
+}
+
+bool APlayerController::GetHitResultAtScreenPosition(const FVector2D& ScreenPosition, ECollisionChannel TraceChannel,
+                                                     const FCollisionQueryParams& CollisionQueryParams,
+                                                     FHitResult& HitResult) const {
+  FVector Location, Direction;
+  const UWorld* World = GetWorld();
+  if (!World || !DeprojectScreenPositionToWorld(ScreenPosition.X, ScreenPosition.Y, Location, Direction)) {
+    HitResult = FHitResult();
+    return false;
+  }
+  return World->LineTraceSingleByChannel(HitResult, Location, Location + Direction * HitResultTraceDistance,
+                                         TraceChannel, CollisionQueryParams);
 }

@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "engine/core/String.h"
+#include "engine/framework/CameraComponent.h"
+#include "engine/framework/CollisionQueryParams.h"
 #include "engine/framework/Controller.h"
 #include "engine/framework/InputMode.h"
 #include "engine/framework/LocalPlayer.h"
@@ -25,6 +27,17 @@ class APlayerController : public AController {
 
   // Runs a console command through the engine and returns what it printed.
   FString ConsoleCommand(const FString& Command, bool bWriteToLog = true);
+
+  // What this controller's player sees: the view target's (the pawn's) active
+  // camera component, else the pawn's own place; false without a pawn.
+  bool GetPlayerViewInfo(FMinimalViewInfo& OutView) const;
+  // The world ray through a pixel of the game viewport (pixels from its top left).
+  bool DeprojectScreenPositionToWorld(double ScreenX, double ScreenY, FVector& WorldLocation,
+                                      FVector& WorldDirection) const;
+  // Traces HitResultTraceDistance along the ray through the pixel.
+  bool GetHitResultAtScreenPosition(const FVector2D& ScreenPosition, ECollisionChannel TraceChannel,
+                                    const FCollisionQueryParams& CollisionQueryParams, FHitResult& HitResult) const;
+  double HitResultTraceDistance = 100000.0;
 
   void SetInputMode(const FInputModeData& InData) { InputMode = InData; }
   // Null until a mode was set: the engine's default.

@@ -23,3 +23,15 @@ void UPrimitiveComponent::SetCollisionProfileName(FName InCollisionProfileName, 
                                                                      : ECollisionEnabled::QueryAndPhysics;
   CollisionProfileName = std::move(InCollisionProfileName);
 }
+
+bool UPrimitiveComponent::LineTraceComponent(FHitResult& OutHit, const FVector& Start, const FVector& End,
+                                             const FCollisionQueryParams& Params) const {
+  (void)OutHit, (void)Start, (void)End, (void)Params;
+  return false;
+}
+
+UMaterialInterface* UPrimitiveComponent::GetMaterialFromCollisionFaceIndex(int32 FaceIndex, int32& SectionIndex) const {
+  (void)FaceIndex;
+  SectionIndex = -1;
+  return nullptr;
+}

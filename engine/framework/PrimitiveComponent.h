@@ -4,7 +4,10 @@
 // shadow casting) and the collision setting; its shape comes from CalcBounds.
 
 #include "engine/core/Name.h"
+#include "engine/framework/CollisionQueryParams.h"
 #include "engine/framework/SceneComponent.h"
+
+class UMaterialInterface;
 
 enum class ECollisionEnabled : uint8 { NoCollision, QueryOnly, PhysicsOnly, QueryAndPhysics };
 
@@ -49,6 +52,13 @@ class UPrimitiveComponent : public USceneComponent {
   // with queries and physics.
   void SetCollisionProfileName(FName InCollisionProfileName, bool bUpdateOverlaps = true);
   const FName& GetCollisionProfileName() const noexcept { return CollisionProfileName; }
+
+  // The nearest hit of the segment Start-End on this component's shape;
+  // false when it misses or has no shape to trace.
+  virtual bool LineTraceComponent(FHitResult& OutHit, const FVector& Start, const FVector& End,
+                                  const FCollisionQueryParams& Params) const;
+  // The material drawn on the triangle a complex trace reported, and its section.
+  virtual UMaterialInterface* GetMaterialFromCollisionFaceIndex(int32 FaceIndex, int32& SectionIndex) const;
 
  private:
   ECollisionEnabled CollisionEnabled = ECollisionEnabled::QueryAndPhysics;

@@ -63,6 +63,11 @@ class UProceduralMeshComponent : public UPrimitiveComponent {
 
   FBoxSphereBounds CalcBounds(const FTransform& LocalToWorld) const override;
 
+  // Complex traces hit the triangles of sections with collision on.
+  bool LineTraceComponent(FHitResult& OutHit, const FVector& Start, const FVector& End,
+                          const FCollisionQueryParams& Params) const override;
+  UMaterialInterface* GetMaterialFromCollisionFaceIndex(int32 FaceIndex, int32& SectionIndex) const override;
+
  private:
   std::vector<FProcMeshSection> Sections;
   std::vector<UMaterialInterface*> Materials;

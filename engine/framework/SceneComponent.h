@@ -13,13 +13,29 @@ enum class EComponentMobility : uint8 { Static, Stationary, Movable };
 enum class ETeleportType : uint8 { None, TeleportPhysics, ResetPhysics };
 
 // What a sweeping move ran into. Nothing here collides, so moves never hit.
+class AActor;
+class UPrimitiveComponent;
+
 struct FHitResult {
   bool bBlockingHit = false;
   bool bStartPenetrating = false;
+  // Where along the trace the hit is, 0 at its start and 1 at its end.
   double Time = 1.0;
+  double Distance = 0.0;
   FVector Location;
   FVector ImpactPoint;
   FVector Normal;
+  FVector ImpactNormal;
+  FVector TraceStart;
+  FVector TraceEnd;
+  // Triangle index of a complex trace, counted over the component's colliding
+  // sections in order; -1 when not asked for.
+  int32 FaceIndex = -1;
+  TWeakObjectPtr<UPrimitiveComponent> Component;
+  TWeakObjectPtr<AActor> Actor;
+
+  UPrimitiveComponent* GetComponent() const;
+  AActor* GetActor() const;
 };
 
 enum class EAttachmentRule : uint8 {

@@ -2,6 +2,8 @@
 // UWorld: the actors of the running game, the game mode and state, and the
 // clock that ticks them.
 
+#include "engine/framework/CollisionQueryParams.h"
+#include "engine/framework/SceneComponent.h"
 #include <memory>
 #include <utility>
 #include <vector>
@@ -66,6 +68,12 @@ class UWorld : public UObject, public IJsonAsset {
       if (T* t = Cast<T>(a)) out.push_back(t);
     return out;
   }
+
+  // The nearest blocking hit of the segment on the colliding primitive
+  // components of the world's actors.
+  bool LineTraceSingleByChannel(FHitResult& OutHit, const FVector& Start, const FVector& End,
+                                ECollisionChannel TraceChannel,
+                                const FCollisionQueryParams& Params = FCollisionQueryParams()) const;
 
   UGameInstance* GetGameInstance() const;
   void SetGameInstance(UGameInstance* gameInstance);
