@@ -9,6 +9,10 @@
 KELVO_IMPLEMENT_CLASS(UWidget, "Widget", "/Script/UMG")
 KELVO_IMPLEMENT_CLASS(UUserWidget, "UserWidget", "/Script/UMG")
 
+APlayerController* UUserWidget::GetOwningPlayer() const { return OwningPlayer.Get(); }
+
+void UUserWidget::SetOwningPlayer(APlayerController* InOwningPlayer) { OwningPlayer = InOwningPlayer; }
+
 UWorld* UUserWidget::GetWorld() const {
   const APlayerController* Player = GetOwningPlayer();
   return Player ? Player->GetWorld() : nullptr;

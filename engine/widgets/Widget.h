@@ -33,8 +33,8 @@ class UUserWidget : public UWidget {
   KELVO_CLASS(UUserWidget, UWidget)
 
  public:
-  APlayerController* GetOwningPlayer() const { return OwningPlayer.Get(); }
-  void SetOwningPlayer(APlayerController* InOwningPlayer) { OwningPlayer = InOwningPlayer; }
+  APlayerController* GetOwningPlayer() const;
+  void SetOwningPlayer(APlayerController* InOwningPlayer);
   UWorld* GetWorld() const override;
   UGameInstance* GetGameInstance() const;
 
