@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "cloud/storage/KelvoCloudSubsystem.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/framework/GameInstance.h"
+
+namespace {
+
+// The user's temporary folder is computed once per process, so every test of
+// this process shares one private parent folder.
+class CloudSubsystemTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Parent() = std::filesystem::temp_directory_path() / ("kelvo-cloud-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(Parent());
+    ::setenv("TMPDIR", Parent().c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    std::error_code Ignored;
+    std::filesystem::remove_all(Parent(), Ignored);
+  }
+  static std::filesystem::path& Parent() {
+    static std::filesystem::path Path;
+    return Path;
+  }
+  UKelvoCloudSubsystem* Cloud = NewObject<UKelvoCloudSubsystem>();
+};
+
+TEST_F(CloudSubsystemTest, TheDownloadFolderIsAwsInTheUsersTemporaryFolder) {
+  const FString Download = Cloud->GetCloudDownloadDirectory();
+  ASSERT_FALSE(Download.empty());
+  EXPECT_TRUE(Download.starts_with(Parent().string())) << Download;
+  EXPECT_TRUE(Download.ends_with("/Aws/")) << Download;
+}
+
+TEST_F(CloudSubsystemTest, RenderFoldersAreTimestampedAndNeverRepeatTheLastOne) {
+  const FString Download = Cloud->GetCloudDownloadDirectory();
+  const FString First = Cloud->MakeRenderDirectory();
+  ASSERT_TRUE(First.starts_with(Download + "Renders/")) << First;
+  const FString Stamp = First.substr(Download.size() + 8);
+  ASSERT_EQ(Stamp.size(), 19u) << Stamp;  // 2024.05.01-10.20.30
+  EXPECT_EQ(Stamp[4], '.');
+  EXPECT_EQ(Stamp[10], '-');
+  EXPECT_EQ(Stamp[13], '.');
+
+  const FString Second = Cloud->MakeRenderDirectory();
+  EXPECT_NE(Second, First);
+  if (Second.starts_with(First)) {
+    EXPECT_EQ(Second, First + "_1") << "same second";
+  }
+  EXPECT_EQ(Cloud->GetLastRenderDirectory(), Second);
+}
+
+TEST_F(CloudSubsystemTest, UploadRendersOnlySpeaksForAnExistingFolderAndAUser) {
+  struct FCase {
+    const char* Label;
+    bool bMakeFolder;
+    bool bCreateOnDisk;
+    const char* UserId;
+    bool bExpectLine;
+  };
+  const FCase Cases[] = {
+      {"no folder made", false, false, "uid-1", false},
+      {"folder never written", true, false, "uid-1", false},
+      {"no user", true, true, "", false},
+      {"written folder and user", true, true, "uid-secret", true},
+  };
+  for (const FCase& Case : Cases) {
+    UKelvoCloudSubsystem* Fresh = NewObject<UKelvoCloudSubsystem>();
+    if (Case.bMakeFolder) {
+      const FString Folder = Fresh->MakeRenderDirectory();
+      if (Case.bCreateOnDisk) std::filesystem::create_directories(Folder);
+    }
+    FScopedLogCapture Capture;
+    Fresh->UploadRenders(Case.UserId);
+    bool bLine = false;
+    for (const FLogLine& Line : Capture.GetLines()) {
+      if (Line.Message.find("not available") != FString::npos) bLine = true;
+      EXPECT_EQ(Line.Message.find("uid-secret"), FString::npos) << "the user id stays out of the log";
+    }
+    EXPECT_EQ(bLine, Case.bExpectLine) << Case.Label;
+  }
+}
+
+TEST_F(CloudSubsystemTest, InitializeEmptiesTheDownloadFolderOfAnEarlierRun) {
+  const FString Download = Cloud->GetCloudDownloadDirectory();
+  std::filesystem::create_directories(Download + "Renders/old");
+  FSubsystemCollectionBase Collection;
+  Cloud->Initialize(Collection);
+  EXPECT_FALSE(FPaths::DirectoryExists(Download));
+  EXPECT_TRUE(FPaths::DirectoryExists(Parent().string())) << "only Aws/ goes";
+}
+
+}  // namespace
