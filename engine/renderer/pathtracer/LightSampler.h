@@ -1,0 +1,26 @@
+#pragma once
+// Next-event estimation towards the rig's lights: for a shading point, one
+// direction to each light and the radiance it brings divided by the density
+// of that choice. Units are those of FRenderLight: radiant intensity for point
+// and spot lights, radiance for rect lights, irradiance for directional ones.
+
+#include "engine/renderer/RenderScene.h"
+#include "engine/renderer/pathtracer/PathMath.h"
+
+namespace kelvo::renderer::pathtracer {
+
+struct FLightSample {
+  FVec3f Wi;              // from the shading point towards the light
+  float Distance = 0.0f;  // to the sampled point; infinite for directional lights
+  FRgb Li;                // incident radiance over the pdf; the BSDF supplies the cosine
+};
+
+// False when the light cannot reach P (behind a rect light, outside a spot
+// cone or the attenuation radius).
+bool SampleLight(const FRenderLight& Light, const FVec3f& P, float U0, float U1, FLightSample& Out);
+
+// The distance window of a light with an attenuation radius: 1 near the
+// light, falling smoothly to 0 at the radius.
+float AttenuationWindow(float Distance, float AttenuationRadius);
+
+}  // namespace kelvo::renderer::pathtracer

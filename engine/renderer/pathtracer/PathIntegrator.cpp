@@ -1,0 +1,175 @@
+#include "engine/renderer/pathtracer/PathIntegrator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/renderer/pathtracer/LightSampler.h"
+#include "engine/renderer/pathtracer/MaterialShading.h"
+
+namespace kelvo::renderer::pathtracer {
+namespace {
+
+constexpr float Infinity = std::numeric_limits<float>::infinity();
+// Alpha-cut and translucent layers a ray may cross before it gives up.
+constexpr int32 MaxCrossings = 64;
+// Scatter events after which paths may be ended by Russian roulette.
+constexpr int32 RouletteStart = 3;
+
+}  // namespace
+
+FVec3f OffsetRayOrigin(const FVec3f& P, const FVec3f& Ng, const FVec3f& Wi) {
+  const float Scale = std::max({std::fabs(P.X), std::fabs(P.Y), std::fabs(P.Z)});
+  const float Eps = 1e-4f + 2e-5f * Scale;
+  return P + Ng * (Dot(Wi, Ng) >= 0.0f ? Eps : -Eps);
+}
+
+FPathIntegrator::FPathIntegrator(const FRenderScene& InScene, const FPathTracerScene& InTraced,
+                                 const FTextureSet& InTextures, const FEnvironmentSampler& InEnvironment,
+                                 int32 InMaxBounces)
+    : Scene(InScene), Traced(InTraced), Textures(InTextures), Environment(InEnvironment), MaxBounces(InMaxBounces) {}
+
+float FPathIntegrator::Visibility(const FVec3f& P, const FVec3f& Ng, const FVec3f& Wi, float Distance) const {
+  FVec3f Origin = OffsetRayOrigin(P, Ng, Wi);
+  float Remaining = std::isfinite(Distance) ? Distance * (1.0f - 1e-4f) : Infinity;
+  if (Traced.AllShadowsOpaque()) return Traced.Occluded(Origin, Wi, Remaining) ? 0.0f : 1.0f;
+
+  float Transmission = 1.0f;
+  for (int32 Crossing = 0; Crossing < MaxCrossings; ++Crossing) {
+    FRayHit Hit;
+    if (!Traced.Intersect(Origin, Wi, Remaining, Hit)) return Transmission;
+    const FSurfacePoint S = Traced.Interpolate(Hit, Wi);
+    if (Traced.Mesh(Hit.MeshIndex).bCastShadow) {
+      Transmission *= ShadowTransmission(Traced.MaterialOf(Hit.MeshIndex), Textures, S);
+      if (Transmission <= 0.0f) return 0.0f;
+    }
+    Origin = OffsetRayOrigin(S.Position, S.GeometricNormal, Wi);
+    if (std::isfinite(Remaining)) Remaining -= Hit.T;
+    if (Remaining <= 0.0f) return Transmission;
+  }
+  return 0.0f;
+}
+
+FRgb FPathIntegrator::DirectLight(const FSurfaceBsdf& Bsdf, const FVec3f& P, const FVec3f& Ng, const FVec3f& Wo,
+                                  FPathRandom& Random) const {
+  FRgb L;
+  for (const FRenderLight& Light : Scene.Lights) {
+    const float U0 = Random.NextFloat();
+    const float U1 = Random.NextFloat();
+    FLightSample S;
+    if (!SampleLight(Light, P, U0, U1, S)) continue;
+    float Pdf = 0.0f;
+    const FRgb F = Bsdf.Eval(Wo, S.Wi, Pdf);
+    if (F.IsBlack()) continue;
+    const float Vis = Light.bCastShadows ? Visibility(P, Ng, S.Wi, S.Distance) : 1.0f;
+    if (Vis > 0.0f) L += F * S.Li * Vis;
+  }
+
+  if (Environment.CanSample()) {
+    const float U0 = Random.NextFloat();
+    const float U1 = Random.NextFloat();
+    FEnvironmentSample S;
+    if (Environment.Sample(U0, U1, S)) {
+      float BsdfPdf = 0.0f;
+      const FRgb F = Bsdf.Eval(Wo, S.Direction, BsdfPdf);
+      if (!F.IsBlack() && !S.Radiance.IsBlack()) {
+        const float Vis = Visibility(P, Ng, S.Direction, Infinity);
+        if (Vis > 0.0f) L += F * S.Radiance * (PowerHeuristic(S.Pdf, BsdfPdf) * Vis / S.Pdf);
+      }
+    }
+  }
+  return L;
+}
+
+FPathSample FPathIntegrator::Trace(const FCameraRay& Ray, FPathRandom& Random) const {
+  FPathSample Result;
+  FRgb L;
+  FRgb Beta{1.0f, 1.0f, 1.0f};
+  FVec3f Origin = Ray.Origin;
+  FVec3f Dir = Ray.Direction;
+  bool bCameraRay = true;
+  bool bPrevDelta = true;
+  float PrevPdf = 0.0f;
+  int32 Bounces = 0;
+  int32 Crossings = 0;
+
+  for (;;) {
+    FRayHit Hit;
+    if (!Traced.Intersect(Origin, Dir, Infinity, Hit)) {
+      const FRenderEnvironment& Env = Scene.Environment;
+      if (bCameraRay) {
+        L += Beta * (Env.bVisibleToCamera ? Environment.Radiance(Dir) : ToRgb(Env.BackgroundColor));
+      } else {
+        const FRgb Le = Environment.Radiance(Dir);
+        const float W = bPrevDelta ? 1.0f : PowerHeuristic(PrevPdf, Environment.Pdf(Dir));
+        L += Beta * Le * W;
+      }
+      break;
+    }
+
+    const FSurfacePoint S = Traced.Interpolate(Hit, Dir);
+    const FShadedSurface Shaded = ShadeSurface(Traced.MaterialOf(Hit.MeshIndex), Textures, S);
+    bool bGlassPart = false;
+    if (Shaded.Coverage < 1.0f && Random.NextFloat() >= Shaded.Coverage) {
+      if (!Shaded.bGlass) {
+        if (++Crossings > MaxCrossings) break;
+        Origin = OffsetRayOrigin(S.Position, S.GeometricNormal, Dir);
+        continue;
+      }
+      bGlassPart = true;
+    }
+    if (bCameraRay) {
+      Result.bPrimaryHit = true;
+      Result.Stencil = Traced.Mesh(Hit.MeshIndex).Stencil;
+    }
+    L += Beta * Shaded.Emission;
+    if (Shaded.bUnlit || Bounces >= MaxBounces) break;
+
+    const FVec3f Wo = -Dir;
+    FVec3f Ng = S.GeometricNormal;
+    FVec3f Ns = Shaded.ShadingNormal;
+    if (!bGlassPart && Dot(Wo, Ng) < 0.0f) {
+      // Opaque lobes face the viewer on either side of the surface.
+      Ng = -Ng;
+      Ns = -Ns;
+    }
+    const FSurfaceBsdf Bsdf(bGlassPart ? Shaded.Glass : Shaded.Lobes, FFrame::FromNormal(Ns), Ng);
+    if (Bsdf.HasSmoothLobes()) L += Beta * DirectLight(Bsdf, S.Position, Ng, Wo, Random);
+
+    const float U0 = Random.NextFloat();
+    const float U1 = Random.NextFloat();
+    const float U2 = Random.NextFloat();
+    FBsdfSample Sample;
+    if (!Bsdf.Sample(Wo, U0, U1, U2, Sample)) break;
+    Beta *= Sample.Weight;
+    bPrevDelta = Sample.bDelta;
+    PrevPdf = Sample.Pdf;
+    bCameraRay = false;
+    ++Bounces;
+    if (Bounces >= RouletteStart) {
+      const float Survive = std::min(0.95f, Beta.Max());
+      if (Survive <= 0.0f || Random.NextFloat() >= Survive) break;
+      Beta *= 1.0f / Survive;
+    }
+    Origin = OffsetRayOrigin(S.Position, Ng, Sample.Wi);
+    Dir = Sample.Wi;
+  }
+  Result.Radiance = L.IsFinite() ? L : FRgb{};
+  return Result;
+}
+
+uint8 FPathIntegrator::NearestStencil(const FCameraRay& Ray) const {
+  FVec3f Origin = Ray.Origin;
+  for (int32 Crossing = 0; Crossing < MaxCrossings; ++Crossing) {
+    FRayHit Hit;
+    if (!Traced.Intersect(Origin, Ray.Direction, Infinity, Hit)) return 0;
+    const FRenderMaterial& M = Traced.MaterialOf(Hit.MeshIndex);
+    const FSurfacePoint S = Traced.Interpolate(Hit, Ray.Direction);
+    if (M.BlendMode != EBlendMode::BLEND_Masked || ShadeSurface(M, Textures, S).Coverage > 0.0f)
+      return Traced.Mesh(Hit.MeshIndex).Stencil;
+    Origin = OffsetRayOrigin(S.Position, S.GeometricNormal, Ray.Direction);
+  }
+  return 0;
+}
+
+}  // namespace kelvo::renderer::pathtracer

@@ -1,0 +1,382 @@
+#include "engine/renderer/pathtracer/PathTracer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "engine/renderer/pathtracer/tests/PathTracerTestScenes.h"
+
+namespace kelvo::renderer {
+namespace {
+
+using namespace pathtracer::test;
+
+constexpr float Pi = std::numbers::pi_v<float>;
+
+FRenderSettings Settings(int32 Size, int32 Spp, int32 Bounces = 8) {
+  FRenderSettings S;
+  S.Width = Size;
+  S.Height = Size;
+  S.SamplesPerPixel = Spp;
+  S.MaxBounces = Bounces;
+  S.Seed = 42;
+  return S;
+}
+
+FRenderedImage RenderOrFail(const FRenderScene& Scene, const FRenderSettings& S) {
+  FRenderedImage Image;
+  FString Error;
+  EXPECT_TRUE(FPathTracer().Render(Scene, S, Image, Error)) << Error;
+  return Image;
+}
+
+// A sphere of radius 100 in layer 1, 400 cm in front of the camera.
+FRenderScene SphereScene(const FRenderMaterial& Material, float EnvRadiance) {
+  FRenderScene Scene;
+  Scene.Materials.push_back(Material);
+  FRenderMesh Sphere = MakeSphere({400, 0, 0}, 100.0f, 96, 48);
+  Sphere.MaterialIndex = 0;
+  Sphere.Stencil = 1;
+  Scene.Meshes.push_back(std::move(Sphere));
+  Scene.Environment = UniformEnvironment(EnvRadiance);
+  Scene.Camera.HorizontalFovDegrees = 40.0f;
+  return Scene;
+}
+
+auto FullyCovered(const FRenderedImage& Image) {
+  return [&Image](size_t I) { return Image.LayerCoverage[I] == 1.0f; };
+}
+auto Uncovered(const FRenderedImage& Image) {
+  return [&Image](size_t I) { return Image.LayerCoverage[I] == 0.0f; };
+}
+
+struct FFurnaceCase {
+  float Albedo;
+  float Radiance;
+};
+
+class PathTracerFurnace : public ::testing::TestWithParam<FFurnaceCase> {};
+
+// A diffuse sphere of albedo a in a uniform environment of radiance L
+// reflects exactly a * L everywhere. Tolerance: 2% of a * L at 64 spp.
+TEST_P(PathTracerFurnace, DiffuseSphereReflectsAlbedoTimesRadiance) {
+  const FFurnaceCase Case = GetParam();
+  const FRenderScene Scene = SphereScene(DiffuseMaterial(Case.Albedo), Case.Radiance);
+  const FRenderedImage Image = RenderOrFail(Scene, Settings(48, 64));
+  int32 Count = 0;
+  const FLinearColor Sphere = MeanColour(Image, FullyCovered(Image), &Count);
+  ASSERT_GT(Count, 200);
+  const float Expected = Case.Albedo * Case.Radiance;
+  EXPECT_NEAR(Sphere.R, Expected, 0.02f * Expected);
+  EXPECT_NEAR(Sphere.G, Expected, 0.02f * Expected);
+  const FLinearColor Background = MeanColour(Image, Uncovered(Image));
+  EXPECT_NEAR(Background.B, Case.Radiance, 1e-4f * Case.Radiance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Albedos, PathTracerFurnace,
+                         ::testing::Values(FFurnaceCase{0.5f, 1.0f}, FFurnaceCase{0.8f, 2.0f},
+                                           FFurnaceCase{0.2f, 0.5f}));
+
+TEST(PathTracer, WithoutBouncesOnlyTheBackgroundAndEmissionShow) {
+  const FRenderScene Scene = SphereScene(DiffuseMaterial(0.5f), 1.0f);
+  const FRenderedImage Image = RenderOrFail(Scene, Settings(24, 4, 0));
+  EXPECT_EQ(MeanColour(Image, FullyCovered(Image)).R, 0.0f);
+  EXPECT_NEAR(MeanColour(Image, Uncovered(Image)).R, 1.0f, 1e-5f);
+}
+
+TEST(PathTracer, TheSameSeedGivesTheSameImageOnAnyNumberOfThreads) {
+  FRenderScene Scene = SphereScene(DiffuseMaterial(0.6f), 1.0f);
+  Scene.Materials.push_back(GlassMaterial(1.5f));
+  FRenderMesh Glass = MakeSphere({300, 60, 30}, 40.0f, 32, 16);
+  Glass.MaterialIndex = 1;
+  Scene.Meshes.push_back(std::move(Glass));
+  FRenderLight Light;
+  Light.Position = {200, -200, 300};
+  Light.Radiance = {50000, 40000, 30000, 1};
+  Light.SourceRadius = 20.0f;
+  Scene.Lights.push_back(Light);
+  Scene.Camera.ApertureFStop = 2.0f;
+  Scene.Camera.FocusDistance = 300.0f;
+
+  FRenderSettings S = Settings(40, 3);
+  S.Threads = 1;
+  const FRenderedImage One = RenderOrFail(Scene, S);
+  for (const int32 Threads : {3, 0}) {
+    S.Threads = Threads;
+    const FRenderedImage Many = RenderOrFail(Scene, S);
+    ASSERT_EQ(Many.Pixels.size(), One.Pixels.size());
+    for (size_t I = 0; I < One.Pixels.size(); ++I) {
+      ASSERT_EQ(Many.Pixels[I], One.Pixels[I]) << "pixel " << I << " on " << Threads << " threads";
+      ASSERT_EQ(Many.LayerCoverage[I], One.LayerCoverage[I]);
+      ASSERT_EQ(Many.Stencil[I], One.Stencil[I]);
+    }
+  }
+  S.Seed = 43;
+  const FRenderedImage Other = RenderOrFail(Scene, S);
+  // Only the surfaces are noisy; the uniform background is the same under any seed.
+  size_t Surface = 0, Different = 0;
+  for (size_t I = 0; I < One.Pixels.size(); ++I) {
+    if (One.LayerCoverage[I] < 1.0f) continue;
+    ++Surface;
+    Different += Other.Pixels[I] == One.Pixels[I] ? 0 : 1;
+  }
+  EXPECT_GT(Different, Surface * 9 / 10);
+}
+
+// Clear glass neither absorbs nor emits: in a uniform environment it
+// shows the environment's radiance (2% at 64 spp).
+TEST(PathTracer, ClearGlassInAFurnaceShowsTheEnvironment) {
+  const FRenderScene Scene = SphereScene(GlassMaterial(1.5f), 1.0f);
+  const FRenderedImage Image = RenderOrFail(Scene, Settings(32, 64, 32));
+  int32 Count = 0;
+  const FLinearColor Glass = MeanColour(Image, FullyCovered(Image), &Count);
+  ASSERT_GT(Count, 100);
+  EXPECT_NEAR(Glass.G, 1.0f, 0.02f);
+}
+
+// A red emitter behind the sphere: glass lets it through, an opaque black
+// sphere of the same shape does not.
+TEST(PathTracer, GlassSphereTransmitsWhatLiesBehindIt) {
+  auto Render = [](const FRenderMaterial& Material) {
+    FRenderScene Scene = SphereScene(Material, 0.0f);
+    Scene.Materials.push_back(EmissiveMaterial({1.0f, 0.0f, 0.0f, 1.0f}));
+    FRenderMesh Wall = MakeQuad({900, -2000, -2000}, {900, 2000, -2000}, {900, 2000, 2000}, {900, -2000, 2000});
+    Wall.MaterialIndex = 1;
+    Scene.Meshes.push_back(std::move(Wall));
+    return RenderOrFail(Scene, Settings(32, 32, 16));
+  };
+  const FRenderedImage Glass = Render(GlassMaterial(1.5f));
+  const FRenderedImage Opaque = Render(DiffuseMaterial(0.0f));
+  // The pixels around the centre look through the middle of the sphere.
+  auto Centre = [](size_t I) {
+    const int32 X = int32(I % 32), Y = int32(I / 32);
+    return X >= 13 && X < 19 && Y >= 13 && Y < 19;
+  };
+  const FLinearColor Through = MeanColour(Glass, Centre);
+  // Two interfaces reflect about 4% each at normal incidence.
+  EXPECT_GT(Through.R, 0.85f);
+  EXPECT_LT(Through.G, 1e-6f);
+  EXPECT_EQ(MeanColour(Opaque, Centre).R, 0.0f);
+  EXPECT_EQ(Glass.Stencil[16 * 32 + 16], 1);
+}
+
+// Left half white, right half black, both 500 cm away.
+FRenderScene EdgeScene(float FStop, float FocusDistance) {
+  FRenderScene Scene;
+  Scene.Materials.push_back(EmissiveMaterial({1, 1, 1, 1}));
+  Scene.Materials.push_back(EmissiveMaterial({0, 0, 0, 1}));
+  FRenderMesh White = MakeQuad({500, -1000, -1000}, {500, 0, -1000}, {500, 0, 1000}, {500, -1000, 1000});
+  White.MaterialIndex = 0;
+  FRenderMesh Black = MakeQuad({500, 0, -1000}, {500, 1000, -1000}, {500, 1000, 1000}, {500, 0, 1000});
+  Black.MaterialIndex = 1;
+  Scene.Meshes = {White, Black};
+  Scene.Camera.HorizontalFovDegrees = 40.0f;
+  Scene.Camera.FocalLengthMm = 100.0f;
+  Scene.Camera.ApertureFStop = FStop;
+  Scene.Camera.FocusDistance = FocusDistance;
+  return Scene;
+}
+
+// Pixels of the middle row that are neither white nor black.
+int32 EdgeWidth(const FRenderedImage& Image) {
+  int32 Width = 0;
+  const int32 Row = Image.Height / 2;
+  for (int32 X = 0; X < Image.Width; ++X) {
+    const float V = Image.Pixels[size_t(Row) * Image.Width + X].R;
+    Width += V > 0.05f && V < 0.95f ? 1 : 0;
+  }
+  return Width;
+}
+
+TEST(PathTracer, DepthOfFieldBlursAnEdgeOffTheFocusDistance) {
+  FRenderSettings S = Settings(128, 64);
+  S.Height = 8;
+  const int32 Pinhole = EdgeWidth(RenderOrFail(EdgeScene(0.0f, 100.0f), S));
+  const int32 InFocus = EdgeWidth(RenderOrFail(EdgeScene(1.4f, 500.0f), S));
+  const FRenderedImage Blurred = RenderOrFail(EdgeScene(1.4f, 100.0f), S);
+  EXPECT_LE(Pinhole, 2);
+  EXPECT_LE(InFocus, 2);
+  // A 3.6 cm lens radius focused at 1 m spreads the edge over about +-14 cm at 5 m, 5 pixels each way.
+  EXPECT_GE(EdgeWidth(Blurred), 6);
+  EXPECT_GT(Blurred.Pixels[4 * 128 + 20].R, 0.95f);
+  EXPECT_LT(Blurred.Pixels[4 * 128 + 108].R, 0.05f);
+}
+
+struct FLightCase {
+  const char* Name;
+  FRenderLight Light;
+  float ExpectedIrradiance;
+  float Tolerance;  // relative
+};
+
+FRenderLight MakeLight(ERenderLightType Type, const FVec3f& Direction, float Radiance) {
+  FRenderLight L;
+  L.Type = Type;
+  L.Position = {0, 0, 200};
+  L.Direction = Direction;
+  L.Radiance = {Radiance, Radiance, Radiance, 1};
+  L.Up = {1, 0, 0};
+  return L;
+}
+
+FRenderLight WithCone(FRenderLight L, float Outer) {
+  L.OuterConeAngle = Outer;
+  L.InnerConeAngle = 0.5f * Outer;
+  return L;
+}
+FRenderLight WithRect(FRenderLight L, float Size) {
+  L.Width = L.Height = Size;
+  return L;
+}
+FRenderLight WithRadius(FRenderLight L, float Radius) {
+  L.AttenuationRadius = Radius;
+  return L;
+}
+
+class PathTracerLights : public ::testing::TestWithParam<FLightCase> {};
+
+// A floor of albedo 0.5 seen from above: its radiance is 0.5 / pi times the
+// irradiance the light delivers at the spot under the camera.
+TEST_P(PathTracerLights, FloorRadianceFollowsTheLightsUnits) {
+  const FLightCase& Case = GetParam();
+  FRenderScene Scene;
+  Scene.Materials.push_back(DiffuseMaterial(0.5f));
+  FRenderMesh Floor = MakeQuad({-1000, -1000, 0}, {1000, -1000, 0}, {1000, 1000, 0}, {-1000, 1000, 0});
+  Floor.MaterialIndex = 0;
+  Scene.Meshes.push_back(Floor);
+  Scene.Lights.push_back(Case.Light);
+  Scene.Camera.bOrthographic = true;
+  Scene.Camera.OrthoWidth = 2.0f;
+  Scene.Camera.Position = {0, 0, 100};
+  Scene.Camera.Forward = {0, 0, -1};
+  Scene.Camera.Right = {0, 1, 0};
+  Scene.Camera.Up = {1, 0, 0};
+  const FRenderedImage Image = RenderOrFail(Scene, Settings(4, 256, 1));
+  const float Expected = 0.5f / Pi * Case.ExpectedIrradiance;
+  const FLinearColor Mean = MeanColour(Image, [](size_t) { return true; });
+  EXPECT_NEAR(Mean.R, Expected, Case.Tolerance * Expected + 1e-6f) << Case.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lights, PathTracerLights,
+    ::testing::Values(
+        FLightCase{"point", MakeLight(ERenderLightType::Point, {0, 0, -1}, 40000.0f), 1.0f, 1e-3f},
+        FLightCase{"directional", MakeLight(ERenderLightType::Directional, {0, 0, -1}, 1.0f), 1.0f, 1e-4f},
+        FLightCase{"slanted directional",
+                   MakeLight(ERenderLightType::Directional, {std::sin(Pi / 3), 0, -std::cos(Pi / 3)}, 2.0f), 1.0f,
+                   1e-4f},
+        FLightCase{"spot", WithCone(MakeLight(ERenderLightType::Spot, {0, 0, -1}, 40000.0f), 0.5f), 1.0f, 1e-3f},
+        FLightCase{"spot facing away", WithCone(MakeLight(ERenderLightType::Spot, {0, 0, 1}, 40000.0f), 0.5f), 0.0f,
+                   0.0f},
+        // 20 x 20 cm at 2 m: the small-source estimate L * A / d^2 is within 0.5% of the exact value.
+        FLightCase{"rect", WithRect(MakeLight(ERenderLightType::Rect, {0, 0, -1}, 100.0f), 20.0f), 1.0f, 0.01f},
+        FLightCase{"rect facing away", WithRect(MakeLight(ERenderLightType::Rect, {0, 0, 1}, 100.0f), 20.0f), 0.0f,
+                   0.0f},
+        FLightCase{"point beyond its radius",
+                   WithRadius(MakeLight(ERenderLightType::Point, {0, 0, -1}, 40000.0f), 150.0f), 0.0f, 0.0f}));
+
+TEST(PathTracer, ShadowsFollowTheLightAndTheCaster) {
+  auto Render = [](bool bLightCasts, bool bMeshCasts) {
+    FRenderScene Scene;
+    Scene.Materials.push_back(DiffuseMaterial(0.5f));
+    FRenderMesh Floor = MakeQuad({-1000, -1000, 0}, {1000, -1000, 0}, {1000, 1000, 0}, {-1000, 1000, 0});
+    Floor.MaterialIndex = 0;
+    FRenderMesh Blocker = MakeQuad({-50, -50, 150}, {50, -50, 150}, {50, 50, 150}, {-50, 50, 150});
+    Blocker.MaterialIndex = 0;
+    Blocker.bCastShadow = bMeshCasts;
+    Scene.Meshes = {Floor, Blocker};
+    FRenderLight Light = MakeLight(ERenderLightType::Point, {0, 0, -1}, 40000.0f);
+    Light.bCastShadows = bLightCasts;
+    Scene.Lights.push_back(Light);
+    // Looking up at the floor's centre from below would hit nothing: look from the side.
+    Scene.Camera.bOrthographic = true;
+    Scene.Camera.OrthoWidth = 2.0f;
+    Scene.Camera.Position = {0, 0, 100};
+    Scene.Camera.Forward = {0, 0, -1};
+    Scene.Camera.Right = {0, 1, 0};
+    Scene.Camera.Up = {1, 0, 0};
+    return MeanColour(RenderOrFail(Scene, Settings(4, 16, 1)), [](size_t) { return true; }).R;
+  };
+  const float Lit = 0.5f / Pi;
+  EXPECT_EQ(Render(true, true), 0.0f);
+  EXPECT_NEAR(Render(false, true), Lit, 1e-3f * Lit);
+  EXPECT_NEAR(Render(true, false), Lit, 1e-3f * Lit);
+}
+
+TEST(PathTracer, LayerCoverageAndStencilComeFromPrimaryHits) {
+  FRenderScene Scene = SphereScene(DiffuseMaterial(0.5f), 1.0f);
+  // A masked-out card in front of the sphere changes nothing.
+  FRenderMaterial Cutout = DiffuseMaterial(0.5f);
+  Cutout.BlendMode = EBlendMode::BLEND_Masked;
+  Cutout.BaseColor.A = 0.2f;
+  Scene.Materials.push_back(Cutout);
+  FRenderMesh Card = MakeQuad({200, -500, -500}, {200, 500, -500}, {200, 500, 500}, {200, -500, 500});
+  Card.MaterialIndex = 1;
+  Card.Stencil = 2;
+  Scene.Meshes.push_back(Card);
+  const FRenderedImage Image = RenderOrFail(Scene, Settings(32, 16));
+
+  ASSERT_EQ(Image.LayerCoverage.size(), 32u * 32u);
+  EXPECT_EQ(Image.Stencil[16 * 32 + 16], 1);
+  EXPECT_EQ(Image.LayerCoverage[16 * 32 + 16], 1.0f);
+  EXPECT_EQ(Image.Stencil[0], 0);
+  EXPECT_EQ(Image.LayerCoverage[0], 0.0f);
+  EXPECT_EQ(Image.Pixels[0].R, 1.0f);
+  int32 Partial = 0;
+  for (const float C : Image.LayerCoverage) Partial += C > 0.0f && C < 1.0f ? 1 : 0;
+  // The silhouette is anti-aliased.
+  EXPECT_GT(Partial, 10);
+  for (const FLinearColor& P : Image.Pixels) EXPECT_EQ(P.A, 1.0f);
+}
+
+TEST(PathTracer, TranslucencyLetsPartOfTheViewThrough) {
+  FRenderMaterial Veil = EmissiveMaterial({0, 0, 0, 1});
+  Veil.BlendMode = EBlendMode::BLEND_Translucent;
+  Veil.BaseColor.A = 0.25f;
+  FRenderScene Scene;
+  Scene.Materials.push_back(Veil);
+  FRenderMesh Card = MakeQuad({200, -500, -500}, {200, 500, -500}, {200, 500, 500}, {200, -500, 500});
+  Card.MaterialIndex = 0;
+  Card.Stencil = 1;
+  Scene.Meshes.push_back(Card);
+  Scene.Environment = UniformEnvironment(1.0f);
+  const FRenderedImage Image = RenderOrFail(Scene, Settings(16, 256));
+  const FLinearColor Mean = MeanColour(Image, [](size_t) { return true; });
+  EXPECT_NEAR(Mean.R, 0.75f, 0.02f);
+  double Coverage = 0;
+  for (const float C : Image.LayerCoverage) Coverage += C;
+  EXPECT_NEAR(Coverage / Image.LayerCoverage.size(), 0.25, 0.02);
+}
+
+TEST(PathTracer, RefusesSizesItCannotDrawAndSkipsBrokenMeshes) {
+  const FRenderScene Scene = SphereScene(DiffuseMaterial(0.5f), 1.0f);
+  for (const auto& [W, H] : {std::pair{0, 10}, std::pair{10, -1}, std::pair{100000, 10}}) {
+    FRenderSettings S = Settings(8, 1);
+    S.Width = W;
+    S.Height = H;
+    FRenderedImage Image;
+    Image.Width = 3;
+    FString Error;
+    EXPECT_FALSE(FPathTracer().Render(Scene, S, Image, Error));
+    EXPECT_FALSE(Error.empty());
+    EXPECT_EQ(Image.Width, 0);
+    EXPECT_TRUE(Image.Pixels.empty());
+  }
+
+  FRenderScene Broken = SphereScene(DiffuseMaterial(0.5f), 1.0f);
+  FRenderMesh BadIndex = MakeQuad({100, -10, -10}, {100, 10, -10}, {100, 10, 10}, {100, -10, 10});
+  BadIndex.Indices.back() = 99;
+  FRenderMesh Partial = BadIndex;
+  Partial.Indices = {0, 1};
+  FRenderMesh Empty;
+  FRenderMesh BadMaterial = MakeQuad({150, -10, -10}, {150, 10, -10}, {150, 10, 10}, {150, -10, 10});
+  BadMaterial.MaterialIndex = 7;
+  BadMaterial.Normals.resize(2);  // wrong count: faceted instead
+  Broken.Meshes.insert(Broken.Meshes.end(), {BadIndex, Partial, Empty, BadMaterial});
+  const FRenderedImage Image = RenderOrFail(Broken, Settings(16, 2));
+  EXPECT_EQ(Image.Pixels.size(), 256u);
+}
+
+}  // namespace
+}  // namespace kelvo::renderer
