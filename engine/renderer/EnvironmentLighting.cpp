@@ -1,0 +1,241 @@
+#include "engine/renderer/EnvironmentLighting.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "engine/renderer/Environment.h"
+
+namespace kelvo::renderer {
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+// Box-filtered (when shrinking) or bilinear (when growing) copy of an equirect at a new size.
+void Resample(const FRenderEnvironment& Env, int32 W, int32 H, std::vector<FLinearColor>& Out) {
+  Out.assign(size_t(W) * H, FLinearColor(0, 0, 0, 1));
+  const std::vector<FLinearColor>& Src = *Env.Pixels;
+  for (int32 Y = 0; Y < H; ++Y)
+    for (int32 X = 0; X < W; ++X) {
+      const int32 SX0 = int32(int64_t(X) * Env.Width / W), SX1 = std::max(SX0 + 1, int32(int64_t(X + 1) * Env.Width / W));
+      const int32 SY0 = int32(int64_t(Y) * Env.Height / H), SY1 = std::max(SY0 + 1, int32(int64_t(Y + 1) * Env.Height / H));
+      FLinearColor& O = Out[size_t(Y) * W + X];
+      if (SX1 - SX0 <= 1 && SY1 - SY0 <= 1) {
+        O = SampleEquirectBilinear(Env, (X + 0.5f) / W, (Y + 0.5f) / H);
+        continue;
+      }
+      double R = 0, G = 0, B = 0, Wsum = 0;
+      for (int32 SY = SY0; SY < SY1; ++SY) {
+        const double SinT = std::sin(kPi * (SY + 0.5) / Env.Height);  // solid angle weight of the row
+        for (int32 SX = SX0; SX < SX1; ++SX) {
+          const FLinearColor& C = Src[size_t(SY) * Env.Width + SX];
+          R += C.R * SinT; G += C.G * SinT; B += C.B * SinT; Wsum += SinT;
+        }
+      }
+      if (Wsum > 0) O = {float(R / Wsum), float(G / Wsum), float(B / Wsum), 1.0f};
+    }
+}
+
+float GGX_D(float NoH, float Alpha) {
+  const float A2 = Alpha * Alpha;
+  const float D = NoH * NoH * (A2 - 1.0f) + 1.0f;
+  return A2 / (kPi * D * D);
+}
+
+// Hammersley point i of n.
+FVec2f Hammersley(uint32 I, uint32 N) {
+  uint32 B = I;
+  B = (B << 16u) | (B >> 16u);
+  B = ((B & 0x55555555u) << 1u) | ((B & 0xAAAAAAAAu) >> 1u);
+  B = ((B & 0x33333333u) << 2u) | ((B & 0xCCCCCCCCu) >> 2u);
+  B = ((B & 0x0F0F0F0Fu) << 4u) | ((B & 0xF0F0F0F0u) >> 4u);
+  B = ((B & 0x00FF00FFu) << 8u) | ((B & 0xFF00FF00u) >> 8u);
+  return {float(I) / float(N), float(B) * 2.3283064365386963e-10f};
+}
+
+constexpr int32 kLutSize = 32;
+
+std::array<FEnvBRDF, kLutSize * kLutSize> BuildBRDFTable() {
+  std::array<FEnvBRDF, kLutSize * kLutSize> T{};
+  constexpr uint32 NumSamples = 256;
+  for (int32 RI = 0; RI < kLutSize; ++RI) {
+    const float Roughness = std::max(float(RI) / (kLutSize - 1), 0.02f);
+    const float Alpha = Roughness * Roughness;
+    const float K = Alpha / 2.0f;  // Smith-Schlick for image-based lighting
+    for (int32 VI = 0; VI < kLutSize; ++VI) {
+      const float NoV = std::max(float(VI) / (kLutSize - 1), 1e-3f);
+      const FVec3f V{std::sqrt(1.0f - NoV * NoV), 0.0f, NoV};
+      double A = 0, B = 0;
+      for (uint32 S = 0; S < NumSamples; ++S) {
+        const FVec2f Xi = Hammersley(S, NumSamples);
+        const float Phi = 2.0f * kPi * Xi.X;
+        const float CosT = std::sqrt((1.0f - Xi.Y) / (1.0f + (Alpha * Alpha - 1.0f) * Xi.Y));
+        const float SinT = std::sqrt(std::max(0.0f, 1.0f - CosT * CosT));
+        const FVec3f Hv{SinT * std::cos(Phi), SinT * std::sin(Phi), CosT};
+        const float VoH = Dot(V, Hv);
+        const FVec3f L = Hv * (2.0f * VoH) - V;
+        const float NoL = L.Z, NoH = Hv.Z;
+        if (NoL <= 0.0f || VoH <= 0.0f) continue;
+        const float G = (NoV / (NoV * (1 - K) + K)) * (NoL / (NoL * (1 - K) + K));
+        const float GVis = G * VoH / (NoH * NoV);
+        const float Fc = std::pow(1.0f - VoH, 5.0f);
+        A += (1.0f - Fc) * GVis;
+        B += Fc * GVis;
+      }
+      T[size_t(RI) * kLutSize + VI] = {float(A / NumSamples), float(B / NumSamples)};
+    }
+  }
+  return T;
+}
+
+}  // namespace
+
+FEnvBRDF EnvironmentBRDF(float NoV, float Roughness) {
+  static const std::array<FEnvBRDF, kLutSize * kLutSize> Table = BuildBRDFTable();
+  const float X = std::clamp(NoV, 0.0f, 1.0f) * (kLutSize - 1);
+  const float Y = std::clamp(Roughness, 0.0f, 1.0f) * (kLutSize - 1);
+  const int32 X0 = std::min(int32(X), kLutSize - 2), Y0 = std::min(int32(Y), kLutSize - 2);
+  const float TX = X - X0, TY = Y - Y0;
+  auto At = [&](int32 XI, int32 YI) { return Table[size_t(YI) * kLutSize + XI]; };
+  const FEnvBRDF A = At(X0, Y0), B = At(X0 + 1, Y0), C = At(X0, Y0 + 1), D = At(X0 + 1, Y0 + 1);
+  auto Mix = [&](float a, float b, float c, float d) { return (a + (b - a) * TX) * (1 - TY) + (c + (d - c) * TX) * TY; };
+  return {Mix(A.Scale, B.Scale, C.Scale, D.Scale), Mix(A.Bias, B.Bias, C.Bias, D.Bias)};
+}
+
+FEnvironmentLighting::FEnvironmentLighting(const FRenderEnvironment& Env) {
+  if (!Env.IsValid()) return;
+  Source = Env;
+  Source.Intensity = 1.0f;
+  Source.RotationDegrees = 0.0f;
+
+  // Everything below reads one 128 x 64 copy (or smaller copies of it), so
+  // the cost does not grow with the environment's resolution.
+  auto Base = std::make_shared<std::vector<FLinearColor>>();
+  Resample(Env, 128, 64, *Base);
+  FRenderEnvironment BaseEnv;
+  BaseEnv.Width = 128;
+  BaseEnv.Height = 64;
+  BaseEnv.Pixels = Base;
+
+  // Spherical harmonics of the radiance, from a small copy.
+  {
+    constexpr int32 W = 64, H = 32;
+    std::vector<FLinearColor> Small;
+    Resample(BaseEnv, W, H, Small);
+    double Acc[9][3] = {};
+    for (int32 Y = 0; Y < H; ++Y) {
+      const float V = (Y + 0.5f) / H;
+      const float DOmega = (2.0f * kPi / W) * (kPi / H) * std::sin(kPi * V);
+      for (int32 X = 0; X < W; ++X) {
+        const FVec3f D = EquirectToDirection((X + 0.5f) / W, V);
+        const float Basis[9] = {0.282095f,
+                                0.488603f * D.Y, 0.488603f * D.Z, 0.488603f * D.X,
+                                1.092548f * D.X * D.Y, 1.092548f * D.Y * D.Z,
+                                0.315392f * (3.0f * D.Z * D.Z - 1.0f),
+                                1.092548f * D.X * D.Z, 0.546274f * (D.X * D.X - D.Y * D.Y)};
+        const FLinearColor& C = Small[size_t(Y) * W + X];
+        for (int32 I = 0; I < 9; ++I) {
+          Acc[I][0] += C.R * Basis[I] * DOmega;
+          Acc[I][1] += C.G * Basis[I] * DOmega;
+          Acc[I][2] += C.B * Basis[I] * DOmega;
+        }
+      }
+    }
+    for (int32 I = 0; I < 9; ++I)
+      for (int32 Ch = 0; Ch < 3; ++Ch) SH[I][Ch] = float(Acc[I][Ch]);
+  }
+
+  // Specular levels: each output texel integrates a coarser copy of the
+  // environment under the GGX lobe around its direction (normal = view = reflection).
+  struct FLevelSize { int32 OutW, OutH, SrcW, SrcH; };
+  constexpr FLevelSize Sizes[NumSpecularLevels - 1] = {
+      {48, 24, 128, 64}, {32, 16, 64, 32}, {16, 8, 64, 32}, {16, 8, 32, 16}, {16, 8, 32, 16}};
+  for (int32 LI = 0; LI < NumSpecularLevels - 1; ++LI) {
+    const FLevelSize& S = Sizes[LI];
+    const float Roughness = float(LI + 1) / float(NumSpecularLevels - 1);
+    const float Alpha = Roughness * Roughness;
+    std::vector<FLinearColor> Src;
+    Resample(BaseEnv, S.SrcW, S.SrcH, Src);
+    std::vector<FVec3f> SrcDir(Src.size());
+    std::vector<float> SrcOmega(Src.size());
+    for (int32 Y = 0; Y < S.SrcH; ++Y)
+      for (int32 X = 0; X < S.SrcW; ++X) {
+        const float V = (Y + 0.5f) / S.SrcH;
+        SrcDir[size_t(Y) * S.SrcW + X] = EquirectToDirection((X + 0.5f) / S.SrcW, V);
+        SrcOmega[size_t(Y) * S.SrcW + X] = std::sin(kPi * V);
+      }
+    FImage& Img = Levels.emplace_back();
+    Img.Width = S.OutW;
+    Img.Height = S.OutH;
+    Img.Pixels.resize(size_t(S.OutW) * S.OutH);
+    for (int32 Y = 0; Y < S.OutH; ++Y)
+      for (int32 X = 0; X < S.OutW; ++X) {
+        const FVec3f R = EquirectToDirection((X + 0.5f) / S.OutW, (Y + 0.5f) / S.OutH);
+        double Acc[3] = {0, 0, 0}, Wsum = 0;
+        for (size_t I = 0; I < Src.size(); ++I) {
+          const float NoL = Dot(R, SrcDir[I]);
+          if (NoL <= 0.0f) continue;
+          const float NoH = std::sqrt(0.5f * (1.0f + NoL));  // H halfway between R and L
+          const double Wt = double(GGX_D(NoH, Alpha)) * NoL * SrcOmega[I];
+          Acc[0] += Src[I].R * Wt; Acc[1] += Src[I].G * Wt; Acc[2] += Src[I].B * Wt;
+          Wsum += Wt;
+        }
+        FLinearColor& O = Img.Pixels[size_t(Y) * S.OutW + X];
+        O = Wsum > 0 ? FLinearColor(float(Acc[0] / Wsum), float(Acc[1] / Wsum), float(Acc[2] / Wsum), 1.0f)
+                     : FLinearColor(0, 0, 0, 1);
+      }
+  }
+}
+
+FLinearColor FEnvironmentLighting::Diffuse(const FVec3f& N) const {
+  // Ramamoorthi-Hanrahan: irradiance from the SH radiance with the cosine lobe's band weights.
+  constexpr float A0 = kPi, A1 = 2.0f * kPi / 3.0f, A2 = kPi / 4.0f;
+  const float Basis[9] = {0.282095f * A0,
+                          0.488603f * N.Y * A1, 0.488603f * N.Z * A1, 0.488603f * N.X * A1,
+                          1.092548f * N.X * N.Y * A2, 1.092548f * N.Y * N.Z * A2,
+                          0.315392f * (3.0f * N.Z * N.Z - 1.0f) * A2,
+                          1.092548f * N.X * N.Z * A2, 0.546274f * (N.X * N.X - N.Y * N.Y) * A2};
+  float E[3] = {0, 0, 0};
+  for (int32 I = 0; I < 9; ++I)
+    for (int32 Ch = 0; Ch < 3; ++Ch) E[Ch] += SH[I][Ch] * Basis[I];
+  return {std::max(0.0f, E[0] / kPi), std::max(0.0f, E[1] / kPi), std::max(0.0f, E[2] / kPi), 1.0f};
+}
+
+FLinearColor FEnvironmentLighting::Specular(const FVec3f& R, float Roughness) const {
+  if (!Source.IsValid()) return {0, 0, 0, 1};
+  const float L = std::clamp(Roughness, 0.0f, 1.0f) * float(NumSpecularLevels - 1);
+  const int32 L0 = std::min(int32(L), NumSpecularLevels - 2);
+  const float T = L - float(L0);
+  const FVec2f UV = DirectionToEquirect(R);
+  auto At = [&](int32 Level) -> FLinearColor {
+    if (Level == 0) return SampleEquirectBilinear(Source, UV.X, UV.Y);
+    const FImage& Img = Levels[size_t(Level - 1)];
+    FRenderEnvironment View;
+    View.Width = Img.Width;
+    View.Height = Img.Height;
+    View.Pixels = std::shared_ptr<const std::vector<FLinearColor>>(std::shared_ptr<void>(), &Img.Pixels);
+    return SampleEquirectBilinear(View, UV.X, UV.Y);
+  };
+  const FLinearColor A = At(L0);
+  if (T <= 0.0f) return A;
+  const FLinearColor B = At(L0 + 1);
+  return {A.R + (B.R - A.R) * T, A.G + (B.G - A.G) * T, A.B + (B.B - A.B) * T, 1.0f};
+}
+
+std::shared_ptr<const FEnvironmentLighting> FEnvironmentLightingCache::Get(const FRenderEnvironment& Env) const {
+  if (!Env.IsValid()) return nullptr;
+  std::lock_guard Lock(Mutex);
+  const bool bSame = !Key.expired() && !Key.owner_before(Env.Pixels) && !Env.Pixels.owner_before(Key) &&
+                     KeyWidth == Env.Width && KeyHeight == Env.Height;
+  if (!bSame || !Value) {
+    Value = std::make_shared<const FEnvironmentLighting>(Env);
+    Key = Env.Pixels;
+    KeyWidth = Env.Width;
+    KeyHeight = Env.Height;
+  }
+  return Value;
+}
+
+}  // namespace kelvo::renderer

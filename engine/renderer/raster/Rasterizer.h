@@ -1,0 +1,32 @@
+#pragma once
+// The deferred pass's renderer: a tiled CPU rasteriser.
+//
+// Each frame the meshes are projected, clipped at the near plane and binned
+// into 32x32 pixel tiles; worker threads take tiles one at a time. Inside a
+// tile every anti-aliasing sample keeps the nearest opaque or masked
+// triangle (masked ones test their opacity against the cutoff), then each
+// sample is shaded once and translucent triangles are blended over it back
+// to front. Shadows are ray-cast against a BVH of the shadow casters (see
+// ShadowBVH.h). Output is linear scene radiance, scaled by the camera's
+// exposure bias; display encoding is the output's business.
+
+#include "engine/renderer/EnvironmentLighting.h"
+#include "engine/renderer/RenderScene.h"
+
+namespace kelvo::renderer {
+
+class FRasterizer : public IRenderer {
+ public:
+  bool Render(const FRenderScene& Scene, const FRenderSettings& Settings, FRenderedImage& Out,
+              FString& Error) const override;
+
+  // The sub-pixel position (each coordinate in [0, 1)) of anti-aliasing
+  // sample Index of a frame: a seeded R2 low-discrepancy sequence, offset by
+  // the temporal sample index. Seed 0 puts the first sample on the pixel centre.
+  static FVec2f SamplePosition(int32 Index, int32 SamplesPerPixel, uint32 Seed, int32 TemporalSampleIndex);
+
+ private:
+  FEnvironmentLightingCache EnvironmentCache;  // the prefiltered lighting outlives frames
+};
+
+}  // namespace kelvo::renderer

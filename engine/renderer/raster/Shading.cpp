@@ -1,0 +1,122 @@
+#include "engine/renderer/raster/Shading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/renderer/Environment.h"
+
+namespace kelvo::renderer {
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+FLinearColor Scale(const FLinearColor& C, float S) { return {C.R * S, C.G * S, C.B * S, C.A}; }
+
+bool ShadowRay(const FVec3f& P, const FVec3f& GeoN, const FVec3f& L, float Dist, const FLightingContext& Ctx) {
+  if (!Ctx.Shadows || Ctx.Shadows->Empty()) return false;
+  // Lift the origin off the surface on the light's side so it does not hit itself.
+  const float Eps = 0.02f + 2e-5f * Ctx.SceneScale;
+  const FVec3f Side = Dot(GeoN, L) >= 0.0f ? GeoN : -GeoN;
+  const FVec3f O = P + Side * Eps + L * Eps;
+  return Ctx.Shadows->Occluded(O, L, Dist - 2.0f * Eps, Ctx.ShadowFilter);
+}
+
+// Smooth window that takes a local light to zero at its attenuation radius.
+float RadiusWindow(float Dist, float Radius) {
+  if (Radius <= 0.0f) return 1.0f;
+  const float R = Dist / Radius;
+  const float R4 = R * R * R * R;
+  const float W = std::clamp(1.0f - R4, 0.0f, 1.0f);
+  return W * W;
+}
+
+}  // namespace
+
+FLinearColor LightIrradiance(const FRenderLight& Light, const FVec3f& P, const FVec3f& N, const FVec3f& GeoN,
+                             const FLightingContext& Ctx, FVec3f& OutL) {
+  FLinearColor Zero{0, 0, 0, 1};
+  float Dist = 1e30f;
+  float Scalar = 1.0f;
+  if (Light.Type == ERenderLightType::Directional) {
+    OutL = Normalize(-Light.Direction);
+  } else {
+    const FVec3f ToLight = Light.Position - P;
+    Dist = Length(ToLight);
+    if (Dist < 1e-4f) return Zero;
+    OutL = ToLight * (1.0f / Dist);
+    const float Window = RadiusWindow(Dist, Light.AttenuationRadius);
+    if (Window <= 0.0f) return Zero;
+    // A sphere light is never closer than its radius; keeps the falloff finite.
+    const float D2 = std::max(Dist * Dist, std::max(Light.SourceRadius * Light.SourceRadius, 1e-2f));
+    Scalar = Window / D2;
+    const FVec3f Dir = Normalize(Light.Direction);
+    if (Light.Type == ERenderLightType::Spot) {
+      const float CosA = Dot(-OutL, Dir);
+      const float CosOuter = std::cos(Light.OuterConeAngle), CosInner = std::cos(std::min(Light.InnerConeAngle, Light.OuterConeAngle));
+      float T = CosInner - CosOuter > 1e-5f ? (CosA - CosOuter) / (CosInner - CosOuter) : (CosA >= CosOuter ? 1.0f : 0.0f);
+      T = std::clamp(T, 0.0f, 1.0f);
+      Scalar *= T * T;
+    } else if (Light.Type == ERenderLightType::Rect) {
+      // A one-sided Lambertian emitter seen from afar: radiance times area times its cosine.
+      const float CosL = Dot(-OutL, Dir);
+      Scalar *= std::max(CosL, 0.0f) * std::max(Light.Width, 0.0f) * std::max(Light.Height, 0.0f);
+    }
+  }
+  const float NoL = Dot(N, OutL);
+  if (NoL <= 0.0f || Scalar <= 0.0f) return Zero;
+  if (Light.bCastShadows && ShadowRay(P, GeoN, OutL, Dist, Ctx)) return Zero;
+  return Scale(Light.Radiance, Scalar * NoL);
+}
+
+FLinearColor ShadeSurface(const FSurface& S, const FLightingContext& Ctx) {
+  if (S.bUnlit) return {S.UnlitColor.R + S.Emissive.R, S.UnlitColor.G + S.Emissive.G, S.UnlitColor.B + S.Emissive.B, 1};
+  const FVec3f N = S.Normal, V = S.View;
+  const float NoV = std::clamp(Dot(N, V), 1e-4f, 1.0f);
+  const float Rough = std::clamp(S.Roughness, 0.0f, 1.0f);
+  // Highlights of lights need a minimum width, or a point light vanishes on a mirror.
+  const float Alpha = std::max(Rough * Rough, 0.002f);
+  const FEnvBRDF Env = EnvironmentBRDF(NoV, Rough);
+  // Directional albedo of the specular lobe; the diffuse gets what it leaves.
+  const float SpecAlbedo[3] = {S.F0.R * Env.Scale + Env.Bias, S.F0.G * Env.Scale + Env.Bias, S.F0.B * Env.Scale + Env.Bias};
+  const float Kd[3] = {S.DiffuseColor.R * (1.0f - SpecAlbedo[0] * S.SpecularScale),
+                       S.DiffuseColor.G * (1.0f - SpecAlbedo[1] * S.SpecularScale),
+                       S.DiffuseColor.B * (1.0f - SpecAlbedo[2] * S.SpecularScale)};
+  float Out[3] = {S.Emissive.R, S.Emissive.G, S.Emissive.B};
+
+  const FRenderScene& Scene = *Ctx.Scene;
+  if (Ctx.Environment) {
+    const FRenderEnvironment& E = Scene.Environment;
+    const FLinearColor Diff = Ctx.Environment->Diffuse(EnvironmentLocalDirection(E, N));
+    const FVec3f R = N * (2.0f * Dot(N, V)) - V;
+    const FLinearColor Spec = Ctx.Environment->Specular(EnvironmentLocalDirection(E, R), Rough);
+    const float K = E.Intensity * S.Occlusion;
+    Out[0] += K * (Kd[0] * Diff.R + Spec.R * SpecAlbedo[0] * S.SpecularScale);
+    Out[1] += K * (Kd[1] * Diff.G + Spec.G * SpecAlbedo[1] * S.SpecularScale);
+    Out[2] += K * (Kd[2] * Diff.B + Spec.B * SpecAlbedo[2] * S.SpecularScale);
+  }
+
+  for (const FRenderLight& Light : Scene.Lights) {
+    FVec3f L;
+    const FLinearColor E = LightIrradiance(Light, S.Position, N, S.GeoNormal, Ctx, L);
+    if (E.R <= 0.0f && E.G <= 0.0f && E.B <= 0.0f) continue;
+    const FVec3f H = Normalize(L + V);
+    const float NoL = std::clamp(Dot(N, L), 1e-4f, 1.0f);
+    const float NoH = std::clamp(Dot(N, H), 0.0f, 1.0f);
+    const float VoH = std::clamp(Dot(V, H), 0.0f, 1.0f);
+    const float A2 = Alpha * Alpha;
+    const float Dd = NoH * NoH * (A2 - 1.0f) + 1.0f;
+    const float D = A2 / (kPi * Dd * Dd);
+    // Height-correlated Smith visibility (G / (4 NoL NoV)).
+    const float Vis = 0.5f / (NoL * std::sqrt(NoV * NoV * (1 - A2) + A2) + NoV * std::sqrt(NoL * NoL * (1 - A2) + A2));
+    const float Fc = std::pow(1.0f - VoH, 5.0f);
+    const float F[3] = {S.F0.R + (1 - S.F0.R) * Fc, S.F0.G + (1 - S.F0.G) * Fc, S.F0.B + (1 - S.F0.B) * Fc};
+    const float Spec = D * Vis * S.SpecularScale;
+    const float Ec[3] = {E.R, E.G, E.B};
+    for (int C = 0; C < 3; ++C) Out[C] += Ec[C] * (Kd[C] / kPi + Spec * F[C]);
+  }
+  return {Out[0], Out[1], Out[2], 1.0f};
+}
+
+}  // namespace kelvo::renderer

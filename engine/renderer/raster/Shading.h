@@ -1,0 +1,46 @@
+#pragma once
+// Surface shading: GGX specular with a Lambert diffuse, for the
+// metallic-roughness and specular-glossiness models, lit by the scene's
+// lights and by the prefiltered environment. Radiance in, radiance out:
+// a white Lambertian surface under a uniform environment of radiance L
+// reflects L, and under a directional light of irradiance E reflects E / pi.
+
+#include "engine/renderer/EnvironmentLighting.h"
+#include "engine/renderer/RenderScene.h"
+#include "engine/renderer/raster/ShadowBVH.h"
+
+namespace kelvo::renderer {
+
+// A shaded point with its material already evaluated.
+struct FSurface {
+  FVec3f Position;
+  FVec3f Normal;      // shading normal, unit, facing the viewer's side
+  FVec3f GeoNormal;   // face normal, unit, on the same side as Normal
+  FVec3f View;        // unit, from the point towards the eye
+  FLinearColor DiffuseColor{0, 0, 0, 1};
+  FLinearColor F0{0.04f, 0.04f, 0.04f, 1};
+  float Roughness = 1.0f;
+  float SpecularScale = 1.0f;
+  float Occlusion = 1.0f;  // indirect light only
+  FLinearColor Emissive{0, 0, 0, 1};
+  bool bUnlit = false;
+  FLinearColor UnlitColor{0, 0, 0, 1};
+};
+
+struct FLightingContext {
+  const FRenderScene* Scene = nullptr;
+  const FEnvironmentLighting* Environment = nullptr;  // null: no image-based light
+  const FShadowBVH* Shadows = nullptr;
+  const FShadowBVH::FHitFilter* ShadowFilter = nullptr;
+  float SceneScale = 100.0f;  // rough size of the scene, for the shadow-ray offset
+};
+
+// Outgoing radiance towards the viewer.
+FLinearColor ShadeSurface(const FSurface& S, const FLightingContext& Ctx);
+
+// Irradiance a light delivers at P on a surface facing N (cosine included), and
+// the unit direction towards it; zero when it is behind, out of reach or shadowed.
+FLinearColor LightIrradiance(const FRenderLight& Light, const FVec3f& P, const FVec3f& N, const FVec3f& GeoN,
+                             const FLightingContext& Ctx, FVec3f& OutL);
+
+}  // namespace kelvo::renderer
