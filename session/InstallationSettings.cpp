@@ -46,5 +46,7 @@ FInstallationSettings FInstallationSettings::Load() {
   Settings.PassPhrase = Lookup(PassPhraseVariable, File.get(), "PassPhrase");
   if (TOptional<FString> Company = Lookup(AllPacksCompanyVariable, File.get(), "AllPacksCompany"))
     Settings.AllPacksCompany = std::move(*Company);
+  Settings.AccountApiBaseUrl = Lookup(AccountApiBaseUrlVariable, File.get(), "AccountApiBaseUrl").value_or("");
+  Settings.HttpCaFile = Lookup(HttpCaFileVariable, File.get(), "HttpCaFile").value_or("");
   return Settings;
 }

@@ -15,6 +15,8 @@ class FInstallationSettings {
   static constexpr const char* PassPhraseVariable = "KELVO_PASS_PHRASE";
   static constexpr const char* AllPacksCompanyVariable = "KELVO_ALL_PACKS_COMPANY";
   static constexpr const char* ShippedAllPacksCompany = "Fenwrist";
+  static constexpr const char* AccountApiBaseUrlVariable = "KELVO_ACCOUNT_API_BASE_URL";
+  static constexpr const char* HttpCaFileVariable = "KELVO_HTTP_CA_FILE";
 
   // Reads the environment and the settings file as they are now. A missing,
   // unreadable or malformed file counts as empty.
@@ -24,4 +26,8 @@ class FInstallationSettings {
   TOptional<FString> PassPhrase;
   // A user of this company sees every content pack.
   FString AllPacksCompany = ShippedAllPacksCompany;
+  // Base URL of the account web API, ending with "/"; none is shipped.
+  FString AccountApiBaseUrl;
+  // PEM file of the authorities HTTPS peers are checked against; empty trusts the system's.
+  FString HttpCaFile;
 };

@@ -27,6 +27,7 @@ class DirectoryWatchService;
 struct FDirectoryChange;
 class UCameraComponent;
 class UCameraPreset;
+class UErrorManager;
 class UKelvoAnimation;
 class UKelvoLightRig;
 class ULevelSequence;
@@ -303,4 +304,13 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   // Removes the settings file's registration, if any.
   void StopWatchingSettingsFile();
   TOptional<FInstallationSettings> InstallationSettings;
+
+ public:
+  // Error list
+  // The user-facing error list, made in the transient package on first use; never null.
+  UErrorManager* GetErrorManager();
+  static void RegisterErrorFunctions(UClass& Class);
+
+ private:
+  TWeakObjectPtr<UErrorManager> ErrorManager;
 };
