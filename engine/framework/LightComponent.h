@@ -113,6 +113,8 @@ class UDirectionalLightComponent : public ULightComponent {
 
 enum class ESkyLightSourceType : uint8 { CapturedScene, SpecifiedCubemap };
 
+class UTextureCube;
+
 // Light from the surroundings as a whole.
 class USkyLightComponent : public ULightComponentBase {
   KELVO_CLASS(USkyLightComponent, ULightComponentBase)
@@ -123,4 +125,10 @@ class USkyLightComponent : public ULightComponentBase {
   ESkyLightSourceType SourceType = ESkyLightSourceType::CapturedScene;
   // Whether light from below the horizon is dropped.
   bool bLowerHemisphereIsBlack = true;
+  // The environment when SourceType is SpecifiedCubemap, turned about the up axis by SourceCubemapAngle degrees.
+  UTextureCube* Cubemap = nullptr;
+  float SourceCubemapAngle = 0.0f;
+
+  void SetCubemap(UTextureCube* NewCubemap) { Cubemap = NewCubemap; }
+  void SetSourceCubemapAngle(float NewAngle) { SourceCubemapAngle = NewAngle; }
 };

@@ -183,8 +183,9 @@ FLinearColor SampleBinding(const FTextureSampler* Sampler, const FTextureTransfo
   if (!Sampler) return {1, 1, 1, 1};
   const float C = std::cos(T.Rotation), S = std::sin(T.Rotation);
   auto Linear = [&](FVec2f V) {
+    // The glTF texture-transform convention: a positive rotation turns UVs clockwise in the image.
     const float X = V.X * T.Scale.X, Y = V.Y * T.Scale.Y;
-    return FVec2f{C * X - S * Y, S * X + C * Y};
+    return FVec2f{C * X + S * Y, -S * X + C * Y};
   };
   const FVec2f P = Linear(UV);
   return Sampler->Sample({P.X + T.Offset.X, P.Y + T.Offset.Y}, Linear(dUVdx), Linear(dUVdy));
