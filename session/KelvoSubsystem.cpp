@@ -41,6 +41,7 @@ void UKelvoSubsystem::RegisterFunctions(UClass& Class) {
   RegisterLightRigFunctions(Class);
   RegisterCameraFitFunctions(Class);
   RegisterUserFileFunctions(Class);
+  RegisterRenderJobFunctions(Class);
   RegisterErrorFunctions(Class);
 }
 

@@ -104,6 +104,45 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   void SaveSceneSettings();
   static void RegisterSessionFunctions(UClass& Class);
 
+  // Render jobs
+  // Batch-list edits tell OnRenderJobsChanged and save the profile, but only
+  // when they changed something.
+  FRenderJob& AddNewRenderJob();
+  FRenderJob AddNewRenderJobCopy();
+  // False for an index outside the batch list.
+  bool RemoveRenderJob(int32 Index);
+  // A batch index replaces that job; any other index the still or movie job
+  // of RenderJob's type. False when nothing was replaced (no type).
+  bool ReplaceRenderJob(const int32 Index, const FRenderJob& RenderJob, bool bSaveToFirebase);
+  void DuplicateBatchRenderJob(int32 InBatchRenderJobIndex);
+  // Queues every job that names an output file and starts the queue with the
+  // application's executor. A job that cannot render is skipped with an error
+  // in the log and not counted.
+  void RenderJobs(const std::vector<FRenderJob>& Jobs);
+  // The viewport client's recording; false when the client is not the application's.
+  bool RenderAnimation(UKelvoAnimation* Animation, FString FileName);
+  // Writes the cloud job package and returns its path; empty without a
+  // subject or when the file could not be written.
+  FString CreateApiJsonFile(const std::vector<FRenderJob>& Jobs);
+  // The level sequence a job renders: a movie's animation, or a one-frame
+  // still of its camera preset. Null when there is none.
+  static ULevelSequence* GenerateJobLevelSequence(const FRenderJob& Job, UKelvoSubsystem* Hub, bool& bSmartOrigin,
+                                                  bool& bAutoFocus);
+  const std::vector<ULevelSequence*>& GetCurrentRenderPipelineSequences() const {
+    return CurrentRenderPipelineSequences;
+  }
+  // The executor's end of a render.
+  void EmptyCurrentRenderPipelineSequences() { CurrentRenderPipelineSequences.clear(); }
+  // The content's still and movie configurations.
+  UMoviePipelineMasterConfig* GetStillDefaultConfig() const { return StillDefaultConfig; }
+  UMoviePipelineMasterConfig* GetMovieDefaultConfig() const { return MovieDefaultConfig; }
+  void SetDefaultConfigs(UMoviePipelineMasterConfig* Still, UMoviePipelineMasterConfig* Movie) {
+    StillDefaultConfig = Still;
+    MovieDefaultConfig = Movie;
+  }
+  static UClass* GetKelvoViewportClientClass();
+  static void RegisterRenderJobFunctions(UClass& Class);
+
  private:
   // Bound by name to the scene level's "shown" event.
   void OnSceneLoaded();
