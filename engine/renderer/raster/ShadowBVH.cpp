@@ -3,68 +3,128 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 
 namespace kelvo::renderer {
 
 namespace {
 constexpr uint32 kLeafSize = 4;
 constexpr int32 kMaxDepth = 60;  // degenerate inputs stop splitting here
+constexpr int32 kBins = 16;
+
+struct FBounds {
+  float Min[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+  float Max[3] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+  void Grow(const FBounds& B) {
+    for (int A = 0; A < 3; ++A) { Min[A] = std::min(Min[A], B.Min[A]); Max[A] = std::max(Max[A], B.Max[A]); }
+  }
+  void Grow(const float* P) {
+    for (int A = 0; A < 3; ++A) { Min[A] = std::min(Min[A], P[A]); Max[A] = std::max(Max[A], P[A]); }
+  }
+  float HalfArea() const {
+    if (Min[0] > Max[0]) return 0.0f;
+    const float X = Max[0] - Min[0], Y = Max[1] - Min[1], Z = Max[2] - Min[2];
+    return X * Y + Y * Z + Z * X;
+  }
+};
 }  // namespace
+
+struct FShadowBVH::FBuildItem {
+  FBounds Box;
+  float Centroid[3];
+  uint32 Tri;
+};
 
 FShadowBVH::FShadowBVH(std::vector<FTriangle> Triangles) : Tris(std::move(Triangles)) {
   if (Tris.empty()) return;
-  std::vector<FVec3f> Centroids(Tris.size());
+  std::vector<FBuildItem> Items(Tris.size());
   for (size_t I = 0; I < Tris.size(); ++I) {
     const FTriangle& T = Tris[I];
-    Centroids[I] = T.V0 + (T.E1 + T.E2) * (1.0f / 3.0f);
-  }
-  Nodes.reserve(2 * Tris.size() / kLeafSize + 1);
-  Build(0, uint32(Tris.size()), Centroids, 0);
-}
-
-uint32 FShadowBVH::Build(uint32 Begin, uint32 End, std::vector<FVec3f>& Centroids, int32 Depth) {
-  const uint32 Index = uint32(Nodes.size());
-  Nodes.emplace_back();
-  float Mn[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
-  float Mx[3] = {-Mn[0], -Mn[1], -Mn[2]};
-  float CMn[3] = {Mn[0], Mn[1], Mn[2]}, CMx[3] = {Mx[0], Mx[1], Mx[2]};
-  for (uint32 I = Begin; I < End; ++I) {
-    const FTriangle& T = Tris[I];
     const FVec3f P[3] = {T.V0, T.V0 + T.E1, T.V0 + T.E2};
+    FBuildItem& It = Items[I];
     for (const FVec3f& V : P) {
       const float C[3] = {V.X, V.Y, V.Z};
-      for (int A = 0; A < 3; ++A) { Mn[A] = std::min(Mn[A], C[A]); Mx[A] = std::max(Mx[A], C[A]); }
+      It.Box.Grow(C);
     }
-    const float C[3] = {Centroids[I].X, Centroids[I].Y, Centroids[I].Z};
-    for (int A = 0; A < 3; ++A) { CMn[A] = std::min(CMn[A], C[A]); CMx[A] = std::max(CMx[A], C[A]); }
+    for (int A = 0; A < 3; ++A) It.Centroid[A] = 0.5f * (It.Box.Min[A] + It.Box.Max[A]);
+    It.Tri = uint32(I);
   }
-  for (int A = 0; A < 3; ++A) { Nodes[Index].Min[A] = Mn[A]; Nodes[Index].Max[A] = Mx[A]; }
+  Nodes.reserve(2 * Tris.size() / kLeafSize + 1);
+  Build(0, uint32(Items.size()), Items, 0);
+  // Leaves refer to ranges of Items: put the triangles in that order.
+  std::vector<FTriangle> Ordered(Tris.size());
+  for (size_t I = 0; I < Items.size(); ++I) Ordered[I] = Tris[Items[I].Tri];
+  Tris = std::move(Ordered);
+}
+
+uint32 FShadowBVH::Build(uint32 Begin, uint32 End, std::vector<FBuildItem>& Items, int32 Depth) {
+  const uint32 Index = uint32(Nodes.size());
+  Nodes.emplace_back();
+  FBounds Box, CBox;
+  for (uint32 I = Begin; I < End; ++I) {
+    Box.Grow(Items[I].Box);
+    CBox.Grow(Items[I].Centroid);
+  }
+  for (int A = 0; A < 3; ++A) { Nodes[Index].Min[A] = Box.Min[A]; Nodes[Index].Max[A] = Box.Max[A]; }
 
   int32 Axis = 0;
   for (int A = 1; A < 3; ++A)
-    if (CMx[A] - CMn[A] > CMx[Axis] - CMn[Axis]) Axis = A;
-  if (End - Begin <= kLeafSize || Depth >= kMaxDepth || !(CMx[Axis] - CMn[Axis] > 0.0f)) {
+    if (CBox.Max[A] - CBox.Min[A] > CBox.Max[Axis] - CBox.Min[Axis]) Axis = A;
+  const float Lo = CBox.Min[Axis], Extent = CBox.Max[Axis] - CBox.Min[Axis];
+  const uint32 Count = End - Begin;
+  if (Count <= kLeafSize || Depth >= kMaxDepth || !(Extent > 0.0f)) {
     Nodes[Index].First = Begin;
-    Nodes[Index].Count = End - Begin;
+    Nodes[Index].Count = Count;
     return Index;
   }
-  // Median split on the widest centroid axis: sorts triangles and centroids together through an index.
-  const uint32 Mid = Begin + (End - Begin) / 2;
-  std::vector<uint32> Order(End - Begin);
-  std::iota(Order.begin(), Order.end(), Begin);
-  auto Key = [&](uint32 I) { const FVec3f& C = Centroids[I]; return Axis == 0 ? C.X : Axis == 1 ? C.Y : C.Z; };
-  std::nth_element(Order.begin(), Order.begin() + (Mid - Begin), Order.end(),
-                   [&](uint32 A, uint32 B) { return Key(A) < Key(B); });
-  std::vector<FTriangle> TmpT(Order.size());
-  std::vector<FVec3f> TmpC(Order.size());
-  for (size_t I = 0; I < Order.size(); ++I) { TmpT[I] = Tris[Order[I]]; TmpC[I] = Centroids[Order[I]]; }
-  std::copy(TmpT.begin(), TmpT.end(), Tris.begin() + Begin);
-  std::copy(TmpC.begin(), TmpC.end(), Centroids.begin() + Begin);
-  TmpT.clear(); TmpT.shrink_to_fit();
 
-  Build(Begin, Mid, Centroids, Depth + 1);
-  const uint32 Right = Build(Mid, End, Centroids, Depth + 1);
+  // Binned surface-area heuristic along the widest centroid axis.
+  FBounds BinBox[kBins];
+  uint32 BinCount[kBins] = {};
+  const float Scale = float(kBins) / Extent;
+  auto BinOf = [&](const FBuildItem& It) { return std::min(int32((It.Centroid[Axis] - Lo) * Scale), kBins - 1); };
+  for (uint32 I = Begin; I < End; ++I) {
+    const int32 B = BinOf(Items[I]);
+    BinBox[B].Grow(Items[I].Box);
+    ++BinCount[B];
+  }
+  float RightArea[kBins] = {};
+  uint32 RightCount[kBins] = {};
+  {
+    FBounds Acc;
+    uint32 N = 0;
+    for (int32 B = kBins - 1; B > 0; --B) {
+      Acc.Grow(BinBox[B]);
+      N += BinCount[B];
+      RightArea[B] = Acc.HalfArea();
+      RightCount[B] = N;
+    }
+  }
+  float BestCost = std::numeric_limits<float>::max();
+  int32 BestSplit = -1;
+  {
+    FBounds Acc;
+    uint32 N = 0;
+    for (int32 B = 1; B < kBins; ++B) {
+      Acc.Grow(BinBox[B - 1]);
+      N += BinCount[B - 1];
+      if (N == 0 || RightCount[B] == 0) continue;
+      const float Cost = Acc.HalfArea() * float(N) + RightArea[B] * float(RightCount[B]);
+      if (Cost < BestCost) { BestCost = Cost; BestSplit = B; }
+    }
+  }
+  uint32 Mid;
+  if (BestSplit > 0) {
+    Mid = uint32(std::partition(Items.begin() + Begin, Items.begin() + End,
+                                [&](const FBuildItem& It) { return BinOf(It) < BestSplit; }) - Items.begin());
+  } else {
+    Mid = Begin + Count / 2;
+    std::nth_element(Items.begin() + Begin, Items.begin() + Mid, Items.begin() + End,
+                     [Axis](const FBuildItem& A, const FBuildItem& B) { return A.Centroid[Axis] < B.Centroid[Axis]; });
+  }
+  if (Mid == Begin || Mid == End) Mid = Begin + Count / 2;
+
+  Build(Begin, Mid, Items, Depth + 1);
+  const uint32 Right = Build(Mid, End, Items, Depth + 1);
   Nodes[Index].First = Right;
   Nodes[Index].Count = 0;
   return Index;

@@ -36,7 +36,8 @@ class FShadowBVH {
     uint32 First = 0;  // leaf: first triangle; inner: right child (left is the next node)
     uint32 Count = 0;  // triangles in a leaf, 0 for an inner node
   };
-  uint32 Build(uint32 Begin, uint32 End, std::vector<FVec3f>& Centroids, int32 Depth);
+  struct FBuildItem;
+  uint32 Build(uint32 Begin, uint32 End, std::vector<FBuildItem>& Items, int32 Depth);
 
   std::vector<FTriangle> Tris;
   std::vector<FNode> Nodes;

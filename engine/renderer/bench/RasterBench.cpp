@@ -1,0 +1,128 @@
+// Times one 1920x1080 still of a generated mesh of about a million triangles
+// (a bumpy sphere on a floor, a sun with shadows, an environment) and prints
+// the seconds and the peak resident memory. Not a test: run it by hand.
+//
+//   engine_renderer_bench [samples-per-pixel] [threads] [rings]
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <numbers>
+
+#include "engine/renderer/raster/Rasterizer.h"
+
+using namespace kelvo::renderer;
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+// 2 * Rings * (2 * Rings) triangles: Rings = 500 gives a million.
+FRenderMesh BumpySphere(int32 Rings, float Radius) {
+  const int32 Segments = 2 * Rings;
+  FRenderMesh M;
+  M.Positions.reserve(size_t(Rings + 1) * (Segments + 1));
+  for (int32 R = 0; R <= Rings; ++R) {
+    const float Theta = kPi * float(R) / float(Rings);
+    for (int32 S = 0; S <= Segments; ++S) {
+      const float Phi = 2.0f * kPi * float(S) / float(Segments);
+      const FVec3f N{std::sin(Theta) * std::cos(Phi), std::sin(Theta) * std::sin(Phi), std::cos(Theta)};
+      const float Bump = 1.0f + 0.03f * std::sin(12.0f * Phi) * std::sin(9.0f * Theta);
+      M.Positions.push_back(N * (Radius * Bump) + FVec3f{0, 0, Radius});
+      M.Normals.push_back(N);
+      M.UV0.push_back({float(S) / float(Segments), float(R) / float(Rings)});
+    }
+  }
+  for (int32 R = 0; R < Rings; ++R)
+    for (int32 S = 0; S < Segments; ++S) {
+      const uint32 A = uint32(R * (Segments + 1) + S), B = A + 1, C = A + uint32(Segments + 1), D = C + 1;
+      M.Indices.insert(M.Indices.end(), {A, C, B, B, C, D});
+    }
+  return M;
+}
+
+long PeakRssKiB() {
+  rusage U{};
+  getrusage(RUSAGE_SELF, &U);
+  return U.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int32 Samples = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  const int32 Threads = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
+  const int32 Rings = argc > 3 ? std::clamp(std::atoi(argv[3]), 4, 4000) : 500;
+
+  const auto T0 = std::chrono::steady_clock::now();
+  FRenderScene Scene;
+  Scene.Meshes.push_back(BumpySphere(Rings, 100.0f));
+  Scene.Meshes[0].MaterialIndex = 0;
+  Scene.Meshes[0].Stencil = 1;
+  FRenderMesh Floor;
+  Floor.Positions = {{-2000, -2000, 0}, {2000, -2000, 0}, {2000, 2000, 0}, {-2000, 2000, 0}};
+  Floor.Normals.assign(4, {0, 0, 1});
+  Floor.Indices = {0, 1, 2, 0, 2, 3};
+  Floor.MaterialIndex = 1;
+  Scene.Meshes.push_back(Floor);
+  FRenderMaterial Subject;
+  Subject.BaseColor = {0.8f, 0.3f, 0.2f, 1};
+  Subject.Metallic = 0.0f;
+  Subject.Roughness = 0.35f;
+  FRenderMaterial Ground;
+  Ground.BaseColor = {0.6f, 0.6f, 0.6f, 1};
+  Ground.Metallic = 0.0f;
+  Ground.Roughness = 0.8f;
+  Scene.Materials = {Subject, Ground};
+  FRenderLight Sun;
+  Sun.Type = ERenderLightType::Directional;
+  Sun.Direction = Normalize({1, 0.5f, -1.5f});
+  Sun.Radiance = {3, 3, 3, 1};
+  Scene.Lights.push_back(Sun);
+  // A sky gradient, 1024 x 512.
+  auto Sky = std::make_shared<std::vector<FLinearColor>>(size_t(1024) * 512);
+  for (int32 Y = 0; Y < 512; ++Y)
+    for (int32 X = 0; X < 1024; ++X) {
+      const float V = float(Y) / 511.0f;
+      (*Sky)[size_t(Y) * 1024 + X] = V < 0.5f ? FLinearColor(0.4f + V, 0.6f + V * 0.4f, 1.0f, 1) : FLinearColor(0.2f, 0.18f, 0.15f, 1);
+    }
+  Scene.Environment.Width = 1024;
+  Scene.Environment.Height = 512;
+  Scene.Environment.Pixels = Sky;
+  Scene.Camera.Position = {-450, -120, 180};
+  Scene.Camera.Forward = Normalize({450, 120, -80});
+  Scene.Camera.Right = Normalize(Cross({0, 0, 1}, Scene.Camera.Forward));
+  Scene.Camera.Up = Cross(Scene.Camera.Forward, Scene.Camera.Right);
+  Scene.Camera.HorizontalFovDegrees = 50.0f;
+  const auto T1 = std::chrono::steady_clock::now();
+
+  FRenderSettings Settings;
+  Settings.Width = 1920;
+  Settings.Height = 1080;
+  Settings.SpatialSamples = Samples;
+  Settings.Threads = Threads;
+  FRasterizer Rasterizer;
+  FRenderedImage Image;
+  FString Error;
+  if (!Rasterizer.Render(Scene, Settings, Image, Error)) {
+    std::fprintf(stderr, "render failed: %s\n", Error.c_str());
+    return 1;
+  }
+  const auto T2 = std::chrono::steady_clock::now();
+  // A second frame reuses the prefiltered environment.
+  if (!Rasterizer.Render(Scene, Settings, Image, Error)) return 1;
+  const auto T3 = std::chrono::steady_clock::now();
+
+  double Covered = 0;
+  for (float C : Image.LayerCoverage) Covered += C;
+  const auto Sec = [](auto A, auto B) { return std::chrono::duration<double>(B - A).count(); };
+  std::printf("triangles %zu, %dx%d, %d sample(s)/pixel, threads %d\n", Scene.Meshes[0].Indices.size() / 3 + 2,
+              Settings.Width, Settings.Height, Samples, Threads);
+  std::printf("scene build %.3f s, first frame %.3f s, second frame %.3f s, peak RSS %.1f MiB, subject coverage %.1f%%\n",
+              Sec(T0, T1), Sec(T1, T2), Sec(T2, T3), double(PeakRssKiB()) / 1024.0,
+              100.0 * Covered / double(Image.LayerCoverage.size()));
+  return 0;
+}
