@@ -10,14 +10,7 @@ using str::Printf;
 
 namespace {
 
-struct FElementRange {
-  const uint8* First = nullptr;
-  uint64 Stride = 0;
-  uint64 Count = 0;
-  uint32 Components = 0;
-  EComponentType ComponentType = EComponentType::Float;
-  bool bNormalized = false;
-};
+using FElementRange = FAccessorBytes;
 
 // Where the accessor's elements lie, checked against its view and the loaded bytes.
 TGltfResult<FElementRange> Locate(const FDocument& document, int32 index) {
@@ -102,6 +95,10 @@ float ComponentAsFloat(const uint8* p, EComponentType type, bool bNormalized) {
 }
 
 }  // namespace
+
+TGltfResult<FAccessorBytes> LocateAccessor(const FDocument& document, int32 accessor) {
+  return Locate(document, accessor);
+}
 
 TGltfResult<std::vector<float>> ReadAccessorFloats(const FDocument& document, int32 accessor) {
   TGltfResult<FElementRange> located = Locate(document, accessor);

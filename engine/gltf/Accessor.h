@@ -8,6 +8,19 @@
 
 namespace kelvo::gltf {
 
+// Where an accessor's elements lie in its loaded buffer, every range checked:
+// element e starts at First + e * Stride and holds Components values.
+struct FAccessorBytes {
+  const uint8* First = nullptr;  // null when Count is 0
+  uint64 Stride = 0;
+  uint64 Count = 0;
+  uint32 Components = 0;
+  EComponentType ComponentType = EComponentType::Float;
+  bool bNormalized = false;
+};
+
+TGltfResult<FAccessorBytes> LocateAccessor(const FDocument& document, int32 accessor);
+
 // Count * components floats; normalized integers map to [0, 1] or [-1, 1].
 TGltfResult<std::vector<float>> ReadAccessorFloats(const FDocument& document, int32 accessor);
 // Unsigned integer components only (signed and float types are refused).

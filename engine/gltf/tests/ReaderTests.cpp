@@ -170,6 +170,15 @@ TEST(GltfReaderTest, InterleavedNormalizedAndUnsignedAccessorsReadPerElement) {
   EXPECT_EQ(ids.Value(), (std::vector<uint32>{7, 265}));
   EXPECT_FALSE(ReadAccessorUInts(loaded.Value(), 2)) << "signed components are no unsigned integers";
   EXPECT_FALSE(ReadAccessorFloats(loaded.Value(), 3)) << "accessor index past the end";
+
+  TGltfResult<FAccessorBytes> located = LocateAccessor(loaded.Value(), 1);
+  ASSERT_TRUE(located) << located.Error();
+  EXPECT_EQ(located.Value().First, loaded.Value().Buffers[0].Data.data() + 4);
+  EXPECT_EQ(located.Value().Stride, 8u);
+  EXPECT_EQ(located.Value().Count, 2u);
+  EXPECT_EQ(located.Value().Components, 1u);
+  EXPECT_EQ(located.Value().ComponentType, EComponentType::UnsignedShort);
+  EXPECT_FALSE(LocateAccessor(loaded.Value(), -1));
 }
 
 TEST(GltfReaderTest, SceneWalkVisitsSharedChildOnceAndComposesTransforms) {
