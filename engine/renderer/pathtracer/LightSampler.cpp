@@ -7,9 +7,6 @@
 namespace kelvo::renderer::pathtracer {
 namespace {
 
-// Closest distance at which a point light's inverse square is evaluated, so
-// a surface touching the light does not receive infinite energy.
-constexpr float MinLightDistance = 0.1f;
 
 // A point on the disc of the light's source radius that faces P.
 FVec3f SampleSourceDisc(const FRenderLight& Light, const FVec3f& P, float U0, float U1) {
@@ -59,8 +56,9 @@ bool SampleLight(const FRenderLight& Light, const FVec3f& P, float U0, float U1,
       float Scale = AttenuationWindow(Length(Light.Position - P), Light.AttenuationRadius);
       if (Light.Type == ERenderLightType::Spot) Scale *= SpotFalloff(Light, -Out.Wi);
       if (Scale <= 0.0f) return false;
-      const float Dc = std::max(D, MinLightDistance);
-      Out.Li = Radiance * (Scale / (Dc * Dc));
+      // A sphere light is never closer than its radius; keeps the falloff finite.
+      const float D2 = std::max(D * D, std::max(Light.SourceRadius * Light.SourceRadius, 1e-2f));
+      Out.Li = Radiance * (Scale / D2);
       return true;
     }
     case ERenderLightType::Rect: {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/renderer/EnvironmentLighting.h"
+
 namespace kelvo::renderer::pathtracer {
 namespace {
 
@@ -17,7 +19,7 @@ bool IsRefractive(const FRenderMaterial& M) { return std::fabs(M.Refraction - 1.
 
 float Opacity(const FRenderMaterial& M, const FTextureSet& Textures, const FSurfacePoint& P) {
   if (M.BlendMode == EBlendMode::BLEND_Opaque) return 1.0f;
-  const float A = M.BaseColor.A * (M.BaseColorMap ? Read(Textures, M.BaseColorMap, P.UV).A : 1.0f);
+  const float A = M.BaseColor.A * P.Color.A * (M.BaseColorMap ? Read(Textures, M.BaseColorMap, P.UV).A : 1.0f);
   if (M.BlendMode == EBlendMode::BLEND_Masked) return A >= M.AlphaCutoff ? 1.0f : 0.0f;
   return std::clamp(A, 0.0f, 1.0f);
 }
@@ -36,7 +38,8 @@ FVec3f BentNormal(const FRenderMaterial& M, const FTextureSet& Textures, const F
 
 }  // namespace
 
-FShadedSurface ShadeSurface(const FRenderMaterial& M, const FTextureSet& Textures, const FSurfacePoint& P) {
+FShadedSurface ShadeSurface(const FRenderMaterial& M, const FTextureSet& Textures, const FSurfacePoint& P,
+                            const FVec3f& View) {
   FShadedSurface S;
   S.Coverage = Opacity(M, Textures, P);
   S.bGlass = M.BlendMode == EBlendMode::BLEND_Translucent && IsRefractive(M);
@@ -44,14 +47,17 @@ FShadedSurface ShadeSurface(const FRenderMaterial& M, const FTextureSet& Texture
 
   const FLinearColor Emissive = M.EmissiveColor;
   const FLinearColor EmissiveTex = Read(Textures, M.EmissiveMap, P.UV);
-  S.Emission = FRgb{Emissive.R, Emissive.G, Emissive.B} * FRgb{EmissiveTex.R, EmissiveTex.G, EmissiveTex.B};
+  S.Emission = FRgb{std::max(Emissive.R * EmissiveTex.R, 0.0f), std::max(Emissive.G * EmissiveTex.G, 0.0f),
+                    std::max(Emissive.B * EmissiveTex.B, 0.0f)};
+  const FLinearColor BaseTex = Read(Textures, M.BaseColorMap, P.UV);
+  const FRgb Base = FRgb{M.BaseColor.R, M.BaseColor.G, M.BaseColor.B} * FRgb{BaseTex.R, BaseTex.G, BaseTex.B} *
+                    FRgb{P.Color.R, P.Color.G, P.Color.B};
   if (M.ShadingModel == EShadingModel::Unlit) {
     S.bUnlit = true;
+    S.Emission += Base;
     return S;
   }
 
-  const FLinearColor BaseTex = Read(Textures, M.BaseColorMap, P.UV);
-  const FRgb Base = FRgb{M.BaseColor.R, M.BaseColor.G, M.BaseColor.B} * FRgb{BaseTex.R, BaseTex.G, BaseTex.B};
   FSurfaceParams& L = S.Lobes;
   L.SpecularWeight = std::max(0.0f, M.ReflectionFactor);
   if (M.ShadingModel == EShadingModel::SpecularGlossiness) {
@@ -66,6 +72,19 @@ FShadedSurface ShadeSurface(const FRenderMaterial& M, const FTextureSet& Texture
     const float F0 = 0.08f * std::clamp(M.Specular, 0.0f, 1.0f);
     L.DiffuseColor = Base * (1.0f - Metallic);
     L.SpecularF0 = Lerp(FRgb{F0, F0, F0}, Base, Metallic);
+  }
+
+  // The diffuse lobe gets what the specular lobe leaves (its directional
+  // albedo from the split-sum table; the grazing part fades out with F0 as
+  // in the lobe's Fresnel).
+  if (L.SpecularWeight > 0.0f) {
+    const float NoV = std::clamp(Dot(S.ShadingNormal, View) * (Dot(P.GeometricNormal, View) < 0.0f ? -1.0f : 1.0f),
+                                 0.0f, 1.0f);
+    const FEnvBRDF Env = EnvironmentBRDF(NoV, L.Roughness);
+    const float Grazing = std::min(1.0f, 50.0f * L.SpecularF0.G);
+    const FRgb SpecAlbedo = L.SpecularF0 * Env.Scale + FRgb{1.0f, 1.0f, 1.0f} * (Env.Bias * Grazing);
+    const FRgb Keep = FRgb{1.0f, 1.0f, 1.0f} + SpecAlbedo * -L.SpecularWeight;
+    L.DiffuseColor *= FRgb{std::max(Keep.R, 0.0f), std::max(Keep.G, 0.0f), std::max(Keep.B, 0.0f)};
   }
 
   if (S.bGlass) {

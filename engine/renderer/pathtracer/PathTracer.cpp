@@ -104,7 +104,7 @@ bool FPathTracer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
                      Integrator,
                      Settings,
                      std::clamp(Settings.SamplesPerPixel, 1, MaxSamplesPerPixel),
-                     std::exp2(Scene.Camera.ExposureBias),
+                     std::exp2(std::clamp(Scene.Camera.ExposureBias, -30.0f, 30.0f)),
                      Image};
   const int32 TilesX = (Image.Width + TileSize - 1) / TileSize;
   const int32 TilesY = (Image.Height + TileSize - 1) / TileSize;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/renderer/raster/MaterialEval.h"
+
 namespace kelvo::renderer::pathtracer {
 namespace {
 
@@ -86,7 +88,7 @@ bool FPathTracerScene::Build(const FRenderScene& InScene, FString& Error) {
 
 const FRenderMaterial& FPathTracerScene::MaterialOf(uint32 MeshIndex) const {
   const int32 I = (*Meshes)[MeshIndex].MaterialIndex;
-  if (I < 0 || size_t(I) >= Materials->size()) return DefaultMaterial;
+  if (I < 0 || size_t(I) >= Materials->size()) return DefaultRenderMaterial();
   return (*Materials)[size_t(I)];
 }
 

@@ -42,7 +42,7 @@ class FPathTracerScene {
   FSurfacePoint Interpolate(const FRayHit& Hit, const FVec3f& RayDirection) const;
 
   const FRenderMesh& Mesh(uint32 MeshIndex) const { return (*Meshes)[MeshIndex]; }
-  // The mesh's material, or the default one for -1 or a bad index.
+  // The mesh's material, or the rasteriser's default one for -1 or a bad index.
   const FRenderMaterial& MaterialOf(uint32 MeshIndex) const;
   // True when every mesh stops shadow rays outright (opaque and casting), so
   // shadow rays can stop at the first hit.
@@ -51,7 +51,6 @@ class FPathTracerScene {
  private:
   const std::vector<FRenderMesh>* Meshes = nullptr;
   const std::vector<FRenderMaterial>* Materials = nullptr;
-  FRenderMaterial DefaultMaterial;
   FEmbreeDevice Device;
   FEmbreeScene Scene;
   bool bAllShadowsOpaque = true;

@@ -2,6 +2,7 @@
 // still at 1920x1080, for 1, 2, 4, ... threads up to all cores.
 // Usage: pathtracer_bench [samples per pixel] [max bounces] [width] [height]
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -123,6 +124,23 @@ int main(int Argc, char** Argv) {
   for (int32 T = 1; T < Cores; T *= 2) Counts.push_back(T);
   Counts.push_back(Cores);
 
+  // Each render builds the BVH again: time that on a tiny image and take it
+  // off, so the figures are tracing speed.
+  auto TimeRender = [&Scene](FRenderSettings S) {
+    FRenderedImage Image;
+    FString Error;
+    const auto Start = std::chrono::steady_clock::now();
+    if (!FPathTracer().Render(Scene, S, Image, Error)) {
+      std::fprintf(stderr, "render failed: %s\n", Error.c_str());
+      std::exit(1);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  };
+  FRenderSettings Tiny;
+  Tiny.Width = Tiny.Height = 1;
+  const double Build = TimeRender(Tiny);
+  std::printf("scene build: %.2f s\n", Build);
+
   for (const int32 Threads : Counts) {
     FRenderSettings S;
     S.Width = Width;
@@ -130,16 +148,9 @@ int main(int Argc, char** Argv) {
     S.SamplesPerPixel = Spp;
     S.MaxBounces = Bounces;
     S.Threads = Threads;
-    FRenderedImage Image;
-    FString Error;
-    const auto Start = std::chrono::steady_clock::now();
-    if (!FPathTracer().Render(Scene, S, Image, Error)) {
-      std::fprintf(stderr, "render failed: %s\n", Error.c_str());
-      return 1;
-    }
-    const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    const double Seconds = std::max(1e-6, TimeRender(S) - Build);
     const double Samples = double(Width) * double(Height) * double(Spp);
-    std::printf("threads %2d: %7.2f s, %8.3f Msamples/s\n", Threads, Seconds, Samples / Seconds * 1e-6);
+    std::printf("threads %2d: %7.2f s tracing, %8.3f Msamples/s\n", Threads, Seconds, Samples / Seconds * 1e-6);
   }
   return 0;
 }

@@ -59,7 +59,8 @@ FRenderMaterial DiffuseMaterial(float Albedo) {
 FRenderMaterial EmissiveMaterial(const FLinearColor& Radiance) {
   FRenderMaterial M;
   M.ShadingModel = EShadingModel::Unlit;
-  M.EmissiveColor = Radiance;
+  M.BaseColor = Radiance;
+  M.EmissiveColor = {0, 0, 0, 1};
   return M;
 }
 

@@ -13,7 +13,7 @@ FRenderMesh MakeQuad(const FVec3f& A, const FVec3f& B, const FVec3f& C, const FV
 FRenderEnvironment UniformEnvironment(float Radiance);
 // A material that only reflects diffusely.
 FRenderMaterial DiffuseMaterial(float Albedo);
-// An unlit material emitting the given radiance.
+// An unlit material showing the given radiance.
 FRenderMaterial EmissiveMaterial(const FLinearColor& Radiance);
 // Clear glass: translucent with no opacity and the given index of refraction.
 FRenderMaterial GlassMaterial(float Ior);
