@@ -1,9 +1,16 @@
 #include "engine/framework/UserInterfaceSettings.h"
 
+#include "engine/object/WeakObjectPtr.h"
+
 KELVO_IMPLEMENT_CLASS(UUserInterfaceSettings, "UserInterfaceSettings", "/Script/Engine")
 
 UUserInterfaceSettings* UUserInterfaceSettings::GetMutable() {
-  // Nothing marks it as garbage, so it lives for the process.
-  static UUserInterfaceSettings* Settings = NewObject<UUserInterfaceSettings>(nullptr, FName("UserInterfaceSettings"));
-  return Settings;
+  // Made again when an engine shut-down freed every object.
+  static TWeakObjectPtr<UUserInterfaceSettings> Settings;
+  if (!Settings.IsValid()) {
+    UUserInterfaceSettings* Made = NewObject<UUserInterfaceSettings>(nullptr, FName("UserInterfaceSettings"));
+    Made->AddToRoot();
+    Settings = Made;
+  }
+  return Settings.Get();
 }

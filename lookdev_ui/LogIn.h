@@ -1,0 +1,13 @@
+#pragma once
+// The log-in screen's native base; the content draws it and implements AutoLogin.
+
+#include "engine/widgets/Widget.h"
+
+class ULogIn : public UUserWidget {
+  KELVO_CLASS(ULogIn, UUserWidget)
+
+ public:
+  // Content event: sign in with the remembered user, if any.
+  static constexpr const char* AutoLoginEvent = "AutoLogin";
+  void AutoLogin() { CallFunctionByName<void()>(AutoLoginEvent); }
+};
