@@ -191,9 +191,34 @@ FLinearColor SampleBinding(const FTextureSampler* Sampler, const FTextureTransfo
   return Sampler->Sample({P.X + T.Offset.X, P.Y + T.Offset.Y}, Linear(dUVdx), Linear(dUVdy));
 }
 
-FTextureSet::FTextureSet(const std::vector<FRenderMaterial>& Materials) {
-  auto Add = [this](const FTextureBinding& B) {
-    if (B && !Samplers.contains(B.Texture)) Samplers.emplace(B.Texture, std::make_unique<FTextureSampler>(*B.Texture));
+std::shared_ptr<const FTextureSampler> FTextureSamplerCache::Get(const UTexture2D& Texture) const {
+  const FTexturePlatformData& PD = Texture.PlatformData;
+  const uint8* Mip0 = PD.Mips.empty() ? nullptr : PD.Mips[0].BulkData.data();
+  const size_t Mip0Bytes = PD.Mips.empty() ? 0 : PD.Mips[0].BulkData.size();
+  std::lock_guard Lock(Mutex);
+  FEntry& E = Entries[&Texture];
+  if (!E.Sampler || !E.Texture.HasSameObject(&Texture) || E.Version != Texture.GetResourceVersion() ||
+      E.Mip0 != Mip0 || E.Mip0Bytes != Mip0Bytes || E.NumMips != PD.Mips.size()) {
+    E.Texture = &Texture;
+    E.Version = Texture.GetResourceVersion();
+    E.Mip0 = Mip0;
+    E.Mip0Bytes = Mip0Bytes;
+    E.NumMips = PD.Mips.size();
+    E.Sampler = std::make_shared<const FTextureSampler>(Texture);
+  }
+  return E.Sampler;
+}
+
+void FTextureSamplerCache::Prune() const {
+  std::lock_guard Lock(Mutex);
+  std::erase_if(Entries, [](const auto& KV) { return !KV.second.Texture.HasSameObject(KV.first); });
+}
+
+FTextureSet::FTextureSet(const std::vector<FRenderMaterial>& Materials, const FTextureSamplerCache* Cache) {
+  if (Cache) Cache->Prune();
+  auto Add = [&](const FTextureBinding& B) {
+    if (!B || Samplers.contains(B.Texture)) return;
+    Samplers.emplace(B.Texture, Cache ? Cache->Get(*B.Texture) : std::make_shared<const FTextureSampler>(*B.Texture));
   };
   for (const FRenderMaterial& M : Materials) {
     Add(M.BaseColorMap);

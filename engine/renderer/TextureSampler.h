@@ -5,10 +5,12 @@
 // screen-space UV footprint. sRGB textures are decoded to linear on read.
 
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/image/Texture.h"
+#include "engine/object/WeakObjectPtr.h"
 #include "engine/renderer/RenderScene.h"
 
 namespace kelvo::renderer {
@@ -49,15 +51,39 @@ class FTextureSampler {
 FLinearColor SampleBinding(const FTextureSampler* Sampler, const FTextureTransform& Transform, FVec2f UV,
                            FVec2f dUVdx, FVec2f dUVdy);
 
+// Samplers kept from frame to frame, so a texture's missing mips are built
+// once: an entry is reused while the texture lives, its resource version is
+// unchanged and its mip 0 is the same buffer. Call from one thread at a time
+// per frame setup; lookups are locked.
+class FTextureSamplerCache {
+ public:
+  std::shared_ptr<const FTextureSampler> Get(const UTexture2D& Texture) const;
+  // Drops the entries of textures that no longer exist.
+  void Prune() const;
+
+ private:
+  struct FEntry {
+    TWeakObjectPtr<UTexture2D> Texture;
+    uint64 Version = 0;
+    const uint8* Mip0 = nullptr;
+    size_t Mip0Bytes = 0;
+    size_t NumMips = 0;
+    std::shared_ptr<const FTextureSampler> Sampler;
+  };
+  mutable std::mutex Mutex;
+  mutable std::unordered_map<const UTexture2D*, FEntry> Entries;
+};
+
 // The samplers of one frame, one per texture the materials name.
 class FTextureSet {
  public:
-  explicit FTextureSet(const std::vector<FRenderMaterial>& Materials);
+  // Without a cache every texture's sampler is built for this frame alone.
+  explicit FTextureSet(const std::vector<FRenderMaterial>& Materials, const FTextureSamplerCache* Cache = nullptr);
   // Null for an empty binding.
   const FTextureSampler* Find(const FTextureBinding& Binding) const;
 
  private:
-  std::unordered_map<const UTexture2D*, std::unique_ptr<FTextureSampler>> Samplers;
+  std::unordered_map<const UTexture2D*, std::shared_ptr<const FTextureSampler>> Samplers;
 };
 
 // sRGB transfer curve, both ways, on one channel.

@@ -544,7 +544,7 @@ bool FRasterizer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
     Fr.Jitter.push_back(SamplePosition(S, Fr.Samples, Settings.Seed, Settings.TemporalSampleIndex));
   Fr.Jitter.push_back({0.5f, 0.5f});
 
-  Fr.Textures = std::make_unique<FTextureSet>(Scene.Materials);
+  Fr.Textures = std::make_unique<FTextureSet>(Scene.Materials, &TextureCache);
   PrepareMeshes(Fr);
   const std::shared_ptr<const FEnvironmentLighting> EnvLighting = EnvironmentCache.Get(Scene.Environment);
   Fr.Lighting.Scene = &Scene;

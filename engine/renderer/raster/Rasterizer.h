@@ -12,6 +12,7 @@
 
 #include "engine/renderer/EnvironmentLighting.h"
 #include "engine/renderer/RenderScene.h"
+#include "engine/renderer/TextureSampler.h"
 
 namespace kelvo::renderer {
 
@@ -26,7 +27,9 @@ class FRasterizer : public IRenderer {
   static FVec2f SamplePosition(int32 Index, int32 SamplesPerPixel, uint32 Seed, int32 TemporalSampleIndex);
 
  private:
-  FEnvironmentLightingCache EnvironmentCache;  // the prefiltered lighting outlives frames
+  // Work that outlives frames: the prefiltered environment and the textures' completed mip chains.
+  FEnvironmentLightingCache EnvironmentCache;
+  FTextureSamplerCache TextureCache;
 };
 
 }  // namespace kelvo::renderer

@@ -32,6 +32,37 @@ float RadiusWindow(float Dist, float Radius) {
   return W * W;
 }
 
+// A rect light as a 3 x 3 grid of one-sided Lambertian patches, each with its
+// own shadow ray: near-field falloff and soft shadow edges without noise.
+FLinearColor RectIrradiance(const FRenderLight& Light, const FVec3f& P, const FVec3f& N, const FVec3f& GeoN,
+                            const FLightingContext& Ctx) {
+  constexpr int32 kGrid = 3;
+  const FVec3f Dir = Normalize(Light.Direction);
+  const FVec3f Up = Normalize(Light.Up - Dir * Dot(Light.Up, Dir));
+  const FVec3f Right = Cross(Up, Dir);
+  const float W = std::max(Light.Width, 0.0f), H = std::max(Light.Height, 0.0f);
+  const float CellArea = W * H / float(kGrid * kGrid);
+  float Sum = 0.0f;
+  for (int32 I = 0; I < kGrid; ++I)
+    for (int32 J = 0; J < kGrid; ++J) {
+      const float U = (float(I) + 0.5f) / kGrid - 0.5f, V = (float(J) + 0.5f) / kGrid - 0.5f;
+      const FVec3f Q = Light.Position + Right * (U * W) + Up * (V * H);
+      const FVec3f ToQ = Q - P;
+      const float Dist = Length(ToQ);
+      if (Dist < 1e-4f) continue;
+      const FVec3f L = ToQ * (1.0f / Dist);
+      const float CosL = Dot(-L, Dir), NoL = Dot(N, L);
+      if (CosL <= 0.0f || NoL <= 0.0f) continue;
+      const float Window = RadiusWindow(Dist, Light.AttenuationRadius);
+      if (Window <= 0.0f) continue;
+      if (Light.bCastShadows && ShadowRay(P, GeoN, L, Dist, Ctx)) continue;
+      // A patch is never closer than its own size; keeps the sum finite on the light itself.
+      const float D2 = std::max(Dist * Dist, CellArea);
+      Sum += Window * CellArea * CosL * NoL / D2;
+    }
+  return Scale(Light.Radiance, Sum);
+}
+
 }  // namespace
 
 FLinearColor LightIrradiance(const FRenderLight& Light, const FVec3f& P, const FVec3f& N, const FVec3f& GeoN,
@@ -59,9 +90,7 @@ FLinearColor LightIrradiance(const FRenderLight& Light, const FVec3f& P, const F
       T = std::clamp(T, 0.0f, 1.0f);
       Scalar *= T * T;
     } else if (Light.Type == ERenderLightType::Rect) {
-      // A one-sided Lambertian emitter seen from afar: radiance times area times its cosine.
-      const float CosL = Dot(-OutL, Dir);
-      Scalar *= std::max(CosL, 0.0f) * std::max(Light.Width, 0.0f) * std::max(Light.Height, 0.0f);
+      return RectIrradiance(Light, P, N, GeoN, Ctx);
     }
   }
   const float NoL = Dot(N, OutL);
@@ -78,8 +107,19 @@ FLinearColor ShadeSurface(const FSurface& S, const FLightingContext& Ctx) {
   // Highlights of lights need a minimum width, or a point light vanishes on a mirror.
   const float Alpha = std::max(Rough * Rough, 0.002f);
   const FEnvBRDF Env = EnvironmentBRDF(NoV, Rough);
-  // Directional albedo of the specular lobe; the diffuse gets what it leaves.
-  const float SpecAlbedo[3] = {S.F0.R * Env.Scale + Env.Bias, S.F0.G * Env.Scale + Env.Bias, S.F0.B * Env.Scale + Env.Bias};
+  // Directional albedo of the specular lobe, with the energy single scattering
+  // misses added back (Fdez-Aguera's multiple-scattering term), so rough
+  // metals do not darken; the diffuse gets what the lobe leaves.
+  const float Ess = Env.Scale + Env.Bias, Ems = 1.0f - Ess;
+  const float F0c[3] = {S.F0.R, S.F0.G, S.F0.B};
+  float SpecAlbedo[3], DirectBoost[3];
+  for (int C = 0; C < 3; ++C) {
+    const float FssEss = F0c[C] * Env.Scale + Env.Bias;
+    const float Favg = F0c[C] + (1.0f - F0c[C]) / 21.0f;
+    const float Fms = FssEss * Favg / std::max(1.0f - Ems * Favg, 1e-4f);
+    SpecAlbedo[C] = std::min(FssEss + Fms * Ems, 1.0f);
+    DirectBoost[C] = 1.0f + F0c[C] * (1.0f / std::max(Ess, 1e-3f) - 1.0f);
+  }
   const float Kd[3] = {S.DiffuseColor.R * (1.0f - SpecAlbedo[0] * S.SpecularScale),
                        S.DiffuseColor.G * (1.0f - SpecAlbedo[1] * S.SpecularScale),
                        S.DiffuseColor.B * (1.0f - SpecAlbedo[2] * S.SpecularScale)};
@@ -114,7 +154,7 @@ FLinearColor ShadeSurface(const FSurface& S, const FLightingContext& Ctx) {
     const float F[3] = {S.F0.R + (1 - S.F0.R) * Fc, S.F0.G + (1 - S.F0.G) * Fc, S.F0.B + (1 - S.F0.B) * Fc};
     const float Spec = D * Vis * S.SpecularScale;
     const float Ec[3] = {E.R, E.G, E.B};
-    for (int C = 0; C < 3; ++C) Out[C] += Ec[C] * (Kd[C] / kPi + Spec * F[C]);
+    for (int C = 0; C < 3; ++C) Out[C] += Ec[C] * (Kd[C] / kPi + Spec * F[C] * DirectBoost[C]);
   }
   return {Out[0], Out[1], Out[2], 1.0f};
 }
