@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <tuple>
 #include <vector>
 
@@ -339,6 +340,27 @@ TEST_F(ColorwayTest, ABadFileNeverLosesTheEmbeddedColorway) {
   Subject->Colorways.clear();
   EXPECT_FALSE(Subject->LoadColorways());
   EXPECT_TRUE(Subject->GetColorways().empty());
+}
+
+TEST_F(ColorwayTest, EveryTruncationOfAFileReadsCleanly) {
+  UColorway* Stored = Subject->DuplicateColorway(Embedded);
+  Section(Stored, 0, 0)->SetVector("BaseColor", FLinearColor(0.5f, 0.5f, 0.5f, 1.0f), false);
+  Section(Stored, 1, 0)->SetScalar("MetallicFactor", 1.0f, false);
+  Subject->SetCurrentColorway(Stored, true);
+  FString Whole;
+  ASSERT_TRUE(FFileHelper::LoadFileToString(Whole, ColorwayFile()));
+  for (std::size_t Length = 0; Length < Whole.size(); ++Length) {
+    SCOPED_TRACE(Length);
+    {
+      std::ofstream Out(ColorwayFile(), std::ios::binary | std::ios::trunc);
+      Out << Whole.substr(0, Length);
+    }
+    Subject->Colorways = {Embedded};
+    Subject->CurrentColorway = Embedded;
+    Subject->LoadColorways();
+    ASSERT_FALSE(Subject->GetColorways().empty());
+    ASSERT_EQ(Subject->GetColorways()[0], Embedded);
+  }
 }
 
 TEST_F(ColorwayTest, TextureFilesAreReadOnlyFromInsideTheModelFolder) {
