@@ -24,6 +24,7 @@ void Resample(const FRenderEnvironment& Env, int32 W, int32 H, std::vector<FLine
       FLinearColor& O = Out[size_t(Y) * W + X];
       if (SX1 - SX0 <= 1 && SY1 - SY0 <= 1) {
         O = SampleEquirectBilinear(Env, (X + 0.5f) / W, (Y + 0.5f) / H);
+        if (!std::isfinite(O.R + O.G + O.B)) O = {0, 0, 0, 1};
         continue;
       }
       double R = 0, G = 0, B = 0, Wsum = 0;
@@ -31,7 +32,8 @@ void Resample(const FRenderEnvironment& Env, int32 W, int32 H, std::vector<FLine
         const double SinT = std::sin(kPi * (SY + 0.5) / Env.Height);  // solid angle weight of the row
         for (int32 SX = SX0; SX < SX1; ++SX) {
           const FLinearColor& C = Src[size_t(SY) * Env.Width + SX];
-          R += C.R * SinT; G += C.G * SinT; B += C.B * SinT; Wsum += SinT;
+          if (std::isfinite(C.R + C.G + C.B)) { R += C.R * SinT; G += C.G * SinT; B += C.B * SinT; }
+          Wsum += SinT;
         }
       }
       if (Wsum > 0) O = {float(R / Wsum), float(G / Wsum), float(B / Wsum), 1.0f};
@@ -109,6 +111,14 @@ FEnvironmentLighting::FEnvironmentLighting(const FRenderEnvironment& Env) {
   Source = Env;
   Source.Intensity = 1.0f;
   Source.RotationDegrees = 0.0f;
+  // Mirror reflections read the image itself: keep infinities and NaNs out of them.
+  const std::vector<FLinearColor>& Px = *Env.Pixels;
+  if (std::any_of(Px.begin(), Px.end(), [](const FLinearColor& C) { return !std::isfinite(C.R + C.G + C.B); })) {
+    auto Clean = std::make_shared<std::vector<FLinearColor>>(Px);
+    for (FLinearColor& C : *Clean)
+      if (!std::isfinite(C.R + C.G + C.B)) C = {0, 0, 0, 1};
+    Source.Pixels = std::move(Clean);
+  }
 
   // Everything below reads one 128 x 64 copy (or smaller copies of it), so
   // the cost does not grow with the environment's resolution.

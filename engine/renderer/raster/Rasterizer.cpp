@@ -234,7 +234,7 @@ void EmitTriangle(FFrame& Fr, uint32 MeshIndex, uint32 TriIndex, const FVec3f (&
       MinY = std::min(MinY, T.Y[J]); MaxY = std::max(MaxY, T.Y[J]);
     }
     T.Area = (T.X[1] - T.X[0]) * (T.Y[2] - T.Y[0]) - (T.Y[1] - T.Y[0]) * (T.X[2] - T.X[0]);
-    if (!(std::fabs(T.Area) > 1e-10f)) continue;
+    if (!(std::fabs(T.Area) > 1e-10f) || !std::isfinite(T.Area) || !std::isfinite(MinX + MaxX + MinY + MaxY)) continue;
     if (MaxX < 0 || MaxY < 0 || MinX > P.Width || MinY > P.Height) continue;
     T.Mesh = MeshIndex;
     T.Tri = TriIndex;
@@ -246,14 +246,18 @@ void EmitTriangle(FFrame& Fr, uint32 MeshIndex, uint32 TriIndex, const FVec3f (&
   }
 }
 
+// The pixel column (or row) holding screen coordinate V, kept inside the image;
+// V may be far outside it for triangles that reach close to the eye.
+int32 PixelIndex(float V, int32 Size) {
+  return int32(std::floor(std::clamp(V, 0.0f, float(Size - 1))));
+}
+
 void Bin(FFrame& Fr, uint32 DrawIndex, std::vector<std::vector<uint32>>& Bins) {
   const FDrawTri& T = Fr.Tris[DrawIndex];
   const float MinX = std::min({T.X[0], T.X[1], T.X[2]}), MaxX = std::max({T.X[0], T.X[1], T.X[2]});
   const float MinY = std::min({T.Y[0], T.Y[1], T.Y[2]}), MaxY = std::max({T.Y[0], T.Y[1], T.Y[2]});
-  const int32 X0 = std::clamp(int32(std::floor(MinX)) / kTile, 0, Fr.TilesX - 1);
-  const int32 X1 = std::clamp(int32(std::floor(std::min(MaxX, float(Fr.Proj.Width)))) / kTile, 0, Fr.TilesX - 1);
-  const int32 Y0 = std::clamp(int32(std::floor(MinY)) / kTile, 0, Fr.TilesY - 1);
-  const int32 Y1 = std::clamp(int32(std::floor(std::min(MaxY, float(Fr.Proj.Height)))) / kTile, 0, Fr.TilesY - 1);
+  const int32 X0 = PixelIndex(MinX, Fr.Proj.Width) / kTile, X1 = PixelIndex(MaxX, Fr.Proj.Width) / kTile;
+  const int32 Y0 = PixelIndex(MinY, Fr.Proj.Height) / kTile, Y1 = PixelIndex(MaxY, Fr.Proj.Height) / kTile;
   for (int32 Y = Y0; Y <= Y1; ++Y)
     for (int32 X = X0; X <= X1; ++X) Bins[size_t(Y) * Fr.TilesX + X].push_back(DrawIndex);
 }
@@ -329,6 +333,7 @@ float SceneSize(const FRenderScene& Scene) {
   FVec3f Mn{1e30f, 1e30f, 1e30f}, Mx{-1e30f, -1e30f, -1e30f};
   for (const FRenderMesh& M : Scene.Meshes)
     for (const FVec3f& P : M.Positions) {
+      if (!std::isfinite(P.X + P.Y + P.Z)) continue;
       Mn = {std::min(Mn.X, P.X), std::min(Mn.Y, P.Y), std::min(Mn.Z, P.Z)};
       Mx = {std::max(Mx.X, P.X), std::max(Mx.Y, P.Y), std::max(Mx.Z, P.Z)};
     }
@@ -363,6 +368,8 @@ void PrepareShadows(FFrame& Fr) {
       const uint32* Idx = &M.Indices[T * 3];
       if (Idx[0] >= NV || Idx[1] >= NV || Idx[2] >= NV) continue;
       const FVec3f& P0 = M.Positions[Idx[0]];
+      const FVec3f Sum = P0 + M.Positions[Idx[1]] + M.Positions[Idx[2]];
+      if (!std::isfinite(Sum.X) || !std::isfinite(Sum.Y) || !std::isfinite(Sum.Z)) continue;
       Tris.push_back({P0, M.Positions[Idx[1]] - P0, M.Positions[Idx[2]] - P0, uint32(Fr.ShadowIds.size())});
       Fr.ShadowIds.emplace_back(uint32(MI), uint32(T));
     }
@@ -397,10 +404,11 @@ void RenderTile(const FFrame& Fr, int32 TileX, int32 TileY, FRenderedImage& Out)
     const FDrawTri& T = Fr.Tris[D];
     const FMeshFrame& MF = Fr.Meshes[T.Mesh];
     const bool bMasked = MF.Material->BlendMode == EBlendMode::BLEND_Masked;
-    const int32 BX0 = std::max(X0, int32(std::floor(std::min({T.X[0], T.X[1], T.X[2]}))));
-    const int32 BX1 = std::min(X1 - 1, int32(std::floor(std::max({T.X[0], T.X[1], T.X[2]}))));
-    const int32 BY0 = std::max(Y0, int32(std::floor(std::min({T.Y[0], T.Y[1], T.Y[2]}))));
-    const int32 BY1 = std::min(Y1 - 1, int32(std::floor(std::max({T.Y[0], T.Y[1], T.Y[2]}))));
+    const int32 W = Fr.Proj.Width, H = Fr.Proj.Height;
+    const int32 BX0 = std::max(X0, PixelIndex(std::min({T.X[0], T.X[1], T.X[2]}), W));
+    const int32 BX1 = std::min(X1 - 1, PixelIndex(std::max({T.X[0], T.X[1], T.X[2]}), W));
+    const int32 BY0 = std::max(Y0, PixelIndex(std::min({T.Y[0], T.Y[1], T.Y[2]}), H));
+    const int32 BY1 = std::min(Y1 - 1, PixelIndex(std::max({T.Y[0], T.Y[1], T.Y[2]}), H));
     for (int32 PY = BY0; PY <= BY1; ++PY)
       for (int32 PX = BX0; PX <= BX1; ++PX) {
         FVisSample* Px = &Vis[(size_t(PY - Y0) * TW + (PX - X0)) * NS];

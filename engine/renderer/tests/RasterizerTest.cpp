@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "engine/image/Texture.h"
 #include "engine/renderer/tests/RasterTestScenes.h"
 
@@ -344,6 +347,52 @@ TEST(Rasterizer, MeshesWithBadIndicesAndNoAttributesStillDraw) {
   const FRenderedImage Img = RenderOk(Scene, Size(16, 16));
   EXPECT_GT(PixelAt(Img, 8, 8).R, 0.2f);
   EXPECT_LT(PixelAt(Img, 8, 8).R, 0.8f);
+}
+
+}  // namespace
+}  // namespace kelvo::renderer
+
+namespace kelvo::renderer {
+namespace {
+
+// Vertices at infinity, not-a-number and a hundred kilometres away, a triangle
+// grazing the eye, and an environment with infinite pixels: a clean image, no fault.
+TEST(Rasterizer, NonFiniteAndFarAwayInputStaysClean) {
+  constexpr float Inf = std::numeric_limits<float>::infinity();
+  const float NaN = std::nanf("");
+  FRenderScene Scene;
+  FRenderMesh M;
+  M.Positions = {{100, 0, 0}, {100, 10, 0}, {100, 0, NaN},
+                 {100, 0, 0}, {Inf, 10, 0}, {100, 0, 10},
+                 {1e7f, -1e7f, -1e7f}, {1e7f, 1e7f, -1e7f}, {1.5f, 0, 1e7f},
+                 {1.0001f, -0.5f, -0.5f}, {1.0001f, 0.5f, -0.5f}, {1.0001f, 0, 0.5f}};
+  for (uint32 I = 0; I < M.Positions.size(); ++I) M.Indices.push_back(I);
+  Scene.Meshes.push_back(M);
+  FRenderLight Sun;
+  Sun.Type = ERenderLightType::Directional;
+  Sun.Direction = {0, 0, -1};
+  Scene.Lights.push_back(Sun);
+  Scene.Environment = test::UniformEnvironment(1.0f);
+  auto Px = std::make_shared<std::vector<FLinearColor>>(*Scene.Environment.Pixels);
+  (*Px)[3] = {Inf, 0, 0, 1};
+  Scene.Environment.Pixels = Px;
+  Scene.Environment.bVisibleToCamera = false;
+  Scene.Camera = test::FrontCamera(0.0f, 90.0f);
+  // A mirror sphere in view reflects the whole environment, the infinite pixel included.
+  Scene.Meshes.push_back(test::MakeSphere({300, 0, 0}, 50.0f, 16, 32));
+  Scene.Meshes.back().MaterialIndex = 0;
+  FRenderMaterial Mirror;
+  Mirror.Metallic = 1.0f;
+  Mirror.Roughness = 0.0f;
+  Scene.Materials.push_back(Mirror);
+  FRenderSettings S;
+  S.Width = 40;
+  S.Height = 30;
+  S.SpatialSamples = 2;
+  FRenderedImage Img;
+  FString Error;
+  ASSERT_TRUE(FRasterizer().Render(Scene, S, Img, Error)) << Error;
+  for (const FLinearColor& C : Img.Pixels) ASSERT_TRUE(std::isfinite(C.R + C.G + C.B));
 }
 
 }  // namespace
