@@ -4,6 +4,7 @@
 
 #include "engine/core/String.h"
 #include "engine/core/Types.h"
+#include "engine/framework/Subsystem.h"
 #include "engine/object/WeakObjectPtr.h"
 
 class UGameInstance;
@@ -28,11 +29,22 @@ class UGameEngine : public UObject {
   UWorld* GetWorld() const override;
   UWorld* GetWorldFromContextObject(const UObject* WorldContextObject) const;
 
+  // Engine subsystems: every registered UEngineSubsystem that can be made.
+  // The engine loop initialises them right after making the engine and ends
+  // them after the game instance; a test that makes an engine itself calls these.
+  void InitializeSubsystems() { EngineSubsystems.Initialize(this, UEngineSubsystem::StaticClass()); }
+  void DeinitializeSubsystems() { EngineSubsystems.Deinitialize(); }
+  template <class T>
+  T* GetEngineSubsystem() const {
+    return static_cast<T*>(EngineSubsystems.GetSubsystem(T::StaticClass()));
+  }
+
   // Set by the engine loop; they live as long as the engine.
   UGameInstance* GameInstance = nullptr;
   UGameViewportClient* GameViewport = nullptr;
 
  private:
+  FSubsystemCollectionBase EngineSubsystems;
   bool bExitRequested = false;
   int32 ExitCode = 0;
 };

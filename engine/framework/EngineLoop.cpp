@@ -6,6 +6,7 @@
 #include "engine/core/CommandLine.h"
 #include "engine/core/Log.h"
 #include "engine/core/PlatformTime.h"
+#include "engine/framework/CoreDelegates.h"
 #include "engine/framework/Engine.h"
 #include "engine/framework/GameInstance.h"
 #include "engine/framework/GameMode.h"
@@ -40,6 +41,7 @@ bool FEngineLoop::Init(const FEngineLoopConfig& config, FString* OutError) {
 
   UGameEngine* engine = NewObject<UGameEngine>(nullptr, FName("GameEngine"));
   SetGEngine(engine);
+  engine->InitializeSubsystems();
 
   UClass* gameInstanceClass = Config.GameInstanceClass ? Config.GameInstanceClass : UGameInstance::StaticClass();
   UGameInstance* gameInstance = NewObject<UGameInstance>(engine, gameInstanceClass);
@@ -77,6 +79,7 @@ bool FEngineLoop::Init(const FEngineLoopConfig& config, FString* OutError) {
 
 void FEngineLoop::Tick() {
   if (!bInitialized) return;
+  FCoreDelegates::OnBeginFrame.Broadcast();
   const float delta = static_cast<float>(Config.FixedDeltaSeconds);
   if (UWorld* world = GetWorld()) world->Tick(delta);
   if (UGameEngine* engine = GetEngine(); engine && IsValid(engine->GameViewport)) engine->GameViewport->Tick(delta);
@@ -106,8 +109,10 @@ int32 FEngineLoop::Run(uint64 maxFrames) {
 
 void FEngineLoop::Exit() {
   if (!bInitialized) return;
+  FCoreDelegates::OnPreExit.Broadcast();
   if (UWorld* world = GetWorld()) world->EndPlay(EEndPlayReason::Quit);
   if (UGameInstance* gameInstance = GetGameInstance()) gameInstance->Shutdown();
+  if (UGameEngine* engine = GetEngine()) engine->DeinitializeSubsystems();
   FModuleManager::Get().ShutdownAll();
   SetGEngine(nullptr);
   FUObjectArray::Get().DestroyAll();

@@ -5,6 +5,7 @@
 #include "engine/framework/GameInstance.h"
 
 KELVO_IMPLEMENT_CLASS(USubsystem, "Subsystem", "/Script/Engine")
+KELVO_IMPLEMENT_CLASS(UEngineSubsystem, "EngineSubsystem", "/Script/Engine")
 KELVO_IMPLEMENT_CLASS(UGameInstanceSubsystem, "GameInstanceSubsystem", "/Script/Engine")
 
 UGameInstance* UGameInstanceSubsystem::GetGameInstance() const { return Cast<UGameInstance>(GetOuter()); }

@@ -75,6 +75,11 @@ class USubsystem : public UObject {
   virtual void Deinitialize() {}
 };
 
+// Lives as long as the running engine (UGameEngine::GetEngineSubsystem).
+class UEngineSubsystem : public USubsystem {
+  KELVO_CLASS(UEngineSubsystem, USubsystem)
+};
+
 class UGameInstanceSubsystem : public USubsystem {
   KELVO_CLASS(UGameInstanceSubsystem, USubsystem)
 

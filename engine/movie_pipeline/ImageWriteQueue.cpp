@@ -1,0 +1,98 @@
+#include "engine/movie_pipeline/ImageWriteQueue.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/core/Log.h"
+#include "engine/image/ImageEncoder.h"
+
+namespace {
+
+// 16-bit RGBA from half or float pixels, clamped to [0, 1], unchanged in curve.
+std::vector<uint16> ToRgba16(const FImagePixelData& data) {
+  std::vector<uint16> out;
+  out.reserve(data.GetNumPixels() * 4);
+  const auto push = [&](const FLinearColor& c) {
+    for (float v : {c.R, c.G, c.B, c.A})
+      out.push_back(static_cast<uint16>(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f));
+  };
+  if (data.GetType() == EImagePixelType::Float16)
+    for (const FFloat16Color& p : static_cast<const TImagePixelData<FFloat16Color>&>(data).Pixels) push(p.GetFloats());
+  else
+    for (const FLinearColor& p : static_cast<const TImagePixelData<FLinearColor>&>(data).Pixels) push(p);
+  return out;
+}
+
+TOptional<std::vector<uint8>> EncodePng(const FImagePixelData& data, FString& error) {
+  FRawImageView view;
+  view.Width = data.GetSize().X;
+  view.Height = data.GetSize().Y;
+  if (data.GetType() == EImagePixelType::Color) {
+    std::vector<uint8> rgba;
+    rgba.reserve(data.GetNumPixels() * 4);
+    for (const FColor& c : static_cast<const TImagePixelData<FColor>&>(data).Pixels)
+      rgba.insert(rgba.end(), {c.R, c.G, c.B, c.A});
+    view.Layout = EPngPixelLayout::RGBA8;
+    view.Bytes = rgba;
+    return FImageEncoder::EncodePNG(view, &error);
+  }
+  const std::vector<uint16> rgba16 = ToRgba16(data);
+  view.Layout = EPngPixelLayout::RGBA16;
+  view.Bytes = std::span<const uint8>(reinterpret_cast<const uint8*>(rgba16.data()), rgba16.size() * sizeof(uint16));
+  return FImageEncoder::EncodePNG(view, &error);
+}
+
+bool WriteFile(const FString& path, const std::vector<uint8>& bytes, FString& error) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    error = "cannot open '" + path + "' for writing";
+    return false;
+  }
+  const bool bWritten = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool bClosed = std::fclose(file) == 0;
+  if (!bWritten || !bClosed) {
+    error = "cannot write '" + path + "'";
+    std::remove(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+FImageWriteQueue& FImageWriteQueue::Get() {
+  static FImageWriteQueue queue;
+  return queue;
+}
+
+bool FImageWriteQueue::WriteImage(FImageWriteTask& Task, FString& OutError) {
+  if (!Task.PixelData || !Task.PixelData->IsDataWellFormed()) {
+    OutError = "no pixels to write to '" + Task.Filename + "'";
+    return false;
+  }
+  if (Task.Format != EImageFormat::PNG) {
+    OutError = FString("cannot write the image format ") + LexToString(Task.Format);
+    return false;
+  }
+  std::error_code ec;
+  const std::filesystem::path path(Task.Filename);
+  if (!Task.bOverwriteFile && std::filesystem::exists(path, ec)) {
+    OutError = "'" + Task.Filename + "' exists and may not be overwritten";
+    return false;
+  }
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  TOptional<std::vector<uint8>> encoded = EncodePng(*Task.PixelData, OutError);
+  return encoded && WriteFile(Task.Filename, *encoded, OutError);
+}
+
+std::future<bool> FImageWriteQueue::Enqueue(std::unique_ptr<FImageWriteTask> Task) {
+  return std::async(std::launch::async, [task = std::move(Task)]() -> bool {
+    if (!task) return false;
+    FString error;
+    if (WriteImage(*task, error)) return true;
+    KELVO_LOG(LogImageWriteQueue, Error, "Image write failed: %s", error.c_str());
+    return false;
+  });
+}

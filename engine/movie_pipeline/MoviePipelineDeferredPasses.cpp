@@ -1,0 +1,212 @@
+#include "engine/movie_pipeline/MoviePipelineDeferredPasses.h"
+
+#include <algorithm>
+
+#include "engine/core/ConsoleManager.h"
+#include "engine/framework/World.h"
+#include "engine/movie_pipeline/MoviePipeline.h"
+#include "engine/movie_pipeline/MoviePipelineStencilLayerScope.h"
+
+// The renderers arrive with the renderer library; until a build has them a
+// pass that needs one fails its job with a message.
+#if __has_include("engine/renderer/raster/Rasterizer.h")
+#include "engine/renderer/raster/Rasterizer.h"
+#define KELVO_MOVIE_PIPELINE_HAS_RASTERIZER 1
+#endif
+#if __has_include("engine/renderer/SceneGather.h")
+#include "engine/renderer/SceneGather.h"
+#define KELVO_MOVIE_PIPELINE_HAS_SCENE_GATHER 1
+#endif
+#if defined(KELVO_MOVIE_PIPELINE_HAS_PATHTRACER)
+#include "engine/renderer/pathtracer/PathTracer.h"
+#endif
+
+KELVO_IMPLEMENT_CLASS(UMoviePipelineRenderPass, "MoviePipelineRenderPass", "/Script/MovieRenderPipelineCore")
+KELVO_IMPLEMENT_CLASS(UMoviePipelineDeferredPassBase, "MoviePipelineDeferredPassBase",
+                      "/Script/MovieRenderPipelineRenderPasses")
+KELVO_IMPLEMENT_CLASS(UMoviePipelineDeferredPass, "MoviePipelineDeferredPass", "/Script/MovieRenderPipelineRenderPasses")
+KELVO_IMPLEMENT_CLASS(UMoviePipelineDeferredPass_PathTracer, "MoviePipelineDeferredPass_PathTracer",
+                      "/Script/MovieRenderPipelineRenderPasses")
+
+using kelvo::renderer::FRenderedImage;
+using kelvo::renderer::FRenderScene;
+using kelvo::renderer::FRenderSettings;
+
+namespace {
+
+FAutoConsoleVariable CVarPathTracingSamplesPerPixel("r.PathTracing.SamplesPerPixel", 1,
+                                                    "Path-traced samples per pixel of each movie pipeline sample.");
+FAutoConsoleVariable CVarPathTracingMaxBounces("r.PathTracing.MaxBounces", 8,
+                                               "The most bounces a path of the path-traced pass takes.");
+
+bool GatherScene(const UWorld& world, const FMinimalViewInfo& view, FRenderScene& out) {
+#if defined(KELVO_MOVIE_PIPELINE_HAS_SCENE_GATHER)
+  return kelvo::renderer::GatherRenderScene(world, view, out);
+#else
+  (void)world;
+  (void)view;
+  out = FRenderScene{};
+  return false;
+#endif
+}
+
+}  // namespace
+
+bool IsMoviePipelinePathTracerAvailable() {
+#if defined(KELVO_MOVIE_PIPELINE_HAS_PATHTRACER)
+  return true;
+#else
+  return false;
+#endif
+}
+
+UMoviePipelineDeferredPassBase::UMoviePipelineDeferredPassBase() : PassIdentifier("FinalImage") {}
+
+UMoviePipelineDeferredPass_PathTracer::UMoviePipelineDeferredPass_PathTracer() { PassIdentifier.Name = "PathTracer"; }
+
+void UMoviePipelineDeferredPassBase::CopyPropertiesFrom(const UMoviePipelineSetting& Source) {
+  Super::CopyPropertiesFrom(Source);
+  const auto* from = Cast<UMoviePipelineDeferredPassBase>(&Source);
+  if (!from) return;
+  PassIdentifier = from->PassIdentifier;
+  bAccumulatorIncludesAlpha = from->bAccumulatorIncludesAlpha;
+  bDisableMultisampleEffects = from->bDisableMultisampleEffects;
+  bUse32BitPostProcessMaterials = from->bUse32BitPostProcessMaterials;
+  bAddDefaultLayer = from->bAddDefaultLayer;
+  StencilLayers = from->StencilLayers;
+}
+
+void UMoviePipelineDeferredPassBase::GetViewShowFlags(FEngineShowFlags& OutShowFlags,
+                                                      EViewModeIndex& OutViewModeIndex) const {
+  OutShowFlags = FEngineShowFlags{};
+  OutViewModeIndex = EViewModeIndex::VMI_Lit;
+}
+
+void UMoviePipelineDeferredPass_PathTracer::GetViewShowFlags(FEngineShowFlags& OutShowFlags,
+                                                             EViewModeIndex& OutViewModeIndex) const {
+  OutShowFlags = FEngineShowFlags{};
+  OutShowFlags.PathTracing = true;
+  OutViewModeIndex = EViewModeIndex::VMI_PathTracing;
+}
+
+void UMoviePipelineDeferredPassBase::SetupImpl(const FMoviePipelineRenderPassInitSettings& InPassInitSettings) {
+  BackbufferResolution = InPassInitSettings.BackbufferResolution;
+  Accumulators.clear();
+#if defined(KELVO_MOVIE_PIPELINE_HAS_RASTERIZER)
+  Rasterizer = std::make_unique<kelvo::renderer::FRasterizer>();
+#endif
+#if defined(KELVO_MOVIE_PIPELINE_HAS_PATHTRACER)
+  PathTracer = std::make_unique<kelvo::renderer::FPathTracer>();
+#endif
+}
+
+void UMoviePipelineDeferredPassBase::TeardownImpl() {
+  Accumulators.clear();
+  Rasterizer.reset();
+  PathTracer.reset();
+}
+
+void UMoviePipelineDeferredPassBase::GatherOutputPassesImpl(
+    std::vector<FMoviePipelinePassIdentifier>& ExpectedRenderPasses) {
+  ExpectedRenderPasses.push_back(PassIdentifier);
+  for (const FName& layer : StencilLayers)
+    ExpectedRenderPasses.emplace_back(PassIdentifier.Name + layer.ToString());
+  if (bAddDefaultLayer && !StencilLayers.empty()) ExpectedRenderPasses.emplace_back(PassIdentifier.Name + "DefaultLayer");
+}
+
+void UMoviePipelineDeferredPassBase::RenderSample_GameThread(const FMoviePipelineRenderPassMetrics& InSampleState) {
+  UWorld* world = GetWorld();
+  if (UMoviePipeline* pipeline = GetPipeline()) world = pipeline->GetWorld();
+  const EMoviePipelineAlphaSource mainAlpha =
+      bAccumulatorIncludesAlpha ? EMoviePipelineAlphaSource::ImageAlpha : EMoviePipelineAlphaSource::Opaque;
+  FRenderedImage image;
+  FString error;
+  if (!RenderView(InSampleState, image, error)) return FailSample(error);
+  AccumulateSample(PassIdentifier, GetOutputFileSortingOrder(), InSampleState, image, mainAlpha);
+  if (!world || StencilLayers.empty()) return;
+
+  const auto renderLayer = [&](const FName& layer, const FString& suffix) {
+    FMoviePipelineStencilLayerScope scope(*world, layer, StencilLayers);
+    FRenderedImage layerImage;
+    FString layerError;
+    if (!RenderView(InSampleState, layerImage, layerError)) return FailSample(layerError);
+    AccumulateSample(FMoviePipelinePassIdentifier(PassIdentifier.Name + suffix), GetOutputFileSortingOrder() + 1,
+                     InSampleState, layerImage, EMoviePipelineAlphaSource::LayerCoverage);
+  };
+  for (const FName& layer : StencilLayers) renderLayer(layer, layer.ToString());
+  if (bAddDefaultLayer) renderLayer(NAME_None, "DefaultLayer");
+}
+
+bool UMoviePipelineDeferredPassBase::RenderView(const FMoviePipelineRenderPassMetrics& InSampleState,
+                                                FRenderedImage& OutImage, FString& OutError) {
+  const UMoviePipeline* pipeline = GetPipeline();
+  const UWorld* world = pipeline ? pipeline->GetWorld() : GetWorld();
+  if (!world) {
+    OutError = "The render pass has no world to render";
+    return false;
+  }
+  FEngineShowFlags showFlags;
+  EViewModeIndex viewMode = EViewModeIndex::VMI_Lit;
+  GetViewShowFlags(showFlags, viewMode);
+  const bool bPathTrace = viewMode == EViewModeIndex::VMI_PathTracing;
+  const kelvo::renderer::IRenderer* renderer = bPathTrace ? PathTracer.get() : Rasterizer.get();
+  if (!renderer) {
+    OutError = bPathTrace ? "The path tracer is not available in this build; the path-traced pass cannot render"
+                          : "The rasteriser is not available in this build; the deferred pass cannot render";
+    return false;
+  }
+
+  FRenderScene scene;
+  if (!GatherScene(*world, InSampleState.ViewInfo, scene)) {
+    OutError = "The world could not be gathered for rendering from the current view";
+    return false;
+  }
+  SetupRenderScene(scene);
+
+  FRenderSettings settings;
+  settings.Width = InSampleState.BackbufferSize.X;
+  settings.Height = InSampleState.BackbufferSize.Y;
+  settings.Seed = InSampleState.FrameSeed;
+  if (bPathTrace) {
+    settings.SamplesPerPixel = std::max(1, CVarPathTracingSamplesPerPixel->GetInt());
+    settings.MaxBounces = std::max(0, CVarPathTracingMaxBounces->GetInt());
+    settings.Seed = InSampleState.FrameSeed + static_cast<uint32>(InSampleState.GetSampleIndex()) * 7919u;
+  } else {
+    // One jittered sample per call; the jitter walks the sample sequence.
+    settings.SpatialSamples = 1;
+    settings.TemporalSampleIndex = IsAntiAliasingSupported() ? InSampleState.GetSampleIndex() : 0;
+  }
+  return renderer->Render(scene, settings, OutImage, OutError);
+}
+
+FMoviePipelineSampleAccumulator& UMoviePipelineDeferredPassBase::AccumulatorFor(const FMoviePipelinePassIdentifier& InPass) {
+  for (auto& [id, accumulator] : Accumulators)
+    if (id == InPass) return accumulator;
+  Accumulators.emplace_back(InPass, FMoviePipelineSampleAccumulator{});
+  return Accumulators.back().second;
+}
+
+void UMoviePipelineDeferredPassBase::AccumulateSample(const FMoviePipelinePassIdentifier& InPass, int32 InSortingOrder,
+                                                      const FMoviePipelineRenderPassMetrics& InSampleState,
+                                                      const FRenderedImage& InImage,
+                                                      EMoviePipelineAlphaSource InAlphaSource) {
+  if (InSampleState.bDiscardResult) return;
+  FMoviePipelineSampleAccumulator& accumulator = AccumulatorFor(InPass);
+  if (InSampleState.IsFirstSample()) accumulator.Reset(InSampleState.BackbufferSize);
+  if (!accumulator.AddSample(InImage, InAlphaSource))
+    return FailSample(kelvo::str::Printf("Pass %s rendered a %dx%d image for a %dx%d frame", InPass.Name.c_str(),
+                                         InImage.Width, InImage.Height, InSampleState.BackbufferSize.X,
+                                         InSampleState.BackbufferSize.Y));
+  if (!InSampleState.IsLastSample()) return;
+  auto payload = std::make_shared<FImagePixelDataPayload>();
+  payload->PassIdentifier = InPass;
+  payload->SampleState = InSampleState.OutputState;
+  payload->SortingOrder = InSortingOrder;
+  payload->bRequireTransparentOutput = InAlphaSource != EMoviePipelineAlphaSource::Opaque;
+  auto data = std::make_unique<TImagePixelData<FFloat16Color>>(accumulator.GetSize(), accumulator.Resolve(), payload);
+  if (UMoviePipeline* pipeline = GetPipeline()) pipeline->AddPassFrame(InPass, std::move(data));
+}
+
+void UMoviePipelineDeferredPassBase::FailSample(const FString& Error) {
+  if (UMoviePipeline* pipeline = GetPipeline()) pipeline->ReportError(Error);
+}

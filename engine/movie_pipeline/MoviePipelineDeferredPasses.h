@@ -1,0 +1,96 @@
+#pragma once
+// The deferred pass renders the world through the CPU rasteriser ("FinalImage");
+// its path-traced variant renders through the path tracer ("PathTracer").
+// Stencil layers render, per layer, the actors whose Layers hold the layer's
+// name, with the layer's coverage as alpha ("FinalImage" + layer name).
+//
+// A subclass fills what the world does not describe (the environment, say) in
+// SetupRenderScene, and may render samples its own way by overriding
+// RenderSample_GameThread and calling RenderView and AccumulateSample.
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/Name.h"
+#include "engine/movie_pipeline/MoviePipelineRenderPass.h"
+#include "engine/movie_pipeline/MoviePipelineSampleAccumulator.h"
+
+class UPrimitiveComponent;
+class UWorld;
+
+enum class EViewModeIndex : uint8 { VMI_Lit, VMI_Unlit, VMI_PathTracing };
+
+struct FEngineShowFlags {
+  bool PathTracing = false;
+  bool PostProcessing = true;
+};
+
+class UMoviePipelineDeferredPassBase : public UMoviePipelineRenderPass {
+  KELVO_CLASS(UMoviePipelineDeferredPassBase, UMoviePipelineRenderPass)
+
+ public:
+  UMoviePipelineDeferredPassBase();
+  void CopyPropertiesFrom(const UMoviePipelineSetting& Source) override;
+
+  // Main pass first, then each stencil layer, then the default layer.
+  void RenderSample_GameThread(const FMoviePipelineRenderPassMetrics& InSampleState) override;
+  int32 GetOutputFileSortingOrder() const override { return 0; }
+  // The path-tracing view mode makes the pass render with the path tracer.
+  virtual void GetViewShowFlags(FEngineShowFlags& OutShowFlags, EViewModeIndex& OutViewModeIndex) const;
+  // The world's scene is gathered; this adds what the world does not hold.
+  virtual void SetupRenderScene(kelvo::renderer::FRenderScene& InOutScene) const { (void)InOutScene; }
+
+  FMoviePipelinePassIdentifier PassIdentifier;
+  bool bAccumulatorIncludesAlpha = false;
+  bool bDisableMultisampleEffects = false;
+  bool bUse32BitPostProcessMaterials = false;
+  // Also render the actors that are in none of the stencil layers, as "DefaultLayer".
+  bool bAddDefaultLayer = false;
+  std::vector<FName> StencilLayers;
+
+ protected:
+  void SetupImpl(const FMoviePipelineRenderPassInitSettings& InPassInitSettings) override;
+  void TeardownImpl() override;
+  void GatherOutputPassesImpl(std::vector<FMoviePipelinePassIdentifier>& ExpectedRenderPasses) override;
+
+  // Renders one sample of the current world from the sample's view. False,
+  // with Error set, when the renderer refuses (no world, bad size, no path tracer).
+  bool RenderView(const FMoviePipelineRenderPassMetrics& InSampleState, kelvo::renderer::FRenderedImage& OutImage,
+                  FString& OutError);
+  // Adds the sample to the pass's accumulator; after the frame's last sample
+  // hands the merged frame to the pipeline. Discarded samples are ignored.
+  void AccumulateSample(const FMoviePipelinePassIdentifier& InPass, int32 InSortingOrder,
+                        const FMoviePipelineRenderPassMetrics& InSampleState,
+                        const kelvo::renderer::FRenderedImage& InImage, EMoviePipelineAlphaSource InAlphaSource);
+  // Reports a failed sample to the pipeline, which then ends the job as failed.
+  void FailSample(const FString& Error);
+
+  FIntPoint BackbufferResolution{0, 0};
+
+ private:
+  FMoviePipelineSampleAccumulator& AccumulatorFor(const FMoviePipelinePassIdentifier& InPass);
+
+  std::unique_ptr<kelvo::renderer::IRenderer> Rasterizer;
+  std::unique_ptr<kelvo::renderer::IRenderer> PathTracer;
+  std::vector<std::pair<FMoviePipelinePassIdentifier, FMoviePipelineSampleAccumulator>> Accumulators;
+};
+
+// Concrete deferred pass of the engine.
+class UMoviePipelineDeferredPass : public UMoviePipelineDeferredPassBase {
+  KELVO_CLASS(UMoviePipelineDeferredPass, UMoviePipelineDeferredPassBase)
+};
+
+// The path-traced pass: samples per pixel of each render and the bounce limit
+// come from "r.PathTracing.SamplesPerPixel" and "r.PathTracing.MaxBounces".
+class UMoviePipelineDeferredPass_PathTracer : public UMoviePipelineDeferredPassBase {
+  KELVO_CLASS(UMoviePipelineDeferredPass_PathTracer, UMoviePipelineDeferredPassBase)
+
+ public:
+  UMoviePipelineDeferredPass_PathTracer();
+  void GetViewShowFlags(FEngineShowFlags& OutShowFlags, EViewModeIndex& OutViewModeIndex) const override;
+  bool IsAntiAliasingSupported() const override { return false; }
+  int32 GetOutputFileSortingOrder() const override { return 2; }
+};
+
+// Whether this build has the path tracer.
+bool IsMoviePipelinePathTracerAvailable();

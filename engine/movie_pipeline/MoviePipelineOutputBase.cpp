@@ -1,0 +1,3 @@
+#include "engine/movie_pipeline/MoviePipelineOutputBase.h"
+
+KELVO_IMPLEMENT_CLASS(UMoviePipelineOutputBase, "MoviePipelineOutputBase", "/Script/MovieRenderPipelineCore")

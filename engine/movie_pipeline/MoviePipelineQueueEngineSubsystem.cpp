@@ -1,0 +1,53 @@
+#include "engine/movie_pipeline/MoviePipelineQueueEngineSubsystem.h"
+
+#include "engine/core/Log.h"
+#include "engine/movie_pipeline/MoviePipelineExecutorBase.h"
+#include "engine/movie_pipeline/MoviePipelineQueue.h"
+
+KELVO_IMPLEMENT_CLASS(UMoviePipelineQueueEngineSubsystem, "MoviePipelineQueueEngineSubsystem",
+                      "/Script/MovieRenderPipelineCore")
+
+void UMoviePipelineQueueEngineSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
+  Super::Initialize(Collection);
+  CurrentQueue = NewObject<UMoviePipelineQueue>(this, FName("EditorMoviePipelineQueue"));
+}
+
+void UMoviePipelineQueueEngineSubsystem::Deinitialize() {
+  if (UMoviePipelineExecutorBase* executor = ActiveExecutor.Get()) executor->OnExecutorFinishedDelegate.RemoveAll(this);
+  ActiveExecutor.Reset();
+  Super::Deinitialize();
+}
+
+bool UMoviePipelineQueueEngineSubsystem::IsRendering() const {
+  const UMoviePipelineExecutorBase* executor = ActiveExecutor.Get();
+  return executor != nullptr;
+}
+
+bool UMoviePipelineQueueEngineSubsystem::RenderQueueWithExecutorInstance(UMoviePipelineExecutorBase* InExecutor) {
+  if (!IsValid(InExecutor)) {
+    KELVO_LOG(LogMovieRenderPipeline, Warning, "Asked to render the queue with a null executor");
+    return false;
+  }
+  if (IsRendering()) {
+    KELVO_LOG(LogMovieRenderPipeline, Warning, "Asked to render the queue while a render is already running");
+    return false;
+  }
+  ActiveExecutor = InExecutor;
+  InExecutor->OnExecutorFinishedDelegate.AddUObject(this, &UMoviePipelineQueueEngineSubsystem::OnExecutorFinished);
+  InExecutor->Execute(GetQueue());
+  return true;
+}
+
+UMoviePipelineExecutorBase* UMoviePipelineQueueEngineSubsystem::RenderQueueWithExecutor(UClass* InExecutorType) {
+  if (!InExecutorType) return nullptr;
+  UMoviePipelineExecutorBase* executor = NewObject<UMoviePipelineExecutorBase>(this, InExecutorType);
+  if (!executor || !RenderQueueWithExecutorInstance(executor)) return nullptr;
+  return executor;
+}
+
+void UMoviePipelineQueueEngineSubsystem::OnExecutorFinished(UMoviePipelineExecutorBase* InExecutor, bool bSuccess) {
+  if (InExecutor != ActiveExecutor.Get()) return;
+  InExecutor->OnExecutorFinishedDelegate.RemoveAll(this);
+  ActiveExecutor.Reset();
+  OnRenderFinished.Broadcast(InExecutor, bSuccess);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The engine's render queue and the executor rendering it. Reach it with
+// GEngine()->GetEngineSubsystem<UMoviePipelineQueueEngineSubsystem>().
+
+#include "engine/delegates/Delegates.h"
+#include "engine/framework/Subsystem.h"
+
+class UMoviePipelineExecutorBase;
+class UMoviePipelineQueue;
+
+class UMoviePipelineQueueEngineSubsystem : public UEngineSubsystem {
+  KELVO_CLASS(UMoviePipelineQueueEngineSubsystem, UEngineSubsystem)
+
+ public:
+  void Initialize(FSubsystemCollectionBase& Collection) override;
+  void Deinitialize() override;
+
+  // The queue that renders; made with the subsystem, never null while it lives.
+  UMoviePipelineQueue* GetQueue() const { return CurrentQueue.Get(); }
+
+  // Renders the subsystem's queue with `InExecutor`, which stays the active
+  // executor until it reports finished. Refused (false, logged) while another
+  // render runs or with a null executor.
+  bool RenderQueueWithExecutorInstance(UMoviePipelineExecutorBase* InExecutor);
+  // The same with a new executor of `InExecutorType`, made inside the subsystem.
+  UMoviePipelineExecutorBase* RenderQueueWithExecutor(UClass* InExecutorType);
+
+  UMoviePipelineExecutorBase* GetActiveExecutor() const { return ActiveExecutor.Get(); }
+  bool IsRendering() const;
+
+  // After the active executor finished: executor, success.
+  TMulticastDelegate<UMoviePipelineExecutorBase*, bool> OnRenderFinished;
+
+ private:
+  void OnExecutorFinished(UMoviePipelineExecutorBase* InExecutor, bool bSuccess);
+
+  TWeakObjectPtr<UMoviePipelineQueue> CurrentQueue;
+  // Executors live inside the subsystem until it ends, so that their state
+  // can still be read after they finished.
+  TWeakObjectPtr<UMoviePipelineExecutorBase> ActiveExecutor;
+};

@@ -1,0 +1,34 @@
+#include "engine/movie_pipeline/MoviePipelineSampleAccumulator.h"
+
+void FMoviePipelineSampleAccumulator::Reset(FIntPoint InSize) {
+  Size = InSize;
+  Sum.assign(InSize.X > 0 && InSize.Y > 0 ? std::size_t(InSize.Area()) : 0, FLinearColor(0, 0, 0, 0));
+  NumSamples = 0;
+}
+
+bool FMoviePipelineSampleAccumulator::AddSample(const kelvo::renderer::FRenderedImage& Image,
+                                                EMoviePipelineAlphaSource AlphaSource) {
+  if (Image.Width != Size.X || Image.Height != Size.Y || Image.Pixels.size() != Sum.size()) return false;
+  if (AlphaSource == EMoviePipelineAlphaSource::LayerCoverage && Image.LayerCoverage.size() != Sum.size()) return false;
+  for (std::size_t i = 0; i < Sum.size(); ++i) {
+    const FLinearColor& p = Image.Pixels[i];
+    float alpha = 1.0f;
+    if (AlphaSource == EMoviePipelineAlphaSource::ImageAlpha) alpha = p.A;
+    if (AlphaSource == EMoviePipelineAlphaSource::LayerCoverage) alpha = Image.LayerCoverage[i];
+    Sum[i].R += p.R;
+    Sum[i].G += p.G;
+    Sum[i].B += p.B;
+    Sum[i].A += alpha;
+  }
+  ++NumSamples;
+  return true;
+}
+
+std::vector<FFloat16Color> FMoviePipelineSampleAccumulator::Resolve() const {
+  std::vector<FFloat16Color> out(Sum.size(), FFloat16Color(FLinearColor(0, 0, 0, 0)));
+  if (NumSamples == 0) return out;
+  const float scale = 1.0f / static_cast<float>(NumSamples);
+  for (std::size_t i = 0; i < Sum.size(); ++i)
+    out[i] = FFloat16Color(FLinearColor(Sum[i].R * scale, Sum[i].G * scale, Sum[i].B * scale, Sum[i].A * scale));
+  return out;
+}
