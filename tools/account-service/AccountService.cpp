@@ -1,0 +1,252 @@
+#include "tools/account-service/AccountService.h"
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace kelvo::account_service {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kMaxDelayMs = 60'000;
+
+void Reply(httplib::Response& Res, int Status, const json& Body) {
+  Res.status = Status;
+  Res.set_content(Body.dump(), "application/json");
+}
+
+// The refusal shape the application reads: {"message": {"message": text}}.
+void Refuse(httplib::Response& Res, int Status, const std::string& Text) {
+  Reply(Res, Status, json{{"message", json{{"message", Text}}}});
+}
+
+// An object body, or null when the body is empty or not a JSON object.
+json ParseBody(const httplib::Request& Req) {
+  json Body = json::parse(Req.body, nullptr, false);
+  return Body.is_object() ? Body : json();
+}
+
+std::string StringField(const json& Object, const char* Key) {
+  const auto Found = Object.find(Key);
+  return Found != Object.end() && Found->is_string() ? Found->get<std::string>() : std::string();
+}
+
+bool IsSecretHeader(const std::string& Name) {
+  for (const char* Secret : {"authorization", "hardwaretoken", "cookie"}) {
+    if (Name.size() != std::char_traits<char>::length(Secret)) continue;
+    bool bSame = true;
+    for (std::size_t Index = 0; Index < Name.size(); ++Index)
+      bSame = bSame && std::tolower(static_cast<unsigned char>(Name[Index])) == Secret[Index];
+    if (bSame) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ParseRule(const json& Json, FFailureRule& Out, std::string& Why) {
+  if (!Json.is_object() || !Json.contains("path") || !Json["path"].is_string()) {
+    Why = "a rule needs a string \"path\"";
+    return false;
+  }
+  FFailureRule Rule;
+  Rule.Path = Json["path"].get<std::string>();
+  if (!Rule.Path.empty() && Rule.Path.front() == '/') Rule.Path.erase(0, 1);
+  Rule.Status = Json.value("status", 500);
+  Rule.Body = Json.value("body", std::string());
+  Rule.ContentType = Json.value("contentType", std::string("application/json"));
+  Rule.bDrop = Json.value("drop", false);
+  Rule.DelayMs = std::clamp(Json.value("delayMs", 0), 0, kMaxDelayMs);
+  Rule.Times = Json.value("times", -1);
+  if (Rule.Status < 100 || Rule.Status > 599) {
+    Why = "\"status\" must be an HTTP status code";
+    return false;
+  }
+  Out = std::move(Rule);
+  return true;
+}
+
+bool FAccountService::LoadUsers(const std::string& Text, std::string& Why) {
+  const json Root = json::parse(Text, nullptr, false);
+  if (!Root.is_object() || !Root.contains("users") || !Root["users"].is_array()) {
+    Why = "the users file must be an object with an array \"users\"";
+    return false;
+  }
+  std::vector<FUser> Loaded;
+  for (const json& Entry : Root["users"]) {
+    if (!Entry.is_object()) continue;
+    FUser User;
+    User.Email = StringField(Entry, "email");
+    User.Password = StringField(Entry, "password");
+    User.Token = StringField(Entry, "token");
+    User.Uid = StringField(Entry, "uid");
+    User.bRenderNode = Entry.value("RenderNode", false);
+    if (Entry.contains("profile") && Entry["profile"].is_object()) User.Profile = Entry["profile"];
+    if (User.Email.empty() || User.Token.empty()) {
+      Why = "every user needs an \"email\" and a \"token\"";
+      return false;
+    }
+    Loaded.push_back(std::move(User));
+  }
+  const std::lock_guard Lock(Mutex);
+  Users = std::move(Loaded);
+  return true;
+}
+
+void FAccountService::AddRule(FFailureRule Rule) {
+  const std::lock_guard Lock(Mutex);
+  Rules.push_back(std::move(Rule));
+}
+
+FAccountService::FUser* FAccountService::FindByBearer(const httplib::Request& Req) {
+  const std::string Header = Req.get_header_value("Authorization");
+  constexpr std::string_view Prefix = "Bearer ";
+  if (!Header.starts_with(Prefix)) return nullptr;
+  const std::string Token = Header.substr(Prefix.size());
+  for (FUser& User : Users)
+    if (!Token.empty() && User.Token == Token) return &User;
+  return nullptr;
+}
+
+FAccountService::FUser* FAccountService::FindByEmail(const std::string& Email) {
+  for (FUser& User : Users)
+    if (User.Email == Email) return &User;
+  return nullptr;
+}
+
+FAccountService::FUser* FAccountService::FindByUid(const std::string& Uid) {
+  for (FUser& User : Users)
+    if (User.Uid == Uid) return &User;
+  return nullptr;
+}
+
+void FAccountService::Record(const httplib::Request& Req) {
+  json Headers = json::object();
+  for (const auto& [Name, Value] : Req.headers) {
+    if (!IsSecretHeader(Name)) {
+      Headers[Name] = Value;
+      continue;
+    }
+    // Secrets are recorded by what they match, never by value.
+    std::string Shown = "<" + std::to_string(Value.size()) + " characters>";
+    if (Name.size() == 13 && Value.starts_with("Bearer ")) {
+      const FUser* User = FindByBearer(Req);
+      Shown = Value == "Bearer " ? "Bearer <empty>" : User ? "Bearer <token of " + User->Email + ">" : "Bearer <unknown>";
+    }
+    Headers[Name] = Shown;
+  }
+  json Body = json::parse(Req.body, nullptr, false);
+  if (Body.is_object() && Body.contains("password")) Body["password"] = "<redacted>";
+  json Entry{{"method", Req.method}, {"path", Req.path}, {"headers", Headers}};
+  Entry["body"] = Body.is_discarded() ? json(Req.body.empty() ? "" : "<not JSON>") : Body;
+  Entry["rawBodyEmpty"] = Req.body.empty();
+  Requests.push_back(Entry);
+  if (!RecordFile.empty()) {
+    std::ofstream Out(RecordFile, std::ios::app);
+    Out << Entry.dump() << "\n";
+  }
+}
+
+bool FAccountService::ApplyRule(const std::string& Path, httplib::Response& Res) {
+  FFailureRule Rule;
+  {
+    const std::lock_guard Lock(Mutex);
+    const auto Found = std::find_if(Rules.begin(), Rules.end(), [&Path](const FFailureRule& R) { return R.Path == Path; });
+    if (Found == Rules.end()) return false;
+    Rule = *Found;
+    if (Found->Times > 0 && --Found->Times == 0) Rules.erase(Found);
+  }
+  if (Rule.DelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(Rule.DelayMs));
+  if (Rule.bDrop) {
+    // Promise a body, then close the connection without sending it.
+    Res.status = Rule.Status;
+    Res.set_content_provider(
+        64, Rule.ContentType, [](size_t, size_t, httplib::DataSink&) { return false; });
+    return true;
+  }
+  Res.status = Rule.Status;
+  Res.set_content(Rule.Body, Rule.ContentType);
+  return true;
+}
+
+void FAccountService::Register(httplib::Server& Server) {
+  auto Route = [this, &Server](const char* Path, void (FAccountService::*Handler)(const httplib::Request&,
+                                                                                  httplib::Response&)) {
+    Server.Post(Path, [this, Path, Handler](const httplib::Request& Req, httplib::Response& Res) {
+      {
+        const std::lock_guard Lock(Mutex);
+        Record(Req);
+      }
+      if (ApplyRule(std::string(Path).substr(1), Res)) return;
+      const std::lock_guard Lock(Mutex);
+      (this->*Handler)(Req, Res);
+    });
+  };
+  Route("/auth/login", &FAccountService::Login);
+  Route("/auth/me", &FAccountService::Me);
+  Route("/auth/profile", &FAccountService::SaveProfile);
+  Route("/password/reset", &FAccountService::ResetPassword);
+
+  Server.Get("/_control/requests", [this](const httplib::Request&, httplib::Response& Res) {
+    const std::lock_guard Lock(Mutex);
+    Reply(Res, 200, Requests);
+  });
+  Server.Post("/_control/script", [this](const httplib::Request& Req, httplib::Response& Res) {
+    FFailureRule Rule;
+    std::string Why;
+    if (!ParseRule(json::parse(Req.body, nullptr, false), Rule, Why)) return Refuse(Res, 400, Why);
+    AddRule(std::move(Rule));
+    Reply(Res, 200, json{{"status", "ok"}});
+  });
+  Server.Post("/_control/reset", [this](const httplib::Request&, httplib::Response& Res) {
+    const std::lock_guard Lock(Mutex);
+    Rules.clear();
+    Requests = json::array();
+    Reply(Res, 200, json{{"status", "ok"}});
+  });
+}
+
+void FAccountService::Login(const httplib::Request& Req, httplib::Response& Res) {
+  const json Body = ParseBody(Req);
+  if (Body.is_null()) return Refuse(Res, 400, "The request is not a JSON object");
+  const FUser* User = FindByEmail(StringField(Body, "email"));
+  if (!User || User->Password != StringField(Body, "password"))
+    return Refuse(Res, 401, "The e-mail address or the password is not correct");
+  Reply(Res, 200, json{{"status", "ok"}, {"token", User->Token}, {"RenderNode", User->bRenderNode}});
+}
+
+void FAccountService::Me(const httplib::Request& Req, httplib::Response& Res) {
+  const FUser* User = FindByBearer(Req);
+  if (!User) return Refuse(Res, 401, "Please sign in again");
+  const json Body = ParseBody(Req);
+  // A render node may read the profile of the user a job belongs to.
+  if (!Body.is_null() && Body.contains("uid")) {
+    if (!User->bRenderNode) return Refuse(Res, 403, "Only render nodes may ask for another user's profile");
+    const FUser* Owner = FindByUid(StringField(Body, "uid"));
+    if (!Owner) return Refuse(Res, 404, "No such user");
+    return Reply(Res, 200, Owner->Profile);
+  }
+  Reply(Res, 200, User->Profile);
+}
+
+void FAccountService::SaveProfile(const httplib::Request& Req, httplib::Response& Res) {
+  FUser* User = FindByBearer(Req);
+  if (!User) return Refuse(Res, 401, "Please sign in again");
+  const json Body = ParseBody(Req);
+  if (Body.is_null() || !Body.contains("usrSettings") || !Body["usrSettings"].is_object())
+    return Refuse(Res, 400, "The profile needs an object \"usrSettings\"");
+  User->Profile["usrSettings"] = Body["usrSettings"];
+  Reply(Res, 200, json{{"status", "ok"}});
+}
+
+void FAccountService::ResetPassword(const httplib::Request& Req, httplib::Response& Res) {
+  const json Body = ParseBody(Req);
+  if (Body.is_null() || !Body.contains("email") || !Body["email"].is_string())
+    return Refuse(Res, 400, "The request needs a string \"email\"");
+  if (StringField(Body, "email").empty()) return Refuse(Res, 400, "Please enter your e-mail address");
+  // Whether the address has an account is not told.
+  Reply(Res, 200, json{{"status", "ok"}});
+}
+
+}  // namespace kelvo::account_service
