@@ -175,6 +175,8 @@ FText UKelvoSubsystem::GetVersionText() { return FText::FromString(KELVO_PROJECT
 bool UKelvoSubsystem::IsRayTracingEnabled() { return false; }
 
 void UKelvoSubsystem::SaveUserSettingsToFirebase() {
+  // A profile being read would be saved half-read.
+  if (bReadingProfile) return;
   if (UserUID.empty() || !bFullySignedIn || bAutomatedRendering || !CurrentRenderPipelineSequences.empty()) return;
   UWorld* World = GetWorld();
   if (auto* GameMode = Cast<AKelvoGameModeBase>(World ? World->GetAuthGameMode() : nullptr)) GameMode->SaveSettings();

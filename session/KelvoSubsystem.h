@@ -140,6 +140,8 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
     StillDefaultConfig = Still;
     MovieDefaultConfig = Movie;
   }
+  // The model file the subject holds; empty without a subject.
+  FString GetSubjectModelFileName() const;
   static UClass* GetKelvoViewportClientClass();
   static void RegisterRenderJobFunctions(UClass& Class);
 
@@ -352,4 +354,9 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
 
  private:
   TWeakObjectPtr<UErrorManager> ErrorManager;
+
+ public:
+  // Account sign-in
+  // Set while a sign-in reads the account profile; no profile save goes out meanwhile.
+  bool bReadingProfile = false;
 };

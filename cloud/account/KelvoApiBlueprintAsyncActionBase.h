@@ -1,0 +1,65 @@
+#pragma once
+// UKelvoApiBlueprintAsyncActionBase: what the account actions share. Each
+// action sends one JSON request to the account web API (base URL of the
+// installation + the class's endpoint) and reports through its events; a
+// refused request becomes an entry of the hub's error list when the reply
+// carries {"message": {"message": text}}. Subclasses supply the endpoint,
+// verb, headers, body and the handling of a 200 JSON reply.
+
+#include "cloud/account/KelvoApiTypes.h"
+#include "engine/framework/BlueprintAsyncActionBase.h"
+#include "engine/http/HttpRequest.h"
+#include "session/errors/KelvoError.h"
+
+class UKelvoSubsystem;
+class USerializer;
+
+class UKelvoApiBlueprintAsyncActionBase : public UBlueprintAsyncActionBase {
+  KELVO_CLASS(UKelvoApiBlueprintAsyncActionBase, UBlueprintAsyncActionBase)
+
+ public:
+  static void RegisterFunctions(UClass& Class);
+
+  // Fired when the request fails in any way.
+  FOnKelvoApiCallback OnFailure;
+
+  void Activate() override;
+
+  // The outcome of the most recent account reply of any action.
+  static EKelvoApiReturnCode GetLastError() { return LastError; }
+
+ protected:
+  UKelvoApiBlueprintAsyncActionBase() = default;
+
+  // Stores the hub when the action registered with a game instance; the
+  // factories call it.
+  void InitAction(UKelvoSubsystem* InKelvoSubsystem);
+
+  virtual EErrorType GetErrorType() const { return EErrorType::NULLERROR; }
+  virtual FString GetEndpoint() const { return {}; }
+  virtual EKelvoApiVerb GetVerb() const { return EKelvoApiVerb::GET; }
+  virtual void SetupRequest(FHttpRequest& /*Request*/) {}
+  virtual void WriteRequestBody(USerializer* /*Serializer*/) {}
+  // A 200 reply whose body is JSON. Success means the subclass has fired its
+  // events and ends the action itself.
+  virtual EKelvoApiReturnCode HandleResponse(USerializer* /*Serializer*/) { return EKelvoApiReturnCode::Success; }
+
+  // A JSON request to the base URL + Endpoint, carrying the installation's
+  // CA file. Null when the base URL is refused: an error entry of the class's
+  // type says why, and nothing is sent.
+  FHttpRequestPtr MakeRequest(const FString& Endpoint, EKelvoApiVerb Verb);
+  // The reply's "message"."message" into the error list, when both are there.
+  void AddErrorFromReply(const USerializer& Reply);
+  void AddError(const FString& Message);
+  // OnFailure, then the action ends.
+  void Fail();
+
+  TWeakObjectPtr<UKelvoSubsystem> KelvoSubsystem;
+  static inline EKelvoApiReturnCode LastError = EKelvoApiReturnCode::Success;
+
+ private:
+  void OnResponseReceived(FHttpRequestPtr InRequest, FHttpResponsePtr Response, bool bConnectedSuccessfully);
+
+  // Held while the request is in flight.
+  FHttpRequestPtr Request;
+};

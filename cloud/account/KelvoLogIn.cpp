@@ -1,0 +1,73 @@
+#include "cloud/account/KelvoLogIn.h"
+
+#include "engine/core/PlatformMisc.h"
+#include "session/KelvoSubsystem.h"
+#include "session/Serializer.h"
+
+KELVO_IMPLEMENT_CLASS(UKelvoLogIn, "KelvoLogIn", "/Script/KELVO")
+
+void UKelvoLogIn::RegisterFunctions(UClass& Class) {
+  Class.AddFunction<UKelvoLogIn*(UObject*, UKelvoSubsystem*)>(
+      "KelvoLogIn", [](UObject*, UKelvoSubsystem* Hub) { return KelvoLogIn(Hub); });
+}
+
+UKelvoLogIn* UKelvoLogIn::KelvoLogIn(UKelvoSubsystem* InKelvoSubsystem) {
+  UKelvoLogIn* Action = NewObject<UKelvoLogIn>(GetTransientPackage());
+  Action->InitAction(InKelvoSubsystem);
+  return Action;
+}
+
+void UKelvoLogIn::SetupRequest(FHttpRequest& Request) { Request.SetHeader("hardwaretoken", FPlatformMisc::GetLoginId()); }
+
+void UKelvoLogIn::WriteRequestBody(USerializer* Serializer) {
+  const UKelvoSubsystem* Hub = KelvoSubsystem.Get();
+  if (!Hub) return;
+  Serializer->WriteString("email", Hub->UserName);
+  Serializer->WriteString("password", Hub->Password);
+}
+
+EKelvoApiReturnCode UKelvoLogIn::HandleResponse(USerializer* Serializer) {
+  FString Status;
+  if (!Serializer->ReadString("status", Status)) return EKelvoApiReturnCode::Error;
+  if (!Serializer->ReadString("token", Token)) return EKelvoApiReturnCode::NoUserId;
+  Serializer->ReadBool("RenderNode", bRenderNode);
+  RequestProfile();
+  return EKelvoApiReturnCode::Success;
+}
+
+void UKelvoLogIn::RequestProfile() {
+  FHttpRequestPtr Request = MakeRequest("auth/me", EKelvoApiVerb::POST);
+  if (!Request) return Fail();
+  Request->SetHeader("Authorization", kelvo::str::Printf("Bearer %s", Token.c_str()));
+  UKelvoSubsystem* Hub = KelvoSubsystem.Get();
+  if (bRenderNode && Hub && Hub->SettingsFileUID.has_value()) {
+    USerializer* Body = NewObject<USerializer>(this);
+    Body->WriteString("uid", *Hub->SettingsFileUID);
+    Request->SetContentAsString(Body->ToString());
+    Hub->bCloudRenderNode = true;
+  }
+  Request->OnProcessRequestComplete().BindUObject(this, &UKelvoLogIn::OnProfileResponse);
+  ProfileRequest = Request;
+  Request->ProcessRequest();
+}
+
+void UKelvoLogIn::OnProfileResponse(FHttpRequestPtr /*InRequest*/, FHttpResponsePtr Response,
+                                    bool bConnectedSuccessfully) {
+  ProfileRequest.reset();
+  LastError = EKelvoApiReturnCode::Error;
+  if (!Response) return Fail();
+  USerializer* Reply = NewObject<USerializer>(this);
+  const bool bJson = Reply->LoadFromString(Response->GetContentAsString());
+  if (!bJson) return Fail();
+  UKelvoSubsystem* Hub = KelvoSubsystem.Get();
+  if (bConnectedSuccessfully && Response->GetResponseCode() == 200 && Hub) {
+    LastError = EKelvoApiReturnCode::Success;
+    ApplyProfile(*Reply, *Hub);
+    Hub->SignUserIn(Token);
+    OnSuccess.Broadcast();
+    SetReadyToDestroy();
+    return;
+  }
+  AddErrorFromReply(*Reply);
+  Fail();
+}
