@@ -13,6 +13,7 @@
 #include "engine/renderer/raster/MaterialEval.h"
 #include "engine/renderer/raster/MeshPrep.h"
 #include "engine/renderer/raster/ShadowBVH.h"
+#include "engine/renderer/raster/ShadowCache.h"
 #include "engine/renderer/raster/Shading.h"
 
 namespace kelvo::renderer {
@@ -73,8 +74,7 @@ struct FFrame {
   int32 Samples = 1;
   std::unique_ptr<FTextureSet> Textures;
   FLightingContext Lighting;
-  FShadowBVH Shadows;
-  std::vector<std::pair<uint32, uint32>> ShadowIds;  // BVH id -> (mesh, triangle)
+  std::shared_ptr<const FShadowCasters> Casters;
   FShadowBVH::FHitFilter ShadowFilter;
   float Exposure = 1.0f;
 };
@@ -351,18 +351,32 @@ float MaskedAlphaAtCorner(const FFrame& Fr, uint32 Mesh, uint32 Tri, const FVec3
   return EvaluateOpacity(*MF.Material, *Fr.Textures, In);
 }
 
-void PrepareShadows(FFrame& Fr) {
+bool CastsShadow(const FRenderMesh& M, const FRenderMaterial& Mat) {
+  return M.bCastShadow && Mat.BlendMode != EBlendMode::BLEND_Translucent;
+}
+
+// Fingerprint of everything the shadow BVH is built from.
+uint64 ShadowCasterKey(const FFrame& Fr) {
   const FRenderScene& Scene = *Fr.Scene;
-  bool bAnyShadow = false;
-  for (const FRenderLight& L : Scene.Lights) bAnyShadow |= L.bCastShadows;
-  if (!bAnyShadow) return;
-  std::vector<FShadowBVH::FTriangle> Tris;
-  bool bAnyMasked = false;
+  uint64 H = 0x5EED;
   for (size_t MI = 0; MI < Scene.Meshes.size(); ++MI) {
     const FRenderMesh& M = Scene.Meshes[MI];
-    const FRenderMaterial& Mat = *Fr.Meshes[MI].Material;
-    if (!M.bCastShadow || Mat.BlendMode == EBlendMode::BLEND_Translucent) continue;
-    bAnyMasked |= Mat.BlendMode == EBlendMode::BLEND_Masked;
+    if (!CastsShadow(M, *Fr.Meshes[MI].Material)) continue;
+    const uint64 Head[3] = {MI, M.Positions.size(), M.Indices.size()};
+    H = HashBytes({reinterpret_cast<const uint8*>(Head), sizeof(Head)}, H);
+    H = HashBytes({reinterpret_cast<const uint8*>(M.Positions.data()), M.Positions.size() * sizeof(FVec3f)}, H);
+    H = HashBytes({reinterpret_cast<const uint8*>(M.Indices.data()), M.Indices.size() * sizeof(uint32)}, H);
+  }
+  return H;
+}
+
+FShadowCasters BuildShadowCasters(const FFrame& Fr) {
+  const FRenderScene& Scene = *Fr.Scene;
+  FShadowCasters Out;
+  std::vector<FShadowBVH::FTriangle> Tris;
+  for (size_t MI = 0; MI < Scene.Meshes.size(); ++MI) {
+    const FRenderMesh& M = Scene.Meshes[MI];
+    if (!CastsShadow(M, *Fr.Meshes[MI].Material)) continue;
     const size_t NV = M.Positions.size();
     for (size_t T = 0; T < M.Indices.size() / 3; ++T) {
       const uint32* Idx = &M.Indices[T * 3];
@@ -370,21 +384,32 @@ void PrepareShadows(FFrame& Fr) {
       const FVec3f& P0 = M.Positions[Idx[0]];
       const FVec3f Sum = P0 + M.Positions[Idx[1]] + M.Positions[Idx[2]];
       if (!std::isfinite(Sum.X) || !std::isfinite(Sum.Y) || !std::isfinite(Sum.Z)) continue;
-      Tris.push_back({P0, M.Positions[Idx[1]] - P0, M.Positions[Idx[2]] - P0, uint32(Fr.ShadowIds.size())});
-      Fr.ShadowIds.emplace_back(uint32(MI), uint32(T));
+      Tris.push_back({P0, M.Positions[Idx[1]] - P0, M.Positions[Idx[2]] - P0, uint32(Out.Ids.size())});
+      Out.Ids.emplace_back(uint32(MI), uint32(T));
     }
   }
-  Fr.Shadows = FShadowBVH(std::move(Tris));
+  Out.BVH = FShadowBVH(std::move(Tris));
+  return Out;
+}
+
+void PrepareShadows(FFrame& Fr, const FShadowCasterCache& Cache) {
+  const FRenderScene& Scene = *Fr.Scene;
+  bool bAnyShadow = false;
+  for (const FRenderLight& L : Scene.Lights) bAnyShadow |= L.bCastShadows;
+  if (!bAnyShadow) return;
+  Fr.Casters = Cache.Get(ShadowCasterKey(Fr), [&Fr] { return BuildShadowCasters(Fr); });
+  bool bAnyMasked = false;
+  for (const FMeshFrame& MF : Fr.Meshes) bAnyMasked |= MF.Material->BlendMode == EBlendMode::BLEND_Masked;
   if (bAnyMasked) {
     Fr.ShadowFilter = [&Fr](uint32 Id, float U, float V) {
-      const auto [Mesh, Tri] = Fr.ShadowIds[Id];
+      const auto [Mesh, Tri] = Fr.Casters->Ids[Id];
       const FRenderMaterial& Mat = *Fr.Meshes[Mesh].Material;
       if (Mat.BlendMode != EBlendMode::BLEND_Masked) return true;
       return MaskedAlphaAtCorner(Fr, Mesh, Tri, {1.0f - U - V, U, V}) >= Mat.AlphaCutoff;
     };
     Fr.Lighting.ShadowFilter = &Fr.ShadowFilter;
   }
-  Fr.Lighting.Shadows = &Fr.Shadows;
+  Fr.Lighting.Shadows = &Fr.Casters->BVH;
 }
 
 struct FVisSample {
@@ -558,7 +583,7 @@ bool FRasterizer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
   Fr.Lighting.Scene = &Scene;
   Fr.Lighting.Environment = EnvLighting.get();
   Fr.Lighting.SceneScale = SceneSize(Scene);
-  PrepareShadows(Fr);
+  PrepareShadows(Fr, ShadowCache);
 
   Out.Width = Settings.Width;
   Out.Height = Settings.Height;

@@ -13,6 +13,7 @@
 #include "engine/renderer/EnvironmentLighting.h"
 #include "engine/renderer/RenderScene.h"
 #include "engine/renderer/TextureSampler.h"
+#include "engine/renderer/raster/ShadowCache.h"
 
 namespace kelvo::renderer {
 
@@ -27,9 +28,11 @@ class FRasterizer : public IRenderer {
   static FVec2f SamplePosition(int32 Index, int32 SamplesPerPixel, uint32 Seed, int32 TemporalSampleIndex);
 
  private:
-  // Work that outlives frames: the prefiltered environment and the textures' completed mip chains.
+  // Work that outlives frames: the prefiltered environment, the textures'
+  // completed mip chains and the shadow casters' BVH.
   FEnvironmentLightingCache EnvironmentCache;
   FTextureSamplerCache TextureCache;
+  FShadowCasterCache ShadowCache;
 };
 
 }  // namespace kelvo::renderer

@@ -397,3 +397,40 @@ TEST(Rasterizer, NonFiniteAndFarAwayInputStaysClean) {
 
 }  // namespace
 }  // namespace kelvo::renderer
+
+namespace kelvo::renderer {
+namespace {
+
+// One renderer keeps the shadow casters between frames; moving the occluder must still move its shadow.
+TEST(Rasterizer, KeptShadowCastersFollowTheSceneFromFrameToFrame) {
+  FRenderScene Scene;
+  Scene.Meshes.push_back(test::MakeFloor(0.0f, 400.0f));
+  Scene.Meshes.push_back(test::MakeFloor(100.0f, 50.0f, 0.0f, 60.0f));  // above the floor right of centre
+  FRenderLight Sun;
+  Sun.Type = ERenderLightType::Directional;
+  Sun.Direction = Normalize({0, -1, -1});  // shadows fall 100 cm towards -y of a tile 100 cm up
+  Sun.Radiance = {3, 3, 3, 1};
+  Scene.Lights.push_back(Sun);
+  Scene.Camera.Position = {0, 0, 600};
+  Scene.Camera.Forward = {0, 0, -1};
+  Scene.Camera.Right = {0, 1, 0};
+  Scene.Camera.Up = {1, 0, 0};
+  Scene.Camera.HorizontalFovDegrees = 60.0f;
+  FRenderSettings S;
+  S.Width = S.Height = 64;
+  const FRasterizer R;
+  FRenderedImage Img;
+  FString Error;
+  // Pixel 11 sees the floor at y = -220 past the tile's edge. The tile over y 10..110 shades
+  // y -90..10 and leaves it lit; moved to y -170..-70 it shades y -270..-170, that pixel included.
+  ASSERT_TRUE(R.Render(Scene, S, Img, Error));
+  const float Before = test::PixelAt(Img, 11, 32).R;
+  for (FVec3f& P : Scene.Meshes[1].Positions) P.Y -= 180.0f;
+  ASSERT_TRUE(R.Render(Scene, S, Img, Error));
+  const float After = test::PixelAt(Img, 11, 32).R;
+  EXPECT_GT(Before, 0.1f);
+  EXPECT_LT(After, 0.1f * Before);
+}
+
+}  // namespace
+}  // namespace kelvo::renderer

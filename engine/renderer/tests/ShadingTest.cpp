@@ -4,6 +4,7 @@
 
 #include <numbers>
 
+#include "engine/renderer/Environment.h"
 #include "engine/renderer/raster/Rasterizer.h"
 #include "engine/renderer/tests/RasterTestScenes.h"
 
@@ -169,6 +170,41 @@ TEST(Shading, NormalMapTiltsTheShadingNormal) {
   EXPECT_NEAR(Centre(LitFloor(M)).R, Plain, 0.02f);
   M.NormalMap.Texture = Flat(218, 128, 218);  // tilted 45 degrees along the tangent
   EXPECT_LT(Centre(LitFloor(M)).R, 0.85f * Plain);
+}
+
+}  // namespace
+}  // namespace kelvo::renderer
+
+namespace kelvo::renderer {
+namespace {
+
+// A mirror floor seen at 45 degrees reflects the sky in the direction (1, 0, 1);
+// the environment is red there and blue everywhere else, and turning it half
+// a turn about +Z brings the blue round.
+TEST(Shading, MirrorReflectsTheEnvironmentInTheRightDirection) {
+  constexpr int32 W = 64, H = 32;
+  auto Px = std::make_shared<std::vector<FLinearColor>>(size_t(W) * H);
+  for (int32 Y = 0; Y < H; ++Y)
+    for (int32 X = 0; X < W; ++X) {
+      const FVec3f D = EquirectToDirection((X + 0.5f) / W, (Y + 0.5f) / H);
+      (*Px)[size_t(Y) * W + X] = D.X > 0.3f && D.Z > 0.3f ? FLinearColor(1, 0, 0) : FLinearColor(0, 0, 1);
+    }
+  FRenderMaterial Mirror;
+  Mirror.BaseColor = {1, 1, 1, 1};
+  Mirror.Metallic = 1.0f;
+  Mirror.Roughness = 0.0f;
+  FRenderScene Scene = LitFloor(Mirror);
+  Scene.Lights.clear();
+  Scene.Environment.Width = W;
+  Scene.Environment.Height = H;
+  Scene.Environment.Pixels = Px;
+  const FLinearColor Red = Centre(Scene);
+  EXPECT_GT(Red.R, 0.8f);
+  EXPECT_LT(Red.B, 0.2f);
+  Scene.Environment.RotationDegrees = 180.0f;
+  const FLinearColor Blue = Centre(Scene);
+  EXPECT_LT(Blue.R, 0.2f);
+  EXPECT_GT(Blue.B, 0.8f);
 }
 
 }  // namespace
