@@ -1,0 +1,163 @@
+#include "engine/renderer/raster/TileRender.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/renderer/Environment.h"
+#include "engine/renderer/raster/MaterialEval.h"
+#include "engine/renderer/raster/MeshPrep.h"
+
+namespace kelvo::renderer::raster {
+
+namespace {
+
+FVec3f CameraRay(const FProjection& P, float SX, float SY) {
+  if (P.bOrtho) return P.F;
+  const float NX = (SX / P.Width) * 2.0f - 1.0f, NY = 1.0f - (SY / P.Height) * 2.0f;
+  return Normalize(P.F + P.R * (NX / P.ScaleX) + P.U * (NY / P.ScaleY));
+}
+
+// Everything the material needs at a screen point of a drawn triangle; false off the triangle's plane.
+bool SurfaceInputsAt(const FFrame& Fr, const FDrawTri& T, float SX, float SY, FSurfaceInputs& In) {
+  const FMeshFrame& MF = Fr.Meshes[T.Mesh];
+  const FRenderMesh& M = *MF.Mesh;
+  const uint32* Idx = &M.Indices[size_t(T.Tri) * 3];
+  FVec3f B;
+  if (!MeshWeights(Fr, T, ScreenWeights(T, SX, SY), B)) return false;
+  In.Position = Interp(M.Positions, Idx, B);
+  In.View = Fr.Proj.bOrtho ? -Fr.Proj.F : Normalize(Fr.Proj.Eye - In.Position);
+  FVec3f Geo = FaceNormal(M, T.Tri);
+  if (Dot(Geo, Geo) < 0.5f) Geo = In.View;
+  FVec3f N = MF.bHasNormals ? Normalize(Interp(M.Normals, Idx, B)) : Geo;
+  if (Dot(N, N) < 0.5f) N = Geo;
+  if (Dot(Geo, In.View) < 0.0f) {  // the back of a two-sided surface
+    Geo = -Geo;
+    N = -N;
+  }
+  In.GeoNormal = Geo;
+  In.Normal = N;
+  In.Tangent = MF.Tangents ? Interp(*MF.Tangents, Idx, B) : FVec4f{};
+  In.VertexColor = MF.bHasColors ? Interp(M.Colors, Idx, B) : FLinearColor(1, 1, 1, 1);
+  if (MF.bHasUV) {
+    In.UV = Interp(M.UV0, Idx, B);
+    FVec3f BX, BY;
+    const bool bX = MeshWeights(Fr, T, ScreenWeights(T, SX + 1.0f, SY), BX);
+    const bool bY = MeshWeights(Fr, T, ScreenWeights(T, SX, SY + 1.0f), BY);
+    const FVec2f UX = bX ? Interp(M.UV0, Idx, BX) : In.UV, UY = bY ? Interp(M.UV0, Idx, BY) : In.UV;
+    In.dUVdx = {UX.X - In.UV.X, UX.Y - In.UV.Y};
+    In.dUVdy = {UY.X - In.UV.X, UY.Y - In.UV.Y};
+  } else {
+    In.UV = In.dUVdx = In.dUVdy = {0, 0};
+  }
+  return true;
+}
+struct FVisSample {
+  float Depth = std::numeric_limits<float>::infinity();
+  uint32 Tri = kNone;
+};
+
+}  // namespace
+
+void RenderTile(const FFrame& Fr, int32 TileX, int32 TileY, FRenderedImage& Out) {
+  const int32 X0 = TileX * kTile, Y0 = TileY * kTile;
+  const int32 X1 = std::min(X0 + kTile, Fr.Proj.Width), Y1 = std::min(Y0 + kTile, Fr.Proj.Height);
+  const int32 TW = X1 - X0;
+  const int32 NS = Fr.Samples + 1;  // the last one is the pixel centre, for the stencil only
+  std::vector<FVisSample> Vis(size_t(TW) * (Y1 - Y0) * NS);
+  const size_t Tile = size_t(TileY) * Fr.TilesX + TileX;
+
+  for (uint32 D : Fr.OpaqueBins[Tile]) {
+    const FDrawTri& T = Fr.Tris[D];
+    const FMeshFrame& MF = Fr.Meshes[T.Mesh];
+    const bool bMasked = MF.Material->BlendMode == EBlendMode::BLEND_Masked;
+    const int32 W = Fr.Proj.Width, H = Fr.Proj.Height;
+    const int32 BX0 = std::max(X0, PixelIndex(std::min({T.X[0], T.X[1], T.X[2]}), W));
+    const int32 BX1 = std::min(X1 - 1, PixelIndex(std::max({T.X[0], T.X[1], T.X[2]}), W));
+    const int32 BY0 = std::max(Y0, PixelIndex(std::min({T.Y[0], T.Y[1], T.Y[2]}), H));
+    const int32 BY1 = std::min(Y1 - 1, PixelIndex(std::max({T.Y[0], T.Y[1], T.Y[2]}), H));
+    for (int32 PY = BY0; PY <= BY1; ++PY)
+      for (int32 PX = BX0; PX <= BX1; ++PX) {
+        FVisSample* Px = &Vis[(size_t(PY - Y0) * TW + (PX - X0)) * NS];
+        for (int32 S = 0; S < NS; ++S) {
+          const float SX = PX + Fr.Jitter[S].X, SY = PY + Fr.Jitter[S].Y;
+          const FVec3f L = ScreenWeights(T, SX, SY);
+          if (!Inside(T, L)) continue;
+          const float Z = Depth(T, L);
+          if (!(Z < Px[S].Depth) || Z < (Fr.Proj.bOrtho ? kNear : kNear * 0.999f)) continue;
+          if (bMasked) {
+            FSurfaceInputs In;
+            if (!SurfaceInputsAt(Fr, T, SX, SY, In)) continue;
+            if (EvaluateOpacity(*MF.Material, *Fr.Textures, In) < MF.Material->AlphaCutoff) continue;
+          }
+          Px[S] = {Z, D};
+        }
+      }
+  }
+
+  const std::vector<uint32>& Translucent = Fr.TranslucentBins[Tile];
+  const FRenderEnvironment& Env = Fr.Scene->Environment;
+  const bool bEnvBackground = Env.IsValid() && Env.bVisibleToCamera;
+  for (int32 PY = Y0; PY < Y1; ++PY)
+    for (int32 PX = X0; PX < X1; ++PX) {
+      const FVisSample* Px = &Vis[(size_t(PY - Y0) * TW + (PX - X0)) * NS];
+      double Acc[3] = {0, 0, 0};
+      int32 Covered = 0;
+      for (int32 S = 0; S < Fr.Samples; ++S) {
+        const float SX = PX + Fr.Jitter[S].X, SY = PY + Fr.Jitter[S].Y;
+        FLinearColor C;
+        uint8 Stencil = 0;
+        if (Px[S].Tri != kNone) {
+          const FDrawTri& T = Fr.Tris[Px[S].Tri];
+          const FMeshFrame& MF = Fr.Meshes[T.Mesh];
+          FSurfaceInputs In;
+          C = SurfaceInputsAt(Fr, T, SX, SY, In)
+                  ? ShadeSurface(EvaluateSurface(*MF.Material, *Fr.Textures, In), Fr.Lighting)
+                  : FLinearColor(0, 0, 0, 1);
+          Stencil = MF.Mesh->Stencil;
+        } else if (bEnvBackground) {
+          C = SampleEnvironment(Env, CameraRay(Fr.Proj, SX, SY));
+        } else {
+          C = Env.BackgroundColor;
+        }
+        for (uint32 D : Translucent) {
+          const FDrawTri& T = Fr.Tris[D];
+          const FVec3f L = ScreenWeights(T, SX, SY);
+          if (!Inside(T, L)) continue;
+          const float Z = Depth(T, L);
+          if (!(Z < Px[S].Depth) || Z < kNear * 0.999f) continue;
+          const FMeshFrame& MF = Fr.Meshes[T.Mesh];
+          FSurfaceInputs In;
+          if (!SurfaceInputsAt(Fr, T, SX, SY, In)) continue;
+          const float A = EvaluateOpacity(*MF.Material, *Fr.Textures, In);
+          if (A <= 0.0f) continue;
+          const FLinearColor Lit = ShadeSurface(EvaluateSurface(*MF.Material, *Fr.Textures, In), Fr.Lighting);
+          C = {C.R + (Lit.R - C.R) * A, C.G + (Lit.G - C.G) * A, C.B + (Lit.B - C.B) * A, 1.0f};
+          if (MF.Mesh->Stencil != 0) Stencil = MF.Mesh->Stencil;
+        }
+        Acc[0] += C.R; Acc[1] += C.G; Acc[2] += C.B;
+        Covered += Stencil != 0;
+      }
+      const size_t O = size_t(PY) * Fr.Proj.Width + PX;
+      const float K = Fr.Exposure / float(Fr.Samples);
+      Out.Pixels[O] = {float(Acc[0]) * K, float(Acc[1]) * K, float(Acc[2]) * K, 1.0f};
+      Out.LayerCoverage[O] = float(Covered) / float(Fr.Samples);
+
+      // Stencil of the nearest surface through the pixel centre, translucent ones included.
+      const FVisSample& Centre = Px[Fr.Samples];
+      uint8 St = Centre.Tri != kNone ? Fr.Meshes[Fr.Tris[Centre.Tri].Mesh].Mesh->Stencil : 0;
+      float Nearest = Centre.Depth;
+      for (uint32 D : Translucent) {
+        const FDrawTri& T = Fr.Tris[D];
+        const FVec3f L = ScreenWeights(T, PX + 0.5f, PY + 0.5f);
+        if (!Inside(T, L)) continue;
+        const float Z = Depth(T, L);
+        if (Z < Nearest && Z >= kNear * 0.999f) {
+          Nearest = Z;
+          St = Fr.Meshes[T.Mesh].Mesh->Stencil;
+        }
+      }
+      Out.Stencil[O] = St;
+    }
+}
+
+}  // namespace kelvo::renderer::raster

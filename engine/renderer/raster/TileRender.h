@@ -1,0 +1,12 @@
+#pragma once
+// The per-tile work: visibility of every anti-aliasing sample, then shading,
+// translucent blending, coverage and the centre stencil.
+
+#include "engine/renderer/raster/RasterFrame.h"
+
+namespace kelvo::renderer::raster {
+
+// Fills the tile's pixels of Out (already sized); tiles may run on any threads at once.
+void RenderTile(const FFrame& Fr, int32 TileX, int32 TileY, FRenderedImage& Out);
+
+}  // namespace kelvo::renderer::raster
