@@ -4,21 +4,37 @@
 
 #include <algorithm>
 
+#include "cloud/storage/KelvoCloudSubsystem.h"
 #include "engine/core/FileHelper.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/String.h"
 #include "engine/framework/Engine.h"
+#include "engine/framework/GameInstance.h"
 #include "engine/framework/GameViewportClient.h"
+#include "engine/movie_pipeline/MoviePipelineQueue.h"
+#include "engine/movie_pipeline/MoviePipelineQueueEngineSubsystem.h"
 #include "engine/sequencer/LevelSequence.h"
+#include "render/pipeline/KelvoRenderPipelineExecutor.h"
+#include "render/pipeline/KelvoRenderPipelineLibrary.h"
 #include "session/KelvoSubsystem.h"
 #include "session/Serializer.h"
 #include "session/presets/CameraPreset.h"
 #include "session/presets/KelvoAnimation.h"
+#if __has_include("model/SubjectActor.h")
+#include "model/SubjectActor.h"
+#define KELVO_HAS_SUBJECT_ACTOR 1
+#endif
 
 namespace {
 
 bool IsCurrentId(const FString& Id) { return kelvo::str::EqualsIgnoreCase(Id, FRenderJob::CurrentId); }
+
+// The row name of a "<pack>:<row>" id, or the whole id when it has no pack.
+FString RowNameOf(const FString& Id) {
+  const std::size_t Colon = Id.find(':');
+  return Colon == FString::npos ? Id : Id.substr(Colon + 1);
+}
 
 FString SequenceNameOf(const FRenderJob& Job) { return Job.Name.value_or("NewSequence"); }
 
@@ -37,7 +53,9 @@ void UKelvoSubsystem::RegisterRenderJobFunctions(UClass& Class) {
   Class.AddMemberFunction("RemoveRenderJob", &UKelvoSubsystem::RemoveRenderJob);
   Class.AddMemberFunction("ReplaceRenderJob", &UKelvoSubsystem::ReplaceRenderJob);
   Class.AddMemberFunction("DuplicateBatchRenderJob", &UKelvoSubsystem::DuplicateBatchRenderJob);
+  Class.AddMemberFunction("RenderJobs", &UKelvoSubsystem::RenderJobs);
   Class.AddMemberFunction("RenderAnimation", &UKelvoSubsystem::RenderAnimation);
+  Class.AddMemberFunction("CreateApiJsonFile", &UKelvoSubsystem::CreateApiJsonFile);
 }
 
 FRenderJob& UKelvoSubsystem::AddNewRenderJob() {
@@ -143,3 +161,101 @@ UClass* UKelvoSubsystem::GetKelvoViewportClientClass() {
   return FClassRegistry::Get().FindByPath("/Script/KELVO.KelvoViewportClient");
 }
 
+
+FString UKelvoSubsystem::GetSubjectModelFileName() const {
+#ifdef KELVO_HAS_SUBJECT_ACTOR
+  return SubjectActor ? SubjectActor->GetModelFileName() : FString();
+#else
+  return SubjectActor ? CurrentModelFileName : FString();
+#endif
+}
+
+void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
+  CurrentRenderPipelineSequences.clear();
+  if (Jobs.empty()) return;
+  UGameEngine* Engine = GEngine();
+  auto* QueueSubsystem = Engine ? Engine->GetEngineSubsystem<UMoviePipelineQueueEngineSubsystem>() : nullptr;
+  if (!QueueSubsystem || !QueueSubsystem->GetQueue()) return;
+  UMoviePipelineQueue* Queue = NewObject<UMoviePipelineQueue>(QueueSubsystem);
+  if (!Queue) return;
+
+  FString OutputFolder;
+  if (bRunningCloudMachine)
+    if (UGameInstance* GameInstance = GetGameInstance())
+      if (auto* Cloud = GameInstance->GetSubsystem<UKelvoCloudSubsystem>()) OutputFolder = Cloud->MakeRenderDirectory();
+
+  bool bWarmUp = bAutomatedRendering;
+  for (const FRenderJob& Job : Jobs) {
+    if (!Job.OutputFile) continue;
+    if (const FString Refusal = UKelvoRenderPipelineLibrary::CheckRenderJob(Job); !Refusal.empty()) {
+      KELVO_LOG(LogKelvoRender, Error, "%s", Refusal.c_str());
+      continue;
+    }
+    bool bSmartOrigin = false;
+    bool bAutoFocus = false;
+    ULevelSequence* Sequence = GenerateJobLevelSequence(Job, this, bSmartOrigin, bAutoFocus);
+    if (!Sequence) {
+      KELVO_LOG(LogKelvoRender, Error, "Render job '%s' skipped: it has no camera or animation to render",
+                Job.GetName().c_str());
+      continue;
+    }
+    CurrentRenderPipelineSequences.push_back(Sequence);
+    const FName SceneId = Job.Settings.CurrentScene.value_or(CurrentSceneRowName);
+    const bool bFlatBackground = SceneId == FName("Scene_FlatBackground:FlatBackground");
+    const bool bStill = Job.Type == ERenderJobTypeEnum::RT_STILL;
+    UKelvoRenderPipelineLibrary::AddJobToQueue(Queue, Sequence, bStill ? StillDefaultConfig : MovieDefaultConfig, Job,
+                                              bCloudRenderNode, bSmartOrigin, bAutoFocus, bFlatBackground, bWarmUp,
+                                              OutputFolder);
+    bWarmUp = false;
+    ++(bStill ? StillRenders : AnimationRenders);
+    ++MonthlyTotalRenders;
+  }
+
+  UMoviePipelineQueue* EngineQueue = QueueSubsystem->GetQueue();
+  const int32 Serial = EngineQueue->GetQueueSerialNumber();
+  EngineQueue->CopyFrom(Queue);
+  if (EngineQueue->GetQueueSerialNumber() == Serial) return;
+  QueueSubsystem->RenderQueueWithExecutorInstance(NewObject<UKelvoRenderPipelineExecutor>(QueueSubsystem));
+}
+
+FString UKelvoSubsystem::CreateApiJsonFile(const std::vector<FRenderJob>& Jobs) {
+  if (!SubjectActor) return {};
+  USerializer* Serializer = NewObject<USerializer>(this);
+  Serializer->WriteString("uid", UserUID);
+  Serializer->WriteString("Company", UserCompany);
+  {
+    FSerializerArrayScope Renderings(*Serializer, "Renderings");
+    for (const FRenderJob& Source : Jobs) {
+      FRenderJob Job = Source;
+      FKelvoSettings& Settings = Job.Settings;
+      Settings.ModelFile = GetSubjectModelFileName();
+      if (!Settings.CurrentScene) Settings.CurrentScene = CurrentSceneRowName;
+      if (!Settings.CurrentLightRig) Settings.CurrentLightRig = CompositedSettings.CurrentLightRig.value_or(FString());
+      // The HDR scene is the row "HDR" of whichever pack holds it.
+      if (kelvo::str::EqualsIgnoreCase(RowNameOf(Settings.CurrentScene->ToString()), "HDR") && !Settings.CurrentHDR)
+        Settings.CurrentHDR = CurrentHdrRowID;
+      if (!Settings.CurrentAnimation) Settings.CurrentAnimation = CompositedSettings.CurrentAnimation;
+
+      FSerializerScope Element(Renderings);
+      Job.WriteToSerializer(Serializer, true);
+      const bool bNamedPreset = Job.CameraPresetToApply && GetCameraPreset(*Job.CameraPresetToApply) != nullptr;
+      if (Job.Type == ERenderJobTypeEnum::RT_STILL && !bNamedPreset) {
+        UCameraPreset* Preset = NewObject<UCameraPreset>(this);
+        Preset->Name = "CurrentCameraPreset";
+        Preset->bUserDefined = true;
+        Preset->Values = GetCurrentCameraSettings(Preset->bSmartOrigin, Preset->bAutoFocus);
+        FSerializerScope PresetScope(*Serializer, FString("CurrentCameraPreset"));
+        Preset->Save(Serializer);
+      }
+    }
+  }
+  const FName PackageName = FUObjectArray::Get().MakeUniqueName(USerializer::StaticClass(), FName("CloudJob"), this);
+  const FString Path = kelvo::str::Printf("%sCloudJobs/%s/API.json", FPaths::ProjectSavedDir().c_str(),
+                                          PackageName.ToString().c_str());
+  // The content zips and sends the package's folder; a path to nothing would send nothing.
+  if (!FFileHelper::SaveStringToFile(Serializer->ToString(), Path)) {
+    KELVO_LOG(LogKelvo, Warning, "Could not write the cloud job package %s", Path.c_str());
+    return {};
+  }
+  return Path;
+}

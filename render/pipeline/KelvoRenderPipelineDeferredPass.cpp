@@ -1,0 +1,91 @@
+#include "render/pipeline/KelvoRenderPipelineDeferredPass.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/framework/GameInstance.h"
+#include "engine/framework/World.h"
+#include "engine/movie_pipeline/MoviePipelineStencilLayerScope.h"
+#include "render/pipeline/KelvoRenderPipelineLibrary.h"
+#include "session/KelvoSubsystem.h"
+
+KELVO_IMPLEMENT_CLASS(UKelvoRenderPipelineDeferredPass, "KelvoRenderPipelineDeferredPass", "/Script/KELVO")
+KELVO_IMPLEMENT_CLASS(UKelvoRenderPipelineDeferredPass_PathTracer, "KelvoRenderPipelineDeferredPass_PathTracer",
+                      "/Script/KELVO")
+
+void UKelvoRenderPipelineDeferredPass::AddStencilLayer(const FName& Layer) {
+  if (std::find(StencilLayers.begin(), StencilLayers.end(), Layer) == StencilLayers.end())
+    StencilLayers.push_back(Layer);
+}
+
+FMoviePipelinePassIdentifier UKelvoRenderPipelineDeferredPass::GetLayerPassIdentifier() const {
+  if (StencilLayers.empty()) return PassIdentifier;
+  return FMoviePipelinePassIdentifier(PassIdentifier.Name + StencilLayers.front().ToString());
+}
+
+void UKelvoRenderPipelineDeferredPass::SetupImpl(const FMoviePipelineRenderPassInitSettings& InPassInitSettings) {
+  Super::SetupImpl(InPassInitSettings);
+  EnvironmentCache = {};
+  bEnvironmentWarned = false;
+  // A second layer would need a second target; a default layer would be one.
+  if (StencilLayers.size() > 1)
+    KELVO_LOG(LogKelvoRender, Warning, "Pass %s renders only its first stencil layer, %s", PassIdentifier.Name.c_str(),
+              StencilLayers.front().ToString().c_str());
+}
+
+void UKelvoRenderPipelineDeferredPass::GatherOutputPassesImpl(
+    std::vector<FMoviePipelinePassIdentifier>& ExpectedRenderPasses) {
+  ExpectedRenderPasses.push_back(GetLayerPassIdentifier());
+}
+
+void UKelvoRenderPipelineDeferredPass::RenderSample_GameThread(const FMoviePipelineRenderPassMetrics& InSampleState) {
+  kelvo::renderer::FRenderedImage Image;
+  FString Error;
+  if (StencilLayers.empty()) {
+    if (!RenderView(InSampleState, Image, Error)) return FailSample(Error);
+    AccumulateSample(PassIdentifier, GetOutputFileSortingOrder(), InSampleState, Image,
+                     bAccumulatorIncludesAlpha ? EMoviePipelineAlphaSource::ImageAlpha
+                                               : EMoviePipelineAlphaSource::Opaque);
+    return;
+  }
+  UWorld* World = UKelvoRenderPipelineLibrary::GetGameWorld();
+  if (!World) return FailSample("no world to render the stencil layer in");
+  {
+    // Every actor outside the layer gets stencil 0 for this sample only.
+    const FMoviePipelineStencilLayerScope Layer(*World, StencilLayers.front());
+    if (!RenderView(InSampleState, Image, Error)) return FailSample(Error);
+  }
+  AccumulateSample(GetLayerPassIdentifier(), GetOutputFileSortingOrder() + 1, InSampleState, Image,
+                   EMoviePipelineAlphaSource::LayerCoverage);
+}
+
+void UKelvoRenderPipelineDeferredPass::SetupRenderScene(kelvo::renderer::FRenderScene& InOutScene) const {
+  UWorld* World = UKelvoRenderPipelineLibrary::GetGameWorld();
+  UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+  UKelvoSubsystem* Hub = GameInstance ? GameInstance->GetSubsystem<UKelvoSubsystem>() : nullptr;
+  if (!Hub) return;
+  FHdrRow Row;
+  FString Error;
+  const FString RowId = Hub->GetCurrentHdrRowID().ToString();
+  if (!Hub->GetHdrRow(RowId, Row)) {
+    Error = "there is no HDR row '" + RowId + "'";
+  } else if (EnvironmentCache.Fill(Row, InOutScene.Environment, Error)) {
+    return;
+  }
+  // The scene's own environment, if it has one, stays.
+  if (!bEnvironmentWarned) {
+    KELVO_LOG(LogKelvoRender, Warning, "Rendering without the HDR environment: %s", Error.c_str());
+    bEnvironmentWarned = true;
+  }
+}
+
+UKelvoRenderPipelineDeferredPass_PathTracer::UKelvoRenderPipelineDeferredPass_PathTracer() {
+  PassIdentifier = FMoviePipelinePassIdentifier("PathTracer");
+}
+
+void UKelvoRenderPipelineDeferredPass_PathTracer::GetViewShowFlags(FEngineShowFlags& OutShowFlags,
+                                                                   EViewModeIndex& OutViewModeIndex) const {
+  OutShowFlags = FEngineShowFlags();
+  OutShowFlags.PathTracing = true;
+  OutViewModeIndex = EViewModeIndex::VMI_PathTracing;
+}

@@ -1,0 +1,219 @@
+#include "render/pipeline/KelvoRenderPipelineExecutor.h"
+
+#include "cloud/storage/KelvoCloudSubsystem.h"
+#include "engine/core/Log.h"
+#include "engine/framework/CoreDelegates.h"
+#include "engine/framework/GameInstance.h"
+#include "engine/framework/LocalPlayer.h"
+#include "engine/framework/PlayerController.h"
+#include "engine/framework/World.h"
+#include "engine/movie_pipeline/MoviePipelineMasterConfig.h"
+#include "engine/movie_pipeline/MoviePipelineOutputSetting.h"
+#include "engine/movie_pipeline/MoviePipelineQueue.h"
+#include "engine/sequencer/LevelSequence.h"
+#include "render/pipeline/KelvoMoviePipeline.h"
+#include "render/pipeline/KelvoRenderPipelineExecutorJob.h"
+#include "render/pipeline/KelvoRenderPipelineLibrary.h"
+#include "session/KelvoSubsystem.h"
+#include "session/presets/CameraPreset.h"
+#include "session/presets/KelvoLightRig.h"
+
+KELVO_IMPLEMENT_CLASS(UKelvoRenderPipelineExecutor, "KelvoRenderPipelineExecutor", "/Script/KELVO")
+
+namespace {
+
+const FName OnMapLoadFinishedName("OnMapLoadFinished");
+
+APlayerController* FirstLocalPlayerController(UWorld* World) {
+  UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+  ULocalPlayer* Player = GameInstance ? GameInstance->GetFirstGamePlayer() : nullptr;
+  return Player ? Player->GetPlayerController() : nullptr;
+}
+
+}  // namespace
+
+void UKelvoRenderPipelineExecutor::RegisterFunctions(UClass& Class) {
+  Class.AddMemberFunction(OnMapLoadFinishedName, &UKelvoRenderPipelineExecutor::OnMapLoadFinished);
+}
+
+UKelvoRenderPipelineExecutor::~UKelvoRenderPipelineExecutor() {
+  FCoreDelegates::OnBeginFrame.Remove(BeginFrameHandle);
+  FCoreDelegates::OnPreExit.Remove(PreExitHandle);
+}
+
+UKelvoSubsystem* UKelvoRenderPipelineExecutor::GetHub() const {
+  UWorld* World = UKelvoRenderPipelineLibrary::GetGameWorld();
+  UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+  return GameInstance ? GameInstance->GetSubsystem<UKelvoSubsystem>() : nullptr;
+}
+
+void UKelvoRenderPipelineExecutor::Execute(UMoviePipelineQueue* InPipelineQueue) {
+  if (UKelvoSubsystem* Hub = GetHub()) Hub->OnRenderJobsStartFinish.Broadcast(true);
+  Super::Execute(InPipelineQueue);
+}
+
+void UKelvoRenderPipelineExecutor::StartJob(UMoviePipelineExecutorJob* InJob) {
+  bJobReported = false;
+  auto* Job = Cast<UKelvoRenderPipelineExecutorJob>(InJob);
+  if (!Job) return FailCurrentJob("the job is not an application render job");
+  UWorld* World = UKelvoRenderPipelineLibrary::GetGameWorld();
+  if (!World || Job->Map.ResolveObject() != World) return FailCurrentJob("the job's world is not the game world");
+  UMoviePipelineMasterConfig* Config = Job->GetConfiguration();
+  if (!Config) return FailCurrentJob("the job has no configuration");
+
+  bCurrentJobAlpha = Job->bIsAlphaJob;
+  bCurrentSmartOrigin = Job->bIsSmartOriginSubject;
+  bCurrentAutoFocus = Job->bIsAutoFocus;
+  bCurrentAutoFrame = Job->bIsAutoFrame;
+  SaveStateBeforeRender();
+  Config->InitializeTransientSettings();
+  const UMoviePipelineOutputSetting* Output = Config->GetOutputSettings();
+  CurrentJobResolution = Output ? Output->OutputResolution : FIntPoint(1920, 1080);
+
+  if (APlayerController* Controller = FirstLocalPlayerController(World))
+    Controller->SetCinematicMode(true, true, true, true, true);
+  UKelvoSubsystem* Hub = GetHub();
+  if (Hub) Hub->OnCinematicModeChanged.Broadcast(true);
+
+  // The pipeline would fail on it anyway, but only after the scene had loaded.
+  if (!Cast<ULevelSequence>(Job->Sequence.ResolveObject()))
+    return FailCurrentJob("its level sequence " + Job->Sequence.ToString() + " does not load");
+
+  RemainingInitializationFrames = InitializationFrames;
+  if (!Hub) return OnMapLoadFinished();
+
+  Hub->OnCurrentSceneChanged.RemoveDynamic(this, OnMapLoadFinishedName);
+  Hub->OnCurrentSceneChanged.AddDynamic(this, OnMapLoadFinishedName);
+  bWaitingForScene = true;
+  SceneWaitFrames = 0;
+  FCoreDelegates::OnBeginFrame.Remove(BeginFrameHandle);
+  BeginFrameHandle = FCoreDelegates::OnBeginFrame.AddUObject(this, &UKelvoRenderPipelineExecutor::OnBeginFrameTick);
+
+  FKelvoSettings JobSettings;
+  if (!Job->SceneID.empty()) JobSettings.CurrentScene = FName(Job->SceneID);
+  if (!Job->HdrID.empty()) JobSettings.CurrentHDR = FName(Job->HdrID);
+  if (!Job->ModelFileName.empty()) JobSettings.ModelFile = Job->ModelFileName;
+  if (!Job->LightingID.empty()) JobSettings.CurrentLightRig = Job->LightingID;
+  JobSettings.ShowLights = false;
+  Hub->AccessLevel(ESettingsLevelEnum::SL_SettingsFile) += JobSettings;
+  // Broadcasts OnCurrentSceneChanged when the scene is ready, at once when it is unchanged.
+  Hub->CompositeSettings();
+}
+
+void UKelvoRenderPipelineExecutor::OnMapLoadFinished() {
+  bWaitingForScene = false;
+  UKelvoSubsystem* Hub = GetHub();
+  if (Hub) Hub->OnCurrentSceneChanged.RemoveDynamic(this, OnMapLoadFinishedName);
+  if (bJobReported) return;
+  UWorld* World = UKelvoRenderPipelineLibrary::GetGameWorld();
+  if (!World) return FailCurrentJob("there is no game world to render in");
+
+  UMoviePipelineExecutorJob* CurrentJob = GetCurrentJob();
+  if (auto* Job = Cast<UKelvoRenderPipelineExecutorJob>(CurrentJob); Job && Hub) {
+    if (Job->ModelFileName.empty())
+      Job->ModelFileName = Hub->GetSubjectModelFileName();
+    if (Job->SceneID.empty()) Job->SceneID = Hub->GetCurrentSceneRowName().ToString();
+    const UKelvoLightRig* Rig = Hub->GetLightRig(Job->LightingID);
+    if (!Rig) Rig = Hub->GetCurrentLightRig();
+    if (Rig) Job->LightingID = Rig->Name;
+    if (const UCameraPreset* Preset = Hub->GetCameraPreset(Job->ViewPresetName)) Job->ViewPresetName = Preset->Name;
+  }
+
+  UKelvoMoviePipeline* Pipeline = NewObject<UKelvoMoviePipeline>(World);
+  if (!Pipeline) return FailCurrentJob("the movie pipeline could not be made");
+  ActiveMoviePipeline = Pipeline;
+  WorkFinishedHandle =
+      Pipeline->OnMoviePipelineWorkFinishedDelegateNative.AddUObject(this, &UKelvoRenderPipelineExecutor::OnMoviePipelineFinished);
+  FCoreDelegates::OnBeginFrame.Remove(BeginFrameHandle);
+  BeginFrameHandle = FCoreDelegates::OnBeginFrame.AddUObject(this, &UKelvoRenderPipelineExecutor::OnBeginFrameTick);
+  // Each pre-exit binding acts only while a pipeline runs.
+  FCoreDelegates::OnPreExit.Remove(PreExitHandle);
+  PreExitHandle = FCoreDelegates::OnPreExit.AddUObject(this, &UKelvoRenderPipelineExecutor::OnApplicationQuit);
+  bIsRendering = true;
+  RemainingInitializationFrames = InitializationFrames;
+}
+
+void UKelvoRenderPipelineExecutor::OnBeginFrameTick() {
+  if (bWaitingForScene) {
+    if (++SceneWaitFrames > MaxSceneWaitFrames) {
+      bWaitingForScene = false;
+      if (UKelvoSubsystem* Hub = GetHub()) Hub->OnCurrentSceneChanged.RemoveDynamic(this, OnMapLoadFinishedName);
+      FailCurrentJob("its scene did not load");
+    }
+    return;
+  }
+  UMoviePipeline* Pipeline = ActiveMoviePipeline.Get();
+  if (!Pipeline) return;
+  if (RemainingInitializationFrames == 0) Pipeline->Initialize(GetCurrentJob());
+  if (RemainingInitializationFrames >= 0) --RemainingInitializationFrames;
+}
+
+void UKelvoRenderPipelineExecutor::OnMoviePipelineFinished(const FMoviePipelineOutputData& Output) {
+  UMoviePipeline* Pipeline = ActiveMoviePipeline.Get();
+  if (Pipeline) Pipeline->OnMoviePipelineWorkFinishedDelegateNative.Remove(WorkFinishedHandle);
+  FCoreDelegates::OnBeginFrame.Remove(BeginFrameHandle);
+  ActiveMoviePipeline.Reset();
+  if (bJobReported) return;
+  if (!Output.bSuccess) OnExecutorErrored(Pipeline, true, "Render job " + GetCurrentJob()->JobName + " failed");
+  RestoreStateAfterRender();
+  bJobReported = true;
+  OnIndividualPipelineFinished(Pipeline);
+}
+
+void UKelvoRenderPipelineExecutor::OnApplicationQuit() {
+  UMoviePipeline* Pipeline = ActiveMoviePipeline.Get();
+  if (!Pipeline || Pipeline->GetPipelineState() == EMovieRenderPipelineState::Finished) return;
+  Pipeline->RequestShutdown(false);
+  Pipeline->Shutdown(false);
+}
+
+void UKelvoRenderPipelineExecutor::FailCurrentJob(const FString& Reason) {
+  StopListening();
+  if (bJobReported) return;
+  UMoviePipelineExecutorJob* Job = GetCurrentJob();
+  const FString Name = Job ? Job->JobName : FString("?");
+  OnExecutorErrored(nullptr, true, "Render job " + Name + " failed: " + Reason);
+  RestoreStateAfterRender();
+  bJobReported = true;
+  OnIndividualPipelineFinished(nullptr);
+}
+
+void UKelvoRenderPipelineExecutor::StopListening() {
+  FCoreDelegates::OnBeginFrame.Remove(BeginFrameHandle);
+  bWaitingForScene = false;
+}
+
+void UKelvoRenderPipelineExecutor::SaveStateBeforeRender() {
+  bStateSaved = true;
+  if (const APlayerController* Controller = FirstLocalPlayerController(UKelvoRenderPipelineLibrary::GetGameWorld())) {
+    bSavedCinematicMode = Controller->bCinematicMode;
+    bSavedHidePawnInCinematicMode = Controller->bHidePawnInCinematicMode;
+  }
+}
+
+void UKelvoRenderPipelineExecutor::RestoreStateAfterRender() {
+  if (!bStateSaved) return;
+  bStateSaved = false;
+  if (APlayerController* Controller = FirstLocalPlayerController(UKelvoRenderPipelineLibrary::GetGameWorld()))
+    Controller->SetCinematicMode(bSavedCinematicMode, bSavedHidePawnInCinematicMode, true, true, true);
+  if (UKelvoSubsystem* Hub = GetHub()) Hub->OnCinematicModeChanged.Broadcast(false);
+}
+
+void UKelvoRenderPipelineExecutor::OnExecutorFinishedImpl() {
+  StopListening();
+  Super::OnExecutorFinishedImpl();
+  UKelvoSubsystem* Hub = GetHub();
+  UWorld* World = UKelvoRenderPipelineLibrary::GetGameWorld();
+  UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+  if (!Hub || !GameInstance) return;
+  if (Hub->IsAutomatedRendering()) {
+    if (APlayerController* Controller = World->GetFirstPlayerController()) Controller->ConsoleCommand("quit", true);
+    return;
+  }
+  // The job's one-shot values are gone: the user's scene, model, HDR and light rig come back.
+  Hub->CompositeSettings();
+  Hub->EmptyCurrentRenderPipelineSequences();
+  Hub->OnRenderJobsStartFinish.Broadcast(false);
+  if (Hub->IsRunningCloudMachine())
+    if (auto* Cloud = GameInstance->GetSubsystem<UKelvoCloudSubsystem>()) Cloud->UploadRenders(Hub->UserUID);
+}

@@ -1,0 +1,76 @@
+#pragma once
+// UKelvoRenderPipelineExecutor: renders the queue of a local render, one job
+// after another. For each job it puts the application into cinematic mode,
+// loads the job's scene, model, HDR and light rig through the hub's
+// settings-file level, waits for the scene, runs a UKelvoMoviePipeline on
+// the fifth frame after that, and restores what it changed. At the end of the
+// queue it quits an automated run, or gives the application back to the user
+// (and, on a cloud machine, uploads the renders).
+//
+// A job that cannot run (wrong class, another world, no configuration, a
+// sequence that does not load, a scene that never arrives) ends as failed at
+// once; every job is reported finished exactly once.
+
+#include <optional>
+
+#include "engine/core/IntPoint.h"
+#include "engine/delegates/Delegates.h"
+#include "engine/movie_pipeline/MoviePipelineLinearExecutorBase.h"
+#include "engine/movie_pipeline/MoviePipelineOutputData.h"
+
+class UKelvoSubsystem;
+class UWorld;
+
+class UKelvoRenderPipelineExecutor : public UMoviePipelineLinearExecutorBase {
+  KELVO_CLASS(UKelvoRenderPipelineExecutor, UMoviePipelineLinearExecutorBase)
+
+ public:
+  static void RegisterFunctions(UClass& Class);
+  ~UKelvoRenderPipelineExecutor() override;
+
+  // Frames between the scene being ready and the pipeline starting.
+  static constexpr int32 InitializationFrames = 4;
+  // A scene that has not loaded after this many frames fails its job.
+  static constexpr int32 MaxSceneWaitFrames = 600;
+
+  void Execute(UMoviePipelineQueue* InPipelineQueue) override;
+
+  // For the content; the native code does not read it.
+  UClass* RenderPreviewClass = nullptr;
+  bool bCurrentJobAlpha = false;
+  bool bCurrentSmartOrigin = false;
+  bool bCurrentAutoFocus = false;
+  bool bCurrentAutoFrame = false;
+  FIntPoint CurrentJobResolution{1920, 1080};
+
+ protected:
+  void StartJob(UMoviePipelineExecutorJob* InJob) override;
+  void OnExecutorFinishedImpl() override;
+
+ private:
+  // Bound by name to the hub's OnCurrentSceneChanged while a scene loads.
+  void OnMapLoadFinished();
+  void OnBeginFrameTick();
+  void OnMoviePipelineFinished(const FMoviePipelineOutputData& Output);
+  void OnApplicationQuit();
+
+  // Ends the current job as failed without a pipeline.
+  void FailCurrentJob(const FString& Reason);
+  void SaveStateBeforeRender();
+  void RestoreStateAfterRender();
+  void StopListening();
+
+  UKelvoSubsystem* GetHub() const;
+
+  int32 RemainingInitializationFrames = InitializationFrames;
+  int32 SceneWaitFrames = 0;
+  bool bWaitingForScene = false;
+  // The current job was reported finished; guards against a second report.
+  bool bJobReported = true;
+  bool bStateSaved = false;
+  bool bSavedCinematicMode = false;
+  bool bSavedHidePawnInCinematicMode = false;
+  FDelegateHandle BeginFrameHandle;
+  FDelegateHandle PreExitHandle;
+  FDelegateHandle WorkFinishedHandle;
+};

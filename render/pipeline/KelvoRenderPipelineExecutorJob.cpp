@@ -1,0 +1,18 @@
+#include "render/pipeline/KelvoRenderPipelineExecutorJob.h"
+
+KELVO_IMPLEMENT_CLASS(UKelvoRenderPipelineExecutorJob, "KelvoRenderPipelineExecutorJob", "/Script/KELVO")
+
+void UKelvoRenderPipelineExecutorJob::CopyPropertiesFrom(const UMoviePipelineExecutorJob& Source) {
+  Super::CopyPropertiesFrom(Source);
+  const auto* Kelvo = Cast<UKelvoRenderPipelineExecutorJob>(&Source);
+  if (!Kelvo) return;
+  SceneID = Kelvo->SceneID;
+  HdrID = Kelvo->HdrID;
+  ModelFileName = Kelvo->ModelFileName;
+  LightingID = Kelvo->LightingID;
+  ViewPresetName = Kelvo->ViewPresetName;
+  bIsAlphaJob = Kelvo->bIsAlphaJob;
+  bIsSmartOriginSubject = Kelvo->bIsSmartOriginSubject;
+  bIsAutoFocus = Kelvo->bIsAutoFocus;
+  bIsAutoFrame = Kelvo->bIsAutoFrame;
+}
