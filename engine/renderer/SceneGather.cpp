@@ -1,5 +1,6 @@
 #include "engine/renderer/SceneGather.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <unordered_map>
@@ -165,6 +166,11 @@ FRenderEnvironment LoadEnvironmentImage(const FString& Path, bool bSRGB) {
 }
 
 bool GatherRenderScene(const UWorld& World, const FMinimalViewInfo& View, FRenderScene& Out) {
+  return GatherRenderScene(World, View, Out, FGatherOptions());
+}
+
+bool GatherRenderScene(const UWorld& World, const FMinimalViewInfo& View, FRenderScene& Out,
+                       const FGatherOptions& Options) {
   Out = FRenderScene();
   FRenderCamera Cam = MakeRenderCamera(View);
   if (!Finite(Cam.Position) || !Finite(Cam.Forward) || Length(Cam.Forward) < 0.5f) return false;
@@ -181,6 +187,9 @@ bool GatherRenderScene(const UWorld& World, const FMinimalViewInfo& View, FRende
   bool bHaveSky = false;
   for (AActor* Actor : World.GetActors()) {
     if (!IsValid(Actor) || Actor->IsHidden()) continue;
+    const bool bByLayer = !Options.StencilLayer.IsNone();
+    const bool bInLayer =
+        bByLayer && std::find(Actor->Layers.begin(), Actor->Layers.end(), Options.StencilLayer) != Actor->Layers.end();
     for (UProceduralMeshComponent* C : Actor->GetComponents<UProceduralMeshComponent>()) {
       if (!IsValid(C) || !ComponentShows(*C)) continue;
       for (int32 SI = 0; SI < C->GetNumSections(); ++SI) {
@@ -188,6 +197,7 @@ bool GatherRenderScene(const UWorld& World, const FMinimalViewInfo& View, FRende
         if (!S || !S->bSectionVisible || S->ProcIndexBuffer.size() < 3 || S->ProcVertexBuffer.empty()) continue;
         FRenderMesh& M = Out.Meshes.emplace_back();
         GatherSection(*C, *S, MaterialFor(C->GetMaterial(SI)), M);
+        if (bByLayer) M.Stencil = bInLayer ? 1 : 0;
         if (M.Indices.empty()) Out.Meshes.pop_back();
       }
     }

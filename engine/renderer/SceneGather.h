@@ -27,6 +27,16 @@ namespace kelvo::renderer {
 // still gives a scene: the environment alone.
 bool GatherRenderScene(const UWorld& World, const FMinimalViewInfo& View, FRenderScene& Out);
 
+struct FGatherOptions {
+  // When set, the stencil marks this actor layer: meshes of actors whose
+  // Layers hold the name get stencil 1 and every other mesh 0, whatever their
+  // custom-depth settings (a stencil-layer pass renders that way). When
+  // none, each mesh's stencil is its custom-depth stencil value.
+  FName StencilLayer = NAME_None;
+};
+bool GatherRenderScene(const UWorld& World, const FMinimalViewInfo& View, FRenderScene& Out,
+                       const FGatherOptions& Options);
+
 // The camera of a view, as the renderers take it.
 FRenderCamera MakeRenderCamera(const FMinimalViewInfo& View);
 

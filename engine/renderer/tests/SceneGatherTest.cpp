@@ -267,3 +267,33 @@ TEST_F(SceneGatherTest, GatheredSubjectRendersIntoTheStencilLayer) {
 
 }  // namespace
 }  // namespace kelvo::renderer
+
+namespace kelvo::renderer {
+namespace {
+
+TEST_F(SceneGatherTest, AStencilLayerMarksItsActorsOnly) {
+  UProceduralMeshComponent* Subject = AddMesh(FTransform());
+  AddTriangle(Subject, 0);
+  Subject->GetOwner()->Layers = {FName("Props"), FName("subjectlayer")};  // names compare without case
+  UProceduralMeshComponent* Other = AddMesh(FTransform());
+  AddTriangle(Other, 0);
+  Other->SetRenderCustomDepth(true);
+  Other->SetCustomDepthStencilValue(5);
+
+  FRenderScene ByDepth;
+  ASSERT_TRUE(GatherRenderScene(*World, FMinimalViewInfo(), ByDepth));
+  ASSERT_EQ(ByDepth.Meshes.size(), 2u);
+  EXPECT_EQ(ByDepth.Meshes[0].Stencil, 0);
+  EXPECT_EQ(ByDepth.Meshes[1].Stencil, 5);
+
+  FGatherOptions Options;
+  Options.StencilLayer = FName("SubjectLayer");
+  FRenderScene ByLayer;
+  ASSERT_TRUE(GatherRenderScene(*World, FMinimalViewInfo(), ByLayer, Options));
+  ASSERT_EQ(ByLayer.Meshes.size(), 2u);
+  EXPECT_EQ(ByLayer.Meshes[0].Stencil, 1);
+  EXPECT_EQ(ByLayer.Meshes[1].Stencil, 0);
+}
+
+}  // namespace
+}  // namespace kelvo::renderer
