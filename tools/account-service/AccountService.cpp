@@ -130,9 +130,11 @@ void FAccountService::Record(const httplib::Request& Req) {
     }
     // Secrets are recorded by what they match, never by value.
     std::string Shown = "<" + std::to_string(Value.size()) + " characters>";
-    if (Name.size() == 13 && Value.starts_with("Bearer ")) {
+    if (Value == "Bearer" || Value == "Bearer ") {
+      Shown = "Bearer <empty>";  // the server trims the value's trailing space
+    } else if (Value.starts_with("Bearer ")) {
       const FUser* User = FindByBearer(Req);
-      Shown = Value == "Bearer " ? "Bearer <empty>" : User ? "Bearer <token of " + User->Email + ">" : "Bearer <unknown>";
+      Shown = User ? "Bearer <token of " + User->Email + ">" : "Bearer <unknown>";
     }
     Headers[Name] = Shown;
   }

@@ -106,17 +106,26 @@ FAccountServiceProcess::~FAccountServiceProcess() {
 
 FString FAccountServiceProcess::BaseUrl() const { return "https://127.0.0.1:" + std::to_string(Port) + "/"; }
 
-nlohmann::json FAccountServiceProcess::Control(const char* Method, const char* Path, const nlohmann::json& Body) const {
+FAccountServiceProcess::FReply FAccountServiceProcess::Send(
+    const char* Method, const char* Path, const std::string& Body,
+    const std::vector<std::pair<std::string, std::string>>& Headers) const {
   httplib::SSLClient Client("127.0.0.1", Port);
   Client.set_ca_cert_path(Certificates.CaFile.c_str());
   Client.enable_server_certificate_verification(true);
   Client.set_connection_timeout(10);
   Client.set_read_timeout(10);
-  const httplib::Result Result = std::string(Method) == "GET"
-                                     ? Client.Get(Path)
-                                     : Client.Post(Path, Body.dump(), "application/json");
-  if (!Result || Result->status != 200) return nullptr;
-  return nlohmann::json::parse(Result->body, nullptr, false);
+  httplib::Headers Sent;
+  for (const auto& [Name, Value] : Headers) Sent.emplace(Name, Value);
+  const httplib::Result Result = std::string(Method) == "GET" ? Client.Get(Path, Sent)
+                                                              : Client.Post(Path, Sent, Body, "application/json");
+  if (!Result) return {};
+  return {Result->status, Result->body};
+}
+
+nlohmann::json FAccountServiceProcess::Control(const char* Method, const char* Path, const nlohmann::json& Body) const {
+  const FReply Reply = Send(Method, Path, Body.dump());
+  if (Reply.Status != 200) return nullptr;
+  return nlohmann::json::parse(Reply.Body, nullptr, false);
 }
 
 bool FAccountServiceProcess::Script(const nlohmann::json& Rule) const {

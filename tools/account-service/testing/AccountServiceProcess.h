@@ -5,6 +5,9 @@
 // process, through its standard input).
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -31,6 +34,14 @@ class FAccountServiceProcess {
   FString BaseUrl() const;
   // The test authority that signed the service's certificate.
   const FString& CaFile() const { return Certificates.CaFile; }
+
+  struct FReply {
+    int Status = 0;  // 0: no reply
+    std::string Body;
+  };
+  // One request to the service, over TLS checked against the test authority.
+  FReply Send(const char* Method, const char* Path, const std::string& Body,
+              const std::vector<std::pair<std::string, std::string>>& Headers = {}) const;
 
   // Control routes; false or null when the service did not answer.
   bool Script(const nlohmann::json& Rule) const;
