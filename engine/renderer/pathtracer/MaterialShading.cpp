@@ -36,6 +36,32 @@ FVec3f BentNormal(const FRenderMaterial& M, const FTextureSet& Textures, const F
   return Length(Bent) > 0.0f ? Bent : N;
 }
 
+// The rasteriser's energy bookkeeping: the diffuse lobe keeps what the
+// specular one leaves (from the split-sum table) and the specular lobe gains
+// the energy single scattering misses (Fdez-Aguera's multiple-scattering
+// term, with the lobe's own albedo). The grazing part fades out with F0 as
+// in the lobe's Fresnel.
+void SplitEnergy(FSurfaceParams& L, float NoV) {
+  NoV = std::clamp(NoV, 1e-4f, 1.0f);
+  const FEnvBRDF Env = EnvironmentBRDF(NoV, L.Roughness);
+  const float LobeAlbedo = GgxDirectionalAlbedo(NoV, L.Roughness);
+  const float Grazing = std::min(1.0f, 50.0f * L.SpecularF0.G);
+  const float Ess = Env.Scale + Env.Bias * Grazing;
+  const float Ems = 1.0f - Ess;
+  const float F0[3] = {L.SpecularF0.R, L.SpecularF0.G, L.SpecularF0.B};
+  float Keep[3], Boost[3];
+  for (int32 C = 0; C < 3; ++C) {
+    const float FssEss = F0[C] * Env.Scale + Env.Bias * Grazing;
+    const float Favg = F0[C] + (1.0f - F0[C]) / 21.0f;
+    const float Fms = FssEss * Favg / std::max(1.0f - Ems * Favg, 1e-4f);
+    const float SpecAlbedo = std::min(FssEss + Fms * Ems, 1.0f);
+    Keep[C] = std::max(1.0f - SpecAlbedo * L.SpecularWeight, 0.0f);
+    Boost[C] = 1.0f + F0[C] * (1.0f / std::max(LobeAlbedo, 1e-3f) - 1.0f);
+  }
+  L.DiffuseColor *= FRgb{Keep[0], Keep[1], Keep[2]};
+  L.SpecularBoost = {Boost[0], Boost[1], Boost[2]};
+}
+
 }  // namespace
 
 FShadedSurface ShadeSurface(const FRenderMaterial& M, const FTextureSet& Textures, const FSurfacePoint& P,
@@ -74,18 +100,7 @@ FShadedSurface ShadeSurface(const FRenderMaterial& M, const FTextureSet& Texture
     L.SpecularF0 = Lerp(FRgb{F0, F0, F0}, Base, Metallic);
   }
 
-  // The diffuse lobe gets what the specular lobe leaves (its directional
-  // albedo from the split-sum table; the grazing part fades out with F0 as
-  // in the lobe's Fresnel).
-  if (L.SpecularWeight > 0.0f) {
-    const float NoV = std::clamp(Dot(S.ShadingNormal, View) * (Dot(P.GeometricNormal, View) < 0.0f ? -1.0f : 1.0f),
-                                 0.0f, 1.0f);
-    const FEnvBRDF Env = EnvironmentBRDF(NoV, L.Roughness);
-    const float Grazing = std::min(1.0f, 50.0f * L.SpecularF0.G);
-    const FRgb SpecAlbedo = L.SpecularF0 * Env.Scale + FRgb{1.0f, 1.0f, 1.0f} * (Env.Bias * Grazing);
-    const FRgb Keep = FRgb{1.0f, 1.0f, 1.0f} + SpecAlbedo * -L.SpecularWeight;
-    L.DiffuseColor *= FRgb{std::max(Keep.R, 0.0f), std::max(Keep.G, 0.0f), std::max(Keep.B, 0.0f)};
-  }
+  if (L.SpecularWeight > 0.0f) SplitEnergy(L, Dot(S.ShadingNormal, View) * (Dot(P.GeometricNormal, View) < 0.0f ? -1.0f : 1.0f));
 
   if (S.bGlass) {
     S.Glass.bDielectric = true;

@@ -108,7 +108,14 @@ FPathSample FPathIntegrator::Trace(const FCameraRay& Ray, FPathRandom& Random) c
     }
 
     const FSurfacePoint S = Traced.Interpolate(Hit, Dir);
-    const FShadedSurface Shaded = ShadeSurface(Traced.MaterialOf(Hit.MeshIndex), Textures, S, -Dir);
+    const FRenderMaterial& Material = Traced.MaterialOf(Hit.MeshIndex);
+    if (bCameraRay && S.bBackFacing && !Material.bTwoSided) {
+      // The camera does not see the back of one-sided surfaces, as in the rasteriser.
+      if (++Crossings > MaxCrossings) break;
+      Origin = OffsetRayOrigin(S.Position, S.GeometricNormal, Dir);
+      continue;
+    }
+    const FShadedSurface Shaded = ShadeSurface(Material, Textures, S, -Dir);
     bool bGlassPart = false;
     if (Shaded.Coverage < 1.0f && Random.NextFloat() >= Shaded.Coverage) {
       if (!Shaded.bGlass) {
@@ -165,8 +172,10 @@ uint8 FPathIntegrator::NearestStencil(const FCameraRay& Ray) const {
     if (!Traced.Intersect(Origin, Ray.Direction, Infinity, Hit)) return 0;
     const FRenderMaterial& M = Traced.MaterialOf(Hit.MeshIndex);
     const FSurfacePoint S = Traced.Interpolate(Hit, Ray.Direction);
-    if (M.BlendMode != EBlendMode::BLEND_Masked || ShadeSurface(M, Textures, S, -Ray.Direction).Coverage > 0.0f)
-      return Traced.Mesh(Hit.MeshIndex).Stencil;
+    const bool bCulled = S.bBackFacing && !M.bTwoSided;
+    const bool bCutOut =
+        M.BlendMode == EBlendMode::BLEND_Masked && ShadeSurface(M, Textures, S, -Ray.Direction).Coverage <= 0.0f;
+    if (!bCulled && !bCutOut) return Traced.Mesh(Hit.MeshIndex).Stencil;
     Origin = OffsetRayOrigin(S.Position, S.GeometricNormal, Ray.Direction);
   }
   return 0;

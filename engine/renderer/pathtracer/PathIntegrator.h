@@ -25,7 +25,8 @@ class FPathIntegrator {
                   const FEnvironmentSampler& InEnvironment, int32 InMaxBounces);
 
   FPathSample Trace(const FCameraRay& Ray, FPathRandom& Random) const;
-  // Stencil of the nearest surface along the ray that is not masked out.
+  // Stencil of the nearest surface along the ray that the camera sees
+  // (not masked out, not the back of a one-sided surface).
   uint8 NearestStencil(const FCameraRay& Ray) const;
 
  private:

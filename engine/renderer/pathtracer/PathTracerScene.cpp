@@ -159,13 +159,17 @@ FSurfacePoint FPathTracerScene::Interpolate(const FRayHit& Hit, const FVec3f& Ra
 
   const size_t N = M.Positions.size();
   FVec3f Ns = Ng;
+  bool bSmooth = false;
   if (M.Normals.size() == N) {
     const FVec3f Interp = Normalize(Barycentric(M.Normals[I0], M.Normals[I1], M.Normals[I2], U, V));
     if (Length(Interp) > 0.0f) {
       Ns = Interp;
+      bSmooth = true;
       if (Dot(Ng, Ns) < 0.0f) Ng = -Ng;
     }
-  } else if (Dot(Ng, RayDirection) > 0.0f) {
+  }
+  S.bBackFacing = Dot(Ng, RayDirection) > 0.0f;
+  if (!bSmooth && S.bBackFacing) {
     // Faceted meshes: the face looks at the ray.
     Ng = -Ng;
     Ns = Ng;

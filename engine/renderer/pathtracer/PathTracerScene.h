@@ -29,6 +29,9 @@ struct FSurfacePoint {
   FVec2f UV;
   FLinearColor Color{1, 1, 1, 1};
   uint32 MeshIndex = 0;
+  // The ray arrived from behind the face (its winding normal turned to the
+  // vertex normals): what a one-sided material hides from the camera.
+  bool bBackFacing = false;
 };
 
 class FPathTracerScene {

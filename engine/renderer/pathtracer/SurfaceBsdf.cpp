@@ -1,6 +1,7 @@
 #include "engine/renderer/pathtracer/SurfaceBsdf.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace kelvo::renderer::pathtracer {
@@ -54,7 +55,47 @@ FVec3f SampleCosineHemisphere(float U0, float U1) {
   return {R * std::cos(Phi), R * std::sin(Phi), std::sqrt(std::max(0.0f, 1.0f - U0))};
 }
 
+constexpr int32_t AlbedoTableSize = 32;
+using FAlbedoTable = std::array<float, AlbedoTableSize * AlbedoTableSize>;
+
+// Under visible-normal sampling the weight of a white GGX lobe is G2 / G1(wo).
+FAlbedoTable BuildAlbedoTable() {
+  FAlbedoTable Table{};
+  constexpr int32_t Strata = 24;
+  for (int32_t R = 0; R < AlbedoTableSize; ++R) {
+    const float Rough = std::max(MinRoughness, float(R) / float(AlbedoTableSize - 1));
+    const float Alpha = Rough * Rough;
+    for (int32_t C = 0; C < AlbedoTableSize; ++C) {
+      const float CosWo = std::max(1e-3f, float(C) / float(AlbedoTableSize - 1));
+      const FVec3f Wo{std::sqrt(1.0f - CosWo * CosWo), 0.0f, CosWo};
+      const float LambdaO = SmithLambda(Wo, Alpha);
+      double Sum = 0.0;
+      for (int32_t I = 0; I < Strata; ++I)
+        for (int32_t J = 0; J < Strata; ++J) {
+          const FVec3f H = SampleGgxVisibleNormal(Wo, Alpha, (float(I) + 0.5f) / Strata, (float(J) + 0.5f) / Strata);
+          const FVec3f Wi = Reflect(Wo, H);
+          if (Wi.Z <= 0.0f) continue;
+          Sum += (1.0f + LambdaO) / (1.0f + LambdaO + SmithLambda(Wi, Alpha));
+        }
+      Table[size_t(R) * AlbedoTableSize + size_t(C)] = float(Sum / (Strata * Strata));
+    }
+  }
+  return Table;
+}
+
 }  // namespace
+
+float GgxDirectionalAlbedo(float CosWo, float Roughness) {
+  static const FAlbedoTable Table = BuildAlbedoTable();
+  const float X = std::clamp(CosWo, 0.0f, 1.0f) * float(AlbedoTableSize - 1);
+  const float Y = std::clamp(Roughness, 0.0f, 1.0f) * float(AlbedoTableSize - 1);
+  const int32_t X0 = std::min(int32_t(X), AlbedoTableSize - 2), Y0 = std::min(int32_t(Y), AlbedoTableSize - 2);
+  const float TX = X - float(X0), TY = Y - float(Y0);
+  auto At = [&](int32_t Xi, int32_t Yi) { return Table[size_t(Yi) * AlbedoTableSize + size_t(Xi)]; };
+  const float Top = At(X0, Y0) + (At(X0 + 1, Y0) - At(X0, Y0)) * TX;
+  const float Bottom = At(X0, Y0 + 1) + (At(X0 + 1, Y0 + 1) - At(X0, Y0 + 1)) * TX;
+  return Top + (Bottom - Top) * TY;
+}
 
 float FresnelDielectric(float CosI, float Eta) {
   CosI = std::clamp(CosI, 0.0f, 1.0f);
@@ -73,7 +114,8 @@ FSurfaceBsdf::FSurfaceBsdf(const FSurfaceParams& InParams, const FFrame& InFrame
 }
 
 float FSurfaceBsdf::SpecularProbability(float CosWo) const {
-  const float Spec = FresnelSchlick(Params.SpecularF0, CosWo).Luminance() * Params.SpecularWeight;
+  const float Spec =
+      (FresnelSchlick(Params.SpecularF0, CosWo) * Params.SpecularBoost).Luminance() * Params.SpecularWeight;
   const float Diff = Params.DiffuseColor.Luminance();
   if (Spec + Diff <= 0.0f) return 0.0f;
   // Keep both lobes reachable so that MIS weights stay meaningful.
@@ -101,7 +143,7 @@ FRgb FSurfaceBsdf::Eval(const FVec3f& WoWorld, const FVec3f& WiWorld, float& Out
     const float LambdaI = SmithLambda(Wi, Alpha);
     const float G2 = 1.0f / (1.0f + LambdaO + LambdaI);
     const FRgb Fr = FresnelSchlick(Params.SpecularF0, Dot(Wo, H));
-    F += Fr * (Params.SpecularWeight * D * G2 / (4.0f * Wo.Z));
+    F += Fr * Params.SpecularBoost * (Params.SpecularWeight * D * G2 / (4.0f * Wo.Z));
     const float G1 = 1.0f / (1.0f + LambdaO);
     Pdf += PSpec * G1 * D / (4.0f * Wo.Z);
   }

@@ -12,6 +12,9 @@ struct FSurfaceParams {
   FRgb DiffuseColor{0.0f, 0.0f, 0.0f};
   FRgb SpecularF0{0.04f, 0.04f, 0.04f};
   float SpecularWeight = 1.0f;
+  // Scales the specular lobe for the energy that single scattering misses
+  // between microfacets (1 = none).
+  FRgb SpecularBoost{1.0f, 1.0f, 1.0f};
   float Roughness = 0.5f;
   bool bDielectric = false;  // smooth glass instead of the lobes above
   float Ior = 1.5f;
@@ -50,6 +53,10 @@ class FSurfaceBsdf {
   FVec3f Ng;
   float Alpha;
 };
+
+// Directional albedo of the GGX lobe with a white Fresnel (F = 1), from a
+// table integrated once; what is missing from 1 is lost to single scattering.
+float GgxDirectionalAlbedo(float CosWo, float Roughness);
 
 // Unpolarised Fresnel reflectance of a dielectric; Eta = n_inside / n_outside
 // seen from the side CosI is measured on (CosI > 0).

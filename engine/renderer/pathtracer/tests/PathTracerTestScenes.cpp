@@ -39,6 +39,10 @@ FRenderMesh MakeQuad(const FVec3f& A, const FVec3f& B, const FVec3f& C, const FV
   return M;
 }
 
+FRenderMesh MakeWall(float X0, float YMin, float YMax, float ZMin, float ZMax) {
+  return MakeQuad({X0, YMin, ZMax}, {X0, YMax, ZMax}, {X0, YMax, ZMin}, {X0, YMin, ZMin});
+}
+
 FRenderEnvironment UniformEnvironment(float Radiance) {
   FRenderEnvironment Env;
   Env.Width = 8;

@@ -141,7 +141,7 @@ TEST(PathTracer, GlassSphereTransmitsWhatLiesBehindIt) {
   auto Render = [](const FRenderMaterial& Material) {
     FRenderScene Scene = SphereScene(Material, 0.0f);
     Scene.Materials.push_back(EmissiveMaterial({1.0f, 0.0f, 0.0f, 1.0f}));
-    FRenderMesh Wall = MakeQuad({900, -2000, -2000}, {900, 2000, -2000}, {900, 2000, 2000}, {900, -2000, 2000});
+    FRenderMesh Wall = MakeWall(900, -2000, 2000, -2000, 2000);
     Wall.MaterialIndex = 1;
     Scene.Meshes.push_back(std::move(Wall));
     return RenderOrFail(Scene, Settings(32, 32, 16));
@@ -166,9 +166,9 @@ FRenderScene EdgeScene(float FStop, float FocusDistance) {
   FRenderScene Scene;
   Scene.Materials.push_back(EmissiveMaterial({1, 1, 1, 1}));
   Scene.Materials.push_back(EmissiveMaterial({0, 0, 0, 1}));
-  FRenderMesh White = MakeQuad({500, -1000, -1000}, {500, 0, -1000}, {500, 0, 1000}, {500, -1000, 1000});
+  FRenderMesh White = MakeWall(500, -1000, 0, -1000, 1000);
   White.MaterialIndex = 0;
-  FRenderMesh Black = MakeQuad({500, 0, -1000}, {500, 1000, -1000}, {500, 1000, 1000}, {500, 0, 1000});
+  FRenderMesh Black = MakeWall(500, 0, 1000, -1000, 1000);
   Black.MaterialIndex = 1;
   Scene.Meshes = {White, Black};
   Scene.Camera.HorizontalFovDegrees = 40.0f;
@@ -311,7 +311,7 @@ TEST(PathTracer, LayerCoverageAndStencilComeFromPrimaryHits) {
   Cutout.BlendMode = EBlendMode::BLEND_Masked;
   Cutout.BaseColor.A = 0.2f;
   Scene.Materials.push_back(Cutout);
-  FRenderMesh Card = MakeQuad({200, -500, -500}, {200, 500, -500}, {200, 500, 500}, {200, -500, 500});
+  FRenderMesh Card = MakeWall(200, -500, 500, -500, 500);
   Card.MaterialIndex = 1;
   Card.Stencil = 2;
   Scene.Meshes.push_back(Card);
@@ -336,7 +336,7 @@ TEST(PathTracer, TranslucencyLetsPartOfTheViewThrough) {
   Veil.BaseColor.A = 0.25f;
   FRenderScene Scene;
   Scene.Materials.push_back(Veil);
-  FRenderMesh Card = MakeQuad({200, -500, -500}, {200, 500, -500}, {200, 500, 500}, {200, -500, 500});
+  FRenderMesh Card = MakeWall(200, -500, 500, -500, 500);
   Card.MaterialIndex = 0;
   Card.Stencil = 1;
   Scene.Meshes.push_back(Card);
@@ -347,6 +347,27 @@ TEST(PathTracer, TranslucencyLetsPartOfTheViewThrough) {
   double Coverage = 0;
   for (const float C : Image.LayerCoverage) Coverage += C;
   EXPECT_NEAR(Coverage / Image.LayerCoverage.size(), 0.25, 0.02);
+}
+
+// The camera does not see the back of a one-sided surface; light paths do.
+TEST(PathTracer, OneSidedBackFacesAreHiddenFromTheCamera) {
+  for (const bool bTwoSided : {false, true}) {
+    FRenderScene Scene;
+    FRenderMaterial Green = EmissiveMaterial({0, 1, 0, 1});
+    Green.bTwoSided = bTwoSided;
+    Scene.Materials.push_back(Green);
+    FRenderMesh Away = MakeWall(300, -500, 500, -500, 500);
+    for (FVec3f& N : Away.Normals) N = {1, 0, 0};
+    Away.MaterialIndex = 0;
+    Away.Stencil = 1;
+    Scene.Meshes.push_back(Away);
+    Scene.Environment = UniformEnvironment(0.25f);
+    const FRenderedImage Image = RenderOrFail(Scene, Settings(8, 2));
+    const size_t Centre = 4 * 8 + 4;
+    EXPECT_EQ(Image.Pixels[Centre].G, bTwoSided ? 1.0f : 0.25f);
+    EXPECT_EQ(Image.Stencil[Centre], bTwoSided ? 1 : 0);
+    EXPECT_EQ(Image.LayerCoverage[Centre], bTwoSided ? 1.0f : 0.0f);
+  }
 }
 
 TEST(PathTracer, RefusesSizesItCannotDrawAndSkipsBrokenMeshes) {
@@ -365,12 +386,12 @@ TEST(PathTracer, RefusesSizesItCannotDrawAndSkipsBrokenMeshes) {
   }
 
   FRenderScene Broken = SphereScene(DiffuseMaterial(0.5f), 1.0f);
-  FRenderMesh BadIndex = MakeQuad({100, -10, -10}, {100, 10, -10}, {100, 10, 10}, {100, -10, 10});
+  FRenderMesh BadIndex = MakeWall(100, -10, 10, -10, 10);
   BadIndex.Indices.back() = 99;
   FRenderMesh Partial = BadIndex;
   Partial.Indices = {0, 1};
   FRenderMesh Empty;
-  FRenderMesh BadMaterial = MakeQuad({150, -10, -10}, {150, 10, -10}, {150, 10, 10}, {150, -10, 10});
+  FRenderMesh BadMaterial = MakeWall(150, -10, 10, -10, 10);
   BadMaterial.MaterialIndex = 7;
   BadMaterial.Normals.resize(2);  // wrong count: faceted instead
   Broken.Meshes.insert(Broken.Meshes.end(), {BadIndex, Partial, Empty, BadMaterial});

@@ -75,6 +75,29 @@ INSTANTIATE_TEST_SUITE_P(Lobes, SurfaceBsdfLobes,
                                            FLobeCase{"MetalRough", Lobes(0.0f, 0.9f, 0.6f), 60.0f},
                                            FLobeCase{"MetalGlossy", Lobes(0.0f, 0.95f, 0.35f), 20.0f}));
 
+// A white metal whose lobe is boosted by the energy single scattering
+// misses reflects everything it receives (3%), at any roughness and angle.
+TEST(SurfaceBsdf, BoostedWhiteMetalConservesEnergy) {
+  EXPECT_NEAR(GgxDirectionalAlbedo(1.0f, 0.0f), 1.0f, 0.01f);
+  EXPECT_LT(GgxDirectionalAlbedo(0.5f, 1.0f), GgxDirectionalAlbedo(0.5f, 0.5f));
+  for (const float Roughness : {0.2f, 0.5f, 0.8f, 1.0f})
+    for (const float View : {10.0f, 45.0f, 75.0f}) {
+      FSurfaceParams P = Lobes(0.0f, 1.0f, Roughness);
+      const float Boost = 1.0f / GgxDirectionalAlbedo(std::cos(View * Pi / 180.0f), Roughness);
+      P.SpecularBoost = {Boost, Boost, Boost};
+      const FSurfaceBsdf Bsdf(P, ZUp, {0, 0, 1});
+      FPathRandom Random(7, 8, 9);
+      double Sum = 0.0;
+      constexpr int32 N = 100000;
+      for (int32 I = 0; I < N; ++I) {
+        FBsdfSample S;
+        if (Bsdf.Sample(FromAngle(View), Random.NextFloat(), Random.NextFloat(), Random.NextFloat(), S))
+          Sum += S.Weight.R;
+      }
+      EXPECT_NEAR(Sum / N, 1.0, 0.03) << "roughness " << Roughness << " at " << View << " degrees";
+    }
+}
+
 TEST(SurfaceBsdf, LambertReflectsItsAlbedo) {
   const FSurfaceBsdf Bsdf(Lobes(0.6f, 0.0f, 1.0f), ZUp, {0, 0, 1});
   FPathRandom Random(4, 5, 6);
