@@ -10,6 +10,8 @@ namespace {
 using nlohmann::json;
 
 constexpr int kMaxDelayMs = 60'000;
+// The oldest requests are forgotten beyond this many.
+constexpr std::size_t kMaxRecordedRequests = 10'000;
 
 void Reply(httplib::Response& Res, int Status, const json& Body) {
   Res.status = Status;
@@ -143,6 +145,7 @@ void FAccountService::Record(const httplib::Request& Req) {
   json Entry{{"method", Req.method}, {"path", Req.path}, {"headers", Headers}};
   Entry["body"] = Body.is_discarded() ? json(Req.body.empty() ? "" : "<not JSON>") : Body;
   Entry["rawBodyEmpty"] = Req.body.empty();
+  if (Requests.size() >= kMaxRecordedRequests) Requests.erase(Requests.begin());
   Requests.push_back(Entry);
   if (!RecordFile.empty()) {
     std::ofstream Out(RecordFile, std::ios::app);
