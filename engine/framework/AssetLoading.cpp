@@ -62,7 +62,13 @@ UObject* StaticFindObject(const FString& ObjectPath) {
   const FString Path = kelvo::assets::NormalizeObjectPath(ObjectPath);
   UPackage* Package = FindPackage(FPackageName::ObjectPathToPackageName(Path));
   if (!Package) return nullptr;
-  return FUObjectArray::Get().FindObject(Package, FName(FPackageName::ObjectPathToObjectName(Path)));
+  // "/Pkg.Outer:Inner" names an object inside another one (a level sequence in its world).
+  UObject* Found = Package;
+  for (const FString& Segment : kelvo::str::Split(FPackageName::ObjectPathToObjectName(Path), ':', false)) {
+    Found = FUObjectArray::Get().FindObject(Found, FName(Segment));
+    if (!Found) return nullptr;
+  }
+  return Found;
 }
 
 UObject* StaticLoadObject(UClass* Class, const FString& ObjectPath) {

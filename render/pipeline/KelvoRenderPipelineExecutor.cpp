@@ -22,7 +22,8 @@ KELVO_IMPLEMENT_CLASS(UKelvoRenderPipelineExecutor, "KelvoRenderPipelineExecutor
 
 namespace {
 
-const FName OnMapLoadFinishedName("OnMapLoadFinished");
+// A literal, not an FName: the class registers its functions during static initialisation.
+constexpr const char* OnMapLoadFinishedName = "OnMapLoadFinished";
 
 APlayerController* FirstLocalPlayerController(UWorld* World) {
   UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
