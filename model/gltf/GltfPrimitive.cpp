@@ -98,12 +98,12 @@ std::vector<int32> ReadIndices(const FDocument& Document, int32 Index, uint64 Ve
 
 }  // namespace
 
-FColor8 QuantizeRound(float R, float G, float B, float A) {
+FColor QuantizeRound(float R, float G, float B, float A) {
   auto Channel = [](float V) {
     const float Clamped = V > 0.0f ? (V < 1.0f ? V : 1.0f) : 0.0f;  // NaN becomes 0
     return uint8(std::lround(Clamped * 255.0f));
   };
-  return FColor8{Channel(R), Channel(G), Channel(B), Channel(A)};
+  return FColor(Channel(R), Channel(G), Channel(B), Channel(A));
 }
 
 std::optional<FSectionData> ReadTrianglePrimitive(const FDocument& Document, const gltf::FPrimitive& Primitive) {

@@ -5,19 +5,15 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/Color.h"
 #include "engine/core/Math.h"
 #include "engine/framework/ProceduralMeshComponent.h"
 #include "engine/gltf/Document.h"
 
 namespace kelvo::gltfimport {
 
-// 8-bit RGBA, rounded from linear values without sRGB conversion.
-struct FColor8 {
-  uint8 R = 255, G = 255, B = 255, A = 255;
-  constexpr bool operator==(const FColor8&) const = default;
-};
-
-FColor8 QuantizeRound(float R, float G, float B, float A);
+// 8-bit RGBA rounded from linear values, without sRGB conversion.
+FColor QuantizeRound(float R, float G, float B, float A);
 
 struct FSectionData {
   std::vector<FVector> Positions;
@@ -25,7 +21,7 @@ struct FSectionData {
   // Empty or one entry per position.
   std::vector<FVector> Normals;
   std::vector<FVector2D> UV0;
-  std::vector<FColor8> Colors;
+  std::vector<FColor> Colors;
   std::vector<FProcMeshTangent> Tangents;
 };
 

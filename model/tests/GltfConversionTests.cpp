@@ -15,7 +15,6 @@ namespace {
 
 using namespace kelvo::gltf;
 using namespace kelvo::gltf::test;
-using kelvo::gltfimport::FColor8;
 using kelvo::gltfimport::FSectionData;
 using kelvo::gltfimport::ReadTrianglePrimitive;
 
@@ -179,7 +178,7 @@ TEST(GltfPrimitiveTest, OptionalAttributesAreConvertedWhenTheyFit) {
   EXPECT_TRUE(Section->Tangents[0].bFlipTangentY);
   EXPECT_EQ(Section->Tangents[1].TangentX, FVector(0, 0, 1));
   EXPECT_FALSE(Section->Tangents[1].bFlipTangentY);
-  EXPECT_EQ(Section->Colors, (std::vector<FColor8>{{255, 0, 0, 255}, {128, 51, 255, 255}, {0, 0, 0, 255}}));
+  EXPECT_EQ(Section->Colors, (std::vector<FColor>{FColor(255, 0, 0, 255), FColor(128, 51, 255, 255), FColor(0, 0, 0, 255)}));
 }
 
 TEST(GltfPrimitiveTest, AttributesThatDoNotQualify) {

@@ -1,0 +1,303 @@
+#include "model/gltf/GLTFImporter.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/Log.h"
+#include "engine/framework/CineCameraComponent.h"
+#include "engine/gltf/Reader.h"
+#include "engine/gltf/Uri.h"
+#include "engine/image/Material.h"
+#include "engine/image/Texture.h"
+#include "model/KelvoProceduralMeshComponent.h"
+#include "model/SubjectActor.h"
+#include "model/gltf/GltfMaterial.h"
+#include "model/gltf/GltfModelFiles.h"
+#include "model/gltf/GltfPrimitive.h"
+#include "model/gltf/GltfTransform.h"
+#include "model/importer/ScopedDurationLog.h"
+#include "session/KelvoSubsystem.h"
+
+KELVO_IMPLEMENT_CLASS(UGLTFImporter, "GLTFImporter", "/Script/KELVO")
+
+namespace gltf = kelvo::gltf;
+namespace gltfimport = kelvo::gltfimport;
+
+namespace {
+
+void AddOnceIgnoringCase(std::vector<FString>& List, const FString& Item) {
+  for (const FString& Existing : List)
+    if (kelvo::str::EqualsIgnoreCase(Existing, Item)) return;
+  List.push_back(Item);
+}
+
+template <class T>
+bool InRange(int32 Index, const std::vector<T>& Items) {
+  return Index >= 0 && std::size_t(Index) < Items.size();
+}
+
+// A component of class Class named Wanted (Fallback when Wanted is empty) in
+// Outer; renamed only when Outer already holds a live object of that name.
+template <class T>
+T* NewObjectWithUniqueName(UObject* Outer, const FString& Wanted, const char* Fallback) {
+  FName Name(Wanted.empty() ? FString(Fallback) : Wanted);
+  FUObjectArray& Objects = FUObjectArray::Get();
+  if (Objects.FindObject(Outer, Name)) Name = Objects.MakeUniqueName(T::StaticClass(), Name, Outer);
+  return NewObject<T>(Outer, Name);
+}
+
+FName UniqueNameIn(UObject* Outer, const UClass* Class, const FString& Wanted) {
+  FName Name(Wanted);
+  FUObjectArray& Objects = FUObjectArray::Get();
+  return Objects.FindObject(Outer, Name) ? Objects.MakeUniqueName(Class, Name, Outer) : Name;
+}
+
+bool ToAddress(int32 Wrap, TextureAddress& Out) {
+  switch (Wrap) {
+    case 10497: Out = TextureAddress::TA_Wrap; return true;
+    case 33071: Out = TextureAddress::TA_Clamp; return true;
+    case 33648: Out = TextureAddress::TA_Mirror; return true;
+    default: return false;
+  }
+}
+
+// The bytes of a buffer view, or an empty span when the view does not lie in
+// its loaded buffer.
+std::span<const uint8> ViewBytes(const gltf::FDocument& Document, int32 ViewIndex) {
+  if (!InRange(ViewIndex, Document.BufferViews)) return {};
+  const gltf::FBufferView& View = Document.BufferViews[std::size_t(ViewIndex)];
+  if (!InRange(View.Buffer, Document.Buffers)) return {};
+  const std::vector<uint8>& Data = Document.Buffers[std::size_t(View.Buffer)].Data;
+  if (View.ByteOffset > Data.size() || View.ByteLength > Data.size() - View.ByteOffset) return {};
+  return std::span<const uint8>(Data).subspan(std::size_t(View.ByteOffset), std::size_t(View.ByteLength));
+}
+
+// The base64 text of an embedded PNG or JPEG image URI, or nothing for any other URI.
+std::optional<std::string_view> EmbeddedImagePayload(std::string_view Uri) {
+  for (std::string_view Prefix : {std::string_view("data:image/png;base64"), std::string_view("data:image/jpeg;base64")}) {
+    if (Uri.substr(0, Prefix.size()) == Prefix) {
+      // The comma after the prefix is skipped; a URI that ends at the prefix has no payload.
+      return Uri.size() > Prefix.size() ? Uri.substr(Prefix.size() + 1) : std::string_view();
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+TSet<FString> UGLTFImporter::GetSupportedExtensions() const {
+  TSet<FString> Extensions;
+  Extensions.Add("gltf");
+  Extensions.Add("glb");
+  return Extensions;
+}
+
+bool UGLTFImporter::Import() {
+  FScopedDurationLog Timer(" UGLTFImporter::Import");
+  gltf::TGltfResult<gltf::FDocument> Read = gltf::LoadFromFile(FileName, gltfimport::ImportReadOptions());
+  if (!Read) {
+    KELVO_LOG(LogKelvo, Warning, "Cannot import %s: %s", FileName.c_str(), Read.Error().c_str());
+    return false;
+  }
+  const gltf::FDocument& Loaded = Read.Value();
+  if (!InRange(Loaded.Scene, Loaded.Scenes)) {
+    KELVO_LOG(LogKelvo, Warning, "Cannot import %s: the file names no default scene", FileName.c_str());
+    return false;
+  }
+  Document = &Loaded;
+  RecordModelBuffers();
+  ImportedMaterials.resize(ImportedMaterials.size() + Loaded.Materials.size(), nullptr);
+  ImportedTextures.resize(ImportedTextures.size() + Loaded.Textures.size(), nullptr);
+  ImportedTexturesDone.resize(ImportedTextures.size(), false);
+  ImportedImages.resize(ImportedImages.size() + Loaded.Images.size(), nullptr);
+  ImportedImagesDone.resize(ImportedImages.size(), false);
+
+  USceneComponent* Parent = nullptr;
+  if (Subject) Parent = Subject->GetOrientComponent() ? Subject->GetOrientComponent() : Subject->GetRootComponent();
+  ImportNodes(Parent, Loaded.Scenes[std::size_t(Loaded.Scene)].Nodes);
+  Document = nullptr;
+  return true;
+}
+
+void UGLTFImporter::RecordModelBuffers() {
+  if (!Subject) return;
+  for (const gltf::FBuffer& Buffer : Document->Buffers) {
+    if (Buffer.Uri.empty() || gltf::IsDataUri(Buffer.Uri)) continue;
+    const gltf::TGltfResult<FString> Path = gltf::ResolveConfinedPath(Document->RootFolder, Buffer.Uri);
+    if (!Path || !std::ifstream(Path.Value(), std::ios::binary)) continue;
+    AddOnceIgnoringCase(Subject->ExtraModelLoadFiles, Path.Value());
+  }
+}
+
+bool UGLTFImporter::TryGatherModelFiles(std::vector<FString>& ModelFiles, std::vector<FString>& TextureFiles,
+                                        FString& OutError) {
+  FScopedDurationLog Timer(" UGLTFImporter::GatherModelFiles");
+  gltf::TGltfResult<gltfimport::FModelFileLists> Lists = gltfimport::GatherModelFileLists(FileName);
+  if (!Lists) {
+    OutError = Lists.Error();
+    return false;
+  }
+  for (const FString& Uri : Lists.Value().ModelFiles) AddOnceIgnoringCase(ModelFiles, Uri);
+  for (const FString& Uri : Lists.Value().TextureFiles) AddOnceIgnoringCase(TextureFiles, Uri);
+  return true;
+}
+
+void UGLTFImporter::GatherModelFiles(std::vector<FString>& ModelFiles, std::vector<FString>& TextureFiles) {
+  GatherError.clear();
+  bGatherFailed = !TryGatherModelFiles(ModelFiles, TextureFiles, GatherError);
+  if (bGatherFailed) KELVO_LOG(LogKelvo, Warning, "Cannot list the files of %s: %s", FileName.c_str(), GatherError.c_str());
+}
+
+void UGLTFImporter::ImportNodes(USceneComponent* Parent, const std::vector<int32>& NodeIndices) {
+  if (!Document) return;
+  // Depth first with an explicit stack, so a deep hierarchy cannot exhaust the
+  // call stack; a node reached a second time (shared or cyclic) is skipped.
+  std::vector<bool> Visited(Document->Nodes.size(), false);
+  std::vector<std::pair<USceneComponent*, int32>> Pending;
+  for (auto It = NodeIndices.rbegin(); It != NodeIndices.rend(); ++It) Pending.emplace_back(Parent, *It);
+  while (!Pending.empty()) {
+    const auto [NodeParent, NodeIndex] = Pending.back();
+    Pending.pop_back();
+    if (!InRange(NodeIndex, Document->Nodes) || Visited[std::size_t(NodeIndex)]) continue;
+    Visited[std::size_t(NodeIndex)] = true;
+    USceneComponent* Component = ImportNode(NodeParent, NodeIndex);
+    const std::vector<int32>& Children = Document->Nodes[std::size_t(NodeIndex)].Children;
+    for (auto It = Children.rbegin(); It != Children.rend(); ++It) Pending.emplace_back(Component, *It);
+  }
+}
+
+USceneComponent* UGLTFImporter::ImportNode(USceneComponent* Parent, int32 NodeIndex) {
+  const gltf::FNode& Node = Document->Nodes[std::size_t(NodeIndex)];
+  USceneComponent* Component = nullptr;
+  if (Node.Mesh >= 0) {
+    auto* Mesh = NewObject<UKelvoProceduralMeshComponent>(this, FName(MakeUniqueComponentName(Node.Name.empty() ? FString("Mesh") : Node.Name)));
+    ImportMesh(Mesh, Node.Mesh);
+    Component = Mesh;
+  } else if (Node.Camera >= 0) {
+    // The document's camera settings are not read.
+    Component = NewObjectWithUniqueName<UCineCameraComponent>(Parent ? static_cast<UObject*>(Parent) : this, Node.Name, "Camera");
+  } else {
+    Component = NewObjectWithUniqueName<USceneComponent>(Parent ? static_cast<UObject*>(Parent) : this, Node.Name,
+                                                         Node.Skin >= 0 ? "Skin" : "Transform");
+  }
+  Component->CreationMethod = EComponentCreationMethod::Instance;
+  Component->SetRelativeTransform(gltfimport::ConvertNodeTransform(Node));
+  if (Parent) Component->AttachToComponent(Parent, FAttachmentTransformRules::KeepRelativeTransform);
+  ImportedComponents.push_back(Component);
+  return Component;
+}
+
+void UGLTFImporter::ImportMesh(UKelvoProceduralMeshComponent* Component, int32 MeshIndex) {
+  if (!Document || !Component) return;
+  if (!InRange(MeshIndex, Document->Meshes)) {
+    KELVO_LOG(LogKelvo, Warning, "Invalid mesh index %d in %s", MeshIndex, FileName.c_str());
+    return;
+  }
+  const std::vector<gltf::FPrimitive>& Primitives = Document->Meshes[std::size_t(MeshIndex)].Primitives;
+  for (std::size_t I = 0; I < Primitives.size(); ++I) {
+    // The primitive's index is its section index, so skipped primitives leave gaps.
+    std::optional<gltfimport::FSectionData> Section = gltfimport::ReadTrianglePrimitive(*Document, Primitives[I]);
+    if (!Section) continue;
+    // Vertex colours keep their 8-bit quantisation.
+    std::vector<FLinearColor> Colors;
+    Colors.reserve(Section->Colors.size());
+    for (const FColor& C : Section->Colors) Colors.emplace_back(C.R / 255.0f, C.G / 255.0f, C.B / 255.0f, C.A / 255.0f);
+    const std::vector<FVector2D> NoUVs;
+    Component->CreateMeshSection(int32(I), Section->Positions, Section->Indices, Section->Normals, Section->UV0, NoUVs,
+                                 NoUVs, NoUVs, Colors, Section->Tangents);
+    Component->SetMaterial(int32(I), ImportMaterial(Primitives[I].Material));
+  }
+}
+
+UMaterialInstanceDynamic* UGLTFImporter::ImportMaterial(int32 MaterialIndex) {
+  if (!Document || !InRange(MaterialIndex, Document->Materials) || !InRange(MaterialIndex, ImportedMaterials)) {
+    return nullptr;
+  }
+  if (UMaterialInstanceDynamic* Cached = ImportedMaterials[std::size_t(MaterialIndex)]) return Cached;
+  const gltf::FMaterial& Material = Document->Materials[std::size_t(MaterialIndex)];
+  UKelvoSubsystem* Hub = UKelvoSubsystem::Get();
+  UMaterialInterface* Parent = Hub ? Hub->GetMaterial(FName(gltfimport::MaterialRowId(Material))) : nullptr;
+  if (!Parent) {
+    KELVO_LOG(LogKelvo, Warning, "No parent material %s for glTF material %d",
+              gltfimport::MaterialRowId(Material).c_str(), MaterialIndex);
+    return nullptr;
+  }
+  UObject* Outer = Subject ? static_cast<UObject*>(Subject) : this;
+  const FName Name = UniqueNameIn(Outer, UMaterialInstanceDynamic::StaticClass(),
+                                  Material.Name.empty() ? FString("Material") : Material.Name);
+  UMaterialInstanceDynamic* Instance = UMaterialInstanceDynamic::Create(Parent, Outer, Name);
+  if (!Instance) return nullptr;
+  ImportedMaterials[std::size_t(MaterialIndex)] = Instance;
+  gltfimport::ApplyMaterialParameters(*Instance, Material,
+                                      [this, Instance](const FName& Parameter, const gltf::FTextureInfo& Reference,
+                                                       bool bSRGB) { SetTextureParameter(Instance, Parameter, Reference, bSRGB); });
+  return Instance;
+}
+
+void UGLTFImporter::SetTextureParameter(UMaterialInstanceDynamic* Material, const FName& Parameter,
+                                        const gltf::FTextureInfo& Reference, bool bSRGB) {
+  if (!Document || !Material) return;
+  const int32 Index = Reference.Index;
+  if (InRange(Index, Document->Textures) && InRange(Index, ImportedTextures)) {
+    const std::size_t Slot = std::size_t(Index);
+    if (!ImportedTexturesDone[Slot]) {
+      const gltf::FTexture& Texture = Document->Textures[Slot];
+      UTexture2D* Image = ImportImage(Texture.Source, bSRGB);
+      if (Image && InRange(Texture.Sampler, Document->Samplers)) {
+        const gltf::FSampler& Sampler = Document->Samplers[std::size_t(Texture.Sampler)];
+        ToAddress(Sampler.WrapS, Image->AddressX);
+        ToAddress(Sampler.WrapT, Image->AddressY);
+      }
+      ImportedTextures[Slot] = Image;
+      ImportedTexturesDone[Slot] = true;
+    }
+    if (UTexture2D* Cached = ImportedTextures[Slot]) Material->SetTextureParameterValue(Parameter, Cached);
+  }
+  if (Reference.Transform) {
+    const gltf::FTextureTransform& T = *Reference.Transform;
+    const FString Base = Parameter.ToString();
+    Material->SetVectorParameterValue(FName(Base + "OffsetAndScale"),
+                                      FLinearColor(float(T.Offset[0]), float(T.Offset[1]), float(T.Scale[0]), float(T.Scale[1])));
+    Material->SetScalarParameterValue(FName(Base + "Rotation"), float(T.Rotation));
+  }
+}
+
+UTexture2D* UGLTFImporter::ImportImage(int32 ImageIndex, bool bSRGB) {
+  if (!Document || !InRange(ImageIndex, Document->Images) || !InRange(ImageIndex, ImportedImages)) return nullptr;
+  const std::size_t Slot = std::size_t(ImageIndex);
+  if (ImportedImagesDone[Slot]) return ImportedImages[Slot];
+  const gltf::FImage& Image = Document->Images[Slot];
+
+  UTexture2D* Texture = nullptr;
+  auto DecodeEmbedded = [&](std::span<const uint8> Bytes) {
+    const FString Name = MakeUniqueImageName(Image.Name.empty() ? FString("EmbeddedImage") : Image.Name);
+    Texture = CreateTextureFromFileData(Bytes, Name, bSRGB, nullptr);
+    if (Texture && Subject) Subject->ImagePathToTextureMap.Add(Name, Texture);
+  };
+  if (Image.BufferView >= 0) {
+    const std::span<const uint8> Bytes = ViewBytes(*Document, Image.BufferView);
+    if (Bytes.empty()) {
+      KELVO_LOG(LogKelvo, Warning, "Image %d of %s lies outside its buffer", ImageIndex, FileName.c_str());
+    } else {
+      DecodeEmbedded(Bytes);
+    }
+  } else if (const std::optional<std::string_view> Payload = EmbeddedImagePayload(Image.Uri)) {
+    gltf::TGltfResult<std::vector<uint8>> Bytes = gltf::DecodeBase64(*Payload);
+    if (!Bytes || Bytes.Value().empty()) {
+      KELVO_LOG(LogKelvo, Warning, "Invalid buffer.uri value: malformed base64 (image %d of %s)", ImageIndex, FileName.c_str());
+    } else {
+      DecodeEmbedded(Bytes.Value());
+    }
+  } else if (!Image.Uri.empty()) {
+    // Image files are read from the model's folder tree only.
+    gltf::TGltfResult<FString> Path = gltf::ResolveConfinedPath(Document->RootFolder, Image.Uri);
+    if (Path) {
+      Texture = LoadImage(Path.Value(), bSRGB);
+    } else {
+      KELVO_LOG(LogKelvo, Warning, "Image %d of %s: %s", ImageIndex, FileName.c_str(), Path.Error().c_str());
+    }
+  }
+  ImportedImages[Slot] = Texture;
+  ImportedImagesDone[Slot] = true;
+  return Texture;
+}
