@@ -304,7 +304,7 @@ void UMoviePipeline::AddPassFrame(const FMoviePipelinePassIdentifier& InPass, st
 }
 
 void UMoviePipeline::AddOutputFuture(std::future<bool>&& OutputFuture, const FMoviePipelineOutputFutureData& InData) {
-  OutputFutures.push_back({std::move(OutputFuture), InData});
+  OutputFutures.push_back({std::move(OutputFuture), InData, NumRegisteredOutputs++});
 }
 
 void UMoviePipeline::TickFinalize(bool bBlock) {
@@ -325,12 +325,7 @@ void UMoviePipeline::TickFinalize(bool bBlock) {
       ++it;
       continue;
     }
-    if (it->Future.get()) {
-      CompletedOutputs.push_back(it->Data);
-    } else {
-      KELVO_LOG(LogMovieRenderPipeline, Error, "Failed to write output file '%s'", it->Data.FilePath.c_str());
-      bFatalError = true;
-    }
+    CollectOutput(*it);
     it = OutputFutures.erase(it);
   }
   if (!OutputFutures.empty()) return;
@@ -341,14 +336,19 @@ void UMoviePipeline::TickFinalize(bool bBlock) {
   PipelineState = EMovieRenderPipelineState::Export;
   for (UMoviePipelineOutputBase* output : Alive(Outputs)) output->Finalize();
   // An output's finalise may still register files (a movie closing, say).
-  for (FOutputFuture& output : OutputFutures) {
-    if (output.Future.valid() && output.Future.get())
-      CompletedOutputs.push_back(output.Data);
-    else
-      bFatalError = true;
-  }
+  for (FOutputFuture& output : OutputFutures)
+    if (output.Future.valid()) CollectOutput(output);
   OutputFutures.clear();
   FinishPipeline();
+}
+
+void UMoviePipeline::CollectOutput(FOutputFuture& Output) {
+  if (Output.Future.get()) {
+    CompletedOutputs.emplace_back(Output.Order, Output.Data);
+    return;
+  }
+  KELVO_LOG(LogMovieRenderPipeline, Error, "Failed to write output file '%s'", Output.Data.FilePath.c_str());
+  bFatalError = true;
 }
 
 void UMoviePipeline::TeardownSettings() {
@@ -370,7 +370,9 @@ FMoviePipelineOutputData UMoviePipeline::BuildOutputData() const {
     shotData.Shot = shot;
     data.ShotData.push_back(std::move(shotData));
   }
-  for (const FMoviePipelineOutputFutureData& file : CompletedOutputs) {
+  std::vector<std::pair<std::size_t, FMoviePipelineOutputFutureData>> files = CompletedOutputs;
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [order, file] : files) {
     auto shotIt = std::find_if(data.ShotData.begin(), data.ShotData.end(),
                                [&](const FMoviePipelineShotOutputData& s) { return s.Shot.Get() == file.Shot; });
     if (shotIt == data.ShotData.end()) {

@@ -94,7 +94,9 @@ class UMoviePipeline : public UObject {
   struct FOutputFuture {
     std::future<bool> Future;
     FMoviePipelineOutputFutureData Data;
+    std::size_t Order = 0;  // registration order, which the report keeps
   };
+  void CollectOutput(FOutputFuture& Output);
 
   bool SetupJob(FString& OutError);
   void OnEngineTickBeginFrame();
@@ -114,7 +116,8 @@ class UMoviePipeline : public UObject {
   std::vector<TWeakObjectPtr<UMoviePipelineOutputBase>> Outputs;
   std::vector<FMoviePipelinePassIdentifier> ExpectedPasses;
   std::vector<FOutputFuture> OutputFutures;
-  std::vector<FMoviePipelineOutputFutureData> CompletedOutputs;
+  std::vector<std::pair<std::size_t, FMoviePipelineOutputFutureData>> CompletedOutputs;
+  std::size_t NumRegisteredOutputs = 0;
   std::unique_ptr<FMoviePipelineMergerOutputFrame> PendingFrame;
 
   FDateTime InitializationTime;
