@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -239,6 +240,63 @@ TEST_F(AccountActionTest, RenderNodeAsksForTheProfileOfTheSettingsFileUser) {
     EXPECT_EQ(Requests[1]["path"], "/auth/me");
     EXPECT_EQ(Requests[1]["body"], Case.ExpectedBody);
   }
+}
+
+TEST_F(AccountActionTest, ProfilePartsAreReadOnlyWhereAndAsTheyBelong) {
+  struct FCase {
+    const char* What;
+    json Profile;
+    std::function<void(UKelvoSubsystem&)> Check;
+  };
+  const FTimespan Kept = FTimespan::FromHours(5);
+  const FCase Cases[] = {
+      {"an empty profile", json::object(),
+       [](UKelvoSubsystem& Hub) {
+         EXPECT_FALSE(Hub.HasLevel(ESettingsLevelEnum::SL_Default));
+         EXPECT_FALSE(Hub.HasLevel(ESettingsLevelEnum::SL_User));
+         EXPECT_TRUE(Hub.UserUID.empty());
+       }},
+      {"renderings at the top level", {{"Renderings", {{"Batch", json::array({{{"Name", "x"}}})}}}},
+       [](UKelvoSubsystem& Hub) { EXPECT_TRUE(Hub.BatchRenderJobs.empty()); }},
+      {"parts of the wrong type",
+       {{"defSettings", "not an object"},
+        {"usrSettings",
+         {{"Renderings", json::array()}, {"Analytics", 5}, {"Sessions", json::array({1})}, {"uid", "u-1"}}}},
+       [](UKelvoSubsystem& Hub) {
+         EXPECT_FALSE(Hub.HasLevel(ESettingsLevelEnum::SL_Default));
+         EXPECT_TRUE(Hub.HasLevel(ESettingsLevelEnum::SL_User));
+         EXPECT_EQ(Hub.Sessions.Num(), 1u);  // kept: "Sessions" was no object
+         EXPECT_EQ(Hub.UserUID, "u-1");
+       }},
+      {"a total time that does not parse", {{"usrSettings", {{"Analytics", {{"TotalTime", "soon"}, {"StillRenders", 9}}}}}},
+       [Kept](UKelvoSubsystem& Hub) {
+         EXPECT_EQ(Hub.TotalTime, Kept);
+         EXPECT_EQ(Hub.StillRenders, 9);
+       }},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    StartEngine("");
+    ASSERT_TRUE(Service.Reset());
+    ASSERT_TRUE(Service.Script({{"path", "auth/me"}, {"status", 200}, {"body", Case.Profile.dump()}, {"times", 1}}));
+    Hub->TotalTime = Kept;
+    Hub->Sessions.Add("OLD", FKelvoSettings());
+    const FReport Report = SignIn();
+    EXPECT_EQ(Report.Successes, 1);
+    EXPECT_EQ(UKelvoApiBlueprintAsyncActionBase::GetLastError(), EKelvoApiReturnCode::Success);
+    EXPECT_EQ(Hub->UserID, kToken);
+    Case.Check(*Hub);
+  }
+}
+
+TEST_F(AccountActionTest, TheTokenAlreadyHeldInAnyCaseEndsTheProgram) {
+  Hub->UserID = kelvo::str::ToUpper(kToken);
+  bool bSignedIn = false;
+  Hub->OnUserSignedIn.AddLambda([&](bool) { bSignedIn = true; });
+  EXPECT_EQ(SignIn().Successes, 1);
+  EXPECT_TRUE(QuitRequested());
+  EXPECT_FALSE(bSignedIn);
+  EXPECT_EQ(Hub->UserID, kelvo::str::ToUpper(kToken));
 }
 
 TEST_F(AccountActionTest, RefusedAndBrokenRepliesFailWithAnErrorEntryOnlyForMessageMessage) {
