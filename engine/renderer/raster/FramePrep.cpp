@@ -5,14 +5,15 @@
 
 #include "engine/renderer/raster/MaterialEval.h"
 #include "engine/renderer/raster/MeshPrep.h"
+#include "engine/renderer/raster/ParallelFor.h"
 
 namespace kelvo::renderer::raster {
 
 namespace {
 
 // Near-plane clipping of one triangle in view space, then its projection into draw triangles.
-void EmitTriangle(FFrame& Fr, uint32 MeshIndex, uint32 TriIndex, const FVec3f (&V)[3]) {
-  const FProjection& P = Fr.Proj;
+void EmitTriangle(const FProjection& P, std::vector<FDrawTri>& Tris, std::vector<FVec3f>& ClipBary, uint32 MeshIndex,
+                  uint32 TriIndex, const FVec3f (&V)[3]) {
   struct FClipV { FVec3f V; FVec3f B; };
   FClipV In[3] = {{V[0], {1, 0, 0}}, {V[1], {0, 1, 0}}, {V[2], {0, 0, 1}}};
   FClipV Poly[4];
@@ -53,10 +54,10 @@ void EmitTriangle(FFrame& Fr, uint32 MeshIndex, uint32 TriIndex, const FVec3f (&
     T.Mesh = MeshIndex;
     T.Tri = TriIndex;
     if (bClipped) {
-      T.Clip = int32(Fr.ClipBary.size() / 3);
-      for (const FScreenVertex* Cv : C) Fr.ClipBary.push_back(Cv->Bary);
+      T.Clip = int32(ClipBary.size() / 3);
+      for (const FScreenVertex* Cv : C) ClipBary.push_back(Cv->Bary);
     }
-    Fr.Tris.push_back(T);
+    Tris.push_back(T);
   }
 }
 
@@ -86,8 +87,11 @@ const FRenderMaterial& MaterialOf(const FRenderScene& Scene, int32 Index) {
 void PrepareMeshes(FFrame& Fr) {
   const FRenderScene& Scene = *Fr.Scene;
   Fr.Meshes.resize(Scene.Meshes.size());
-  std::vector<uint32> Translucent;
-  std::vector<float> TranslucentDepth;
+  std::vector<std::vector<FVec3f>> Views(Scene.Meshes.size());
+  // Work items of at most kChunk vertices or triangles, so one large mesh spreads over the threads.
+  constexpr size_t kChunk = 1 << 15;
+  struct FRange { uint32 Mesh; size_t Begin, End; };
+  std::vector<FRange> VertexRanges, TriRanges;
   for (size_t MI = 0; MI < Scene.Meshes.size(); ++MI) {
     const FRenderMesh& M = Scene.Meshes[MI];
     FMeshFrame& MF = Fr.Meshes[MI];
@@ -105,26 +109,72 @@ void PrepareMeshes(FFrame& Fr) {
         MF.Tangents = &MF.GeneratedTangents;
       }
     }
-    std::vector<FVec3f> View(NV);
-    for (size_t I = 0; I < NV; ++I) View[I] = Fr.Proj.ToView(M.Positions[I]);
+    Views[MI].resize(NV);
+    for (size_t B = 0; B < NV; B += kChunk) VertexRanges.push_back({uint32(MI), B, std::min(NV, B + kChunk)});
+    const size_t NT = M.Indices.size() / 3;
+    for (size_t B = 0; B < NT; B += kChunk) TriRanges.push_back({uint32(MI), B, std::min(NT, B + kChunk)});
+  }
+  ParallelFor(Fr.Threads, VertexRanges.size(), [&](size_t I) {
+    const FRange& R = VertexRanges[I];
+    const std::vector<FVec3f>& P = Scene.Meshes[R.Mesh].Positions;
+    std::vector<FVec3f>& V = Views[R.Mesh];
+    for (size_t J = R.Begin; J < R.End; ++J) V[J] = Fr.Proj.ToView(P[J]);
+  });
+
+  struct FChunk {
+    std::vector<FDrawTri> Tris;
+    std::vector<FVec3f> ClipBary;
+    std::vector<uint32> Translucent;  // into this chunk's Tris
+    std::vector<float> Depth;
+  };
+  std::vector<FChunk> Chunks(TriRanges.size());
+  ParallelFor(Fr.Threads, TriRanges.size(), [&](size_t I) {
+    const FRange& R = TriRanges[I];
+    const FRenderMesh& M = Scene.Meshes[R.Mesh];
+    const FMeshFrame& MF = Fr.Meshes[R.Mesh];
+    const std::vector<FVec3f>& View = Views[R.Mesh];
+    const size_t NV = M.Positions.size();
     const bool bCull = !MF.Material->bTwoSided;
     const bool bTranslucent = MF.Material->BlendMode == EBlendMode::BLEND_Translucent;
-    const size_t NT = M.Indices.size() / 3;
-    for (size_t T = 0; T < NT; ++T) {
+    FChunk& C = Chunks[I];
+    for (size_t T = R.Begin; T < R.End; ++T) {
       const uint32* Idx = &M.Indices[T * 3];
       if (Idx[0] >= NV || Idx[1] >= NV || Idx[2] >= NV) continue;
       const FVec3f V[3] = {View[Idx[0]], View[Idx[1]], View[Idx[2]]};
       if (V[0].Z < kNear && V[1].Z < kNear && V[2].Z < kNear) continue;
       if (bCull && IsBackFacing(Fr, M, uint32(T))) continue;
-      const size_t Before = Fr.Tris.size();
-      EmitTriangle(Fr, uint32(MI), uint32(T), V);
+      const size_t Before = C.Tris.size();
+      EmitTriangle(Fr.Proj, C.Tris, C.ClipBary, R.Mesh, uint32(T), V);
       if (bTranslucent)
-        for (size_t D = Before; D < Fr.Tris.size(); ++D) {
-          Translucent.push_back(uint32(D));
-          TranslucentDepth.push_back((V[0].Z + V[1].Z + V[2].Z) / 3.0f);
+        for (size_t D = Before; D < C.Tris.size(); ++D) {
+          C.Translucent.push_back(uint32(D));
+          C.Depth.push_back((V[0].Z + V[1].Z + V[2].Z) / 3.0f);
         }
     }
+  });
+  Views.clear();
+
+  // Chunks joined in order, so the draw list does not depend on the thread count.
+  std::vector<uint32> Translucent;
+  std::vector<float> TranslucentDepth;
+  size_t NumTris = 0;
+  for (const FChunk& C : Chunks) NumTris += C.Tris.size();
+  Fr.Tris.reserve(NumTris);
+  for (FChunk& C : Chunks) {
+    const uint32 TriOffset = uint32(Fr.Tris.size());
+    const int32 ClipOffset = int32(Fr.ClipBary.size() / 3);
+    for (FDrawTri& T : C.Tris) {
+      if (T.Clip >= 0) T.Clip += ClipOffset;
+      Fr.Tris.push_back(T);
+    }
+    Fr.ClipBary.insert(Fr.ClipBary.end(), C.ClipBary.begin(), C.ClipBary.end());
+    for (size_t K = 0; K < C.Translucent.size(); ++K) {
+      Translucent.push_back(C.Translucent[K] + TriOffset);
+      TranslucentDepth.push_back(C.Depth[K]);
+    }
+    C = FChunk();
   }
+
   const size_t NumTiles = size_t(Fr.TilesX) * Fr.TilesY;
   Fr.OpaqueBins.assign(NumTiles, {});
   Fr.TranslucentBins.assign(NumTiles, {});

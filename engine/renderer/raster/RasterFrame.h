@@ -70,6 +70,7 @@ struct FFrame {
   std::shared_ptr<const FShadowCasters> Casters;
   FShadowBVH::FHitFilter ShadowFilter;
   float Exposure = 1.0f;
+  int32 Threads = 1;
 };
 
 // The pixel column (or row) holding screen coordinate V, kept inside the image;

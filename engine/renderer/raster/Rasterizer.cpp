@@ -1,13 +1,13 @@
 #include "engine/renderer/raster/Rasterizer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <thread>
 #include <vector>
 
 #include "engine/renderer/raster/FramePrep.h"
+#include "engine/renderer/raster/ParallelFor.h"
 #include "engine/renderer/raster/RasterFrame.h"
 #include "engine/renderer/raster/TileRender.h"
 
@@ -77,6 +77,8 @@ bool FRasterizer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
     Fr.Jitter.push_back(SamplePosition(S, Fr.Samples, Settings.Seed, Settings.TemporalSampleIndex));
   Fr.Jitter.push_back({0.5f, 0.5f});
 
+  const int32 Hardware = int32(std::max(1u, std::thread::hardware_concurrency()));
+  Fr.Threads = std::clamp(Settings.Threads > 0 ? Settings.Threads : Hardware, 1, 256);
   Fr.Textures = std::make_unique<FTextureSet>(Scene.Materials, &TextureCache);
   PrepareMeshes(Fr);
   const std::shared_ptr<const FEnvironmentLighting> EnvLighting = EnvironmentCache.Get(Scene.Environment);
@@ -93,17 +95,8 @@ bool FRasterizer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
   Out.Stencil.assign(NP, 0);
 
   const int32 NumTiles = Fr.TilesX * Fr.TilesY;
-  int32 NumThreads = Settings.Threads > 0 ? Settings.Threads : int32(std::thread::hardware_concurrency());
-  NumThreads = std::clamp(NumThreads, 1, std::min(NumTiles, 256));
-  std::atomic<int32> Next{0};
-  auto Work = [&] {
-    for (int32 I = Next.fetch_add(1); I < NumTiles; I = Next.fetch_add(1)) RenderTile(Fr, I % Fr.TilesX, I / Fr.TilesX, Out);
-  };
-  {
-    std::vector<std::jthread> Workers;
-    for (int32 I = 1; I < NumThreads; ++I) Workers.emplace_back(Work);
-    Work();
-  }
+  ParallelFor(Fr.Threads, size_t(NumTiles),
+              [&](size_t I) { RenderTile(Fr, int32(I) % Fr.TilesX, int32(I) / Fr.TilesX, Out); });
   return true;
 }
 

@@ -56,6 +56,25 @@ struct FVisSample {
   uint32 Tri = kNone;
 };
 
+// Calls Fn(PX, PY, S, SX, SY, Weights) for every sample of the tile's pixels
+// [X0, X1) x [Y0, Y1) that the triangle covers; samples 0 .. NS - 1 of each pixel.
+template <class F>
+void ForEachCoveredSample(const FFrame& Fr, const FDrawTri& T, int32 X0, int32 Y0, int32 X1, int32 Y1, int32 NS,
+                          const F& Fn) {
+  const int32 W = Fr.Proj.Width, H = Fr.Proj.Height;
+  const int32 BX0 = std::max(X0, PixelIndex(std::min({T.X[0], T.X[1], T.X[2]}), W));
+  const int32 BX1 = std::min(X1 - 1, PixelIndex(std::max({T.X[0], T.X[1], T.X[2]}), W));
+  const int32 BY0 = std::max(Y0, PixelIndex(std::min({T.Y[0], T.Y[1], T.Y[2]}), H));
+  const int32 BY1 = std::min(Y1 - 1, PixelIndex(std::max({T.Y[0], T.Y[1], T.Y[2]}), H));
+  for (int32 PY = BY0; PY <= BY1; ++PY)
+    for (int32 PX = BX0; PX <= BX1; ++PX)
+      for (int32 S = 0; S < NS; ++S) {
+        const float SX = PX + Fr.Jitter[S].X, SY = PY + Fr.Jitter[S].Y;
+        const FVec3f L = ScreenWeights(T, SX, SY);
+        if (Inside(T, L)) Fn(PX, PY, S, SX, SY, L);
+      }
+}
+
 }  // namespace
 
 void RenderTile(const FFrame& Fr, int32 TileX, int32 TileY, FRenderedImage& Out) {
@@ -63,100 +82,97 @@ void RenderTile(const FFrame& Fr, int32 TileX, int32 TileY, FRenderedImage& Out)
   const int32 X1 = std::min(X0 + kTile, Fr.Proj.Width), Y1 = std::min(Y0 + kTile, Fr.Proj.Height);
   const int32 TW = X1 - X0;
   const int32 NS = Fr.Samples + 1;  // the last one is the pixel centre, for the stencil only
-  std::vector<FVisSample> Vis(size_t(TW) * (Y1 - Y0) * NS);
+  const size_t NumPixels = size_t(TW) * (Y1 - Y0);
+  std::vector<FVisSample> Vis(NumPixels * NS);
   const size_t Tile = size_t(TileY) * Fr.TilesX + TileX;
+  auto At = [&](int32 PX, int32 PY, int32 S) { return (size_t(PY - Y0) * TW + (PX - X0)) * NS + S; };
+  const float MinDepth = Fr.Proj.bOrtho ? kNear : kNear * 0.999f;
 
+  // Nearest opaque or masked surface of every sample.
   for (uint32 D : Fr.OpaqueBins[Tile]) {
     const FDrawTri& T = Fr.Tris[D];
     const FMeshFrame& MF = Fr.Meshes[T.Mesh];
     const bool bMasked = MF.Material->BlendMode == EBlendMode::BLEND_Masked;
-    const int32 W = Fr.Proj.Width, H = Fr.Proj.Height;
-    const int32 BX0 = std::max(X0, PixelIndex(std::min({T.X[0], T.X[1], T.X[2]}), W));
-    const int32 BX1 = std::min(X1 - 1, PixelIndex(std::max({T.X[0], T.X[1], T.X[2]}), W));
-    const int32 BY0 = std::max(Y0, PixelIndex(std::min({T.Y[0], T.Y[1], T.Y[2]}), H));
-    const int32 BY1 = std::min(Y1 - 1, PixelIndex(std::max({T.Y[0], T.Y[1], T.Y[2]}), H));
-    for (int32 PY = BY0; PY <= BY1; ++PY)
-      for (int32 PX = BX0; PX <= BX1; ++PX) {
-        FVisSample* Px = &Vis[(size_t(PY - Y0) * TW + (PX - X0)) * NS];
-        for (int32 S = 0; S < NS; ++S) {
-          const float SX = PX + Fr.Jitter[S].X, SY = PY + Fr.Jitter[S].Y;
-          const FVec3f L = ScreenWeights(T, SX, SY);
-          if (!Inside(T, L)) continue;
-          const float Z = Depth(T, L);
-          if (!(Z < Px[S].Depth) || Z < (Fr.Proj.bOrtho ? kNear : kNear * 0.999f)) continue;
-          if (bMasked) {
-            FSurfaceInputs In;
-            if (!SurfaceInputsAt(Fr, T, SX, SY, In)) continue;
-            if (EvaluateOpacity(*MF.Material, *Fr.Textures, In) < MF.Material->AlphaCutoff) continue;
-          }
-          Px[S] = {Z, D};
-        }
+    ForEachCoveredSample(Fr, T, X0, Y0, X1, Y1, NS, [&](int32 PX, int32 PY, int32 S, float SX, float SY, const FVec3f& L) {
+      FVisSample& V = Vis[At(PX, PY, S)];
+      const float Z = Depth(T, L);
+      if (!(Z < V.Depth) || Z < MinDepth) return;
+      if (bMasked) {
+        FSurfaceInputs In;
+        if (!SurfaceInputsAt(Fr, T, SX, SY, In)) return;
+        if (EvaluateOpacity(*MF.Material, *Fr.Textures, In) < MF.Material->AlphaCutoff) return;
       }
+      V = {Z, D};
+    });
   }
 
-  const std::vector<uint32>& Translucent = Fr.TranslucentBins[Tile];
+  // Shade each sample once.
+  std::vector<FLinearColor> Colour(NumPixels * NS);
+  std::vector<uint8> SampleStencil(NumPixels * NS, 0);
   const FRenderEnvironment& Env = Fr.Scene->Environment;
   const bool bEnvBackground = Env.IsValid() && Env.bVisibleToCamera;
   for (int32 PY = Y0; PY < Y1; ++PY)
+    for (int32 PX = X0; PX < X1; ++PX)
+      for (int32 S = 0; S < NS; ++S) {
+        const size_t I = At(PX, PY, S);
+        const FVisSample& V = Vis[I];
+        if (V.Tri != kNone) SampleStencil[I] = Fr.Meshes[Fr.Tris[V.Tri].Mesh].Mesh->Stencil;
+        if (S == Fr.Samples) continue;  // the centre sample is never shaded
+        const float SX = PX + Fr.Jitter[S].X, SY = PY + Fr.Jitter[S].Y;
+        if (V.Tri != kNone) {
+          const FDrawTri& T = Fr.Tris[V.Tri];
+          const FMeshFrame& MF = Fr.Meshes[T.Mesh];
+          FSurfaceInputs In;
+          Colour[I] = SurfaceInputsAt(Fr, T, SX, SY, In)
+                          ? ShadeSurface(EvaluateSurface(*MF.Material, *Fr.Textures, In), Fr.Lighting)
+                          : FLinearColor(0, 0, 0, 1);
+        } else if (bEnvBackground) {
+          Colour[I] = SampleEnvironment(Env, CameraRay(Fr.Proj, SX, SY));
+        } else {
+          Colour[I] = Env.BackgroundColor;
+        }
+      }
+
+  // Translucent triangles, far to near, blended over what is behind them. At
+  // the centre sample only the nearest hit matters, for the stencil.
+  for (uint32 D : Fr.TranslucentBins[Tile]) {
+    const FDrawTri& T = Fr.Tris[D];
+    const FMeshFrame& MF = Fr.Meshes[T.Mesh];
+    ForEachCoveredSample(Fr, T, X0, Y0, X1, Y1, NS, [&](int32 PX, int32 PY, int32 S, float SX, float SY, const FVec3f& L) {
+      const size_t I = At(PX, PY, S);
+      const float Z = Depth(T, L);
+      if (!(Z < Vis[I].Depth) || Z < MinDepth) return;
+      if (S == Fr.Samples) {
+        Vis[I].Depth = Z;
+        SampleStencil[I] = MF.Mesh->Stencil;
+        return;
+      }
+      FSurfaceInputs In;
+      if (!SurfaceInputsAt(Fr, T, SX, SY, In)) return;
+      const float A = EvaluateOpacity(*MF.Material, *Fr.Textures, In);
+      if (A <= 0.0f) return;
+      const FLinearColor Lit = ShadeSurface(EvaluateSurface(*MF.Material, *Fr.Textures, In), Fr.Lighting);
+      FLinearColor& C = Colour[I];
+      C = {C.R + (Lit.R - C.R) * A, C.G + (Lit.G - C.G) * A, C.B + (Lit.B - C.B) * A, 1.0f};
+      if (MF.Mesh->Stencil != 0) SampleStencil[I] = MF.Mesh->Stencil;
+    });
+  }
+
+  // Resolve: the samples' mean, the share of samples in a layer, the centre's stencil.
+  const float K = Fr.Exposure / float(Fr.Samples);
+  for (int32 PY = Y0; PY < Y1; ++PY)
     for (int32 PX = X0; PX < X1; ++PX) {
-      const FVisSample* Px = &Vis[(size_t(PY - Y0) * TW + (PX - X0)) * NS];
       double Acc[3] = {0, 0, 0};
       int32 Covered = 0;
       for (int32 S = 0; S < Fr.Samples; ++S) {
-        const float SX = PX + Fr.Jitter[S].X, SY = PY + Fr.Jitter[S].Y;
-        FLinearColor C;
-        uint8 Stencil = 0;
-        if (Px[S].Tri != kNone) {
-          const FDrawTri& T = Fr.Tris[Px[S].Tri];
-          const FMeshFrame& MF = Fr.Meshes[T.Mesh];
-          FSurfaceInputs In;
-          C = SurfaceInputsAt(Fr, T, SX, SY, In)
-                  ? ShadeSurface(EvaluateSurface(*MF.Material, *Fr.Textures, In), Fr.Lighting)
-                  : FLinearColor(0, 0, 0, 1);
-          Stencil = MF.Mesh->Stencil;
-        } else if (bEnvBackground) {
-          C = SampleEnvironment(Env, CameraRay(Fr.Proj, SX, SY));
-        } else {
-          C = Env.BackgroundColor;
-        }
-        for (uint32 D : Translucent) {
-          const FDrawTri& T = Fr.Tris[D];
-          const FVec3f L = ScreenWeights(T, SX, SY);
-          if (!Inside(T, L)) continue;
-          const float Z = Depth(T, L);
-          if (!(Z < Px[S].Depth) || Z < kNear * 0.999f) continue;
-          const FMeshFrame& MF = Fr.Meshes[T.Mesh];
-          FSurfaceInputs In;
-          if (!SurfaceInputsAt(Fr, T, SX, SY, In)) continue;
-          const float A = EvaluateOpacity(*MF.Material, *Fr.Textures, In);
-          if (A <= 0.0f) continue;
-          const FLinearColor Lit = ShadeSurface(EvaluateSurface(*MF.Material, *Fr.Textures, In), Fr.Lighting);
-          C = {C.R + (Lit.R - C.R) * A, C.G + (Lit.G - C.G) * A, C.B + (Lit.B - C.B) * A, 1.0f};
-          if (MF.Mesh->Stencil != 0) Stencil = MF.Mesh->Stencil;
-        }
-        Acc[0] += C.R; Acc[1] += C.G; Acc[2] += C.B;
-        Covered += Stencil != 0;
+        const size_t I = At(PX, PY, S);
+        Acc[0] += Colour[I].R; Acc[1] += Colour[I].G; Acc[2] += Colour[I].B;
+        Covered += SampleStencil[I] != 0;
       }
       const size_t O = size_t(PY) * Fr.Proj.Width + PX;
-      const float K = Fr.Exposure / float(Fr.Samples);
       Out.Pixels[O] = {float(Acc[0]) * K, float(Acc[1]) * K, float(Acc[2]) * K, 1.0f};
       Out.LayerCoverage[O] = float(Covered) / float(Fr.Samples);
-
-      // Stencil of the nearest surface through the pixel centre, translucent ones included.
-      const FVisSample& Centre = Px[Fr.Samples];
-      uint8 St = Centre.Tri != kNone ? Fr.Meshes[Fr.Tris[Centre.Tri].Mesh].Mesh->Stencil : 0;
-      float Nearest = Centre.Depth;
-      for (uint32 D : Translucent) {
-        const FDrawTri& T = Fr.Tris[D];
-        const FVec3f L = ScreenWeights(T, PX + 0.5f, PY + 0.5f);
-        if (!Inside(T, L)) continue;
-        const float Z = Depth(T, L);
-        if (Z < Nearest && Z >= kNear * 0.999f) {
-          Nearest = Z;
-          St = Fr.Meshes[T.Mesh].Mesh->Stencil;
-        }
-      }
-      Out.Stencil[O] = St;
+      Out.Stencil[O] = SampleStencil[At(PX, PY, Fr.Samples)];
     }
 }
 

@@ -434,3 +434,39 @@ TEST(Rasterizer, KeptShadowCastersFollowTheSceneFromFrameToFrame) {
 
 }  // namespace
 }  // namespace kelvo::renderer
+
+namespace kelvo::renderer {
+namespace {
+
+// Enough triangles that the set-up splits the mesh into several work items.
+TEST(Rasterizer, ThreadCountDoesNotChangeTheImage) {
+  FRenderScene Scene;
+  Scene.Meshes.push_back(test::MakeSphere({0, 0, 0}, 50.0f, 128, 256));
+  Scene.Meshes.push_back(test::MakeWall(100.0f, 300.0f));
+  FRenderMaterial Glass = test::Diffuse({0.2f, 0.5f, 0.9f, 0.5f}, 0.2f);
+  Glass.BlendMode = EBlendMode::BLEND_Translucent;
+  Scene.Materials.push_back(Glass);
+  Scene.Meshes[0].MaterialIndex = 0;
+  Scene.Meshes[0].Stencil = 1;
+  FRenderLight Bulb;
+  Bulb.Position = {-200, 100, 150};
+  Bulb.Radiance = {50000, 50000, 50000, 1};
+  Scene.Lights.push_back(Bulb);
+  Scene.Camera = test::FrontCamera(300.0f);
+  FRenderSettings S;
+  S.Width = 40;
+  S.Height = 40;
+  S.SpatialSamples = 2;
+  FRenderedImage A, B;
+  FString Error;
+  S.Threads = 1;
+  ASSERT_TRUE(FRasterizer().Render(Scene, S, A, Error));
+  S.Threads = 7;
+  ASSERT_TRUE(FRasterizer().Render(Scene, S, B, Error));
+  EXPECT_EQ(A.Pixels, B.Pixels);
+  EXPECT_EQ(A.LayerCoverage, B.LayerCoverage);
+  EXPECT_EQ(A.Stencil, B.Stencil);
+}
+
+}  // namespace
+}  // namespace kelvo::renderer
