@@ -204,7 +204,9 @@ bool GatherRenderScene(const UWorld& World, const FMinimalViewInfo& View, FRende
     for (ULightComponentBase* L : Actor->GetComponents<ULightComponentBase>()) {
       if (!IsValid(L) || !ComponentShows(*L) || !L->bAffectsWorld) continue;
       if (auto* Sky = Cast<USkyLightComponent>(L)) {
-        if (bHaveSky || Sky->SourceType != ESkyLightSourceType::SpecifiedCubemap || !Sky->Cubemap) continue;
+        if (bHaveSky || !Options.bSkyLightEnvironment || Sky->SourceType != ESkyLightSourceType::SpecifiedCubemap ||
+            !Sky->Cubemap)
+          continue;
         FRenderEnvironment Env = LoadEnvironmentImage(Sky->Cubemap->SourceFile, Sky->Cubemap->SRGB);
         if (!Env.IsValid()) continue;
         if (Sky->bLowerHemisphereIsBlack) {

@@ -33,6 +33,10 @@ struct FGatherOptions {
   // custom-depth settings (a stencil-layer pass renders that way). When
   // none, each mesh's stencil is its custom-depth stencil value.
   FName StencilLayer = NAME_None;
+  // Whether a sky light's cubemap is read into Out.Environment. Decoding an
+  // HDR file each frame is slow; a caller that supplies its own environment
+  // turns this off.
+  bool bSkyLightEnvironment = true;
 };
 bool GatherRenderScene(const UWorld& World, const FMinimalViewInfo& View, FRenderScene& Out,
                        const FGatherOptions& Options);

@@ -238,6 +238,12 @@ TEST_F(SceneGatherTest, SkyLightCubemapBecomesTheEnvironment) {
   EXPECT_NEAR((*Scene.Environment.Pixels)[0].R, 1.0f, 1e-5f);
   EXPECT_FLOAT_EQ((*Scene.Environment.Pixels)[4].R, 0.0f) << "the lower half is black";
 
+  FGatherOptions NoSky;
+  NoSky.bSkyLightEnvironment = false;
+  FRenderScene Without;
+  ASSERT_TRUE(GatherRenderScene(*World, FMinimalViewInfo(), Without, NoSky));
+  EXPECT_FALSE(Without.Environment.IsValid());
+
   Cube->SourceFile = (std::filesystem::path(::testing::TempDir()) / "kelvo_gather_missing.hdr").string();
   EXPECT_FALSE(Gather().Environment.IsValid()) << "an unreadable file leaves no environment, and no failure";
 }
