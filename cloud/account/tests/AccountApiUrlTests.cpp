@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
 #include "cloud/account/AccountApiUrl.h"
+#include "session/InstallationSettings.h"
+#include "session/tests/ScopedEnv.h"
 
 namespace {
 
@@ -49,6 +56,37 @@ TEST(AccountApiUrlTest, EverythingElseIsRefusedWithAReason) {
     EXPECT_NE(Why.find("nothing was sent"), FString::npos) << Why;
     EXPECT_EQ(Why.find("hunter2"), FString::npos) << Why;
   }
+}
+
+TEST(AccountInstallationSettingsTest, TheAddressAndTheCaFileComeFromTheEnvironmentBeforeTheFile) {
+  const std::filesystem::path File =
+      std::filesystem::temp_directory_path() / ("kelvo-installation-" + std::to_string(::getpid()) + ".json");
+  std::ofstream(File) << R"({"AccountApiBaseUrl": "https://file.example.test/", "HttpCaFile": "/file/ca.pem"})";
+  struct FCase {
+    const char* What;
+    const char* SettingsFile;
+    const char* BaseUrl;
+    const char* CaFile;
+    const char* ExpectedBaseUrl;
+    const char* ExpectedCaFile;
+  };
+  const FCase Cases[] = {
+      {"nothing set", nullptr, nullptr, nullptr, "", ""},
+      {"the file", File.c_str(), nullptr, nullptr, "https://file.example.test/", "/file/ca.pem"},
+      {"the environment wins", File.c_str(), "https://env.example.test/", "/env/ca.pem", "https://env.example.test/",
+       "/env/ca.pem"},
+      {"an empty variable counts as unset", File.c_str(), "", "", "https://file.example.test/", "/file/ca.pem"},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    const kelvo::test::FScopedEnv SettingsFile(FInstallationSettings::SettingsFileVariable, Case.SettingsFile);
+    const kelvo::test::FScopedEnv BaseUrl(FInstallationSettings::AccountApiBaseUrlVariable, Case.BaseUrl);
+    const kelvo::test::FScopedEnv CaFile(FInstallationSettings::HttpCaFileVariable, Case.CaFile);
+    const FInstallationSettings Settings = FInstallationSettings::Load();
+    EXPECT_EQ(Settings.AccountApiBaseUrl, Case.ExpectedBaseUrl);
+    EXPECT_EQ(Settings.HttpCaFile, Case.ExpectedCaFile);
+  }
+  std::filesystem::remove(File);
 }
 
 }  // namespace
