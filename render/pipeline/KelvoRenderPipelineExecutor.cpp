@@ -155,7 +155,7 @@ void UKelvoRenderPipelineExecutor::OnMoviePipelineFinished(const FMoviePipelineO
   FCoreDelegates::OnBeginFrame.Remove(BeginFrameHandle);
   ActiveMoviePipeline.Reset();
   if (bJobReported) return;
-  if (!Output.bSuccess) OnExecutorErrored(Pipeline, true, "Render job " + GetCurrentJob()->JobName + " failed");
+  if (!Output.bSuccess) OnExecutorErrored(Pipeline, true, "Render job '" + GetCurrentJob()->JobName + "' failed");
   RestoreStateAfterRender();
   bJobReported = true;
   OnIndividualPipelineFinished(Pipeline);
@@ -173,7 +173,7 @@ void UKelvoRenderPipelineExecutor::FailCurrentJob(const FString& Reason) {
   if (bJobReported) return;
   UMoviePipelineExecutorJob* Job = GetCurrentJob();
   const FString Name = Job ? Job->JobName : FString("?");
-  OnExecutorErrored(nullptr, true, "Render job " + Name + " failed: " + Reason);
+  OnExecutorErrored(nullptr, true, "Render job '" + Name + "' failed: " + Reason);
   RestoreStateAfterRender();
   bJobReported = true;
   OnIndividualPipelineFinished(nullptr);

@@ -1,0 +1,3 @@
+#include "render/tests/RenderTestFixture.h"
+
+KELVO_IMPLEMENT_CLASS(ARenderTestGameMode, "RenderTestGameMode", "/Script/KELVOTests")
