@@ -27,7 +27,35 @@ float SpotFalloff(const FRenderLight& Light, const FVec3f& FromLight) {
   return T * T;
 }
 
+struct FRectFrame {
+  FVec3f N, Up, Side;
+};
+
+FRectFrame RectFrame(const FRenderLight& Light) {
+  const FVec3f N = Normalize(Light.Direction);
+  const FVec3f Up = Normalize(Light.Up - N * Dot(Light.Up, N));
+  return {N, Up, Cross(Up, N)};
+}
+
 }  // namespace
+
+bool IntersectRectLight(const FRenderLight& Light, const FVec3f& O, const FVec3f& D, float TFar, FRectHit& Out) {
+  if (Light.Type != ERenderLightType::Rect || Light.Width <= 0.0f || Light.Height <= 0.0f) return false;
+  const FRectFrame F = RectFrame(Light);
+  const float Den = Dot(D, F.N);
+  if (Den >= 0.0f) return false;  // parallel, or arriving at the back
+  const float T = Dot(Light.Position - O, F.N) / Den;
+  if (!(T > 0.0f) || T >= TFar) return false;
+  const FVec3f Local = O + D * T - Light.Position;
+  if (std::fabs(Dot(Local, F.Side)) > 0.5f * Light.Width || std::fabs(Dot(Local, F.Up)) > 0.5f * Light.Height)
+    return false;
+  const float Window = AttenuationWindow(T, Light.AttenuationRadius);
+  if (Window <= 0.0f) return false;
+  Out.T = T;
+  Out.Radiance = ToRgb(Light.Radiance) * Window;
+  Out.Pdf = T * T / (-Den * Light.Width * Light.Height);
+  return true;
+}
 
 float AttenuationWindow(float Distance, float AttenuationRadius) {
   if (AttenuationRadius <= 0.0f) return 1.0f;
@@ -43,6 +71,7 @@ bool SampleLight(const FRenderLight& Light, const FVec3f& P, float U0, float U1,
       Out.Wi = -Normalize(Light.Direction);
       Out.Distance = std::numeric_limits<float>::infinity();
       Out.Li = Radiance;
+      Out.Pdf = 0.0f;
       return Length(Out.Wi) > 0.0f;
     }
     case ERenderLightType::Point:
@@ -59,14 +88,14 @@ bool SampleLight(const FRenderLight& Light, const FVec3f& P, float U0, float U1,
       // A sphere light is never closer than its radius; keeps the falloff finite.
       const float D2 = std::max(D * D, std::max(Light.SourceRadius * Light.SourceRadius, 1e-2f));
       Out.Li = Radiance * (Scale / D2);
+      Out.Pdf = 0.0f;
       return true;
     }
     case ERenderLightType::Rect: {
       if (Light.Width <= 0.0f || Light.Height <= 0.0f) return false;
-      const FVec3f N = Normalize(Light.Direction);
-      const FVec3f Up = Normalize(Light.Up - N * Dot(Light.Up, N));
-      const FVec3f Side = Cross(Up, N);
-      const FVec3f L = Light.Position + Side * ((U0 - 0.5f) * Light.Width) + Up * ((U1 - 0.5f) * Light.Height);
+      const FRectFrame F = RectFrame(Light);
+      const FVec3f N = F.N;
+      const FVec3f L = Light.Position + F.Side * ((U0 - 0.5f) * Light.Width) + F.Up * ((U1 - 0.5f) * Light.Height);
       const FVec3f ToLight = L - P;
       const float D2 = Dot(ToLight, ToLight);
       if (D2 <= 0.0f) return false;
@@ -79,6 +108,7 @@ bool SampleLight(const FRenderLight& Light, const FVec3f& P, float U0, float U1,
       const float Scale = AttenuationWindow(D, Light.AttenuationRadius) * CosL * Light.Width * Light.Height / D2;
       if (Scale <= 0.0f) return false;
       Out.Li = Radiance * Scale;
+      Out.Pdf = D2 / (CosL * Light.Width * Light.Height);
       return true;
     }
   }

@@ -58,11 +58,13 @@ FRgb FPathIntegrator::DirectLight(const FSurfaceBsdf& Bsdf, const FVec3f& P, con
     const float U1 = Random.NextFloat();
     FLightSample S;
     if (!SampleLight(Light, P, U0, U1, S)) continue;
-    float Pdf = 0.0f;
-    const FRgb F = Bsdf.Eval(Wo, S.Wi, Pdf);
+    float BsdfPdf = 0.0f;
+    const FRgb F = Bsdf.Eval(Wo, S.Wi, BsdfPdf);
     if (F.IsBlack()) continue;
     const float Vis = Light.bCastShadows ? Visibility(P, Ng, S.Wi, S.Distance) : 1.0f;
-    if (Vis > 0.0f) L += F * S.Li * Vis;
+    // Area lights are also found by BSDF sampling: weigh the two strategies.
+    const float W = S.Pdf > 0.0f ? PowerHeuristic(S.Pdf, BsdfPdf) : 1.0f;
+    if (Vis > 0.0f) L += F * S.Li * (Vis * W);
   }
 
   if (Environment.CanSample()) {
@@ -81,6 +83,17 @@ FRgb FPathIntegrator::DirectLight(const FSurfaceBsdf& Bsdf, const FVec3f& P, con
   return L;
 }
 
+FRgb FPathIntegrator::RectLightsAlong(const FVec3f& Origin, const FVec3f& Dir, float TFar, bool bPrevDelta,
+                                      float PrevPdf) const {
+  FRgb L;
+  for (const FRenderLight& Light : Scene.Lights) {
+    FRectHit Hit;
+    if (!IntersectRectLight(Light, Origin, Dir, TFar, Hit)) continue;
+    L += Hit.Radiance * (bPrevDelta ? 1.0f : PowerHeuristic(PrevPdf, Hit.Pdf));
+  }
+  return L;
+}
+
 FPathSample FPathIntegrator::Trace(const FCameraRay& Ray, FPathRandom& Random) const {
   FPathSample Result;
   FRgb L;
@@ -95,7 +108,11 @@ FPathSample FPathIntegrator::Trace(const FCameraRay& Ray, FPathRandom& Random) c
 
   for (;;) {
     FRayHit Hit;
-    if (!Traced.Intersect(Origin, Dir, Infinity, Hit)) {
+    const bool bHit = Traced.Intersect(Origin, Dir, Infinity, Hit);
+    // Rect lights are not in the scene: the camera does not see them, but
+    // reflections and refractions do.
+    if (!bCameraRay) L += Beta * RectLightsAlong(Origin, Dir, bHit ? Hit.T : Infinity, bPrevDelta, PrevPdf);
+    if (!bHit) {
       const FRenderEnvironment& Env = Scene.Environment;
       if (bCameraRay) {
         L += Beta * (Env.bVisibleToCamera ? Environment.Radiance(Dir) : ToRgb(Env.BackgroundColor));

@@ -32,6 +32,9 @@ class FPathIntegrator {
  private:
   FRgb DirectLight(const FSurfaceBsdf& Bsdf, const FVec3f& P, const FVec3f& Ng, const FVec3f& Wo,
                    FPathRandom& Random) const;
+  // Radiance of the rect lights a BSDF-sampled ray meets before TFar, weighed
+  // against light sampling.
+  FRgb RectLightsAlong(const FVec3f& Origin, const FVec3f& Dir, float TFar, bool bPrevDelta, float PrevPdf) const;
   // Fraction of light that reaches P + Wi * Distance from P (shadow ray).
   float Visibility(const FVec3f& P, const FVec3f& Ng, const FVec3f& Wi, float Distance) const;
 

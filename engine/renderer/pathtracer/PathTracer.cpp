@@ -86,7 +86,7 @@ bool FPathTracer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
     Error = "Path tracer: " + Error;
     return false;
   }
-  const FTextureSet Textures(Scene.Materials);
+  const FTextureSet Textures(Scene.Materials, &TextureCache);
   const FEnvironmentSampler Environment(Scene.Environment);
   const FLensCamera Camera(Scene.Camera, Settings.Width, Settings.Height);
   const FPathIntegrator Integrator(Scene, Traced, Textures, Environment,

@@ -5,6 +5,7 @@
 // threads.
 
 #include "engine/renderer/RenderScene.h"
+#include "engine/renderer/TextureSampler.h"
 
 namespace kelvo::renderer {
 
@@ -14,6 +15,9 @@ class FPathTracer : public IRenderer {
   // times a path may scatter; 0 shows emission and the background only).
   bool Render(const FRenderScene& Scene, const FRenderSettings& Settings, FRenderedImage& Out,
               FString& Error) const override;
+
+ private:
+  FTextureSamplerCache TextureCache;  // samplers outlive frames, as in the rasteriser
 };
 
 }  // namespace kelvo::renderer

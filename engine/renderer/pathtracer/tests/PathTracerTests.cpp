@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/image/Texture.h"
 #include "engine/renderer/pathtracer/tests/PathTracerTestScenes.h"
 
 namespace kelvo::renderer {
@@ -304,6 +305,41 @@ TEST(PathTracer, ShadowsFollowTheLightAndTheCaster) {
   EXPECT_NEAR(Render(true, false), Lit, 1e-3f * Lit);
 }
 
+// A mirror shows a softbox sharply through BSDF sampling (5% at 32 spp);
+// the camera itself does not see the light.
+TEST(PathTracer, RectLightsShowInReflectionsButNotToTheCamera) {
+  FRenderLight Softbox = MakeLight(ERenderLightType::Rect, Normalize({-1, 0, -1}), 5.0f);
+  Softbox.Position = {200, 0, 100};
+  Softbox.Up = {0, 1, 0};
+  Softbox.Width = Softbox.Height = 40.0f;
+
+  FRenderScene Mirror;
+  FRenderMaterial Chrome;
+  Chrome.BaseColor = {1, 1, 1, 1};
+  Chrome.Metallic = 1.0f;
+  Chrome.Roughness = 0.0f;
+  Mirror.Materials.push_back(Chrome);
+  FRenderMesh Floor = MakeQuad({-1000, -1000, 0}, {1000, -1000, 0}, {1000, 1000, 0}, {-1000, 1000, 0});
+  Floor.MaterialIndex = 0;
+  Mirror.Meshes.push_back(Floor);
+  Mirror.Lights.push_back(Softbox);
+  Mirror.Camera.Position = {0, 0, 100};
+  Mirror.Camera.Forward = Normalize({1, 0, -1});
+  Mirror.Camera.Up = Normalize({1, 0, 1});
+  Mirror.Camera.HorizontalFovDegrees = 4.0f;
+  const FRenderedImage Reflection = RenderOrFail(Mirror, Settings(8, 32, 2));
+  EXPECT_NEAR(MeanColour(Reflection, [](size_t) { return true; }).R, 5.0f, 0.25f);
+
+  FRenderScene Facing;
+  Softbox.Position = {300, 0, 0};
+  Softbox.Direction = {-1, 0, 0};
+  Facing.Lights.push_back(Softbox);
+  Facing.Environment = UniformEnvironment(0.5f);
+  Facing.Camera.HorizontalFovDegrees = 4.0f;
+  const FRenderedImage Direct = RenderOrFail(Facing, Settings(8, 4));
+  EXPECT_NEAR(MeanColour(Direct, [](size_t) { return true; }).R, 0.5f, 1e-5f);
+}
+
 TEST(PathTracer, LayerCoverageAndStencilComeFromPrimaryHits) {
   FRenderScene Scene = SphereScene(DiffuseMaterial(0.5f), 1.0f);
   // A masked-out card in front of the sphere changes nothing.
@@ -368,6 +404,68 @@ TEST(PathTracer, OneSidedBackFacesAreHiddenFromTheCamera) {
     EXPECT_EQ(Image.Stencil[Centre], bTwoSided ? 1 : 0);
     EXPECT_EQ(Image.LayerCoverage[Centre], bTwoSided ? 1.0f : 0.0f);
   }
+}
+
+// A linear BGRA texture of W x 1 texels.
+UTexture2D* MakeTexture(const std::vector<FLinearColor>& Texels) {
+  UTexture2D* T = UTexture2D::CreateTransient(int32(Texels.size()), 1);
+  T->SRGB = false;
+  for (size_t I = 0; I < Texels.size(); ++I) {
+    uint8* P = &T->PlatformData.Mips[0].BulkData[I * 4];
+    P[0] = uint8(std::lround(Texels[I].B * 255.0f));
+    P[1] = uint8(std::lround(Texels[I].G * 255.0f));
+    P[2] = uint8(std::lround(Texels[I].R * 255.0f));
+    P[3] = uint8(std::lround(Texels[I].A * 255.0f));
+  }
+  return T;
+}
+
+TEST(PathTracer, BaseColourMapsTintTheSurface) {
+  FRenderScene Scene;
+  FRenderMaterial Card = EmissiveMaterial({1, 1, 1, 1});
+  Card.BaseColorMap.Texture = MakeTexture({{1, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 1, 0, 1}});
+  Scene.Materials.push_back(Card);
+  FRenderMesh Wall = MakeWall(300, -100, 100, -100, 100);
+  Wall.MaterialIndex = 0;
+  Scene.Meshes.push_back(Wall);
+  Scene.Camera.bOrthographic = true;
+  Scene.Camera.OrthoWidth = 200.0f;
+  const FRenderedImage Image = RenderOrFail(Scene, Settings(16, 4));
+  // Columns 3 and 12 sit inside the red and the green half, away from the blend between texels.
+  const FLinearColor& Red = Image.Pixels[8 * 16 + 3];
+  const FLinearColor& Green = Image.Pixels[8 * 16 + 12];
+  EXPECT_NEAR(Red.R, 1.0f, 1e-3f);
+  EXPECT_NEAR(Red.G, 0.0f, 1e-3f);
+  EXPECT_NEAR(Green.R, 0.0f, 1e-3f);
+  EXPECT_NEAR(Green.G, 1.0f, 1e-3f);
+}
+
+// A normal map that tilts the normal by 60 degrees halves the light a
+// floor catches from straight above (3%).
+TEST(PathTracer, NormalMapsBendTheShadingNormal) {
+  auto Render = [](bool bNormalMap) {
+    FRenderScene Scene;
+    FRenderMaterial Floor = DiffuseMaterial(0.5f);
+    if (bNormalMap) {
+      const float S = std::sin(Pi / 3), C = std::cos(Pi / 3);
+      Floor.NormalMap.Texture = MakeTexture({{(S + 1) / 2, 0.5f, (C + 1) / 2, 1}});
+    }
+    Scene.Materials.push_back(Floor);
+    FRenderMesh Mesh = MakeQuad({-1000, -1000, 0}, {1000, -1000, 0}, {1000, 1000, 0}, {-1000, 1000, 0});
+    Mesh.MaterialIndex = 0;
+    Scene.Meshes.push_back(Mesh);
+    Scene.Lights.push_back(MakeLight(ERenderLightType::Directional, {0, 0, -1}, 1.0f));
+    Scene.Camera.bOrthographic = true;
+    Scene.Camera.OrthoWidth = 2.0f;
+    Scene.Camera.Position = {0, 0, 100};
+    Scene.Camera.Forward = {0, 0, -1};
+    Scene.Camera.Right = {0, 1, 0};
+    Scene.Camera.Up = {1, 0, 0};
+    return MeanColour(RenderOrFail(Scene, Settings(4, 4, 1)), [](size_t) { return true; }).R;
+  };
+  const float Flat = Render(false);
+  EXPECT_NEAR(Flat, 0.5f / Pi, 1e-4f);
+  EXPECT_NEAR(Render(true), 0.5f * Flat, 0.03f * 0.5f * Flat);
 }
 
 TEST(PathTracer, RefusesSizesItCannotDrawAndSkipsBrokenMeshes) {
