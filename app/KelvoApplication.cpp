@@ -45,7 +45,7 @@ int RunKelvo(int argc, char** argv) {
   Loop.PreInit(argc, argv);
   FEngineLoopConfig Config;
   Config.GameInstanceClass = UKelvoGameInstance::StaticClass();
-  Config.GameModeClass = AKelvoGameModeBase::StaticClass();
+  Config.GameModeClass = kelvo::content::GameModeClass();
   Config.Modules = {"KELVO"};
   FString Error;
   if (!Loop.Init(Config, &Error)) {

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "content/ui/ContentScreens.h"
 #include "engine/framework/PackageName.h"
 
 namespace kelvo::content {
@@ -28,5 +29,7 @@ void RegisterContent() {
   std::sort(Packs.begin(), Packs.end());
   for (const FString& Pack : Packs) FPackageName::RegisterMountPoint("/" + Pack + "/", Root + "Packs/" + Pack + "/Content/");
 }
+
+UClass* GameModeClass() { return ABP_KelvoGameMode::StaticClass(); }
 
 }  // namespace kelvo::content

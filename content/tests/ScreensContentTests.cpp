@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "content/KelvoContent.h"
+#include "content/ui/ContentScreens.h"
+#include "engine/framework/World.h"
+#include "session/KelvoSubsystem.h"
+#include "session/tests/KelvoTestEngine.h"
+
+namespace {
+
+using kelvo::test::FKelvoTestEngine;
+
+// The application's game mode: the content's controller, pawn and screens.
+class ScreensContentTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { kelvo::content::RegisterContent(); }
+  void SetUp() override {
+    ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
+    PC = Cast<ABP_KelvoPC>(Engine.GetWorld()->GetFirstPlayerController());
+    ASSERT_NE(PC, nullptr);
+  }
+  FKelvoTestEngine Engine{"", kelvo::content::GameModeClass()};
+  ABP_KelvoPC* PC = nullptr;
+};
+
+TEST_F(ScreensContentTest, StartsOnTheContentLogInScreenWithoutARememberedUser) {
+  auto* LogIn = Cast<UWBP_LogIn>(PC->GetLogInWidget());
+  ASSERT_NE(LogIn, nullptr);
+  EXPECT_TRUE(LogIn->IsInViewport());
+  EXPECT_FALSE(LogIn->OnAutoLogin()) << "nobody is remembered";
+  EXPECT_TRUE(Engine.Hub()->UserID.empty());
+  EXPECT_NE(Cast<ABP_KelvoPawn>(PC->GetPawn()), nullptr);
+}
+
+TEST_F(ScreensContentTest, ThePawnKeepsTheCameraValuesTheHubReadsBack) {
+  const std::vector<float> Values{30, -10, 0, 0, 50, 50, 300, 0, 2.8f, 0, 0, 0};
+  PC->SetCameraPresetValues(Values, false, true, true);
+  bool bSmartOrigin = true, bAutoFocus = false;
+  EXPECT_EQ(Engine.Hub()->GetCurrentCameraSettings(bSmartOrigin, bAutoFocus), Values);
+  EXPECT_TRUE(bAutoFocus);
+  // The camera orbits the target at the distance, looking at it.
+  const APawn* Pawn = PC->GetPawn();
+  const FVector ToTarget = FVector(0, 0, 50) - Pawn->GetActorLocation();
+  EXPECT_NEAR(ToTarget.Size(), 300.0, 1e-3);
+  EXPECT_NEAR(ToTarget.GetSafeNormal().Dot(Pawn->GetActorForwardVector()), 1.0, 1e-6);
+
+  PC->SetCameraPresetValues({1, 2, 3}, false, true, false);  // too short: ignored
+  EXPECT_EQ(Engine.Hub()->GetCurrentCameraSettings(bSmartOrigin, bAutoFocus), Values);
+}
+
+}  // namespace

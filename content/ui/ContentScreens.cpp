@@ -1,0 +1,105 @@
+#include "content/ui/ContentScreens.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "cloud/account/KelvoLogIn.h"
+#include "engine/core/Log.h"
+#include "engine/framework/Engine.h"
+#include "engine/framework/CineCameraComponent.h"
+#include "engine/framework/GameInstance.h"
+#include "session/KelvoSubsystem.h"
+#include "session/errors/ErrorManager.h"
+#include "session/presets/CameraCurve.h"
+
+KELVO_IMPLEMENT_CLASS(UWBP_LogIn, "WBP_LogIn_C", "/Game/UI/WBP_LogIn")
+KELVO_IMPLEMENT_CLASS(UWBP_KelvoHUD, "WBP_KelvoHUD_C", "/Game/UI/WBP_KelvoHUD")
+KELVO_IMPLEMENT_CLASS(UWBP_FatalError, "WBP_FatalError_C", "/Game/UI/WBP_FatalError")
+KELVO_IMPLEMENT_CLASS(ABP_KelvoPawn, "BP_KelvoPawn_C", "/Game/Blueprints/BP_KelvoPawn")
+KELVO_IMPLEMENT_CLASS(ABP_KelvoPC, "BP_KelvoPC_C", "/Game/Blueprints/BP_KelvoPC")
+KELVO_IMPLEMENT_CLASS(ABP_KelvoGameMode, "BP_KelvoGameMode_C", "/Game/Blueprints/BP_KelvoGameMode")
+
+// ---------------------------------------------------------------- log-in screen
+
+void UWBP_LogIn::RegisterFunctions(UClass& Class) {
+  Class.AddFunction<void(UObject*)>(AutoLoginEvent, [](UObject* Self) { static_cast<UWBP_LogIn*>(Self)->OnAutoLogin(); });
+  Class.AddMemberFunction("OnLogInFailed", &UWBP_LogIn::OnLogInFailed);
+}
+
+bool UWBP_LogIn::OnAutoLogin() {
+  const UGameInstance* GameInstance = GetGameInstance();
+  UKelvoSubsystem* Hub = GameInstance ? GameInstance->GetSubsystem<UKelvoSubsystem>() : nullptr;
+  if (!Hub || Hub->UserName.empty() || Hub->Password.empty()) return false;
+  UKelvoLogIn* Action = UKelvoLogIn::KelvoLogIn(Hub);
+  if (!Action) return false;
+  Action->OnFailure.AddDynamic(this, "OnLogInFailed");
+  KELVO_LOG(LogKelvoContent, Log, "Signing in with the remembered user");
+  Action->Activate();
+  return true;
+}
+
+void UWBP_LogIn::OnLogInFailed() {
+  const UGameInstance* GameInstance = GetGameInstance();
+  UKelvoSubsystem* Hub = GameInstance ? GameInstance->GetSubsystem<UKelvoSubsystem>() : nullptr;
+  if (!Hub || !Hub->IsAutomatedRendering()) return;  // the screen stays for another try
+  const FString Reason = Hub->GetErrorManager()->GetRecentError(EErrorType::Login).ErrorMessage;
+  std::fprintf(stderr, "kelvo: sign-in failed%s%s\n", Reason.empty() ? "" : ": ", Reason.c_str());
+  if (UGameEngine* Engine = GEngine()) Engine->RequestExit(1);
+}
+
+// ---------------------------------------------------------------- pawn
+
+ABP_KelvoPawn::ABP_KelvoPawn() {
+  UCineCameraComponent* Camera = AddComponent<UCineCameraComponent>("CineCamera");
+  SetRootComponent(Camera);
+}
+
+void ABP_KelvoPawn::RegisterFunctions(UClass& Class) {
+  Class.AddMemberFunction(SetCameraPresetValuesEvent, &ABP_KelvoPawn::OnSetCameraPresetValues);
+  Class.AddMemberFunction(GetIsAutoFocusingEvent, &ABP_KelvoPawn::OnGetIsAutoFocusing);
+  Class.AddMemberFunction(SetPawnCinematicModeEvent, &ABP_KelvoPawn::OnSetPawnCinematicMode);
+}
+
+void ABP_KelvoPawn::OnSetCameraPresetValues(const std::vector<float>& InValues, bool bSmartOrigin, bool bImmediate,
+                                            bool bAutoFocus) {
+  (void)bSmartOrigin, (void)bImmediate;  // no interpolation without a view to watch it
+  if (InValues.size() < static_cast<size_t>(NumCameraCurves)) return;
+  CameraValues = InValues;
+  bAutoFocusing = bAutoFocus;
+  auto Value = [&](ECameraCurve Curve) { return static_cast<double>(InValues[static_cast<size_t>(Curve)]); };
+  // An orbit: the camera sits Distance from the target, looking at it.
+  const FRotator View(Value(ECameraCurve::CC_Pitch), Value(ECameraCurve::CC_Yaw), 0.0);
+  const FVector Target(Value(ECameraCurve::CC_TargetX), Value(ECameraCurve::CC_TargetY), Value(ECameraCurve::CC_TargetZ));
+  const FVector Forward = FTransform(View).GetUnitAxis(EAxis::X);
+  SetActorLocationAndRotation(Target - Forward * Value(ECameraCurve::CC_Distance), View);
+  if (auto* Camera = FindComponentByClass<UCineCameraComponent>()) {
+    Camera->SetCurrentFocalLength(static_cast<float>(Value(ECameraCurve::CC_FocalLength)));
+    Camera->SetCurrentAperture(static_cast<float>(Value(ECameraCurve::CC_Aperture)));
+  }
+}
+
+// ---------------------------------------------------------------- controller
+
+ABP_KelvoPC::ABP_KelvoPC() {
+  KelvoLogInClass = UWBP_LogIn::StaticClass();
+  KelvoHudClass = UWBP_KelvoHUD::StaticClass();
+  FatalErrorRemoverClass = UWBP_FatalError::StaticClass();
+}
+
+void ABP_KelvoPC::RegisterFunctions(UClass& Class) {
+  Class.AddMemberFunction(EmptyViewportWidgetsEvent, &ABP_KelvoPC::OnEmptyViewportWidgets);
+  Class.AddMemberFunction(GetCurrentCameraSettingsEvent, &ABP_KelvoPC::OnGetCurrentCameraSettings);
+  Class.AddMemberFunction(NewColorPickerEvent, &ABP_KelvoPC::OnNewColorPicker);
+}
+
+std::vector<float> ABP_KelvoPC::OnGetCurrentCameraSettings() const {
+  const auto* Pawn = Cast<ABP_KelvoPawn>(GetPawn());
+  return Pawn ? Pawn->CameraValues : std::vector<float>();
+}
+
+// ---------------------------------------------------------------- game mode
+
+ABP_KelvoGameMode::ABP_KelvoGameMode() {
+  PlayerControllerClass = ABP_KelvoPC::StaticClass();
+  DefaultPawnClass = ABP_KelvoPawn::StaticClass();
+}

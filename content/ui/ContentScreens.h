@@ -1,0 +1,70 @@
+#pragma once
+// The content's screens, controller, pawn and game mode: the classes the
+// application runs with. The log-in screen signs in with the remembered user;
+// the pawn keeps the camera values it was given and places its camera by them.
+
+#include <vector>
+
+#include "engine/widgets/Widget.h"
+#include "lookdev_ui/KelvoHUD.h"
+#include "lookdev_ui/LogIn.h"
+#include "session/KelvoGameModeBase.h"
+#include "session/player/KelvoPC.h"
+#include "session/player/KelvoPawn.h"
+
+class UWBP_LogIn : public ULogIn {
+  KELVO_CLASS(UWBP_LogIn, ULogIn)
+
+ public:
+  static void RegisterFunctions(UClass& Class);
+  // Starts a sign-in when a user and a password are remembered; false otherwise.
+  bool OnAutoLogin();
+  // An unattended run cannot ask anybody: it says why and ends with a failure.
+  void OnLogInFailed();
+};
+
+class UWBP_KelvoHUD : public UKelvoHUD {
+  KELVO_CLASS(UWBP_KelvoHUD, UKelvoHUD)
+};
+
+class UWBP_FatalError : public UUserWidget {
+  KELVO_CLASS(UWBP_FatalError, UUserWidget)
+};
+
+class ABP_KelvoPawn : public AKelvoPawn {
+  KELVO_CLASS(ABP_KelvoPawn, AKelvoPawn)
+
+ public:
+  ABP_KelvoPawn();
+  static void RegisterFunctions(UClass& Class);
+
+  void OnSetCameraPresetValues(const std::vector<float>& InValues, bool bSmartOrigin, bool bImmediate,
+                               bool bAutoFocus);
+  bool OnGetIsAutoFocusing() const { return bAutoFocusing; }
+  void OnSetPawnCinematicMode(bool bInCinematicMode) { bCinematic = bInCinematicMode; }
+
+  // In the order of ECameraCurve.
+  std::vector<float> CameraValues;
+  bool bAutoFocusing = false;
+  bool bCinematic = false;
+};
+
+class ABP_KelvoPC : public AKelvoPC {
+  KELVO_CLASS(ABP_KelvoPC, AKelvoPC)
+
+ public:
+  ABP_KelvoPC();
+  static void RegisterFunctions(UClass& Class);
+
+  void OnEmptyViewportWidgets() {}
+  std::vector<float> OnGetCurrentCameraSettings() const;
+  // No colour chooser widget is built here, so the chooser action gets none.
+  UObject* OnNewColorPicker(const FLinearColor& Color) const { (void)Color; return nullptr; }
+};
+
+class ABP_KelvoGameMode : public AKelvoGameModeBase {
+  KELVO_CLASS(ABP_KelvoGameMode, AKelvoGameModeBase)
+
+ public:
+  ABP_KelvoGameMode();
+};

@@ -1,0 +1,298 @@
+#include "session/player/KelvoPC.h"
+
+#include "engine/core/ConsoleManager.h"
+#include "engine/core/FileManager.h"
+#include "engine/core/Paths.h"
+#include "engine/framework/Engine.h"
+#include "engine/framework/GameInstance.h"
+#include "engine/framework/GameViewportClient.h"
+#include "engine/framework/PrimitiveComponent.h"
+#include "engine/framework/UserInterfaceSettings.h"
+#include "engine/framework/World.h"
+#include "engine/image/Material.h"
+#include "lookdev_ui/KelvoHUD.h"
+#include "lookdev_ui/LogIn.h"
+#include "session/KelvoSubsystem.h"
+#include "session/player/KelvoPawn.h"
+
+KELVO_IMPLEMENT_CLASS(AKelvoPC, "KelvoPC", "/Script/KELVO")
+
+namespace {
+
+// Plain text: classes register their functions during static initialisation.
+constexpr const char* OnUserSignInName = "OnUserSignIn";
+constexpr const char* RenderJobsStartFinishName = "RenderJobsStartFinish";
+
+// Complex traces that report the face, so that the face's material can be found.
+FCollisionQueryParams PickingParams() {
+  FCollisionQueryParams Params(FName("KelvoPicking"), true);
+  Params.bReturnFaceIndex = true;
+  return Params;
+}
+
+// Removes the widget from the viewport and clears the slot.
+template <class T>
+void RemoveSlot(TWeakObjectPtr<T>& Slot) {
+  if (T* Widget = Slot.Get()) Widget->RemoveFromParent();
+  Slot.Reset();
+}
+
+// Steps 2 to 5 of a slot: a fresh widget of Class (which must be a Required), in the viewport.
+template <class T>
+void FillSlot(AKelvoPC* Owner, TWeakObjectPtr<T>& Slot, UClass* Class, bool bExtraCondition = true) {
+  if (!Class || !Class->IsChildOf(T::StaticClass()) || !bExtraCondition) return;
+  T* Widget = Cast<T>(CreateWidget(Owner, Class));
+  if (!Widget) return;
+  Slot = Widget;
+  Widget->AddToViewport(0);
+}
+
+}  // namespace
+
+void AKelvoPC::RegisterFunctions(UClass& Class) {
+  Class.AddMemberFunction("AddRemoveLogInScreen", &AKelvoPC::AddRemoveLogInScreen);
+  Class.AddMemberFunction("AddRemoveKelvoHUD", &AKelvoPC::AddRemoveKelvoHUD);
+  Class.AddMemberFunction("AddRemoveFatalErrorBox", &AKelvoPC::AddRemoveFatalErrorBox);
+  Class.AddMemberFunction("GoToLogIn", &AKelvoPC::GoToLogIn);
+  Class.AddMemberFunction("GoToMainHUD", &AKelvoPC::GoToMainHUD);
+  Class.AddMemberFunction("GoToFatalErrorBox", &AKelvoPC::GoToFatalErrorBox);
+  Class.AddMemberFunction("GetFatalErrorMessage", &AKelvoPC::GetFatalErrorMessage);
+  Class.AddMemberFunction(OnUserSignInName, &AKelvoPC::OnUserSignIn);
+  Class.AddMemberFunction(RenderJobsStartFinishName, &AKelvoPC::RenderJobsStartFinish);
+  Class.AddMemberFunction("SetUIInputMode", &AKelvoPC::SetUIInputMode);
+  Class.AddMemberFunction("SetDefaultGameInputMode", &AKelvoPC::SetDefaultGameInputMode);
+  Class.AddMemberFunction("GetMaterialUnderScreenPosition", &AKelvoPC::GetMaterialUnderScreenPosition);
+  Class.AddMemberFunction("TraceForMaterial", &AKelvoPC::TraceForMaterial);
+  Class.AddMemberFunction("UpdateColorSpace", &AKelvoPC::UpdateColorSpace);
+  Class.AddMemberFunction("SetCameraPresetValues", &AKelvoPC::SetCameraPresetValues);
+  Class.AddMemberFunction("DeleteCompleteCloudJobFiles", &AKelvoPC::DeleteCompleteCloudJobFiles);
+}
+
+UKelvoSubsystem* AKelvoPC::GetHub() const {
+  const UWorld* World = GetWorld();
+  const UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+  return GameInstance ? GameInstance->GetSubsystem<UKelvoSubsystem>() : nullptr;
+}
+
+// ---------------------------------------------------------------- screens
+
+void AKelvoPC::AddRemoveLogInScreen(bool bAdd) {
+  RemoveSlot(KelvoLogIn);
+  if (bAdd) FillSlot(this, KelvoLogIn, KelvoLogInClass);
+}
+
+void AKelvoPC::AddRemoveKelvoHUD(bool bAdd) {
+  RemoveSlot(KelvoHUD);
+  if (!bAdd) return;
+  const UKelvoSubsystem* Hub = GetHub();
+  FillSlot(this, KelvoHUD, KelvoHudClass, Hub && !Hub->IsAutomatedRendering());
+}
+
+void AKelvoPC::AddRemoveFatalErrorBox(bool bAdd) {
+  RemoveSlot(FatalErrorRemover);
+  if (bAdd) FillSlot(this, FatalErrorRemover, FatalErrorRemoverClass);
+}
+
+void AKelvoPC::GoToLogIn() {
+  SetUIInputMode();
+  FireEmptyViewportWidgets();
+  RemoveSlot(KelvoHUD);
+  AddRemoveLogInScreen(true);
+}
+
+void AKelvoPC::GoToMainHUD() {
+  RemoveSlot(KelvoLogIn);
+  AddRemoveKelvoHUD(true);
+  SetDefaultGameInputMode();
+  UKelvoSubsystem* Hub = GetHub();
+  if (!Hub) return;
+  Hub->bFullySignedIn = true;
+  Hub->CompositeSettings();
+  // Whichever of a sign-in and GoToMainHUD comes first starts the run, once.
+  if (Hub->IsAutomatedRendering() && !Hub->HasAutomatedRenderingStarted()) {
+    Hub->bAutomatedRenderingStarted = true;
+    Hub->RenderJobs(Hub->BatchRenderJobsSettingsFile);
+  }
+}
+
+void AKelvoPC::GoToFatalErrorBox() {
+  RemoveSlot(KelvoLogIn);
+  RemoveSlot(KelvoHUD);
+  AddRemoveFatalErrorBox(true);
+}
+
+void AKelvoPC::OnUserSignIn(bool bSignIn) {
+  if (bSignIn) GoToMainHUD();
+  else GoToLogIn();
+}
+
+void AKelvoPC::RenderJobsStartFinish(bool bStart) {
+  if (bStart) {
+    if (UKelvoHUD* Hud = KelvoHUD.Get()) Hud->SetVisibility(ESlateVisibility::Collapsed);
+    FireEmptyViewportWidgets();
+    SetUIInputMode();
+    return;
+  }
+  if (UKelvoHUD* Hud = KelvoHUD.Get()) {
+    Hud->SetVisibility(ESlateVisibility::SelfHitTestInvisible);
+    Hud->RenderJobsFinished();
+  }
+  SetDefaultGameInputMode();
+}
+
+// ---------------------------------------------------------------- start-up and end
+
+void AKelvoPC::ReceivedPlayer() {
+  Super::ReceivedPlayer();
+  AddRemoveLogInScreen(true);
+}
+
+void AKelvoPC::BeginPlay() {
+  Super::BeginPlay();
+  SetUIInputMode();
+  IConsoleManager& Console = IConsoleManager::Get();
+  const TWeakObjectPtr<AKelvoPC> WeakThis(this);
+  if (IConsoleVariable* ColorSpace = Console.FindConsoleVariable("KELVO.ColorSpace")) {
+    ColorSpaceCallback = ColorSpace->AddOnChanged([WeakThis](IConsoleVariable*) {
+      if (AKelvoPC* Self = WeakThis.Get()) Self->ApplyColorSpace();
+    });
+    ApplyColorSpace();
+  }
+  if (IConsoleVariable* UIScale = Console.FindConsoleVariable("KELVO.UIScale")) {
+    UIScaleCallback = UIScale->AddOnChanged([WeakThis](IConsoleVariable*) {
+      if (AKelvoPC* Self = WeakThis.Get()) Self->ApplyUIScale();
+    });
+    ApplyUIScale();
+  }
+  if (IConsoleVariable* SetRes = Console.FindConsoleVariable("r.setres")) {
+    // A windowed resolution chosen before stays; anything else becomes windowed.
+    if (!kelvo::str::EndsWithIgnoreCase(SetRes->GetString(), "w"))
+      SetRes->Set("1280x720w", ECVF_SetByCode);
+  }
+  if (UKelvoSubsystem* Hub = GetHub()) {
+    Hub->OnUserSignedIn.RemoveDynamic(this, OnUserSignInName);
+    Hub->OnUserSignedIn.AddDynamic(this, OnUserSignInName);
+    Hub->OnRenderJobsStartFinish.RemoveDynamic(this, RenderJobsStartFinishName);
+    Hub->OnRenderJobsStartFinish.AddDynamic(this, RenderJobsStartFinishName);
+    if (!Hub->IsRunningCloudMachine())
+      if (ULogIn* LogIn = KelvoLogIn.Get()) LogIn->AutoLogin();
+  }
+}
+
+void AKelvoPC::EndPlay(EEndPlayReason EndPlayReason) {
+  IConsoleManager& Console = IConsoleManager::Get();
+  if (IConsoleVariable* ColorSpace = Console.FindConsoleVariable("KELVO.ColorSpace"))
+    ColorSpace->RemoveOnChanged(ColorSpaceCallback);
+  if (IConsoleVariable* UIScale = Console.FindConsoleVariable("KELVO.UIScale")) UIScale->RemoveOnChanged(UIScaleCallback);
+  DeleteCompleteCloudJobFiles(FPaths::Combine(FPaths::ProjectSavedDir(), "CloudJobs"));
+  Super::EndPlay(EndPlayReason);
+}
+
+void AKelvoPC::DeleteCompleteCloudJobFiles(FString InZipLocation) {
+  if (!InZipLocation.empty() && FPaths::DirectoryExists(InZipLocation))
+    IFileManager::Get().DeleteDirectory(InZipLocation, false, true);
+}
+
+// ---------------------------------------------------------------- input modes
+
+void AKelvoPC::SetUIInputMode() {
+  FInputModeUIOnly Mode;
+  Mode.SetWidgetToFocus(nullptr).SetLockMouseToViewportBehavior(EMouseLockMode::DoNotLock);
+  SetInputMode(Mode);
+}
+
+void AKelvoPC::SetDefaultGameInputMode() {
+  const UKelvoSubsystem* Hub = GetHub();
+  if (!Hub || Hub->IsAutomatedRendering()) {
+    SetUIInputMode();
+    return;
+  }
+  FInputModeGameAndUI Mode;
+  Mode.SetWidgetToFocus(nullptr).SetLockMouseToViewportBehavior(EMouseLockMode::DoNotLock).SetHideCursorDuringCapture(false);
+  SetInputMode(Mode);
+}
+
+// ---------------------------------------------------------------- colour space and UI scale
+
+FOpenColorIODisplayConfiguration AKelvoPC::MakeDisplayConfiguration(int32 Value, UOpenColorIOConfiguration* Config) {
+  FOpenColorIODisplayConfiguration Out;
+  if (Value <= 0) return Out;
+  Out.bIsEnabled = true;
+  Out.ColorConfiguration.ConfigurationSource = Config;
+  Out.ColorConfiguration.SourceColorSpace = {"Utility - Linear - sRGB", 0, "Utility"};
+  static const char* const Destinations[] = {"Output - sRGB", "Output - Rec.709", "ACES - ACES2065-1", "ACES - ACEScg"};
+  Out.ColorConfiguration.DestinationColorSpace = {Value <= 4 ? FString(Destinations[Value - 1]) : FString("None"), Value,
+                                                  "ACES"};
+  return Out;
+}
+
+void AKelvoPC::ApplyColorSpace() {
+  const IConsoleVariable* Variable = IConsoleManager::Get().FindConsoleVariable("KELVO.ColorSpace");
+  if (Variable) UpdateColorSpace(MakeDisplayConfiguration(Variable->GetInt(), ColorConfigACES));
+}
+
+void AKelvoPC::UpdateColorSpace(const FOpenColorIODisplayConfiguration& NewConfiguration) {
+  const UGameEngine* Engine = GEngine();
+  if (!Engine || !Engine->GameViewport) return;
+  FOpenColorIODisplayManager::Get().FindOrAddDisplayConfiguration(Engine->GameViewport) = NewConfiguration;
+}
+
+void AKelvoPC::ApplyUIScale() {
+  const IConsoleVariable* Variable = IConsoleManager::Get().FindConsoleVariable("KELVO.UIScale");
+  if (!Variable) return;
+  const float Scale = Variable->GetFloat();
+  UUserInterfaceSettings* Settings = UUserInterfaceSettings::GetMutable();
+  if (Scale > 0.0f && Scale != Settings->ApplicationScale) Settings->ApplicationScale = Scale;
+}
+
+// ---------------------------------------------------------------- picking
+
+bool AKelvoPC::GetHitResultUnderScreenPositionCustom(const FVector2D InScreenPos, FHitResult& OutHitResult) const {
+  return GetHitResultAtScreenPosition(InScreenPos, ECollisionChannel::ECC_Visibility, PickingParams(), OutHitResult);
+}
+
+UMaterialInstanceDynamic* AKelvoPC::MaterialOfHit(const FHitResult& Hit) const {
+  const UPrimitiveComponent* Component = Hit.GetComponent();
+  if (!Hit.bBlockingHit || !Component) return nullptr;
+  int32 SectionIndex = -1;
+  return Cast<UMaterialInstanceDynamic>(Component->GetMaterialFromCollisionFaceIndex(Hit.FaceIndex, SectionIndex));
+}
+
+UMaterialInstanceDynamic* AKelvoPC::GetMaterialUnderScreenPosition(const FVector2D InScreenPos) const {
+  FHitResult Hit;
+  if (!GetHitResultUnderScreenPositionCustom(InScreenPos, Hit)) return nullptr;
+  return MaterialOfHit(Hit);
+}
+
+UMaterialInstanceDynamic* AKelvoPC::TraceForMaterial(const FTransform& InTraceStartTrans) const {
+  const UWorld* World = GetWorld();
+  if (!World) return nullptr;
+  const FVector Start = InTraceStartTrans.GetLocation();
+  const FVector End = Start + FTransform(InTraceStartTrans.Rotator()).GetUnitAxis(EAxis::X) * 5000.0;
+  FHitResult Hit;
+  if (!World->LineTraceSingleByChannel(Hit, Start, End, ECollisionChannel::ECC_Visibility, PickingParams()))
+    return nullptr;
+  return MaterialOfHit(Hit);
+}
+
+// ---------------------------------------------------------------- cinematic mode and camera
+
+void AKelvoPC::SetCinematicMode(bool bInCinematicMode, bool bHidePlayer, bool bAffectsHUD, bool bAffectsMovement,
+                                bool bAffectsTurning) {
+  (void)bAffectsHUD;  // the HUD is the content's; nothing is passed on to a client side
+  bCinematicMode = bInCinematicMode;
+  bHidePawnInCinematicMode = bCinematicMode && bHidePlayer;
+  if (APawn* Pawn = GetPawn()) {
+    if (bCinematicMode && bHidePawnInCinematicMode) Pawn->SetActorHiddenInGame(true);
+    else if (!bCinematicMode) Pawn->SetActorHiddenInGame(false);
+  }
+  APlayerController::SetCinematicMode(bInCinematicMode, bAffectsMovement, bAffectsTurning);
+}
+
+void AKelvoPC::SetCameraPresetValues(const std::vector<float>& InValues, bool bSmartOrigin, bool bImmediate,
+                                     bool bAutoFocus) {
+  if (AKelvoPawn* Pawn = Cast<AKelvoPawn>(GetPawn()))
+    Pawn->CallFunctionByName<void(const std::vector<float>&, bool, bool, bool)>(AKelvoPawn::SetCameraPresetValuesEvent,
+                                                                               InValues, bSmartOrigin, bImmediate,
+                                                                               bAutoFocus);
+}
