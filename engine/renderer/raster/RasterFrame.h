@@ -64,6 +64,7 @@ struct FFrame {
   std::vector<std::vector<uint32>> OpaqueBins, TranslucentBins;
   int32 TilesX = 0, TilesY = 0;
   std::vector<FVec2f> Jitter;    // per-sample offsets, then the pixel centre
+  std::vector<FVec2f> LightJitter;  // per-sample points on area lights (FSurface::LightSample)
   int32 Samples = 1;
   std::unique_ptr<FTextureSet> Textures;
   FLightingContext Lighting;

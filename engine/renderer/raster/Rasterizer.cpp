@@ -76,6 +76,13 @@ bool FRasterizer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
   for (int32 S = 0; S < Fr.Samples; ++S)
     Fr.Jitter.push_back(SamplePosition(S, Fr.Samples, Settings.Seed, Settings.TemporalSampleIndex));
   Fr.Jitter.push_back({0.5f, 0.5f});
+  // Light points follow their own rotation of the sequence, so they do not line up with the
+  // sub-pixel positions; a single sample aims at the light's centre.
+  for (int32 S = 0; S < Fr.Samples; ++S)
+    Fr.LightJitter.push_back(Fr.Samples == 1 ? FVec2f{0.5f, 0.5f}
+                                             : SamplePosition(S, Fr.Samples, Settings.Seed * 2654435761u + 977u,
+                                                              Settings.TemporalSampleIndex));
+  Fr.LightJitter.push_back({0.5f, 0.5f});
 
   const int32 Hardware = int32(std::max(1u, std::thread::hardware_concurrency()));
   Fr.Threads = std::clamp(Settings.Threads > 0 ? Settings.Threads : Hardware, 1, 256);

@@ -35,7 +35,7 @@ float RadiusWindow(float Dist, float Radius) {
 // A rect light as a 3 x 3 grid of one-sided Lambertian patches, each with its
 // own shadow ray: near-field falloff and soft shadow edges without noise.
 FLinearColor RectIrradiance(const FRenderLight& Light, const FVec3f& P, const FVec3f& N, const FVec3f& GeoN,
-                            const FLightingContext& Ctx) {
+                            const FLightingContext& Ctx, FVec2f LightSample) {
   constexpr int32 kGrid = 3;
   const FVec3f Dir = Normalize(Light.Direction);
   const FVec3f Up = Normalize(Light.Up - Dir * Dot(Light.Up, Dir));
@@ -45,7 +45,7 @@ FLinearColor RectIrradiance(const FRenderLight& Light, const FVec3f& P, const FV
   float Sum = 0.0f;
   for (int32 I = 0; I < kGrid; ++I)
     for (int32 J = 0; J < kGrid; ++J) {
-      const float U = (float(I) + 0.5f) / kGrid - 0.5f, V = (float(J) + 0.5f) / kGrid - 0.5f;
+      const float U = (float(I) + LightSample.X) / kGrid - 0.5f, V = (float(J) + LightSample.Y) / kGrid - 0.5f;
       const FVec3f Q = Light.Position + Right * (U * W) + Up * (V * H);
       const FVec3f ToQ = Q - P;
       const float Dist = Length(ToQ);
@@ -63,10 +63,25 @@ FLinearColor RectIrradiance(const FRenderLight& Light, const FVec3f& P, const FV
   return Scale(Light.Radiance, Sum);
 }
 
+// Concentric map of the unit square onto the unit disk.
+FVec2f SquareToDisk(FVec2f S) {
+  const float A = 2.0f * S.X - 1.0f, B = 2.0f * S.Y - 1.0f;
+  if (A == 0.0f && B == 0.0f) return {0, 0};
+  float R, Phi;
+  if (std::fabs(A) > std::fabs(B)) {
+    R = A;
+    Phi = (kPi / 4.0f) * (B / A);
+  } else {
+    R = B;
+    Phi = kPi / 2.0f - (kPi / 4.0f) * (A / B);
+  }
+  return {R * std::cos(Phi), R * std::sin(Phi)};
+}
+
 }  // namespace
 
 FLinearColor LightIrradiance(const FRenderLight& Light, const FVec3f& P, const FVec3f& N, const FVec3f& GeoN,
-                             const FLightingContext& Ctx, FVec3f& OutL) {
+                             const FLightingContext& Ctx, FVec3f& OutL, FVec2f LightSample) {
   FLinearColor Zero{0, 0, 0, 1};
   float Dist = 1e30f;
   float Scalar = 1.0f;
@@ -90,12 +105,24 @@ FLinearColor LightIrradiance(const FRenderLight& Light, const FVec3f& P, const F
       T = std::clamp(T, 0.0f, 1.0f);
       Scalar *= T * T;
     } else if (Light.Type == ERenderLightType::Rect) {
-      return RectIrradiance(Light, P, N, GeoN, Ctx);
+      return RectIrradiance(Light, P, N, GeoN, Ctx, LightSample);
     }
   }
   const float NoL = Dot(N, OutL);
   if (NoL <= 0.0f || Scalar <= 0.0f) return Zero;
-  if (Light.bCastShadows && ShadowRay(P, GeoN, OutL, Dist, Ctx)) return Zero;
+  if (Light.bCastShadows) {
+    if (Light.Type != ERenderLightType::Directional && Light.SourceRadius > 0.0f) {
+      // Aim at this sample's point of the sphere's disk as seen from P.
+      const FVec3f Ref = std::fabs(OutL.Z) < 0.9f ? FVec3f{0, 0, 1} : FVec3f{1, 0, 0};
+      const FVec3f B1 = Normalize(Cross(Ref, OutL)), B2 = Cross(OutL, B1);
+      const FVec2f D = SquareToDisk(LightSample);
+      const FVec3f ToQ = Light.Position + (B1 * D.X + B2 * D.Y) * Light.SourceRadius - P;
+      const float QDist = Length(ToQ);
+      if (QDist > 1e-4f && ShadowRay(P, GeoN, ToQ * (1.0f / QDist), QDist, Ctx)) return Zero;
+    } else if (ShadowRay(P, GeoN, OutL, Dist, Ctx)) {
+      return Zero;
+    }
+  }
   return Scale(Light.Radiance, Scalar * NoL);
 }
 
@@ -139,7 +166,7 @@ FLinearColor ShadeSurface(const FSurface& S, const FLightingContext& Ctx) {
 
   for (const FRenderLight& Light : Scene.Lights) {
     FVec3f L;
-    const FLinearColor E = LightIrradiance(Light, S.Position, N, S.GeoNormal, Ctx, L);
+    const FLinearColor E = LightIrradiance(Light, S.Position, N, S.GeoNormal, Ctx, L, S.LightSample);
     if (E.R <= 0.0f && E.G <= 0.0f && E.B <= 0.0f) continue;
     const FVec3f H = Normalize(L + V);
     const float NoL = std::clamp(Dot(N, L), 1e-4f, 1.0f);

@@ -25,6 +25,10 @@ struct FSurface {
   FLinearColor Emissive{0, 0, 0, 1};
   bool bUnlit = false;
   FLinearColor UnlitColor{0, 0, 0, 1};
+  // Where on an area source (sphere or rect, as a point of the unit square)
+  // this sample's shadow rays aim; the anti-aliasing samples spread it, which
+  // softens shadows as they converge.
+  FVec2f LightSample{0.5f, 0.5f};
 };
 
 struct FLightingContext {
@@ -41,6 +45,6 @@ FLinearColor ShadeSurface(const FSurface& S, const FLightingContext& Ctx);
 // Irradiance a light delivers at P on a surface facing N (cosine included), and
 // the unit direction towards it; zero when it is behind, out of reach or shadowed.
 FLinearColor LightIrradiance(const FRenderLight& Light, const FVec3f& P, const FVec3f& N, const FVec3f& GeoN,
-                             const FLightingContext& Ctx, FVec3f& OutL);
+                             const FLightingContext& Ctx, FVec3f& OutL, FVec2f LightSample = {0.5f, 0.5f});
 
 }  // namespace kelvo::renderer

@@ -56,6 +56,12 @@ struct FVisSample {
   uint32 Tri = kNone;
 };
 
+FLinearColor Shade(const FFrame& Fr, const FRenderMaterial& M, const FSurfaceInputs& In, int32 Sample) {
+  FSurface Surface = EvaluateSurface(M, *Fr.Textures, In);
+  Surface.LightSample = Fr.LightJitter[size_t(Sample)];
+  return ShadeSurface(Surface, Fr.Lighting);
+}
+
 // Calls Fn(PX, PY, S, SX, SY, Weights) for every sample of the tile's pixels
 // [X0, X1) x [Y0, Y1) that the triangle covers; samples 0 .. NS - 1 of each pixel.
 template <class F>
@@ -123,9 +129,7 @@ void RenderTile(const FFrame& Fr, int32 TileX, int32 TileY, FRenderedImage& Out)
           const FDrawTri& T = Fr.Tris[V.Tri];
           const FMeshFrame& MF = Fr.Meshes[T.Mesh];
           FSurfaceInputs In;
-          Colour[I] = SurfaceInputsAt(Fr, T, SX, SY, In)
-                          ? ShadeSurface(EvaluateSurface(*MF.Material, *Fr.Textures, In), Fr.Lighting)
-                          : FLinearColor(0, 0, 0, 1);
+          Colour[I] = SurfaceInputsAt(Fr, T, SX, SY, In) ? Shade(Fr, *MF.Material, In, S) : FLinearColor(0, 0, 0, 1);
         } else if (bEnvBackground) {
           Colour[I] = SampleEnvironment(Env, CameraRay(Fr.Proj, SX, SY));
         } else {
@@ -151,7 +155,7 @@ void RenderTile(const FFrame& Fr, int32 TileX, int32 TileY, FRenderedImage& Out)
       if (!SurfaceInputsAt(Fr, T, SX, SY, In)) return;
       const float A = EvaluateOpacity(*MF.Material, *Fr.Textures, In);
       if (A <= 0.0f) return;
-      const FLinearColor Lit = ShadeSurface(EvaluateSurface(*MF.Material, *Fr.Textures, In), Fr.Lighting);
+      const FLinearColor Lit = Shade(Fr, *MF.Material, In, S);
       FLinearColor& C = Colour[I];
       C = {C.R + (Lit.R - C.R) * A, C.G + (Lit.G - C.G) * A, C.B + (Lit.B - C.B) * A, 1.0f};
       if (MF.Mesh->Stencil != 0) SampleStencil[I] = MF.Mesh->Stencil;

@@ -470,3 +470,56 @@ TEST(Rasterizer, ThreadCountDoesNotChangeTheImage) {
 
 }  // namespace
 }  // namespace kelvo::renderer
+
+namespace kelvo::renderer {
+namespace {
+
+// Across the edge of a shadow, a point light gives a step and a large sphere light a ramp:
+// count the floor pixels of one row that are neither fully lit nor fully shadowed.
+TEST(Rasterizer, SphereLightsCastSoftShadows) {
+  auto RenderRow = [](float SourceRadius, bool bShadows) {
+    FRenderScene Scene;
+    Scene.Meshes.push_back(test::MakeFloor(0.0f, 400.0f));
+    Scene.Meshes.push_back(test::MakeFloor(100.0f, 100.0f, 0.0f, -100.0f));  // covers y -200..0, 100 cm up
+    Scene.Meshes[1].MaterialIndex = 0;
+    Scene.Materials.push_back(test::Unlit({0, 0, 0, 1}));
+    FRenderLight Bulb;
+    Bulb.Position = {0, 0, 200};
+    Bulb.Radiance = {40000, 40000, 40000, 1};
+    Bulb.SourceRadius = SourceRadius;
+    Bulb.bCastShadows = bShadows;
+    Scene.Lights.push_back(Bulb);
+    Scene.Camera.Position = {0, 100, 600};
+    Scene.Camera.Forward = {0, 0, -1};
+    Scene.Camera.Right = {0, 1, 0};
+    Scene.Camera.Up = {1, 0, 0};
+    Scene.Camera.HorizontalFovDegrees = 60.0f;
+    FRenderSettings S;
+    S.Width = S.Height = 64;
+    S.SpatialSamples = 16;
+    FRenderedImage Img;
+    FString Error;
+    EXPECT_TRUE(FRasterizer().Render(Scene, S, Img, Error)) << Error;
+    std::vector<float> Row;
+    for (int32 X = 0; X < 64; ++X) Row.push_back(test::PixelAt(Img, X, 32).R);
+    return Row;
+  };
+  const std::vector<float> Reference = RenderRow(0.0f, false);
+  auto Penumbra = [&](float SourceRadius) {
+    const std::vector<float> Row = RenderRow(SourceRadius, true);
+    int32 N = 0;
+    for (size_t X = 0; X < Row.size(); ++X) {
+      if (Reference[X] < 1e-3f) continue;  // the occluder itself
+      const float Ratio = Row[X] / Reference[X];
+      N += Ratio > 0.1f && Ratio < 0.9f;
+    }
+    return N;
+  };
+  const int32 Hard = Penumbra(0.0f);
+  const int32 Soft = Penumbra(60.0f);
+  EXPECT_LE(Hard, 2);
+  EXPECT_GE(Soft, Hard + 4) << "hard " << Hard << ", soft " << Soft;
+}
+
+}  // namespace
+}  // namespace kelvo::renderer
