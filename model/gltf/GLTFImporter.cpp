@@ -1,7 +1,8 @@
 #include "model/gltf/GLTFImporter.h"
 
-#include <filesystem>
 #include <fstream>
+#include <optional>
+#include <span>
 
 #include "engine/core/Log.h"
 #include "engine/framework/CineCameraComponent.h"
@@ -34,22 +35,6 @@ void AddOnceIgnoringCase(std::vector<FString>& List, const FString& Item) {
 template <class T>
 bool InRange(int32 Index, const std::vector<T>& Items) {
   return Index >= 0 && std::size_t(Index) < Items.size();
-}
-
-// A component of class Class named Wanted (Fallback when Wanted is empty) in
-// Outer; renamed only when Outer already holds a live object of that name.
-template <class T>
-T* NewObjectWithUniqueName(UObject* Outer, const FString& Wanted, const char* Fallback) {
-  FName Name(Wanted.empty() ? FString(Fallback) : Wanted);
-  FUObjectArray& Objects = FUObjectArray::Get();
-  if (Objects.FindObject(Outer, Name)) Name = Objects.MakeUniqueName(T::StaticClass(), Name, Outer);
-  return NewObject<T>(Outer, Name);
-}
-
-FName UniqueNameIn(UObject* Outer, const UClass* Class, const FString& Wanted) {
-  FName Name(Wanted);
-  FUObjectArray& Objects = FUObjectArray::Get();
-  return Objects.FindObject(Outer, Name) ? Objects.MakeUniqueName(Class, Name, Outer) : Name;
 }
 
 bool ToAddress(int32 Wrap, TextureAddress& Out) {
@@ -106,11 +91,11 @@ bool UGLTFImporter::Import() {
   }
   Document = &Loaded;
   RecordModelBuffers();
-  ImportedMaterials.resize(ImportedMaterials.size() + Loaded.Materials.size(), nullptr);
-  ImportedTextures.resize(ImportedTextures.size() + Loaded.Textures.size(), nullptr);
-  ImportedTexturesDone.resize(ImportedTextures.size(), false);
-  ImportedImages.resize(ImportedImages.size() + Loaded.Images.size(), nullptr);
-  ImportedImagesDone.resize(ImportedImages.size(), false);
+  ImportedMaterials.assign(Loaded.Materials.size(), nullptr);
+  ImportedTextures.assign(Loaded.Textures.size(), nullptr);
+  ImportedTexturesDone.assign(Loaded.Textures.size(), false);
+  ImportedImages.assign(Loaded.Images.size(), nullptr);
+  ImportedImagesDone.assign(Loaded.Images.size(), false);
 
   USceneComponent* Parent = nullptr;
   if (Subject) Parent = Subject->GetOrientComponent() ? Subject->GetOrientComponent() : Subject->GetRootComponent();
@@ -148,6 +133,25 @@ void UGLTFImporter::GatherModelFiles(std::vector<FString>& ModelFiles, std::vect
   if (bGatherFailed) KELVO_LOG(LogKelvo, Warning, "Cannot list the files of %s: %s", FileName.c_str(), GatherError.c_str());
 }
 
+FName UGLTFImporter::UniqueNameIn(UObject* Outer, const FString& Wanted) {
+  auto [Entry, bFirst] = NamesByOuter.try_emplace(Outer);
+  FOuterNames& Names = Entry->second;
+  if (bFirst && !CreatedObjects.contains(Outer)) {
+    FUObjectArray::Get().ForEachObject([&](UObject* Object) {
+      if (Object->GetOuter() == Outer) Names.Used.Add(Object->GetName());
+    });
+  }
+  FString Candidate = Wanted;
+  if (Names.Used.Contains(Candidate)) {
+    int32& Suffix = Names.NextSuffix.FindOrAdd(Wanted);
+    do {
+      Candidate = Wanted + "_" + std::to_string(++Suffix);
+    } while (Names.Used.Contains(Candidate));
+  }
+  Names.Used.Add(Candidate);
+  return FName(Candidate);
+}
+
 void UGLTFImporter::ImportNodes(USceneComponent* Parent, const std::vector<int32>& NodeIndices) {
   if (!Document) return;
   // Depth first with an explicit stack, so a deep hierarchy cannot exhaust the
@@ -160,6 +164,11 @@ void UGLTFImporter::ImportNodes(USceneComponent* Parent, const std::vector<int32
     Pending.pop_back();
     if (!InRange(NodeIndex, Document->Nodes) || Visited[std::size_t(NodeIndex)]) continue;
     Visited[std::size_t(NodeIndex)] = true;
+    if (ImportedNodes == MaxImportNodes) {
+      KELVO_LOG(LogKelvo, Warning, "%s: more nodes than one import takes; the rest are skipped", FileName.c_str());
+      return;
+    }
+    ++ImportedNodes;
     USceneComponent* Component = ImportNode(NodeParent, NodeIndex);
     const std::vector<int32>& Children = Document->Nodes[std::size_t(NodeIndex)].Children;
     for (auto It = Children.rbegin(); It != Children.rend(); ++It) Pending.emplace_back(Component, *It);
@@ -173,13 +182,18 @@ USceneComponent* UGLTFImporter::ImportNode(USceneComponent* Parent, int32 NodeIn
     auto* Mesh = NewObject<UKelvoProceduralMeshComponent>(this, FName(MakeUniqueComponentName(Node.Name.empty() ? FString("Mesh") : Node.Name)));
     ImportMesh(Mesh, Node.Mesh);
     Component = Mesh;
-  } else if (Node.Camera >= 0) {
-    // The document's camera settings are not read.
-    Component = NewObjectWithUniqueName<UCineCameraComponent>(Parent ? static_cast<UObject*>(Parent) : this, Node.Name, "Camera");
   } else {
-    Component = NewObjectWithUniqueName<USceneComponent>(Parent ? static_cast<UObject*>(Parent) : this, Node.Name,
-                                                         Node.Skin >= 0 ? "Skin" : "Transform");
+    UObject* Outer = Parent ? static_cast<UObject*>(Parent) : this;
+    const char* Fallback = Node.Camera >= 0 ? "Camera" : Node.Skin >= 0 ? "Skin" : "Transform";
+    const FName Name = UniqueNameIn(Outer, Node.Name.empty() ? FString(Fallback) : Node.Name);
+    // The document's camera settings are not read.
+    if (Node.Camera >= 0) {
+      Component = NewObject<UCineCameraComponent>(Outer, Name);
+    } else {
+      Component = NewObject<USceneComponent>(Outer, Name);
+    }
   }
+  CreatedObjects.insert(Component);
   Component->CreationMethod = EComponentCreationMethod::Instance;
   Component->SetRelativeTransform(gltfimport::ConvertNodeTransform(Node));
   if (Parent) Component->AttachToComponent(Parent, FAttachmentTransformRules::KeepRelativeTransform);
@@ -198,6 +212,14 @@ void UGLTFImporter::ImportMesh(UKelvoProceduralMeshComponent* Component, int32 M
     // The primitive's index is its section index, so skipped primitives leave gaps.
     std::optional<gltfimport::FSectionData> Section = gltfimport::ReadTrianglePrimitive(*Document, Primitives[I]);
     if (!Section) continue;
+    if (Section->Positions.size() > MaxImportVertices - ImportedVertices ||
+        Section->Indices.size() > MaxImportIndices - ImportedIndices) {
+      KELVO_LOG(LogKelvo, Warning, "%s: more geometry than one import takes; mesh %d section %zu skipped",
+                FileName.c_str(), MeshIndex, I);
+      continue;
+    }
+    ImportedVertices += Section->Positions.size();
+    ImportedIndices += Section->Indices.size();
     // Vertex colours keep their 8-bit quantisation.
     std::vector<FLinearColor> Colors;
     Colors.reserve(Section->Colors.size());
@@ -223,8 +245,7 @@ UMaterialInstanceDynamic* UGLTFImporter::ImportMaterial(int32 MaterialIndex) {
     return nullptr;
   }
   UObject* Outer = Subject ? static_cast<UObject*>(Subject) : this;
-  const FName Name = UniqueNameIn(Outer, UMaterialInstanceDynamic::StaticClass(),
-                                  Material.Name.empty() ? FString("Material") : Material.Name);
+  const FName Name = UniqueNameIn(Outer, Material.Name.empty() ? FString("Material") : Material.Name);
   UMaterialInstanceDynamic* Instance = UMaterialInstanceDynamic::Create(Parent, Outer, Name);
   if (!Instance) return nullptr;
   ImportedMaterials[std::size_t(MaterialIndex)] = Instance;

@@ -4,6 +4,8 @@
 // primitive, one dynamic material instance per glTF material and one texture
 // per glTF image, each made once and shared by everything that names it.
 
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Name.h"
@@ -36,6 +38,11 @@ class UGLTFImporter : public UImporter {
                            const kelvo::gltf::FTextureInfo& Reference, bool bSRGB);
   UTexture2D* ImportImage(int32 ImageIndex, bool bSRGB);
 
+  // Nodes and sections past these totals are skipped (with a warning).
+  uint64 MaxImportNodes = uint64(1) << 16;
+  uint64 MaxImportVertices = uint64(1) << 25;
+  uint64 MaxImportIndices = uint64(1) << 27;
+
   // Set during Import and GatherModelFiles only.
   const kelvo::gltf::FDocument* Document = nullptr;
   // Indexed by glTF index; a null entry that is marked done was tried and gave nothing.
@@ -44,8 +51,25 @@ class UGLTFImporter : public UImporter {
   std::vector<UTexture2D*> ImportedImages;
 
  private:
+  // Names given inside one outer during this import (and those it held before).
+  struct FOuterNames {
+    TSet<FString> Used;
+    TMap<FString, int32> NextSuffix;
+  };
+
   USceneComponent* ImportNode(USceneComponent* Parent, int32 NodeIndex);
   void RecordModelBuffers();
+  // Wanted, or Wanted_1, Wanted_2 … when Outer already holds that name; kept
+  // here so that naming stays linear in the number of nodes.
+  FName UniqueNameIn(UObject* Outer, const FString& Wanted);
+
+  std::unordered_map<const UObject*, FOuterNames> NamesByOuter;
+  std::unordered_set<const UObject*> CreatedObjects;
+  // Instanced meshes are copied per node, and every node is a component: a
+  // small file could otherwise ask for more than memory or time allow.
+  uint64 ImportedNodes = 0;
+  uint64 ImportedVertices = 0;
+  uint64 ImportedIndices = 0;
 
   std::vector<bool> ImportedTexturesDone;
   std::vector<bool> ImportedImagesDone;

@@ -131,7 +131,7 @@ TEST_F(GltfImporterTest, NodesKeepTheirHierarchyNamesAndConvertedTransforms) {
   EXPECT_EQ(Result.Names()[3], "Joint");
   EXPECT_EQ(Result.Names()[5], "Skin");
   EXPECT_EQ(Result.Names()[0], "Transform");
-  EXPECT_NE(Result.Names()[4], "Transform") << "a second Transform in the same parent is made unique";
+  EXPECT_EQ(Result.Names()[4], "Transform_1") << "a second Transform in the same parent is made unique";
   EXPECT_TRUE(Cast<UCineCameraComponent>(Result.Components[1]));
 
   USceneComponent* Root = Result.Components[0];
@@ -143,6 +143,32 @@ TEST_F(GltfImporterTest, NodesKeepTheirHierarchyNamesAndConvertedTransforms) {
   EXPECT_EQ(Result.Components[2]->GetRelativeLocation(), FVector(100, 300, 200));
   EXPECT_TRUE(Result.Components[2]->GetRelativeScale3D().Equals(FVector(2, 2, 2), 1e-6));
   for (USceneComponent* C : Result.Components) EXPECT_EQ(C->CreationMethod, EComponentCreationMethod::Instance);
+}
+
+TEST_F(GltfImporterTest, NodesAndInstancedMeshesStopAtTheImportBudget) {
+  WriteText(Dir.File("many.gltf"), Document(R"(
+    "scene": 0, "scenes": [{"nodes": [0, 1, 2]}],
+    "nodes": [{"mesh": 0}, {"mesh": 0}, {"mesh": 0}],
+    "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}])"));
+  auto* Importer = NewObject<UGLTFImporter>(Subject);
+  Importer->FileName = Dir.File("many.gltf");
+  Importer->Subject = Subject;
+  Importer->MaxImportVertices = 7;
+  ASSERT_TRUE(Importer->Import());
+  EXPECT_EQ(Importer->ImportedComponents.size(), 3u);
+  std::vector<int32> Sections;
+  for (USceneComponent* C : Importer->ImportedComponents)
+    if (auto* Mesh = Cast<UKelvoProceduralMeshComponent>(C)) Sections.push_back(Mesh->GetNumSections());
+  Importer->Finalize();
+  EXPECT_EQ(Sections, (std::vector<int32>{1, 1, 0}));
+
+  auto* FewNodes = NewObject<UGLTFImporter>(Subject);
+  FewNodes->FileName = Dir.File("many.gltf");
+  FewNodes->Subject = Subject;
+  FewNodes->MaxImportNodes = 2;
+  ASSERT_TRUE(FewNodes->Import());
+  EXPECT_EQ(FewNodes->ImportedComponents.size(), 2u);
+  FewNodes->Finalize();
 }
 
 TEST_F(GltfImporterTest, MaterialsUseTheirParentRowAndSetTheirParameters) {
