@@ -1,0 +1,35 @@
+#include "content/render/RenderConfigs.h"
+
+#include "engine/movie_pipeline/MoviePipelineAntiAliasingSetting.h"
+#include "engine/movie_pipeline/MoviePipelineMasterConfig.h"
+#include "render/pipeline/KelvoMoviePipelineOutput_PNG.h"
+#include "render/pipeline/KelvoRenderPipelineDeferredPass.h"
+#include "render/pipeline/KelvoRenderPipelineSetting.h"
+#include "session/KelvoSubsystem.h"
+
+KELVO_IMPLEMENT_CLASS(UContentRenderConfigs, "ContentRenderConfigs", "/Game/Render/ContentRenderConfigs")
+
+UMoviePipelineMasterConfig* UContentRenderConfigs::MakeStillConfig(UObject* Outer) {
+  auto* Config = NewObject<UMoviePipelineMasterConfig>(Outer, FName("StillConfig"));
+  Config->FindOrAddSetting<UKelvoRenderPipelineDeferredPass>();
+  Config->FindOrAddSetting<UKelvoMoviePipelineOutput_PNG>();
+  Config->FindOrAddSetting<UKelvoRenderPipelineSetting>();
+  Config->FindOrAddSetting<UMoviePipelineAntiAliasingSetting>()->SpatialSampleCount = StillSpatialSamples;
+  return Config;
+}
+
+UMoviePipelineMasterConfig* UContentRenderConfigs::MakeMovieConfig(UObject* Outer) {
+  // The movie output arrives with the video encoder; until then the render
+  // library refuses movie jobs before they reach this configuration.
+  auto* Config = NewObject<UMoviePipelineMasterConfig>(Outer, FName("MovieConfig"));
+  Config->FindOrAddSetting<UKelvoRenderPipelineDeferredPass>();
+  Config->FindOrAddSetting<UKelvoRenderPipelineSetting>();
+  return Config;
+}
+
+void UContentRenderConfigs::Initialize(FSubsystemCollectionBase& Collection) {
+  Super::Initialize(Collection);
+  auto* Hub = Collection.InitializeDependency<UKelvoSubsystem>();
+  if (!Hub) return;
+  Hub->SetDefaultConfigs(MakeStillConfig(Hub), MakeMovieConfig(Hub));
+}

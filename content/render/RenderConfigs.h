@@ -1,0 +1,22 @@
+#pragma once
+// The content's render configurations: the still configuration (the deferred
+// pass into the application's PNG output) and the movie configuration, handed
+// to the hub when the game instance starts, as the content's start-up does.
+
+#include "engine/framework/Subsystem.h"
+
+class UMoviePipelineMasterConfig;
+
+class UContentRenderConfigs : public UGameInstanceSubsystem {
+  KELVO_CLASS(UContentRenderConfigs, UGameInstanceSubsystem)
+
+ public:
+  void Initialize(FSubsystemCollectionBase& Collection) override;
+
+  // Anti-aliasing samples of a still.
+  static constexpr int32 StillSpatialSamples = 4;
+
+  // "/Game/Render/StillConfig" and "/Game/Render/MovieConfig".
+  static UMoviePipelineMasterConfig* MakeStillConfig(UObject* Outer);
+  static UMoviePipelineMasterConfig* MakeMovieConfig(UObject* Outer);
+};
