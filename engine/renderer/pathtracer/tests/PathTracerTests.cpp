@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <numbers>
 
 #include "engine/image/Texture.h"
@@ -492,9 +494,17 @@ TEST(PathTracer, RefusesSizesItCannotDrawAndSkipsBrokenMeshes) {
   FRenderMesh BadMaterial = MakeWall(150, -10, 10, -10, 10);
   BadMaterial.MaterialIndex = 7;
   BadMaterial.Normals.resize(2);  // wrong count: faceted instead
-  Broken.Meshes.insert(Broken.Meshes.end(), {BadIndex, Partial, Empty, BadMaterial});
+  FRenderMesh NotFinite = MakeWall(120, -10, 10, -10, 10);
+  NotFinite.Positions[1].Y = std::numeric_limits<float>::quiet_NaN();
+  NotFinite.Normals[2].Z = std::numeric_limits<float>::infinity();
+  Broken.Meshes.insert(Broken.Meshes.end(), {BadIndex, Partial, Empty, BadMaterial, NotFinite});
+  auto Pixels = std::make_shared<std::vector<FLinearColor>>(*Broken.Environment.Pixels);
+  (*Pixels)[3] = {std::numeric_limits<float>::infinity(), 1, 1, 1};
+  (*Pixels)[4] = {std::numeric_limits<float>::quiet_NaN(), 1, 1, 1};
+  Broken.Environment.Pixels = Pixels;
   const FRenderedImage Image = RenderOrFail(Broken, Settings(16, 2));
   EXPECT_EQ(Image.Pixels.size(), 256u);
+  for (const FLinearColor& P : Image.Pixels) EXPECT_TRUE(std::isfinite(P.R) && std::isfinite(P.G) && std::isfinite(P.B));
 }
 
 }  // namespace
