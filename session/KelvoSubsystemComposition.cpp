@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Paths.h"
 #include "engine/framework/LevelScriptActor.h"
 #include "engine/framework/LevelStreaming.h"
 #include "engine/framework/Volume.h"
 #include "engine/framework/World.h"
+#include "model/SubjectActor.h"
 #include "session/KelvoSubsystem.h"
 #include "session/Serializer.h"
 #include "session/presets/KelvoLightRig.h"
@@ -182,7 +184,14 @@ void UKelvoSubsystem::OnSceneLoaded() {
       MaxVolumeBoxExtent = Root ? Root->Bounds.BoxExtent : DefaultMaxVolumeExtent;
     }
   }
-  // The pending model is imported here once the subject actor exists.
+  if (SubjectActor && !CurrentModelFileName.empty()) {
+    CurrentModelFileName = FPaths::ConvertRelativePathToFull(CurrentModelFileName);
+    if (CurrentModelFileName != SubjectActor->GetModelFileName()) SubjectActor->ImportScene(CurrentModelFileName, false);
+    CurrentModelFileName.clear();
+    // Imported once: a later composition must not load it again.
+    FKelvoSettings* User = SettingsLevels.Find(ESettingsLevelEnum::SL_User);
+    if (User && User->ModelFile) User->ModelFile->clear();
+  }
   if (!PendingSessionCameraPresetID.empty()) {
     LoadSessionCameraPreset(PendingSessionCameraPresetID);
     PendingSessionCameraPresetID.clear();
@@ -218,6 +227,6 @@ void UKelvoSubsystem::SetCurrentKelvoSettings(FString InSceneID, FString InHdrID
 
 void UKelvoSubsystem::SetCurrentSubject(ASubjectActor* InSubjectActor) {
   SubjectActor = InSubjectActor;
-  // The subject actor takes the cloud-machine flag once that class exists.
+  if (InSubjectActor) InSubjectActor->bRunningCloudMachine = bRunningCloudMachine;
   OnCurrentSubjectChanged.Broadcast(InSubjectActor);
 }

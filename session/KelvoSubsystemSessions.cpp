@@ -12,6 +12,7 @@
 #include "engine/framework/Pawn.h"
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/World.h"
+#include "model/SubjectActor.h"
 #include "session/KelvoSubsystem.h"
 #include "session/Serializer.h"
 #include "session/presets/CameraPreset.h"
@@ -47,8 +48,7 @@ void UKelvoSubsystem::RegisterSessionFunctions(UClass& Class) {
 }
 
 void UKelvoSubsystem::TakeSessionSnapshot(FKelvoSettings& Session) {
-  // The subject actor's model file belongs here once that class exists.
-  Session.ModelFile = FString();
+  Session.ModelFile = SubjectActor ? SubjectActor->GetModelFileName() : FString();
   Session.CurrentScene = CurrentSceneRowName;
   Session.CurrentLightRig = CompositedSettings.CurrentLightRig.value_or(FString());
   Session.CurrentHDR = CurrentHdrRowID;

@@ -1,0 +1,58 @@
+#pragma once
+// A pool of worker threads that runs queued work in queueing order. Work that
+// is still waiting can be taken back by its owner (to run it elsewhere);
+// work that a worker has picked up cannot.
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/core/Types.h"
+
+// One unit of work. The pool calls exactly one of the two, once.
+class IQueuedWork {
+ public:
+  // Runs on a worker. The pool does not touch the work after this returns.
+  virtual void DoThreadedWork() = 0;
+  // The pool shuts down while the work is still queued.
+  virtual void Abandon() = 0;
+
+ protected:
+  IQueuedWork() = default;
+  IQueuedWork(const IQueuedWork&) = default;
+  IQueuedWork& operator=(const IQueuedWork&) = default;
+  virtual ~IQueuedWork() = default;
+};
+
+class FQueuedThreadPool {
+ public:
+  // At least one worker.
+  explicit FQueuedThreadPool(int32 NumThreads);
+  // Abandons what is still queued, then joins the workers.
+  ~FQueuedThreadPool();
+  FQueuedThreadPool(const FQueuedThreadPool&) = delete;
+  FQueuedThreadPool& operator=(const FQueuedThreadPool&) = delete;
+
+  // Null work is ignored. After shut-down began the work is abandoned at once.
+  void AddQueuedWork(IQueuedWork* Work);
+  // True when the work was still waiting and is now out of the queue (its
+  // owner then runs it); false when a worker has it or it was never queued.
+  bool RetractQueuedWork(IQueuedWork* Work);
+  int32 GetNumThreads() const { return static_cast<int32>(Workers.size()); }
+  // Hardware threads less one (the game thread), at least one.
+  static int32 DefaultNumThreads();
+
+ private:
+  void WorkerLoop();
+
+  std::mutex Mutex;
+  std::condition_variable WorkAvailable;
+  std::deque<IQueuedWork*> Queue;
+  bool bShuttingDown = false;
+  std::vector<std::thread> Workers;
+};
+
+// The process-wide pool, made on first use with DefaultNumThreads workers.
+FQueuedThreadPool& GetGlobalThreadPool();

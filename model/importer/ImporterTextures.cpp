@@ -1,0 +1,69 @@
+// Texture creation from image bytes and from decoded pixels.
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/image/ImageDecoder.h"
+#include "model/importer/Importer.h"
+#include "model/importer/MipChain.h"
+
+UTexture2D* UImporter::CreateTextureFromFileData(std::span<const uint8> FileData, const FString& ImageName, bool bSRGB,
+                                                 UTexture2D* Texture) {
+  if (FImageDecoder::DetectFormat(FileData) == EImageFormat::Unknown) {
+    // The TIFF decoder takes these; until it reads the bytes the texture stays as it was.
+    return Texture;
+  }
+  TOptional<FDecodedImage> Image = FImageDecoder::Decode(FileData);
+  if (!Image || Image->Width <= 0 || Image->Height <= 0) return nullptr;
+  if (Image->BGRA.empty() && Image->HasLinear()) kelvo::image::QuantiseLinearToBGRA(*Image);
+  if (Image->BGRA.empty()) return nullptr;
+  return CreateTexture(Image->BGRA, Image->Width, Image->Height, EPixelFormat::PF_B8G8R8A8,
+                       FName("Texture_" + ImageName), bSRGB, Texture);
+}
+
+UTexture2D* UImporter::CreateTexture(std::span<const uint8> Pixels, int32 SizeX, int32 SizeY, EPixelFormat PixelFormat,
+                                     const FName& Name, bool bSRGB, UTexture2D* Texture) {
+  if (SizeX <= 0 || SizeY <= 0) return nullptr;
+  // Every format here has 1x1 blocks; the size limit keeps a bad header from
+  // asking for gigabytes.
+  const int32 BlockBytes = GetPixelFormatBlockBytes(PixelFormat);
+  if (BlockBytes <= 0 || SizeX > kelvo::image::MaxImageDimension || SizeY > kelvo::image::MaxImageDimension)
+    return nullptr;
+
+  if (!Texture) {
+    UPackage* Transient = GetTransientPackage();
+    Texture = NewObject<UTexture2D>(Transient, nullptr,
+                                    FUObjectArray::Get().MakeUniqueName(UTexture2D::StaticClass(), Name, Transient));
+    if (!Texture) return nullptr;
+  }
+  Texture->SRGB = bSRGB;
+  Texture->LODBias = 0;
+  Texture->Filter = ETextureFilter::TF_Trilinear;
+  Texture->MipLoadOptions = ETextureMipLoadOptions::AllMips;
+  Texture->LODGroup = ETextureGroup::TEXTUREGROUP_Cinematic;
+
+  FTexturePlatformData Data;
+  Data.SizeX = SizeX;
+  Data.SizeY = SizeY;
+  Data.PixelFormat = PixelFormat;
+  FTexture2DMipMap& Top = Data.Mips.emplace_back();
+  Top.SizeX = SizeX;
+  Top.SizeY = SizeY;
+  Top.BulkData.assign(static_cast<std::size_t>(SizeX) * static_cast<std::size_t>(SizeY) * static_cast<std::size_t>(BlockBytes), 0);
+  // A short buffer fills what it covers; never more than the mip holds.
+  if (!Pixels.empty()) std::memcpy(Top.BulkData.data(), Pixels.data(), std::min(Pixels.size(), Top.BulkData.size()));
+  Texture->PlatformData = std::move(Data);
+
+  GenerateMips(Texture);
+  Texture->UpdateResource();
+  return Texture;
+}
+
+void UImporter::GenerateMips(UTexture2D* Texture) {
+  if (!Texture || Texture->PlatformData.Mips.empty()) return;
+  std::vector<FTexture2DMipMap>& Mips = Texture->PlatformData.Mips;
+  // Levels are always made from mip 0 afresh.
+  Mips.resize(1);
+  kelvo::importer::AppendMipLevels(Mips.front(), GetPixelFormatBlockBytes(Texture->PlatformData.PixelFormat),
+                                   kelvo::importer::MaxGeneratedMips, Mips);
+}
