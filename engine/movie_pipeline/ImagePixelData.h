@@ -35,6 +35,9 @@ class FImagePixelData {
   virtual std::size_t GetNumPixels() const noexcept = 0;
   bool IsDataWellFormed() const noexcept { return Size.X > 0 && Size.Y > 0 && GetNumPixels() == std::size_t(Size.Area()); }
   virtual std::unique_ptr<FImagePixelData> CopyImageData() const = 0;
+  // The pixels as bytes: GetBitDepth() / 8 * GetNumChannels() per pixel channel set.
+  virtual std::span<const uint8> GetRawBytes() const noexcept = 0;
+  int32 GetNumChannels() const noexcept { return 4; }
 
   std::shared_ptr<const FImagePixelDataPayload> GetPayload() const { return Payload; }
   void SetPayload(std::shared_ptr<const FImagePixelDataPayload> InPayload) { Payload = std::move(InPayload); }
@@ -75,6 +78,9 @@ class TImagePixelData final : public FImagePixelData {
   std::size_t GetNumPixels() const noexcept override { return Pixels.size(); }
   std::unique_ptr<FImagePixelData> CopyImageData() const override {
     return std::make_unique<TImagePixelData>(GetSize(), Pixels, GetPayload());
+  }
+  std::span<const uint8> GetRawBytes() const noexcept override {
+    return {reinterpret_cast<const uint8*>(Pixels.data()), Pixels.size() * sizeof(PixelType)};
   }
 
   std::vector<PixelType> Pixels;

@@ -316,34 +316,34 @@ void UMoviePipeline::TickFinalize(bool bBlock) {
       output->BeginFinalize();
     }
   }
+  if (PipelineState != EMovieRenderPipelineState::Export) {
+    // Blocking (shutting down), an output that never says it is done must not hold the exit.
+    if (!bBlock)
+      for (UMoviePipelineOutputBase* output : Alive(Outputs))
+        if (!output->HasFinishedProcessing()) return;
+    PipelineState = EMovieRenderPipelineState::Export;
+    // Finalising may complete files (a movie closing) or register more.
+    for (UMoviePipelineOutputBase* output : Alive(Outputs)) output->Finalize();
+  }
   for (auto it = OutputFutures.begin(); it != OutputFutures.end();) {
-    if (!it->Future.valid()) {
-      it = OutputFutures.erase(it);
-      continue;
-    }
-    if (!bBlock && it->Future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    if (it->Future.valid() && !bBlock && it->Future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
       ++it;
       continue;
     }
-    CollectOutput(*it);
+    if (it->Future.valid()) CollectOutput(*it);
     it = OutputFutures.erase(it);
   }
-  if (!OutputFutures.empty()) return;
-  if (!bBlock) {
-    for (UMoviePipelineOutputBase* output : Alive(Outputs))
-      if (!output->HasFinishedProcessing()) return;
-  }
-  PipelineState = EMovieRenderPipelineState::Export;
-  for (UMoviePipelineOutputBase* output : Alive(Outputs)) output->Finalize();
-  // An output's finalise may still register files (a movie closing, say).
-  for (FOutputFuture& output : OutputFutures)
-    if (output.Future.valid()) CollectOutput(output);
-  OutputFutures.clear();
-  FinishPipeline();
+  if (OutputFutures.empty()) FinishPipeline();
 }
 
 void UMoviePipeline::CollectOutput(FOutputFuture& Output) {
-  if (Output.Future.get()) {
+  bool bWritten = false;
+  try {
+    bWritten = Output.Future.get();
+  } catch (const std::future_error&) {
+    bWritten = false;  // an output dropped its promise
+  }
+  if (bWritten) {
     CompletedOutputs.emplace_back(Output.Order, Output.Data);
     return;
   }

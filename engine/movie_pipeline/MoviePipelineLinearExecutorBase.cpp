@@ -36,6 +36,8 @@ void UMoviePipelineLinearExecutorBase::Execute(UMoviePipelineQueue* InPipelineQu
   StartPipelineByIndex(0);
 }
 
+UMoviePipelineQueue* UMoviePipelineLinearExecutorBase::GetQueue() const { return Queue.Get(); }
+
 UMoviePipelineExecutorJob* UMoviePipelineLinearExecutorBase::GetCurrentJob() const {
   const UMoviePipelineQueue* queue = Queue.Get();
   if (!queue) return nullptr;

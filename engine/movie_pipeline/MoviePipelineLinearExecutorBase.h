@@ -37,7 +37,7 @@ class UMoviePipelineLinearExecutorBase : public UMoviePipelineExecutorBase {
 
   // "Movie Pipeline - [n/N] Jobs (p%)" for the current job.
   FString GetWindowTitle() const;
-  UMoviePipelineQueue* GetQueue() const { return Queue.Get(); }
+  UMoviePipelineQueue* GetQueue() const;
   UMoviePipelineExecutorJob* GetCurrentJob() const;
   int32 GetCurrentPipelineIndex() const noexcept { return CurrentPipelineIndex; }
   const FDateTime& GetInitializationTime() const noexcept { return InitializationTime; }

@@ -18,9 +18,14 @@ void UMoviePipelineQueueEngineSubsystem::Deinitialize() {
   Super::Deinitialize();
 }
 
+UMoviePipelineQueue* UMoviePipelineQueueEngineSubsystem::GetQueue() const { return CurrentQueue.Get(); }
+
+UMoviePipelineExecutorBase* UMoviePipelineQueueEngineSubsystem::GetActiveExecutor() const {
+  return ActiveExecutor.Get();
+}
+
 bool UMoviePipelineQueueEngineSubsystem::IsRendering() const {
-  const UMoviePipelineExecutorBase* executor = ActiveExecutor.Get();
-  return executor != nullptr;
+  return ActiveExecutor.Get() != nullptr;
 }
 
 bool UMoviePipelineQueueEngineSubsystem::RenderQueueWithExecutorInstance(UMoviePipelineExecutorBase* InExecutor) {

@@ -16,7 +16,7 @@ class UMoviePipelineQueueEngineSubsystem : public UEngineSubsystem {
   void Deinitialize() override;
 
   // The queue that renders; made with the subsystem, never null while it lives.
-  UMoviePipelineQueue* GetQueue() const { return CurrentQueue.Get(); }
+  UMoviePipelineQueue* GetQueue() const;
 
   // Renders the subsystem's queue with `InExecutor`, which stays the active
   // executor until it reports finished. Refused (false, logged) while another
@@ -25,7 +25,7 @@ class UMoviePipelineQueueEngineSubsystem : public UEngineSubsystem {
   // The same with a new executor of `InExecutorType`, made inside the subsystem.
   UMoviePipelineExecutorBase* RenderQueueWithExecutor(UClass* InExecutorType);
 
-  UMoviePipelineExecutorBase* GetActiveExecutor() const { return ActiveExecutor.Get(); }
+  UMoviePipelineExecutorBase* GetActiveExecutor() const;
   bool IsRendering() const;
 
   // After the active executor finished: executor, success.
