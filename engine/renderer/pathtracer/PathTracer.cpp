@@ -87,7 +87,7 @@ bool FPathTracer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
     return false;
   }
   const FTextureSet Textures(Scene.Materials, &TextureCache);
-  const FEnvironmentSampler Environment(Scene.Environment);
+  const FEnvironmentSampler Environment(Scene.Environment, EnvironmentCache.Get(Scene.Environment));
   const FLensCamera Camera(Scene.Camera, Settings.Width, Settings.Height);
   const FPathIntegrator Integrator(Scene, Traced, Textures, Environment,
                                    std::clamp(Settings.MaxBounces, 0, MaxBounceLimit));

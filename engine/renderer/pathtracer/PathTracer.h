@@ -6,6 +6,7 @@
 
 #include "engine/renderer/RenderScene.h"
 #include "engine/renderer/TextureSampler.h"
+#include "engine/renderer/pathtracer/EnvironmentSampler.h"
 
 namespace kelvo::renderer {
 
@@ -17,7 +18,9 @@ class FPathTracer : public IRenderer {
               FString& Error) const override;
 
  private:
-  FTextureSamplerCache TextureCache;  // samplers outlive frames, as in the rasteriser
+  // Both outlive frames: textures and environments rarely change between them.
+  FTextureSamplerCache TextureCache;
+  pathtracer::FEnvironmentDistributionCache EnvironmentCache;
 };
 
 }  // namespace kelvo::renderer

@@ -29,32 +29,43 @@ FRenderEnvironment MakeEnvironment(int32 W, int32 H, float RotationDegrees, uint
   return Env;
 }
 
-class EnvironmentSamplerRotation : public ::testing::TestWithParam<float> {};
+struct FEnvCase {
+  int32 Width, Height;
+  float RotationDegrees;
+};
 
-TEST_P(EnvironmentSamplerRotation, SampledPdfAndRadianceMatchTheLookups) {
-  const FRenderEnvironment Env = MakeEnvironment(32, 16, GetParam(), 7);
+class EnvironmentSamplerCases : public ::testing::TestWithParam<FEnvCase> {};
+
+TEST_P(EnvironmentSamplerCases, SampledPdfAndRadianceMatchTheLookups) {
+  const FEnvCase Case = GetParam();
+  const FRenderEnvironment Env = MakeEnvironment(Case.Width, Case.Height, Case.RotationDegrees, 7);
   const FEnvironmentSampler Sampler(Env);
   ASSERT_TRUE(Sampler.CanSample());
+  const FEnvironmentDistribution Grid(Env);
+  const float GridW = float(Grid.GetWidth()), GridH = float(Grid.GetHeight());
   FPathRandom Random(1, 1, 1);
   for (int32 I = 0; I < 2000; ++I) {
     FEnvironmentSample S;
     if (!Sampler.Sample(Random.NextFloat(), Random.NextFloat(), S)) continue;
     EXPECT_NEAR(Length(S.Direction), 1.0f, 1e-4f);
-    // Away from pixel borders the lookup lands in the sampled pixel.
+    // Away from cell borders the lookup lands in the sampled cell. Next to
+    // the poles sin(theta) of the round trip through acos is too coarse.
     const float Pdf = Sampler.Pdf(S.Direction);
-    if (std::fabs(Pdf - S.Pdf) > 1e-3f * S.Pdf) {
-      const FVec2f UV = DirectionToEquirect(EnvironmentLocalDirection(Env, S.Direction));
-      const float Fx = UV.X * 32.0f - std::floor(UV.X * 32.0f);
-      const float Fy = UV.Y * 16.0f - std::floor(UV.Y * 16.0f);
-      EXPECT_TRUE(Fx < 1e-3f || Fx > 1 - 1e-3f || Fy < 1e-3f || Fy > 1 - 1e-3f) << "sample " << I;
+    const FVec2f UV = DirectionToEquirect(EnvironmentLocalDirection(Env, S.Direction));
+    if (UV.Y > 0.01f && UV.Y < 0.99f && std::fabs(Pdf - S.Pdf) > 1e-3f * S.Pdf) {
+      const float Fx = UV.X * GridW - std::floor(UV.X * GridW);
+      const float Fy = UV.Y * GridH - std::floor(UV.Y * GridH);
+      const float Edge = 1e-3f * std::max(1.0f, GridW / 64.0f);
+      EXPECT_TRUE(Fx < Edge || Fx > 1 - Edge || Fy < Edge || Fy > 1 - Edge) << "sample " << I;
     }
     const FRgb L = Sampler.Radiance(S.Direction);
     EXPECT_NEAR(L.R, S.Radiance.R, 1e-4f * std::max(1.0f, L.R));
   }
 }
 
-TEST_P(EnvironmentSamplerRotation, ImportanceSamplingEstimatesTheIrradianceIntegral) {
-  const FRenderEnvironment Env = MakeEnvironment(64, 32, GetParam(), 11);
+TEST_P(EnvironmentSamplerCases, ImportanceSamplingEstimatesTheIrradianceIntegral) {
+  const FEnvCase Case = GetParam();
+  const FRenderEnvironment Env = MakeEnvironment(Case.Width, Case.Height, Case.RotationDegrees, 11);
   const FEnvironmentSampler Sampler(Env);
   // Reference: the radiance integrated over the sphere by uniform directions.
   FPathRandom Random(2, 2, 2);
@@ -71,7 +82,22 @@ TEST_P(EnvironmentSamplerRotation, ImportanceSamplingEstimatesTheIrradianceInteg
   EXPECT_NEAR(Importance / N, Uniform / N, 0.02 * Uniform / N);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rotations, EnvironmentSamplerRotation, ::testing::Values(0.0f, 90.0f, -37.5f));
+// The last case is wider than the distribution's grid: its pixels are binned.
+INSTANTIATE_TEST_SUITE_P(Environments, EnvironmentSamplerCases,
+                         ::testing::Values(FEnvCase{64, 32, 0.0f}, FEnvCase{64, 32, 90.0f},
+                                           FEnvCase{64, 32, -37.5f}, FEnvCase{2100, 200, 15.0f}));
+
+TEST(EnvironmentSampler, DistributionsAreKeptForTheSameImage) {
+  const FRenderEnvironment Env = MakeEnvironment(16, 8, 0.0f, 3);
+  const FEnvironmentDistributionCache Cache;
+  const auto First = Cache.Get(Env);
+  EXPECT_EQ(Cache.Get(Env), First);
+  const FRenderEnvironment Other = MakeEnvironment(16, 8, 0.0f, 4);
+  EXPECT_NE(Cache.Get(Other), First);
+  EXPECT_EQ(FEnvironmentDistribution(Env).GetWidth(), 16);
+  EXPECT_EQ(FEnvironmentDistribution(MakeEnvironment(2100, 1030, 0.0f, 5)).GetHeight(),
+            FEnvironmentDistribution::MaxHeight);
+}
 
 TEST(EnvironmentSampler, AllSamplesGoToTheOnlyLitPixel) {
   FRenderEnvironment Env;
