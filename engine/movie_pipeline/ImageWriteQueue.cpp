@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/image/ImageEncoder.h"
+#include "engine/tasks/ThreadPool.h"
 
 namespace {
 
@@ -87,12 +88,60 @@ bool FImageWriteQueue::WriteImage(FImageWriteTask& Task, FString& OutError) {
   return encoded && WriteFile(Task.Filename, *encoded, OutError);
 }
 
-std::future<bool> FImageWriteQueue::Enqueue(std::unique_ptr<FImageWriteTask> Task) {
-  return std::async(std::launch::async, [task = std::move(Task)]() -> bool {
-    if (!task) return false;
+// Owns its task and deletes itself once it ran or was abandoned.
+class FImageWriteQueue::FWriteWork final : public IQueuedWork {
+ public:
+  FWriteWork(FImageWriteQueue& InQueue, std::unique_ptr<FImageWriteTask> InTask)
+      : Queue(InQueue), Task(std::move(InTask)) {}
+  std::future<bool> GetFuture() { return Result.get_future(); }
+
+  void DoThreadedWork() override {
     FString error;
-    if (WriteImage(*task, error)) return true;
-    KELVO_LOG(LogImageWriteQueue, Error, "Image write failed: %s", error.c_str());
-    return false;
-  });
+    const bool bWritten = WriteImage(*Task, error);
+    if (!bWritten) KELVO_LOG(LogImageWriteQueue, Error, "Image write failed: %s", error.c_str());
+    Finish(bWritten);
+  }
+  void Abandon() override { Finish(false); }
+
+ private:
+  void Finish(bool bWritten) {
+    Result.set_value(bWritten);
+    FImageWriteQueue& queue = Queue;
+    delete this;
+    queue.OnWriteDone();
+  }
+
+  FImageWriteQueue& Queue;
+  std::unique_ptr<FImageWriteTask> Task;
+  std::promise<bool> Result;
+};
+
+std::future<bool> FImageWriteQueue::Enqueue(std::unique_ptr<FImageWriteTask> Task) {
+  if (!Task) {
+    std::promise<bool> none;
+    none.set_value(false);
+    return none.get_future();
+  }
+  {
+    std::unique_lock lock(Mutex);
+    RoomAvailable.wait(lock, [this] { return NumPending < MaxPendingWrites; });
+    ++NumPending;
+  }
+  auto* work = new FWriteWork(*this, std::move(Task));
+  std::future<bool> future = work->GetFuture();
+  GetGlobalThreadPool().AddQueuedWork(work);
+  return future;
+}
+
+int32 FImageWriteQueue::GetNumPendingWrites() const {
+  std::lock_guard lock(Mutex);
+  return NumPending;
+}
+
+void FImageWriteQueue::OnWriteDone() {
+  {
+    std::lock_guard lock(Mutex);
+    --NumPending;
+  }
+  RoomAvailable.notify_one();
 }

@@ -1,9 +1,13 @@
 #pragma once
 // Writes images to disk off the game thread. Each task is encoded and written
-// on a worker; its future says whether the file was written.
+// on a worker of the global thread pool; its future says whether the file was
+// written. At most MaxPendingWrites tasks wait at a time: Enqueue blocks until
+// there is room, so a render faster than the disk does not pile up frames.
 
+#include <condition_variable>
 #include <future>
 #include <memory>
+#include <mutex>
 
 #include "engine/image/ImageDecoder.h"
 #include "engine/movie_pipeline/ImagePixelData.h"
@@ -23,10 +27,21 @@ class FImageWriteQueue {
  public:
   static FImageWriteQueue& Get();
 
+  static constexpr int32 MaxPendingWrites = 16;
+
   // Makes the file's folder when missing. The future is false for a task
   // without pixels, an unsupported format or a failed write (logged).
   std::future<bool> Enqueue(std::unique_ptr<FImageWriteTask> Task);
+  int32 GetNumPendingWrites() const;
 
   // Runs a task on the calling thread; what the workers do.
   static bool WriteImage(FImageWriteTask& Task, FString& OutError);
+
+ private:
+  class FWriteWork;
+  void OnWriteDone();
+
+  mutable std::mutex Mutex;
+  std::condition_variable RoomAvailable;
+  int32 NumPending = 0;
 };
