@@ -8,6 +8,8 @@
 #include "engine/framework/Engine.h"
 #include "engine/framework/CineCameraComponent.h"
 #include "engine/framework/GameInstance.h"
+#include "engine/framework/World.h"
+#include "model/SubjectActor.h"
 #include "session/KelvoSubsystem.h"
 #include "session/errors/ErrorManager.h"
 #include "session/presets/CameraCurve.h"
@@ -102,4 +104,13 @@ std::vector<float> ABP_KelvoPC::OnGetCurrentCameraSettings() const {
 ABP_KelvoGameMode::ABP_KelvoGameMode() {
   PlayerControllerClass = ABP_KelvoPC::StaticClass();
   DefaultPawnClass = ABP_KelvoPawn::StaticClass();
+}
+
+void ABP_KelvoGameMode::BeginPlay() {
+  Super::BeginPlay();
+  UWorld* World = GetWorld();
+  UKelvoSubsystem* Hub = UKelvoSubsystem::Get();
+  if (!World || !Hub || Hub->GetCurrentSubject()) return;
+  if (ASubjectActor* Subject = World->SpawnActor<ASubjectActor>(ASubjectActor::StaticClass(), FName("SubjectActor")))
+    Hub->SetCurrentSubject(Subject);
 }

@@ -67,4 +67,6 @@ class ABP_KelvoGameMode : public AKelvoGameModeBase {
 
  public:
   ABP_KelvoGameMode();
+  // The main level's subject actor: placed when play begins and handed to the hub.
+  void BeginPlay() override;
 };

@@ -368,5 +368,21 @@ TEST_F(SubjectActorTest, HubHandsOverCloudFlagModelFileAndSmartOrigin) {
   EXPECT_TRUE(bSmartOrigin);
 }
 
+TEST(SubjectActorCommandLineTest, ModelFileOfTheCommandLineIsImported) {
+  FTempDir Temp;
+  const FString Path = Temp / "cmd/stool.kfake";
+  ASSERT_TRUE(FFileHelper::SaveStringToFile(FakeModelText("Stool", 2), Path));
+  FKelvoTestEngine Engine("-ModelFile=" + Path);
+  ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
+  UKelvoSubsystem* Hub = Engine.Hub();
+  auto* Subject = Engine.GetWorld()->SpawnActor<ASubjectActor>(ASubjectActor::StaticClass());
+  ASSERT_NE(Subject, nullptr);
+  Hub->SetCurrentSubject(Subject);
+  Hub->CompositeSettings();
+  EXPECT_EQ(Subject->GetModelFileName(), Path);
+  EXPECT_EQ(Subject->GetComponents<UKelvoProceduralMeshComponent>().size(), 1u);
+  Subject->Destroy();
+}
+
 }  // namespace
 }  // namespace kelvo::test
