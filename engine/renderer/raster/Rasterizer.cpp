@@ -77,11 +77,13 @@ bool FRasterizer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
     Fr.Jitter.push_back(SamplePosition(S, Fr.Samples, Settings.Seed, Settings.TemporalSampleIndex));
   Fr.Jitter.push_back({0.5f, 0.5f});
   // Light points follow their own rotation of the sequence, so they do not line up with the
-  // sub-pixel positions; a single sample aims at the light's centre.
+  // sub-pixel positions. A lone sample aims at the light's centre; a lone sample per call that
+  // the caller accumulates (temporal index > 0) walks the sequence like the jitter does.
+  const bool bLone = Fr.Samples == 1 && Settings.TemporalSampleIndex == 0;
   for (int32 S = 0; S < Fr.Samples; ++S)
-    Fr.LightJitter.push_back(Fr.Samples == 1 ? FVec2f{0.5f, 0.5f}
-                                             : SamplePosition(S, Fr.Samples, Settings.Seed * 2654435761u + 977u,
-                                                              Settings.TemporalSampleIndex));
+    Fr.LightJitter.push_back(bLone ? FVec2f{0.5f, 0.5f}
+                                   : SamplePosition(S, Fr.Samples, Settings.Seed * 2654435761u + 977u,
+                                                    Settings.TemporalSampleIndex));
   Fr.LightJitter.push_back({0.5f, 0.5f});
 
   const int32 Hardware = int32(std::max(1u, std::thread::hardware_concurrency()));

@@ -521,5 +521,45 @@ TEST(Rasterizer, SphereLightsCastSoftShadows) {
   EXPECT_GE(Soft, Hard + 4) << "hard " << Hard << ", soft " << Soft;
 }
 
+// A caller that accumulates one sample per call over the temporal index gets the same soft shadow.
+TEST(Rasterizer, SoftShadowsAlsoConvergeOverTemporalSamples) {
+  FRenderScene Scene;
+  Scene.Meshes.push_back(test::MakeFloor(0.0f, 400.0f));
+  Scene.Meshes.push_back(test::MakeFloor(100.0f, 100.0f, 0.0f, -100.0f));
+  Scene.Meshes[1].MaterialIndex = 0;
+  Scene.Materials.push_back(test::Unlit({0, 0, 0, 1}));
+  FRenderLight Bulb;
+  Bulb.Position = {0, 0, 200};
+  Bulb.Radiance = {40000, 40000, 40000, 1};
+  Bulb.SourceRadius = 60.0f;
+  Scene.Lights.push_back(Bulb);
+  Scene.Camera.Position = {0, 100, 600};
+  Scene.Camera.Forward = {0, 0, -1};
+  Scene.Camera.Right = {0, 1, 0};
+  Scene.Camera.Up = {1, 0, 0};
+  Scene.Camera.HorizontalFovDegrees = 60.0f;
+  FRenderSettings S;
+  S.Width = S.Height = 64;
+  const FRasterizer R;
+  std::vector<float> Sum(64, 0.0f), Hard(64, 0.0f);
+  FRenderedImage Img;
+  FString Error;
+  for (int32 T = 0; T < 16; ++T) {
+    S.TemporalSampleIndex = T;
+    ASSERT_TRUE(R.Render(Scene, S, Img, Error));
+    for (int32 X = 0; X < 64; ++X) Sum[X] += test::PixelAt(Img, X, 32).R / 16.0f;
+  }
+  Scene.Lights[0].SourceRadius = 0.0f;
+  S.TemporalSampleIndex = 0;
+  ASSERT_TRUE(R.Render(Scene, S, Img, Error));
+  for (int32 X = 0; X < 64; ++X) Hard[X] = test::PixelAt(Img, X, 32).R;
+  // Somewhere along the row the averaged soft shadow sits well between the hard one's levels.
+  float Lit = 0.0f;
+  for (float V : Hard) Lit = std::max(Lit, V);
+  int32 Between = 0;
+  for (int32 X = 0; X < 64; ++X) Between += Sum[X] > 0.15f * Lit && Sum[X] < 0.5f * Lit && Hard[X] < 0.01f * Lit;
+  EXPECT_GE(Between, 2);
+}
+
 }  // namespace
 }  // namespace kelvo::renderer
