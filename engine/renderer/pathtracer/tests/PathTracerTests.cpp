@@ -115,16 +115,24 @@ TEST(PathTracer, TheSameSeedGivesTheSameImageOnAnyNumberOfThreads) {
       ASSERT_EQ(Many.Stencil[I], One.Stencil[I]);
     }
   }
-  S.Seed = 43;
-  const FRenderedImage Other = RenderOrFail(Scene, S);
-  // Only the surfaces are noisy; the uniform background is the same under any seed.
-  size_t Surface = 0, Different = 0;
-  for (size_t I = 0; I < One.Pixels.size(); ++I) {
-    if (One.LayerCoverage[I] < 1.0f) continue;
-    ++Surface;
-    Different += Other.Pixels[I] == One.Pixels[I] ? 0 : 1;
-  }
-  EXPECT_GT(Different, Surface * 9 / 10);
+  // Another seed, or the next temporal sample, draws other noise. Only the
+  // surfaces are noisy; the uniform background is the same under any seed.
+  auto CountDifferent = [&One](const FRenderedImage& Other) {
+    size_t Surface = 0, Different = 0;
+    for (size_t I = 0; I < One.Pixels.size(); ++I) {
+      if (One.LayerCoverage[I] < 1.0f) continue;
+      ++Surface;
+      Different += Other.Pixels[I] == One.Pixels[I] ? 0 : 1;
+    }
+    return std::pair{Surface, Different};
+  };
+  FRenderSettings Seeded = S;
+  Seeded.Seed = 43;
+  const auto [Surface, BySeed] = CountDifferent(RenderOrFail(Scene, Seeded));
+  EXPECT_GT(BySeed, Surface * 9 / 10);
+  FRenderSettings Later = S;
+  Later.TemporalSampleIndex = 1;
+  EXPECT_GT(CountDifferent(RenderOrFail(Scene, Later)).second, Surface * 9 / 10);
 }
 
 // Clear glass neither absorbs nor emits: in a uniform environment it
