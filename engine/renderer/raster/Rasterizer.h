@@ -7,8 +7,15 @@
 // triangle (masked ones test their opacity against the cutoff), then each
 // sample is shaded once and translucent triangles are blended over it back
 // to front. Shadows are ray-cast against a BVH of the shadow casters (see
-// ShadowBVH.h). Output is linear scene radiance, scaled by the camera's
-// exposure bias; display encoding is the output's business.
+// ShadowBVH.h); sphere and rect lights soften them as the samples (spatial,
+// or temporal across calls) spread over the light. Output is linear scene
+// radiance, scaled by the camera's exposure bias; the sRGB or colour-space
+// step belongs to the output. Not drawn here: depth of field (the camera's
+// lens is a pinhole) and refraction.
+//
+// Keep one renderer for a job: it holds the prefiltered environment, the
+// textures' mip chains and the shadow BVH from frame to frame while their
+// sources stay the same. Render is const and its caches are locked.
 
 #include "engine/renderer/EnvironmentLighting.h"
 #include "engine/renderer/RenderScene.h"
