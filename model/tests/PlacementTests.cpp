@@ -8,6 +8,12 @@
 
 #include "engine/core/FileHelper.h"
 #include "engine/core/tests/TempDir.h"
+#include "engine/framework/EngineLoop.h"
+#include "engine/framework/Level.h"
+#include "engine/framework/LevelScriptActor.h"
+#include "engine/framework/LevelStreaming.h"
+#include "engine/framework/PackageName.h"
+#include "engine/framework/Volume.h"
 #include "engine/framework/World.h"
 #include "model/SubjectActor.h"
 #include "model/placement/ModelPlacement.h"
@@ -28,6 +34,24 @@ class ATestPlacementSubject : public ASubjectActor {
 };
 
 KELVO_IMPLEMENT_CLASS(ATestPlacementSubject, "TestPlacementSubject", "/Script/KELVOTests")
+
+// A scene script that reports the level's actors "MinVolume" and "MaxVolume".
+class ATestFitSceneScript : public ALevelScriptActor {
+  KELVO_CLASS(ATestFitSceneScript, ALevelScriptActor)
+
+ public:
+  static void RegisterFunctions(UClass& Class) {
+    Class.AddMemberFunction("GetMinAndMaxVolumes", &ATestFitSceneScript::GetMinAndMaxVolumes);
+  }
+  void GetMinAndMaxVolumes(AVolume*& MinVolume, AVolume*& MaxVolume) {
+    for (AActor* Actor : GetLevel()->GetActors()) {
+      if (Actor->GetName() == "MinVolume") MinVolume = Cast<AVolume>(Actor);
+      if (Actor->GetName() == "MaxVolume") MaxVolume = Cast<AVolume>(Actor);
+    }
+  }
+};
+
+KELVO_IMPLEMENT_CLASS(ATestFitSceneScript, "SubjectFitTestScript", "/Script/KELVOTests")
 
 namespace {
 
@@ -219,6 +243,61 @@ TEST_F(PlacementTest, ZeroOrNonFiniteScaleLeavesThePlacementUsable) {
   EXPECT_TRUE(IsFinite(Subject->GetLocOffsetFromOrigin()));
   EXPECT_TRUE(IsFinite(Subject->GetImportOffset()));
   ExpectVector(Subject->GetActorScale3D(), FVector(1, 1, 1));
+}
+
+class SceneFitTest : public PlacementTest {
+ protected:
+  void TearDown() override { FPackageName::UnregisterMountPoint("/SubjectFit/"); }
+
+  // A scene whose volumes are default brushes (half size 100) scaled by the given factors.
+  ULevelStreaming* LoadScene(const FString& Actors) {
+    const FString Map = "{\"Class\": \"World\", \"LevelScriptClass\": \"/Script/KELVOTests.SubjectFitTestScript\", "
+                        "\"Actors\": [" + Actors + "]}";
+    // Loaded assets are kept by package name, so each test has a map of its own.
+    const FString Name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    EXPECT_TRUE(FFileHelper::SaveStringToFile(Map, Temp / ("scene/Maps/" + Name + ".json")));
+    EXPECT_TRUE(FPackageName::RegisterMountPoint("/SubjectFit/", Temp / "scene/"));
+    bool bSuccess = false;
+    ULevelStreamingDynamic* Level = ULevelStreamingDynamic::LoadLevelInstance(
+        Engine.GetWorld(), "/SubjectFit/Maps/" + Name, FVector::ZeroVector(), FRotator::ZeroRotator(), bSuccess);
+    EXPECT_TRUE(bSuccess);
+    for (int Frame = 0; Level && Frame < 10 && !Level->IsLevelVisible(); ++Frame) Engine.GetLoop().Tick();
+    EXPECT_TRUE(Level && Level->GetLevelScriptActor());
+    Engine.Hub()->CurrentSceneLevel = Level;
+    return Level;
+  }
+};
+
+TEST_F(SceneFitTest, LargeModelShrinksAndRisesIntoTheMaximumVolume) {
+  LoadScene(R"({"Class": "/Script/Engine.Volume", "Name": "MaxVolume", "Location": [0, 0, 100], "Scale": [0.1, 0.1, 0.1]})");
+  Import(20, 0);
+  ExpectVector(Subject->GetActorScale3D(), FVector(0.5, 0.5, 0.5));
+  ExpectVector(Subject->GetActorLocation(), FVector(0, 0, 100));
+  ExpectVector(Subject->GetImportOffset(), FVector(0, 0, 100));
+  ExpectVector(Subject->GetImportScale(), FVector(0.5, 0.5, 0.5));
+  const FBox World = Subject->GetWorldBounds();
+  EXPECT_NEAR(World.Min.Z, 90, 1e-6);
+  EXPECT_NEAR(World.Max.Z, 110, 1e-6);
+  EXPECT_TRUE(Subject->GetIsSmartOrigin());
+}
+
+TEST_F(SceneFitTest, SmallModelGrowsToTheMinimumVolume) {
+  LoadScene(R"({"Class": "/Script/Engine.Volume", "Name": "MinVolume", "Scale": [0.1, 0.1, 0.1]},
+               {"Class": "/Script/Engine.Volume", "Name": "MaxVolume", "Location": [0, 0, 100]})");
+  Import(5, 0);
+  ExpectVector(Subject->GetActorScale3D(), FVector(2, 2, 2));
+  // Grown to half size 10 and lifted onto the maximum volume's floor.
+  EXPECT_NEAR(Subject->GetWorldBounds().Min.Z, 0, 1e-6);
+  // A reimport keeps the placement the fit gave.
+  Subject->ImportScene(Subject->GetModelFileName(), true);
+  ExpectVector(Subject->GetActorScale3D(), FVector(2, 2, 2));
+}
+
+TEST_F(SceneFitTest, SceneWithoutVolumesLeavesTheModelAlone) {
+  LoadScene("");
+  Import(5, 0);
+  ExpectVector(Subject->GetActorScale3D(), FVector(1, 1, 1));
+  ExpectVector(Subject->GetActorLocation(), FVector(0, 0, 0));
 }
 
 }  // namespace
