@@ -28,7 +28,7 @@ uint64 HashBytes(std::span<const uint8> Bytes, uint64 Seed) {
     Mix(W);
   }
   uint64 Tail = 0;
-  std::memcpy(&Tail, Bytes.data() + I, Bytes.size() - I);
+  if (I < Bytes.size()) std::memcpy(&Tail, Bytes.data() + I, Bytes.size() - I);
   Mix(Tail);
   H ^= H >> 31;
   H *= 0x94D049BB133111EBull;

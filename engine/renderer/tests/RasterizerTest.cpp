@@ -336,6 +336,11 @@ TEST(Rasterizer, RefusesSizesItCannotDraw) {
 
 TEST(Rasterizer, MeshesWithBadIndicesAndNoAttributesStillDraw) {
   FRenderScene Scene;
+  Scene.Meshes.emplace_back();  // nothing at all, and it casts shadows
+  FRenderLight Sun;
+  Sun.Type = ERenderLightType::Directional;
+  Sun.Direction = {1, 0, 0};
+  Scene.Lights.push_back(Sun);
   FRenderMesh M = MakeWall(0.0f, 100.0f);
   M.Normals.clear();
   M.UV0.clear();
