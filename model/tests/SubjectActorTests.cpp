@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 
 #include "engine/core/FileHelper.h"
@@ -366,6 +367,72 @@ TEST_F(SubjectActorTest, HubHandsOverCloudFlagModelFileAndSmartOrigin) {
   Hub->GetCurrentCameraSettings(bSmartOrigin, bAutoFocus);
   EXPECT_EQ(bSmartOrigin, Subject->GetIsSmartOrigin());
   EXPECT_TRUE(bSmartOrigin);
+}
+
+// One triangle, its buffer inline (Uri) or in the GLB's binary chunk (no Uri).
+FString TriangleGltf(bool bInlineBuffer) {
+  const FString Buffer = bInlineBuffer
+                             ? R"({"byteLength": 44, "uri": "data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAAAAABAAIAAAA="})"
+                             : R"({"byteLength": 44})";
+  return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+    "nodes": [{"mesh": 0, "name": "Tri"}],
+    "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}],
+    "buffers": [)" + Buffer + R"(],
+    "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36}, {"buffer": 0, "byteOffset": 36, "byteLength": 6}],
+    "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0], "max": [1, 1, 0]},
+                  {"bufferView": 1, "componentType": 5123, "count": 3, "type": "SCALAR"}]})";
+}
+
+std::vector<uint8> TriangleGlb() {
+  FString Json = TriangleGltf(false);
+  while (Json.size() % 4) Json += ' ';
+  const float Positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  std::vector<uint8> Bin(44, 0);
+  std::memcpy(Bin.data(), Positions, sizeof(Positions));
+  const uint16 Indices[3] = {0, 1, 2};
+  std::memcpy(Bin.data() + 36, Indices, sizeof(Indices));
+  std::vector<uint8> Out;
+  auto Put32 = [&Out](uint32 Value) {
+    for (int i = 0; i < 4; ++i) Out.push_back(uint8(Value >> (8 * i)));
+  };
+  Out.insert(Out.end(), {'g', 'l', 'T', 'F'});
+  Put32(2);
+  Put32(uint32(12 + 8 + Json.size() + 8 + Bin.size()));
+  Put32(uint32(Json.size()));
+  Put32(0x4E4F534Au);  // "JSON"
+  Out.insert(Out.end(), Json.begin(), Json.end());
+  Put32(uint32(Bin.size()));
+  Put32(0x004E4942u);  // "BIN"
+  Out.insert(Out.end(), Bin.begin(), Bin.end());
+  return Out;
+}
+
+TEST_F(SubjectActorTest, GltfAndGlbGoThroughTheGltfImporterWhateverTheCase) {
+  const FString Gltf = WriteModel("g/tri.GLTF", TriangleGltf(true));
+  const FString Glb = Temp / "g/tri.GLB";
+  ASSERT_TRUE(WriteBytes(Glb, TriangleGlb()));
+  for (const FString& Path : {Gltf, Glb}) {
+    SCOPED_TRACE(Path);
+    Subject->ImportScene(Path, false);
+    const std::vector<UKelvoProceduralMeshComponent*> Made = Meshes();
+    ASSERT_EQ(Made.size(), 1u);
+    ASSERT_EQ(Made[0]->GetNumSections(), 1);
+    EXPECT_EQ(Made[0]->GetProcMeshSection(0)->ProcIndexBuffer.size(), 3u);
+    EXPECT_EQ(Made[0]->StencilIndexToUse, 1);
+    EXPECT_TRUE(Made[0]->IsRegistered());
+    ASSERT_EQ(Subject->GetColorways().size(), 1u);
+    EXPECT_EQ(Subject->GetColorways().front()->MeshMaterialLists.size(), 1u);
+  }
+  // Another extension is not read as glTF, whatever the bytes are.
+  const FString Other = WriteModel("g/tri.gltfx", TriangleGltf(true));
+  Subject->ImportScene(Other, false);
+  EXPECT_TRUE(Meshes().empty());
+}
+
+TEST_F(SubjectActorTest, FilterStartsWithTheGltfImporter) {
+  const FString Filter = Subject->GetSupportedExtensions();
+  EXPECT_NE(Filter.find("*.gltf;*.glb"), FString::npos) << Filter;
+  EXPECT_NE(Filter.find("gltfFiles (*.gltf)|*.gltf|glbFiles (*.glb)|*.glb"), FString::npos) << Filter;
 }
 
 TEST(SubjectActorCommandLineTest, ModelFileOfTheCommandLineIsImported) {
