@@ -293,6 +293,25 @@ TEST_F(SceneFitTest, SmallModelGrowsToTheMinimumVolume) {
   ExpectVector(Subject->GetActorScale3D(), FVector(2, 2, 2));
 }
 
+TEST_F(SceneFitTest, ModelTooLargeToMeasureIsPlacedByTheDefaultBox) {
+  LoadScene(R"({"Class": "/Script/Engine.Volume", "Name": "MaxVolume", "Location": [0, 0, 100], "Scale": [0.1, 0.1, 0.1]})");
+  Import(1e308, 0);  // its size overflows: no usable bounds
+  EXPECT_EQ(Subject->Bounds.Min, FVector(-100, -100, 0));
+  EXPECT_EQ(Subject->Bounds.Max, FVector(100, 100, 200));
+  const FVector Scale = Subject->GetActorScale3D();
+  EXPECT_TRUE(IsFinite(Scale));
+  EXPECT_GT(Scale.X, 0);
+  EXPECT_TRUE(IsFinite(Subject->GetActorLocation()));
+}
+
+TEST_F(PlacementTest, SmartOriginNeedsTheCentreWithinAHundredth) {
+  for (const auto& [Z, bExpected] : std::vector<std::pair<double, bool>>{{0.0099, true}, {0.011, false}, {0, true}}) {
+    SCOPED_TRACE(Z);
+    Import(10, Z);
+    EXPECT_EQ(Subject->GetIsSmartOrigin(), bExpected);
+  }
+}
+
 TEST_F(SceneFitTest, SceneWithoutVolumesLeavesTheModelAlone) {
   LoadScene("");
   Import(5, 0);

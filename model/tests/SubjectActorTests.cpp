@@ -429,7 +429,7 @@ TEST_F(SubjectActorTest, GltfAndGlbGoThroughTheGltfImporterWhateverTheCase) {
   EXPECT_TRUE(Meshes().empty());
 }
 
-TEST_F(SubjectActorTest, FilterStartsWithTheGltfImporter) {
+TEST_F(SubjectActorTest, FilterListsTheGltfExtensions) {
   const FString Filter = Subject->GetSupportedExtensions();
   EXPECT_NE(Filter.find("*.gltf;*.glb"), FString::npos) << Filter;
   EXPECT_NE(Filter.find("gltfFiles (*.gltf)|*.gltf|glbFiles (*.glb)|*.glb"), FString::npos) << Filter;
