@@ -88,6 +88,17 @@ TEST(PathTracer, WithoutBouncesOnlyTheBackgroundAndEmissionShow) {
   EXPECT_NEAR(MeanColour(Image, Uncovered(Image)).R, 1.0f, 1e-5f);
 }
 
+TEST(PathTracer, AHiddenEnvironmentStillLightsTheScene) {
+  FRenderScene Scene = SphereScene(DiffuseMaterial(0.5f), 1.0f);
+  Scene.Environment.bVisibleToCamera = false;
+  Scene.Environment.BackgroundColor = {0.1f, 0.2f, 0.3f, 1.0f};
+  const FRenderedImage Image = RenderOrFail(Scene, Settings(32, 32));
+  const FLinearColor Background = MeanColour(Image, Uncovered(Image));
+  EXPECT_FLOAT_EQ(Background.R, 0.1f);
+  EXPECT_FLOAT_EQ(Background.B, 0.3f);
+  EXPECT_NEAR(MeanColour(Image, FullyCovered(Image)).G, 0.5f, 0.01f);
+}
+
 TEST(PathTracer, TheSameSeedGivesTheSameImageOnAnyNumberOfThreads) {
   FRenderScene Scene = SphereScene(DiffuseMaterial(0.6f), 1.0f);
   Scene.Materials.push_back(GlassMaterial(1.5f));
