@@ -231,12 +231,15 @@ TEST_F(GltfImporterTest, TexturesComeFromFilesDataUrisAndBufferViews) {
     "scene": 0, "scenes": [{"nodes": [0]}],
     "nodes": [{"mesh": 0}],
     "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1, "material": 0},
-                               {"attributes": {"POSITION": 0}, "indices": 1, "material": 1}]}],
+                               {"attributes": {"POSITION": 0}, "indices": 1, "material": 1},
+                               {"attributes": {"POSITION": 0}, "indices": 1, "material": 2}]}],
     "materials": [
       {"pbrMetallicRoughness": {"baseColorTexture": {"index": 0}, "metallicRoughnessTexture": {"index": 3}},
        "normalTexture": {"index": 2},
        "emissiveTexture": {"index": 1, "extensions": {"KHR_texture_transform": {"offset": [0.5, 0], "scale": [2, 2], "rotation": 1.5708}}}},
-      {"occlusionTexture": {"index": 4}}],
+      {"occlusionTexture": {"index": 4}},
+      {"extensions": {"KHR_materials_pbrSpecularGlossiness": {"diffuseTexture": {"index": 1},
+                                                              "specularGlossinessTexture": {"index": 2}}}}],
     "samplers": [{"wrapS": 33071, "wrapT": 33648}, {"wrapS": 10497, "wrapT": 10497}, {"wrapS": 9999, "wrapT": 33071}],
     "textures": [{"source": 0, "sampler": 0}, {"source": 1, "sampler": 2}, {"source": 2},
                  {"source": 0, "sampler": 1}, {"source": 3}],
@@ -275,6 +278,12 @@ TEST_F(GltfImporterTest, TexturesComeFromFilesDataUrisAndBufferViews) {
 
   EXPECT_EQ(Second->GetOverrides().Textures.Find("OcclusionMap"), nullptr)
       << "an image outside the model's folder is not read";
+
+  const UMaterialInstanceDynamic* SpecGloss = MaterialOf(Result.Of<UKelvoProceduralMeshComponent>()[0], 2);
+  ASSERT_NE(SpecGloss, nullptr);
+  EXPECT_EQ(SpecGloss->GetOverrides().Textures.FindRef("BaseColorMap"), Emissive);
+  EXPECT_EQ(SpecGloss->GetOverrides().Textures.FindRef("SpecularMap"), Normal);
+  EXPECT_FALSE(Normal->SRGB) << "an image keeps the sRGB flag of its first use";
 }
 
 TEST_F(GltfImporterTest, GlbImagesComeFromTheBinaryChunk) {
