@@ -36,7 +36,7 @@ void EmitTriangle(const FProjection& P, std::vector<FDrawTri>& Tris, std::vector
   for (int32 I = 0; I < N; ++I) {
     const FVec3f& Q = Poly[I].V;
     const float InvW = P.bOrtho ? 1.0f : 1.0f / Q.Z;
-    const float NX = Q.X * P.ScaleX * InvW, NY = Q.Y * P.ScaleY * InvW;
+    const float NX = P.bOrtho ? Q.X * P.ScaleX : P.NdcX(Q, InvW), NY = P.bOrtho ? Q.Y * P.ScaleY : P.NdcY(Q, InvW);
     S[I] = {(NX * 0.5f + 0.5f) * P.Width, (0.5f - NY * 0.5f) * P.Height, InvW, Q.Z * InvW, Poly[I].B};
   }
   for (int32 K = 1; K + 1 < N; ++K) {
@@ -74,7 +74,7 @@ void Bin(FFrame& Fr, uint32 DrawIndex, std::vector<std::vector<uint32>>& Bins) {
 bool IsBackFacing(const FFrame& Fr, const FRenderMesh& M, uint32 Tri) {
   const FVec3f N = FaceNormal(M, Tri);
   if (Dot(N, N) < 0.5f) return false;
-  const FVec3f ToEye = Fr.Proj.bOrtho ? -Fr.Proj.F : Fr.Proj.Eye - M.Positions[M.Indices[size_t(Tri) * 3]];
+  const FVec3f ToEye = Fr.Proj.bOrtho ? -Fr.Proj.F : Fr.Proj.LensPosition() - M.Positions[M.Indices[size_t(Tri) * 3]];
   return Dot(N, ToEye) < 0.0f;
 }
 

@@ -26,6 +26,14 @@ struct FProjection {
   bool bOrtho = false;
   float ScaleX = 1, ScaleY = 1;  // view x, y to normalised device units (divided by depth when perspective)
   int32 Width = 0, Height = 0;
+  // Thin lens: this frame looks from a point of the lens, (LensX, LensY) in view units off the
+  // eye, and keeps the plane at FocusDistance where it was (a sheared frustum). Zero: a pinhole.
+  float LensX = 0, LensY = 0, FocusDistance = 1;
+
+  FVec3f LensPosition() const { return Eye + R * LensX + U * LensY; }
+  // Normalised device coordinates of a view-space point in front of the eye.
+  float NdcX(const FVec3f& Q, float InvW) const { return ScaleX * ((Q.X - LensX) * InvW + LensX / FocusDistance); }
+  float NdcY(const FVec3f& Q, float InvW) const { return ScaleY * ((Q.Y - LensY) * InvW + LensY / FocusDistance); }
 
   FVec3f ToView(const FVec3f& P) const {
     const FVec3f D = P - Eye;

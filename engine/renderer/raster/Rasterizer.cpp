@@ -9,6 +9,7 @@
 #include "engine/renderer/raster/FramePrep.h"
 #include "engine/renderer/raster/ParallelFor.h"
 #include "engine/renderer/raster/RasterFrame.h"
+#include "engine/renderer/raster/Shading.h"
 #include "engine/renderer/raster/TileRender.h"
 
 namespace kelvo::renderer {
@@ -68,6 +69,16 @@ bool FRasterizer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
     const float TanHalf = std::tan(Fov * 0.5f * kPi / 180.0f);
     P.ScaleX = 1.0f / TanHalf;
     P.ScaleY = Aspect / TanHalf;
+    // Depth of field builds up over the temporal samples a caller accumulates: each call looks
+    // from one point of the lens (the first from its centre).
+    if (Cam.ApertureFStop > 0.0f && Cam.FocalLengthMm > 0.0f && Cam.FocusDistance > kNear &&
+        Settings.TemporalSampleIndex != 0) {
+      const float RadiusCm = std::min(Cam.FocalLengthMm / Cam.ApertureFStop * 0.05f, 1000.0f);
+      const FVec2f D = SquareToDisk(SamplePosition(0, 1, Settings.Seed * 40503u + 12345u, Settings.TemporalSampleIndex));
+      P.LensX = D.X * RadiusCm;
+      P.LensY = D.Y * RadiusCm;
+      P.FocusDistance = Cam.FocusDistance;
+    }
   }
   Fr.Exposure = std::exp2(std::clamp(Cam.ExposureBias, -30.0f, 30.0f));
   Fr.TilesX = (Settings.Width + kTile - 1) / kTile;

@@ -63,7 +63,8 @@ FLinearColor RectIrradiance(const FRenderLight& Light, const FVec3f& P, const FV
   return Scale(Light.Radiance, Sum);
 }
 
-// Concentric map of the unit square onto the unit disk.
+}  // namespace
+
 FVec2f SquareToDisk(FVec2f S) {
   const float A = 2.0f * S.X - 1.0f, B = 2.0f * S.Y - 1.0f;
   if (A == 0.0f && B == 0.0f) return {0, 0};
@@ -78,7 +79,6 @@ FVec2f SquareToDisk(FVec2f S) {
   return {R * std::cos(Phi), R * std::sin(Phi)};
 }
 
-}  // namespace
 
 FLinearColor LightIrradiance(const FRenderLight& Light, const FVec3f& P, const FVec3f& N, const FVec3f& GeoN,
                              const FLightingContext& Ctx, FVec3f& OutL, FVec2f LightSample) {

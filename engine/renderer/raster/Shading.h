@@ -39,6 +39,9 @@ struct FLightingContext {
   float SceneScale = 100.0f;  // rough size of the scene, for the shadow-ray offset
 };
 
+// Concentric map of the unit square onto the unit disk (centre to centre).
+FVec2f SquareToDisk(FVec2f S);
+
 // Outgoing radiance towards the viewer.
 FLinearColor ShadeSurface(const FSurface& S, const FLightingContext& Ctx);
 

@@ -14,7 +14,9 @@ namespace {
 FVec3f CameraRay(const FProjection& P, float SX, float SY) {
   if (P.bOrtho) return P.F;
   const float NX = (SX / P.Width) * 2.0f - 1.0f, NY = 1.0f - (SY / P.Height) * 2.0f;
-  return Normalize(P.F + P.R * (NX / P.ScaleX) + P.U * (NY / P.ScaleY));
+  // From the lens point through the pixel's point of the focus plane.
+  const float Z = P.FocusDistance;
+  return Normalize(P.F * Z + P.R * ((NX / P.ScaleX - P.LensX / Z) * Z) + P.U * ((NY / P.ScaleY - P.LensY / Z) * Z));
 }
 
 // Everything the material needs at a screen point of a drawn triangle; false off the triangle's plane.
@@ -25,7 +27,7 @@ bool SurfaceInputsAt(const FFrame& Fr, const FDrawTri& T, float SX, float SY, FS
   FVec3f B;
   if (!MeshWeights(Fr, T, ScreenWeights(T, SX, SY), B)) return false;
   In.Position = Interp(M.Positions, Idx, B);
-  In.View = Fr.Proj.bOrtho ? -Fr.Proj.F : Normalize(Fr.Proj.Eye - In.Position);
+  In.View = Fr.Proj.bOrtho ? -Fr.Proj.F : Normalize(Fr.Proj.LensPosition() - In.Position);
   FVec3f Geo = FaceNormal(M, T.Tri);
   if (Dot(Geo, Geo) < 0.5f) Geo = In.View;
   FVec3f N = MF.bHasNormals ? Normalize(Interp(M.Normals, Idx, B)) : Geo;

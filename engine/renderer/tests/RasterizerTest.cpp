@@ -568,3 +568,42 @@ TEST(Rasterizer, SoftShadowsAlsoConvergeOverTemporalSamples) {
 
 }  // namespace
 }  // namespace kelvo::renderer
+
+namespace kelvo::renderer {
+namespace {
+
+// Accumulated over temporal samples, a wide aperture keeps the focus plane sharp and blurs what is nearer.
+TEST(Rasterizer, ApertureBlursOutOfFocusEdgesOverTemporalSamples) {
+  auto EdgeRamp = [](float WallX, float FStop) {
+    FRenderScene Scene;
+    Scene.Meshes.push_back(test::MakeWall(WallX, 1000.0f, 1000.0f));  // its left edge crosses the centre
+    Scene.Meshes[0].MaterialIndex = 0;
+    Scene.Materials.push_back(test::Unlit({1, 1, 1, 1}));
+    Scene.Camera = test::FrontCamera(300.0f, 40.0f);
+    Scene.Camera.FocalLengthMm = 50.0f;
+    Scene.Camera.ApertureFStop = FStop;
+    Scene.Camera.FocusDistance = 300.0f;  // the plane X = 0
+    FRenderSettings S;
+    S.Width = 64;
+    S.Height = 8;
+    const FRasterizer R;
+    std::vector<float> Row(64, 0.0f);
+    FRenderedImage Img;
+    FString Error;
+    for (int32 T = 0; T < 24; ++T) {
+      S.TemporalSampleIndex = T;
+      EXPECT_TRUE(R.Render(Scene, S, Img, Error));
+      for (int32 X = 0; X < 64; ++X) Row[X] += test::PixelAt(Img, X, 4).R / 24.0f;
+    }
+    int32 Partial = 0;
+    for (float V : Row) Partial += V > 0.05f && V < 0.95f;
+    return Partial;
+  };
+  EXPECT_LE(EdgeRamp(0.0f, 0.7f), 1) << "in focus";
+  EXPECT_LE(EdgeRamp(-250.0f, 0.0f), 1) << "a pinhole";
+  // 50 cm from the eye, a lens 7 cm wide blurs by about 36 cm on the focus plane: 10 pixels.
+  EXPECT_GE(EdgeRamp(-250.0f, 0.7f), 5) << "out of focus";
+}
+
+}  // namespace
+}  // namespace kelvo::renderer
