@@ -10,8 +10,10 @@
 // ShadowBVH.h); sphere and rect lights soften them as the samples (spatial,
 // or temporal across calls) spread over the light. Output is linear scene
 // radiance, scaled by the camera's exposure bias; the sRGB or colour-space
-// step belongs to the output. Not drawn here: depth of field (the camera's
-// lens is a pinhole) and refraction.
+// step belongs to the output. Depth of field builds up only across calls:
+// each call looks from one point of the lens (temporal index 0 from its
+// centre), so a caller accumulating temporal samples sees the blur. Not
+// drawn: refraction.
 //
 // Keep one renderer for a job: it holds the prefiltered environment, the
 // textures' mip chains and the shadow BVH from frame to frame while their
