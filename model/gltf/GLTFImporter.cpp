@@ -1,6 +1,7 @@
 #include "model/gltf/GLTFImporter.h"
 
 #include <fstream>
+#include <new>
 #include <optional>
 #include <span>
 
@@ -90,6 +91,10 @@ bool UGLTFImporter::Import() {
     return false;
   }
   Document = &Loaded;
+  struct FClearDocument {
+    const gltf::FDocument*& Pointer;
+    ~FClearDocument() { Pointer = nullptr; }
+  } ClearDocument{Document};
   RecordModelBuffers();
   ImportedMaterials.assign(Loaded.Materials.size(), nullptr);
   ImportedTextures.assign(Loaded.Textures.size(), nullptr);
@@ -99,8 +104,13 @@ bool UGLTFImporter::Import() {
 
   USceneComponent* Parent = nullptr;
   if (Subject) Parent = Subject->GetOrientComponent() ? Subject->GetOrientComponent() : Subject->GetRootComponent();
-  ImportNodes(Parent, Loaded.Scenes[std::size_t(Loaded.Scene)].Nodes);
-  Document = nullptr;
+  try {
+    ImportNodes(Parent, Loaded.Scenes[std::size_t(Loaded.Scene)].Nodes);
+  } catch (const std::bad_alloc&) {
+    // What was made so far stays for the finishing pass.
+    KELVO_LOG(LogKelvo, Warning, "Cannot import %s: out of memory", FileName.c_str());
+    return false;
+  }
   return true;
 }
 
