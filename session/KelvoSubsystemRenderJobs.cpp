@@ -15,16 +15,13 @@
 #include "engine/movie_pipeline/MoviePipelineQueue.h"
 #include "engine/movie_pipeline/MoviePipelineQueueEngineSubsystem.h"
 #include "engine/sequencer/LevelSequence.h"
+#include "model/SubjectActor.h"
 #include "render/pipeline/KelvoRenderPipelineExecutor.h"
 #include "render/pipeline/KelvoRenderPipelineLibrary.h"
 #include "session/KelvoSubsystem.h"
 #include "session/Serializer.h"
 #include "session/presets/CameraPreset.h"
 #include "session/presets/KelvoAnimation.h"
-#if __has_include("model/SubjectActor.h")
-#include "model/SubjectActor.h"
-#define KELVO_HAS_SUBJECT_ACTOR 1
-#endif
 
 namespace {
 
@@ -163,11 +160,7 @@ UClass* UKelvoSubsystem::GetKelvoViewportClientClass() {
 
 
 FString UKelvoSubsystem::GetSubjectModelFileName() const {
-#ifdef KELVO_HAS_SUBJECT_ACTOR
   return SubjectActor ? SubjectActor->GetModelFileName() : FString();
-#else
-  return SubjectActor ? CurrentModelFileName : FString();
-#endif
 }
 
 void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {

@@ -33,7 +33,7 @@ class JobConfiguration : public ::testing::Test {
   static void SetColorSpace(int32 Index) {
     IConsoleVariable* Variable = IConsoleManager::Get().FindConsoleVariable("KELVO.ColorSpace");
     ASSERT_NE(Variable, nullptr) << "registered by the KELVO module";
-    Variable->Set(Index);
+    Variable->Set(Index, ECVF_SetByConsole);  // other tests may have set it from the console
   }
   static FRenderJob Still(const char* OutputFile = "/renders/front.png") {
     FRenderJob Job;

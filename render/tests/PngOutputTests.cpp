@@ -18,7 +18,7 @@ class PngOutputTest : public kelvo::test::FRenderTestFixture {
   void TearDown() override { SetColorSpace(0); }
   static void SetColorSpace(int32 Index) {
     if (IConsoleVariable* Variable = IConsoleManager::Get().FindConsoleVariable("KELVO.ColorSpace"))
-      Variable->Set(Index);
+      Variable->Set(Index, ECVF_SetByConsole);  // other tests may have set it from the console
   }
   // An unlit grey subject: every pixel on it is the base colour, linear.
   UMaterial* Grey(float Linear) {

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "engine/movie_pipeline/MoviePipelineAntiAliasingSetting.h"
 #include "engine/movie_pipeline/MoviePipelineDeferredPasses.h"
+#include "engine/movie_pipeline/MoviePipelineExecutorJob.h"
 #include "render/pipeline/KelvoRenderPipelineDeferredPass.h"
 #include "render/tests/RenderTestFixture.h"
 
@@ -32,6 +34,14 @@ TEST_F(RenderExecutorTest, AnAutomatedRunQuitsAfterTheLastJobWithoutShowingTheHu
   Hub->bAutomatedRendering = true;
   Hub->bAutomatedRenderingStarted = true;
   Hub->RenderJobs({Still("first"), Still("second")});
+  const std::vector<UMoviePipelineExecutorJob*> Queued =
+      GEngine()->GetEngineSubsystem<UMoviePipelineQueueEngineSubsystem>()->GetQueue()->GetJobs();
+  ASSERT_EQ(Queued.size(), 2u);
+  const auto WarmUp = [](UMoviePipelineExecutorJob* Job) {
+    return Job->GetConfiguration()->FindSetting<UMoviePipelineAntiAliasingSetting>()->EngineWarmUpCount;
+  };
+  EXPECT_EQ(WarmUp(Queued[0]), 200) << "only the first job warms the engine up";
+  EXPECT_EQ(WarmUp(Queued[1]), 0);
   ASSERT_TRUE(TickUntil([] { return GEngine()->IsExitRequested(); })) << "no quit";
   const std::vector<FString> Expected = {"Start", "CinematicOn", "SceneChanged", "CinematicOff",
                                          "CinematicOn", "SceneChanged", "CinematicOff"};
