@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -13,7 +14,9 @@
 #include "engine/framework/ProceduralMeshComponent.h"
 #include "engine/framework/World.h"
 #include "engine/image/ImageDecoder.h"
+#include "engine/core/Paths.h"
 #include "engine/movie_pipeline/MoviePipelineMasterConfig.h"
+#include "model/SubjectActor.h"
 #include "render/pipeline/KelvoMoviePipelineOutput_PNG.h"
 #include "render/pipeline/KelvoRenderPipelineDeferredPass.h"
 #include "session/KelvoSubsystem.h"
@@ -102,6 +105,38 @@ TEST_F(RenderContentTest, AStillShowsTheSubjectLitByTheHdrEnvironment) {
   ASSERT_TRUE(Cut.has_value());
   EXPECT_EQ(At(*Cut, 16, 12)[3], 255);
   EXPECT_EQ(At(*Cut, 1, 1)[3], 0);
+}
+
+TEST_F(RenderContentTest, AStillJobOfAnImportedGltfModelWritesThePictureOfTheModel) {
+  ASubjectActor* Subject = Hub->GetCurrentSubject();
+  if (!Subject) {
+    Subject = Engine.GetWorld()->SpawnActor<ASubjectActor>();
+    Hub->SetCurrentSubject(Subject);
+  }
+  ASSERT_NE(Subject, nullptr);
+  const FString Model =
+      FPaths::ConvertRelativePathToFull(kelvo::content::GetContentRoot() + "../examples/models/Vase/Vase.gltf");
+  ASSERT_TRUE(FPaths::FileExists(Model)) << Model;
+  // Imported first so that the camera can be aimed at it; the job names the
+  // same file, which the composition then leaves loaded.
+  ASSERT_EQ(Subject->ImportScene(Model, false), Model);
+  const FBox Bounds = Subject->GetWorldBounds();
+  const FVector Centre = (Bounds.Min + Bounds.Max) * 0.5;
+  const double Size = (Bounds.Max - Bounds.Min).Size();
+  APawn* Pawn = UGameplayStatics::GetPlayerPawn(Engine.GetWorld(), 0);
+  Pawn->SetActorLocationAndRotation(Centre - FVector(2.5 * Size, 0, 0), FRotator(0, 0, 0));
+
+  FRenderJob Job = Still("vase", false);
+  Job.Settings.ModelFile = Model;
+  const TOptional<FDecodedImage> Image = Render(Job);
+  ASSERT_TRUE(Image.has_value()) << "the job wrote no PNG";
+  EXPECT_EQ(Subject->GetModelFileName(), Model);
+  const uint8* Middle = At(*Image, 16, 12);
+  const uint8* Corner = At(*Image, 1, 1);
+  const int32 Difference = std::abs(Middle[0] - Corner[0]) + std::abs(Middle[1] - Corner[1]) +
+                           std::abs(Middle[2] - Corner[2]);
+  EXPECT_GT(Difference, 10) << "the model stands out from the environment behind it";
+  EXPECT_GT(Middle[0] + Middle[1] + Middle[2], 30) << "the model is lit";
 }
 
 }  // namespace
