@@ -17,26 +17,6 @@
 
 namespace {
 
-bool IsGltfExtension(const FString& Extension) {
-  return kelvo::str::EqualsIgnoreCase(Extension, "gltf") || kelvo::str::EqualsIgnoreCase(Extension, "glb");
-}
-
-bool ReadsExtension(UClass* Class, const FString& Extension) {
-  const std::unique_ptr<UObject> Probe = Class ? Class->Construct() : nullptr;
-  const auto* Importer = dynamic_cast<const UImporter*>(Probe.get());
-  return Importer && Importer->GetSupportedExtensions().Contains(Extension);
-}
-
-// The glTF importer for "gltf" and "glb", the general one for the rest; any
-// other importer class that names the extension stands in when those are missing.
-UClass* FindImporterClass(const FString& Extension) {
-  UClass* Named = FClassRegistry::Get().Find(FName(IsGltfExtension(Extension) ? "GLTFImporter" : "AssimpImporter"));
-  if (Named && Named->IsChildOf(UImporter::StaticClass()) && Named->CanConstruct()) return Named;
-  for (UClass* Class : FClassRegistry::Get().GetDerivedClasses(UImporter::StaticClass()))
-    if (Class->CanConstruct() && ReadsExtension(Class, Extension)) return Class;
-  return nullptr;
-}
-
 // Write time and size; (0, -1) when the file cannot be examined.
 std::pair<int64, int64> ReadFileStamp(const FString& Path) {
   std::error_code Error;
@@ -70,7 +50,7 @@ FString ASubjectActor::ImportScene(FString FileName, bool bReimport) {
   const FString Extension = FPaths::GetExtension(ModelFileName);
   ExtraModelLoadFiles.clear();
 
-  UClass* ImporterClass = FindImporterClass(Extension);
+  UClass* ImporterClass = UImporter::FindImporterClass(Extension);
   if (!ImporterClass) KELVO_LOG(LogKelvo, Warning, "No importer reads \"%s\" files", Extension.c_str());
   // Without an importer the model stays empty but still gets its finishing pass.
   UImporter* Importer = NewObject<UImporter>(this, ImporterClass);

@@ -25,7 +25,23 @@ FString ReplaceQuestionMarks(FString Path) {
   return Path;
 }
 
+bool ReadsExtension(UClass* Class, const FString& Extension) {
+  // The class's own answer, from a throwaway instance that joins no world.
+  const std::unique_ptr<UObject> Probe = Class ? Class->Construct() : nullptr;
+  const auto* Importer = dynamic_cast<const UImporter*>(Probe.get());
+  return Importer && Importer->GetSupportedExtensions().Contains(Extension);
+}
+
 }  // namespace
+
+UClass* UImporter::FindImporterClass(const FString& Extension) {
+  const bool bGltf = kelvo::str::EqualsIgnoreCase(Extension, "gltf") || kelvo::str::EqualsIgnoreCase(Extension, "glb");
+  UClass* Named = FClassRegistry::Get().Find(FName(bGltf ? "GLTFImporter" : "AssimpImporter"));
+  if (Named && Named->IsChildOf(StaticClass()) && Named->CanConstruct()) return Named;
+  for (UClass* Class : FClassRegistry::Get().GetDerivedClasses(StaticClass()))
+    if (Class->CanConstruct() && ReadsExtension(Class, Extension)) return Class;
+  return nullptr;
+}
 
 UImporter::~UImporter() { WaitForTextureLoadingTasks(); }
 

@@ -185,6 +185,16 @@ TEST(UniqueNameTest, NumbersRepeatsIgnoringCase) {
   EXPECT_EQ(Both.MakeUniqueImageName("X"), "X");
 }
 
+TEST(FindImporterClassTest, ChoosesByExtensionIgnoringCase) {
+  UClass* Gltf = FClassRegistry::Get().Find(FName("GLTFImporter"));
+  ASSERT_NE(Gltf, nullptr);
+  EXPECT_EQ(UImporter::FindImporterClass("gltf"), Gltf);
+  EXPECT_EQ(UImporter::FindImporterClass("GLB"), Gltf);
+  EXPECT_EQ(UImporter::FindImporterClass("KFake"), UTestFakeImporter::StaticClass());
+  EXPECT_EQ(UImporter::FindImporterClass("gltfx"), nullptr);
+  EXPECT_EQ(UImporter::FindImporterClass(""), nullptr);
+}
+
 class ImporterTest : public ::testing::Test {
  protected:
   void SetUp() override {
