@@ -137,6 +137,13 @@ TEST_F(RenderContentTest, AStillJobOfAnImportedGltfModelWritesThePictureOfTheMod
                            std::abs(Middle[2] - Corner[2]);
   EXPECT_GT(Difference, 10) << "the model stands out from the environment behind it";
   EXPECT_GT(Middle[0] + Middle[1] + Middle[2], 30) << "the model is lit";
+
+  FRenderJob Alpha = Still("vase-alpha", true);
+  Alpha.Settings.ModelFile = Model;
+  const TOptional<FDecodedImage> Cut = Render(Alpha);
+  ASSERT_TRUE(Cut.has_value());
+  EXPECT_EQ(At(*Cut, 16, 12)[3], 255) << "the content's subject is in the subject layer";
+  EXPECT_EQ(At(*Cut, 1, 1)[3], 0);
 }
 
 }  // namespace
