@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -20,11 +21,21 @@ class CloudSubsystemTest : public ::testing::Test {
   static void SetUpTestSuite() {
     Parent() = std::filesystem::temp_directory_path() / ("kelvo-cloud-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(Parent());
+    if (const char* Previous = std::getenv("TMPDIR")) PreviousTmpDir() = Previous;
     ::setenv("TMPDIR", Parent().c_str(), 1);
   }
   static void TearDownTestSuite() {
+    if (PreviousTmpDir()) {
+      ::setenv("TMPDIR", PreviousTmpDir()->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
     std::error_code Ignored;
     std::filesystem::remove_all(Parent(), Ignored);
+  }
+  static std::optional<std::string>& PreviousTmpDir() {
+    static std::optional<std::string> Value;
+    return Value;
   }
   static std::filesystem::path& Parent() {
     static std::filesystem::path Path;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,15 +121,23 @@ TEST_F(RenderExecutorTest, APathTracedJobRendersOnlyWithAPathTracer) {
 // parent of its own before its engine starts.
 struct FPrivateTempParent {
   FPrivateTempParent() {
+    if (const char* Previous = std::getenv("TMPDIR")) PreviousTmpDir = Previous;
     std::string Pattern = (std::filesystem::temp_directory_path() / "kelvo-cloud-render-XXXXXX").string();
     if (::mkdtemp(Pattern.data())) Path = Pattern;
     if (!Path.empty()) ::setenv("TMPDIR", Path.c_str(), 1);
   }
+  // Later tests of the process must not be pointed at a folder that is gone.
   ~FPrivateTempParent() {
+    if (PreviousTmpDir) {
+      ::setenv("TMPDIR", PreviousTmpDir->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
     std::error_code Ignored;
     if (!Path.empty()) std::filesystem::remove_all(Path, Ignored);
   }
   std::string Path;
+  std::optional<std::string> PreviousTmpDir;
 };
 
 class CloudMachineRenderTest : protected FPrivateTempParent, public kelvo::test::FRenderTestFixture {};
