@@ -6,6 +6,7 @@
 #include "content/ui/ContentScreens.h"
 #include "engine/framework/World.h"
 #include "session/KelvoSubsystem.h"
+#include "session/presets/CameraCurve.h"
 #include "session/tests/KelvoTestEngine.h"
 
 namespace {
@@ -48,6 +49,19 @@ TEST_F(ScreensContentTest, ThePawnKeepsTheCameraValuesTheHubReadsBack) {
 
   PC->SetCameraPresetValues({1, 2, 3}, false, true, false);  // too short: ignored
   EXPECT_EQ(Engine.Hub()->GetCurrentCameraSettings(bSmartOrigin, bAutoFocus), Values);
+}
+
+TEST_F(ScreensContentTest, SequenceTracksOnCurrentCameraSettingsMoveThePawn) {
+  auto* Pawn = Cast<ABP_KelvoPawn>(PC->GetPawn());
+  ASSERT_NE(Pawn, nullptr);
+  ASSERT_EQ(Pawn->CameraValues.size(), static_cast<size_t>(NumCameraCurves)) << "a default view before any preset";
+  Pawn->SetMovieSceneFloatProperty("CurrentCameraSettings.Location.Z", 80.0f);
+  Pawn->SetMovieSceneFloatProperty("CurrentCameraSettings.Distance", 500.0f);
+  Pawn->SetMovieSceneFloatProperty("CurrentCameraSettings.NotACurve", 1.0f);
+  Pawn->SetMovieSceneFloatProperty("Elsewhere.Distance", 1.0f);
+  EXPECT_FLOAT_EQ(Pawn->CameraValues[static_cast<size_t>(ECameraCurve::CC_TargetZ)], 80.0f);
+  EXPECT_FLOAT_EQ(Pawn->CameraValues[static_cast<size_t>(ECameraCurve::CC_Distance)], 500.0f);
+  EXPECT_NEAR((FVector(0, 0, 80) - Pawn->GetActorLocation()).Size(), 500.0, 1e-3);
 }
 
 }  // namespace

@@ -51,9 +51,36 @@ void UWBP_LogIn::OnLogInFailed() {
 
 // ---------------------------------------------------------------- pawn
 
-ABP_KelvoPawn::ABP_KelvoPawn() {
+namespace {
+
+// A view of a subject about 30 cm tall standing at the origin.
+std::vector<float> DefaultCameraValues() {
+  std::vector<float> Values(NumCameraCurves, 0.0f);
+  Values[static_cast<size_t>(ECameraCurve::CC_Pitch)] = -10.0f;
+  Values[static_cast<size_t>(ECameraCurve::CC_TargetZ)] = 15.0f;
+  Values[static_cast<size_t>(ECameraCurve::CC_FocalLength)] = 35.0f;
+  Values[static_cast<size_t>(ECameraCurve::CC_Distance)] = 120.0f;
+  Values[static_cast<size_t>(ECameraCurve::CC_Aperture)] = 2.8f;
+  return Values;
+}
+
+// The curve a track's property path drives, or -1.
+int32 CurveOfPropertyPath(const FString& PropertyPath) {
+  constexpr std::string_view Prefix = "CurrentCameraSettings.";
+  if (!kelvo::str::StartsWithIgnoreCase(PropertyPath, Prefix)) return -1;
+  FString Name = PropertyPath.substr(Prefix.size());
+  if (kelvo::str::StartsWithIgnoreCase(Name, "Location.")) Name = "Target" + Name.substr(9);
+  for (int32 Curve = 0; Curve < NumCameraCurves; ++Curve)
+    if (kelvo::str::EqualsIgnoreCase(GetCameraCurveName(Curve), Name)) return Curve;
+  return -1;
+}
+
+}  // namespace
+
+ABP_KelvoPawn::ABP_KelvoPawn() : CameraValues(DefaultCameraValues()) {
   UCineCameraComponent* Camera = AddComponent<UCineCameraComponent>("CineCamera");
   SetRootComponent(Camera);
+  PlaceCamera();
 }
 
 void ABP_KelvoPawn::RegisterFunctions(UClass& Class) {
@@ -68,10 +95,22 @@ void ABP_KelvoPawn::OnSetCameraPresetValues(const std::vector<float>& InValues, 
   if (InValues.size() < static_cast<size_t>(NumCameraCurves)) return;
   CameraValues = InValues;
   bAutoFocusing = bAutoFocus;
-  auto Value = [&](ECameraCurve Curve) { return static_cast<double>(InValues[static_cast<size_t>(Curve)]); };
+  PlaceCamera();
+}
+
+void ABP_KelvoPawn::SetMovieSceneFloatProperty(const FString& PropertyPath, float Value) {
+  const int32 Curve = CurveOfPropertyPath(PropertyPath);
+  if (Curve < 0) return;
+  CameraValues[static_cast<size_t>(Curve)] = Value;
+  PlaceCamera();
+}
+
+void ABP_KelvoPawn::PlaceCamera() {
+  auto Value = [&](ECameraCurve Curve) { return static_cast<double>(CameraValues[static_cast<size_t>(Curve)]); };
   // An orbit: the camera sits Distance from the target, looking at it.
   const FRotator View(Value(ECameraCurve::CC_Pitch), Value(ECameraCurve::CC_Yaw), 0.0);
-  const FVector Target(Value(ECameraCurve::CC_TargetX), Value(ECameraCurve::CC_TargetY), Value(ECameraCurve::CC_TargetZ));
+  const FVector Target(Value(ECameraCurve::CC_TargetX), Value(ECameraCurve::CC_TargetY),
+                       Value(ECameraCurve::CC_TargetZ));
   const FVector Forward = FTransform(View).GetUnitAxis(EAxis::X);
   SetActorLocationAndRotation(Target - Forward * Value(ECameraCurve::CC_Distance), View);
   if (auto* Camera = FindComponentByClass<UCineCameraComponent>()) {

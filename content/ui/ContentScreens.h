@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "engine/sequencer/MovieSceneFloatPropertyTarget.h"
 #include "engine/widgets/Widget.h"
 #include "lookdev_ui/KelvoHUD.h"
 #include "lookdev_ui/LogIn.h"
@@ -31,7 +32,10 @@ class UWBP_FatalError : public UUserWidget {
   KELVO_CLASS(UWBP_FatalError, UUserWidget)
 };
 
-class ABP_KelvoPawn : public AKelvoPawn {
+// A camera on an orbit around a target: the twelve camera values (in the
+// order of ECameraCurve) place it, whether they come from a preset or from a
+// level sequence's float tracks on "CurrentCameraSettings".
+class ABP_KelvoPawn : public AKelvoPawn, public IMovieSceneFloatPropertyTarget {
   KELVO_CLASS(ABP_KelvoPawn, AKelvoPawn)
 
  public:
@@ -43,10 +47,16 @@ class ABP_KelvoPawn : public AKelvoPawn {
   bool OnGetIsAutoFocusing() const { return bAutoFocusing; }
   void OnSetPawnCinematicMode(bool bInCinematicMode) { bCinematic = bInCinematicMode; }
 
+  // "CurrentCameraSettings.<curve>", the target's as "CurrentCameraSettings.Location.X" and so on.
+  void SetMovieSceneFloatProperty(const FString& PropertyPath, float Value) override;
+
   // In the order of ECameraCurve.
   std::vector<float> CameraValues;
   bool bAutoFocusing = false;
   bool bCinematic = false;
+
+ private:
+  void PlaceCamera();
 };
 
 class ABP_KelvoPC : public AKelvoPC {
