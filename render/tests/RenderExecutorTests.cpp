@@ -8,10 +8,13 @@
 
 #include <unistd.h>
 
+#include "engine/framework/CoreDelegates.h"
+#include "engine/movie_pipeline/MoviePipeline.h"
 #include "engine/movie_pipeline/MoviePipelineAntiAliasingSetting.h"
 #include "engine/movie_pipeline/MoviePipelineDeferredPasses.h"
 #include "engine/movie_pipeline/MoviePipelineExecutorJob.h"
 #include "render/pipeline/KelvoRenderPipelineDeferredPass.h"
+#include "render/pipeline/KelvoRenderPipelineExecutor.h"
 #include "cloud/storage/KelvoCloudSubsystem.h"
 #include "engine/core/Log.h"
 #include "engine/framework/GameInstance.h"
@@ -57,6 +60,25 @@ TEST_F(RenderExecutorTest, AnAutomatedRunQuitsAfterTheLastJobWithoutShowingTheHu
   EXPECT_EQ(Log, Expected);
   EXPECT_EQ(GEngine()->GetExitCode(), 0);
   EXPECT_TRUE(FPaths::FileExists(Dir / "second.png"));
+}
+
+TEST_F(RenderExecutorTest, ExitingWhileAPipelineWarmsUpShutsItDownFirst) {
+  AddSubject();
+  Hub->bAutomatedRendering = true;  // 200 warm-up frames: the pipeline is busy for a while
+  Hub->bAutomatedRenderingStarted = true;
+  Hub->RenderJobs({Still("interrupted")});
+  auto* Executor = Cast<UKelvoRenderPipelineExecutor>(
+      GEngine()->GetEngineSubsystem<UMoviePipelineQueueEngineSubsystem>()->GetActiveExecutor());
+  ASSERT_NE(Executor, nullptr);
+  ASSERT_TRUE(TickUntil([Executor] {
+    const UMoviePipeline* Pipeline = Executor->ActiveMoviePipeline.Get();
+    return Pipeline && Pipeline->GetPipelineState() == EMovieRenderPipelineState::ProducingFrames;
+  }));
+  UMoviePipeline* Pipeline = Executor->ActiveMoviePipeline.Get();
+  FCoreDelegates::OnPreExit.Broadcast();
+  EXPECT_EQ(Pipeline->GetPipelineState(), EMovieRenderPipelineState::Finished);
+  EXPECT_EQ(Executor->ActiveMoviePipeline.Get(), nullptr) << "the job was reported finished";
+  EXPECT_TRUE(GEngine()->IsExitRequested()) << "the automated run ends";
 }
 
 TEST_F(RenderExecutorTest, AStillWithAlphaMaskIsOpaqueOnlyOnTheSubject) {
