@@ -11,6 +11,8 @@
 #include "engine/core/Paths.h"
 #include "engine/core/tests/TempDir.h"
 #include "engine/framework/World.h"
+#include "engine/platform/PlatformFileDialogs.h"
+#include "engine/platform/ScriptedFileDialogs.h"
 #include "model/KelvoProceduralMeshComponent.h"
 #include "model/SubjectActor.h"
 #include "model/colorways/Colorway.h"
@@ -140,6 +142,36 @@ TEST_F(SubjectActorTest, NothingHappensWithoutAFile) {
   EXPECT_EQ(Imports, 0);
   EXPECT_TRUE(Subject->Colorways.empty());
   EXPECT_EQ(Subject->GetModelOpenFileName("a/b.kfake"), "");
+}
+
+TEST_F(SubjectActorTest, EmptyNameAsksForTheFileInADialog) {
+  FScriptedFileDialogs Script;
+  const FScopedFileDialogBackend UseScript(Script);
+  const FString Path = WriteModel("d/picked.kfake", FakeModelText("Picked", 1));
+  Hub->LastFileName = Temp / "d/last.kfake";
+
+  Script.QueueCancel();
+  EXPECT_EQ(Subject->ImportScene("", false), "");
+  EXPECT_EQ(Imports, 0);
+  ASSERT_EQ(Script.GetRequests().size(), 1u);
+  const FScriptedFileDialogs::FRequest& Asked = Script.GetRequests().front();
+  EXPECT_EQ(Asked.Kind, FScriptedFileDialogs::EKind::Open);
+  EXPECT_EQ(Asked.Title, "Choose a Model File To Open");
+  EXPECT_EQ(Asked.DefaultPath, Temp / "d");
+  EXPECT_FALSE(Asked.bMultiple);
+  ASSERT_FALSE(Asked.Filters.empty());
+  EXPECT_EQ(Asked.Filters.front().Description, "All Supported Files");
+
+  Script.QueueAnswer({Path});
+  EXPECT_EQ(Subject->ImportScene("", false), Path);
+  EXPECT_EQ(Subject->GetModelFileName(), Path);
+  EXPECT_EQ(Hub->LastFileName, Path);
+  EXPECT_EQ(Imports, 1);
+
+  // A cloud machine shows no dialog at all.
+  Subject->bRunningCloudMachine = true;
+  EXPECT_EQ(Subject->ImportScene("", false), "");
+  EXPECT_EQ(Script.GetRequests().size(), 2u);
 }
 
 TEST_F(SubjectActorTest, ImportBuildsTheModelBelowOrientComp) {
