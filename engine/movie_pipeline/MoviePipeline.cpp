@@ -148,6 +148,8 @@ bool UMoviePipeline::SetupJob(FString& OutError) {
   TemporalSampleCount = antiAliasing ? std::max(1, antiAliasing->TemporalSampleCount) : 1;
   EngineWarmUpRemaining = antiAliasing ? std::max(0, antiAliasing->EngineWarmUpCount) : 0;
   RenderWarmUpRemaining = antiAliasing ? std::max(0, antiAliasing->RenderWarmUpCount) : 0;
+  bWarmUpFromPreRoll = antiAliasing && antiAliasing->bUseCameraCutForWarmUp;
+  bRenderWarmUpFrames = antiAliasing && antiAliasing->bRenderWarmUpFrames;
 
   for (UMoviePipelineRenderPass* pass : config->FindSettings<UMoviePipelineRenderPass>()) RenderPasses.emplace_back(pass);
   if (RenderPasses.empty()) {
@@ -211,12 +213,15 @@ void UMoviePipeline::TickProducingFrames() {
     return;
   }
   if (EngineWarmUpRemaining > 0) {
-    EvaluateSequenceAt(FirstFrame);
+    EvaluateSequenceAt(bWarmUpFromPreRoll ? FirstFrame - EngineWarmUpRemaining : FirstFrame);
     --EngineWarmUpRemaining;
     return;
   }
   if (RenderWarmUpRemaining > 0) {
-    RenderFrame(FirstFrame, 0, true);
+    if (bRenderWarmUpFrames)
+      RenderFrame(FirstFrame, 0, true);
+    else
+      EvaluateSequenceAt(FirstFrame);
     --RenderWarmUpRemaining;
     return;
   }

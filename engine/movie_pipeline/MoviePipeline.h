@@ -129,6 +129,8 @@ class UMoviePipeline : public UObject {
   int32 NextOutputIndex = 0;
   int32 EngineWarmUpRemaining = 0;
   int32 RenderWarmUpRemaining = 0;
+  bool bWarmUpFromPreRoll = false;
+  bool bRenderWarmUpFrames = false;
   int32 SpatialSampleCount = 1;
   int32 TemporalSampleCount = 1;
   FDelegateHandle BeginFrameHandle;

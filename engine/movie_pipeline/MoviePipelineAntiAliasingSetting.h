@@ -12,11 +12,13 @@ class UMoviePipelineAntiAliasingSetting : public UMoviePipelineSetting {
   // Jittered samples per temporal sample, accumulated into one frame.
   int32 SpatialSampleCount = 1;
   int32 TemporalSampleCount = 1;
-  // Frames the engine ticks at the first frame before anything renders.
+  // Frames the engine ticks before anything renders, the sequence held at the
+  // first frame; with bUseCameraCutForWarmUp the sequence instead plays the
+  // frames leading up to the first one, so that motion is already under way.
   int32 EngineWarmUpCount = 0;
-  // Frames rendered and thrown away before the first output frame.
-  int32 RenderWarmUpCount = 0;
-  // Warm up at the first camera cut's frame rather than the range start.
   bool bUseCameraCutForWarmUp = false;
+  // Further frames at the first frame before the first output frame; with
+  // bRenderWarmUpFrames they are also rendered (and thrown away).
+  int32 RenderWarmUpCount = 0;
   bool bRenderWarmUpFrames = false;
 };

@@ -7,5 +7,4 @@ void UMoviePipelineColorSetting::CopyPropertiesFrom(const UMoviePipelineSetting&
   const auto* from = Cast<UMoviePipelineColorSetting>(&Source);
   if (!from) return;
   OCIOConfiguration = from->OCIOConfiguration;
-  bDisableToneCurve = from->bDisableToneCurve;
 }

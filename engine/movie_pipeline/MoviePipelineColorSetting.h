@@ -14,5 +14,4 @@ class UMoviePipelineColorSetting : public UMoviePipelineSetting {
   void CopyPropertiesFrom(const UMoviePipelineSetting& Source) override;
 
   FOpenColorIODisplayConfiguration OCIOConfiguration;
-  bool bDisableToneCurve = false;
 };

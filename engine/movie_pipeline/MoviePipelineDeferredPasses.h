@@ -22,7 +22,6 @@ enum class EViewModeIndex : uint8 { VMI_Lit, VMI_Unlit, VMI_PathTracing };
 
 struct FEngineShowFlags {
   bool PathTracing = false;
-  bool PostProcessing = true;
 };
 
 class UMoviePipelineDeferredPassBase : public UMoviePipelineRenderPass {

@@ -23,5 +23,4 @@ void UMoviePipelineOutputSetting::CopyPropertiesFrom(const UMoviePipelineSetting
   bUseCustomPlaybackRange = from->bUseCustomPlaybackRange;
   CustomStartFrame = from->CustomStartFrame;
   CustomEndFrame = from->CustomEndFrame;
-  HandleFrameCount = from->HandleFrameCount;
 }

@@ -27,5 +27,4 @@ class UMoviePipelineOutputSetting : public UMoviePipelineSetting {
   bool bUseCustomPlaybackRange = false;
   int32 CustomStartFrame = 0;
   int32 CustomEndFrame = 0;
-  int32 HandleFrameCount = 0;
 };
