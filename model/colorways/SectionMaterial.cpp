@@ -31,11 +31,6 @@ V ReadParameter(const TMap<FName, V>& Overrides, const TMap<FName, V>& Defaults,
   return Fallback;
 }
 
-template <class V>
-std::vector<FName> KeysOf(const TMap<FName, V>& Map) {
-  return Map.GetKeys();
-}
-
 }  // namespace
 
 void USectionMaterial::RegisterFunctions(UClass& Class) {
@@ -126,9 +121,9 @@ FString USectionMaterial::GetTextureFileName(const FName& Name, bool& bIsSet) co
   return {};
 }
 
-std::vector<FName> USectionMaterial::GetScalarNames() const { return KeysOf(DefaultScalars); }
-std::vector<FName> USectionMaterial::GetVectorNames() const { return KeysOf(DefaultVectors); }
-std::vector<FName> USectionMaterial::GetTextureNames() const { return KeysOf(DefaultTextures); }
+std::vector<FName> USectionMaterial::GetScalarNames() const { return DefaultScalars.GetKeys(); }
+std::vector<FName> USectionMaterial::GetVectorNames() const { return DefaultVectors.GetKeys(); }
+std::vector<FName> USectionMaterial::GetTextureNames() const { return DefaultTextures.GetKeys(); }
 
 bool USectionMaterial::IsParameterResettable(const FName& Name) const {
   return OverriddenScalars.Contains(Name) || OverriddenVectors.Contains(Name) || OverriddenTextures.Contains(Name);

@@ -1,6 +1,8 @@
 // The subject actor's colourway operations and its colourway file.
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "engine/core/Paths.h"
 #include "engine/object/WeakObjectPtr.h"
@@ -54,10 +56,8 @@ void ASubjectActor::DeleteColorway(UColorway* Colorway) {
   if (!Colorway || Colorway->bReadOnly) return;
   std::erase(Colorways, Colorway);
   if (Colorway == CurrentColorway) {
-    CurrentColorway = nullptr;
-    UColorway* Next = Colorways.empty() ? nullptr : Colorways.front();
-    if (Next) Next->Apply(this);
-    CurrentColorway = Next;
+    CurrentColorway = Colorways.empty() ? nullptr : Colorways.front();
+    if (CurrentColorway) CurrentColorway->Apply(this);
     OnColorwayChanged.Broadcast(CurrentColorway);
   }
   SaveColorways();
