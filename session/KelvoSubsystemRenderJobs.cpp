@@ -3,6 +3,7 @@
 // cloud job package.
 
 #include <algorithm>
+#include <cstdio>
 
 #include "cloud/storage/KelvoCloudSubsystem.h"
 #include "engine/core/FileHelper.h"
@@ -178,6 +179,7 @@ void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
       if (auto* Cloud = GameInstance->GetSubsystem<UKelvoCloudSubsystem>()) OutputFolder = Cloud->MakeRenderDirectory();
 
   bool bWarmUp = bAutomatedRendering;
+  int32 Queued = 0;
   for (const FRenderJob& Job : Jobs) {
     if (!Job.OutputFile) continue;
     if (const FString Refusal = UKelvoRenderPipelineLibrary::CheckRenderJob(Job); !Refusal.empty()) {
@@ -200,8 +202,17 @@ void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
                                               bCloudRenderNode, bSmartOrigin, bAutoFocus, bFlatBackground, bWarmUp,
                                               OutputFolder);
     bWarmUp = false;
+    ++Queued;
     ++(bStill ? StillRenders : AnimationRenders);
     ++MonthlyTotalRenders;
+  }
+
+  // An unattended run with nothing it can render would end as a success with no picture.
+  if (bAutomatedRendering && Queued == 0) {
+    KELVO_LOG(LogKelvoRender, Error, "None of the settings file's render jobs can be rendered");
+    std::fprintf(stderr, "kelvo: none of the render jobs can be rendered; see the log above\n");
+    Engine->RequestExit(1);
+    return;
   }
 
   UMoviePipelineQueue* EngineQueue = QueueSubsystem->GetQueue();

@@ -1,8 +1,11 @@
 #include "render/pipeline/KelvoRenderPipelineExecutor.h"
 
+#include <cstdio>
+
 #include "cloud/storage/KelvoCloudSubsystem.h"
 #include "engine/core/Log.h"
 #include "engine/framework/CoreDelegates.h"
+#include "engine/framework/Engine.h"
 #include "engine/framework/GameInstance.h"
 #include "engine/framework/LocalPlayer.h"
 #include "engine/framework/PlayerController.h"
@@ -156,6 +159,11 @@ void UKelvoRenderPipelineExecutor::OnMoviePipelineFinished(const FMoviePipelineO
   ActiveMoviePipeline.Reset();
   if (bJobReported) return;
   if (!Output.bSuccess) OnExecutorErrored(Pipeline, true, "Render job '" + GetCurrentJob()->JobName + "' failed");
+  // An unattended run tells whoever started it where its files are.
+  if (const UKelvoSubsystem* Hub = GetHub(); Hub && Hub->IsAutomatedRendering() && Output.bSuccess) {
+    for (const FString& File : Output.GetOutputFiles()) std::printf("kelvo: rendered %s\n", File.c_str());
+    std::fflush(stdout);
+  }
   RestoreStateAfterRender();
   bJobReported = true;
   OnIndividualPipelineFinished(Pipeline);
@@ -208,6 +216,12 @@ void UKelvoRenderPipelineExecutor::OnExecutorFinishedImpl() {
   UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
   if (!Hub || !GameInstance) return;
   if (Hub->IsAutomatedRendering()) {
+    // A failed job fails the run: whoever started it must not take it for a success.
+    if (HasAnyJobHadFatalError()) {
+      std::fprintf(stderr, "kelvo: a render job failed; see the log above\n");
+      if (UGameEngine* Engine = GEngine()) Engine->RequestExit(1);
+      return;
+    }
     if (APlayerController* Controller = World->GetFirstPlayerController()) Controller->ConsoleCommand("quit", true);
     return;
   }

@@ -10,6 +10,7 @@
 
 #include "engine/framework/CoreDelegates.h"
 #include "engine/movie_pipeline/MoviePipeline.h"
+#include "engine/sequencer/LevelSequence.h"
 #include "engine/movie_pipeline/MoviePipelineAntiAliasingSetting.h"
 #include "engine/movie_pipeline/MoviePipelineDeferredPasses.h"
 #include "engine/movie_pipeline/MoviePipelineExecutorJob.h"
@@ -60,6 +61,29 @@ TEST_F(RenderExecutorTest, AnAutomatedRunQuitsAfterTheLastJobWithoutShowingTheHu
   EXPECT_EQ(Log, Expected);
   EXPECT_EQ(GEngine()->GetExitCode(), 0);
   EXPECT_TRUE(FPaths::FileExists(Dir / "second.png"));
+}
+
+TEST_F(RenderExecutorTest, AnAutomatedRunWithAFailedJobEndsWithAFailure) {
+  AddSubject();
+  Hub->bAutomatedRendering = true;
+  Hub->bAutomatedRenderingStarted = true;
+  Hub->RenderJobs({Still("gone")});
+  // The job's sequence is gone before the job starts: it cannot load.
+  for (ULevelSequence* Sequence : Hub->GetCurrentRenderPipelineSequences()) Sequence->MarkAsGarbage();
+  CollectGarbage();
+  ASSERT_TRUE(TickUntil([] { return GEngine()->IsExitRequested(); })) << "no quit";
+  EXPECT_EQ(GEngine()->GetExitCode(), 1);
+  EXPECT_FALSE(FPaths::FileExists(Dir / "gone.png"));
+}
+
+TEST_F(RenderExecutorTest, AnAutomatedRunWithNothingToRenderEndsWithAFailureAtOnce) {
+  Hub->bAutomatedRendering = true;
+  Hub->bAutomatedRenderingStarted = true;
+  FRenderJob Flat = Still("flat");
+  Flat.ResY = 0;
+  Hub->RenderJobs({Flat});
+  EXPECT_TRUE(GEngine()->IsExitRequested());
+  EXPECT_EQ(GEngine()->GetExitCode(), 1);
 }
 
 TEST_F(RenderExecutorTest, ExitingWhileAPipelineWarmsUpShutsItDownFirst) {
