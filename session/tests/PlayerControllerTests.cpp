@@ -188,21 +188,21 @@ TEST(KelvoPCColorSpaceTest, ConsoleValueChoosesTheDisplayTransform) {
 
 TEST_F(PlayerControllerTest, ConsoleVariablesReachTheViewportAndTheUIScale) {
   IConsoleManager& Console = IConsoleManager::Get();
-  Console.FindConsoleVariable("KELVO.ColorSpace")->Set("2", ECVF_SetByConsole);
+  Console.FindConsoleVariable("KELVO.ColorSpace")->Set("2", ECVF_SetByCode);
   const FOpenColorIODisplayConfiguration* Display =
       FOpenColorIODisplayManager::Get().GetDisplayConfiguration(GEngine()->GameViewport);
   ASSERT_NE(Display, nullptr);
   EXPECT_TRUE(Display->bIsEnabled);
   EXPECT_EQ(Display->ColorConfiguration.DestinationColorSpace.ColorSpaceName, "Output - Rec.709");
-  Console.FindConsoleVariable("KELVO.ColorSpace")->Set("0", ECVF_SetByConsole);
+  Console.FindConsoleVariable("KELVO.ColorSpace")->Set("0", ECVF_SetByCode);
   EXPECT_FALSE(Display->bIsEnabled);
 
   IConsoleVariable* UIScale = Console.FindConsoleVariable("KELVO.UIScale");
-  UIScale->Set("1.5", ECVF_SetByConsole);
+  UIScale->Set("1.5", ECVF_SetByCode);
   EXPECT_FLOAT_EQ(UUserInterfaceSettings::GetMutable()->ApplicationScale, 1.5f);
-  UIScale->Set("0", ECVF_SetByConsole);
+  UIScale->Set("0", ECVF_SetByCode);
   EXPECT_FLOAT_EQ(UUserInterfaceSettings::GetMutable()->ApplicationScale, 1.5f) << "zero is ignored";
-  UIScale->Set("1", ECVF_SetByConsole);
+  UIScale->Set("1", ECVF_SetByCode);
 }
 
 TEST_F(PlayerControllerTest, BeginPlayMakesTheResolutionWindowed) {
