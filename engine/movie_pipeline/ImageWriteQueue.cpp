@@ -104,11 +104,14 @@ class FImageWriteQueue::FWriteWork final : public IQueuedWork {
   void Abandon() override { Finish(false); }
 
  private:
+  // The write counts as done before its future is ready, so that a caller
+  // who saw every future ready sees nothing pending.
   void Finish(bool bWritten) {
-    Result.set_value(bWritten);
     FImageWriteQueue& queue = Queue;
+    std::promise<bool> result = std::move(Result);
     delete this;
     queue.OnWriteDone();
+    result.set_value(bWritten);
   }
 
   FImageWriteQueue& Queue;

@@ -4,7 +4,9 @@
 #include "engine/framework/World.h"
 #include "engine/movie_pipeline/MoviePipelineAntiAliasingSetting.h"
 #include "engine/movie_pipeline/MoviePipelineExecutorJob.h"
+#include "engine/framework/CameraActors.h"
 #include "engine/movie_pipeline/MoviePipelineMasterConfig.h"
+#include "engine/movie_pipeline/MoviePipelineOutputSetting.h"
 #include "engine/movie_pipeline/MoviePipelineQueueEngineSubsystem.h"
 #include "engine/movie_pipeline/tests/PipelineTestScene.h"
 #include "engine/sequencer/LevelSequence.h"
@@ -75,6 +77,19 @@ TEST(MoviePipelineSequence, WarmUpHoldsTheFirstFrameOrPlaysTheFramesBeforeIt) {
     ASSERT_TRUE(scene.TickUntil([executor] { return executor->FinishedCount > 0; }));
     EXPECT_EQ(dial->Values, c.Expected) << "pre-roll " << c.bPreRoll;
   }
+}
+
+TEST(MoviePipelineSequence, TheCameraCutsCameraIsTheViewAndNamesTheShot) {
+  FPipelineTestScene scene(1);
+  UMoviePipelineExecutorJob* job = scene.AddJob("named");
+  job->GetConfiguration()->GetOutputSettings()->FileNameFormat = "{camera_name}_{shot_name}.{frame_number}";
+  UTestPipelineExecutor* executor = StartRender();
+  ASSERT_TRUE(scene.TickUntil([executor] { return executor->FinishedCount > 0; }));
+  ASSERT_EQ(executor->Finished.size(), 1u);
+  EXPECT_EQ(executor->Finished[0].GetOutputFiles(), std::vector<FString>{scene.Dir / "ShotCam_TestSequence.0000.png"});
+  const FMinimalViewInfo& view = executor->Finished[0].Pipeline->GetCurrentViewInfo();
+  EXPECT_EQ(view.Location, FVector(-500, 0, 100));
+  EXPECT_FLOAT_EQ(view.FOV, scene.Camera->GetCineCameraComponent()->GetHorizontalFieldOfView());
 }
 
 }  // namespace
