@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The whole unattended run against the local account service: kelvo signs
-# in with the remembered user, renders the still of the bundled model that
-# the settings file asks for, says where the PNG is and quits with 0; the
-# PNG has the job's size and shows the model.
+# in with the remembered user, renders the example's still of the bundled
+# model, rasterised and path-traced, says where the PNGs are and quits with
+# 0; each PNG has the job's size and shows the model.
 #
 #   unattended-still.sh <build folder> <source folder>
 set -euo pipefail
@@ -20,10 +20,17 @@ job = doc["Renderings"][0]
 job["OutputFile"] = os.path.join(out, "Vase.png")
 job["Resolution"] = [320, 180]
 job["Settings"]["ModelFile"] = os.path.join(root, job["Settings"]["ModelFile"])
+traced = json.loads(json.dumps(job))
+traced["Name"] = "Vase path-traced"
+traced["OutputFile"] = os.path.join(out, "Vase_PathTraced.png")
+traced["PathTracer"] = True
+doc["Renderings"].append(traced)
 json.dump(doc, open(os.path.join(out, "still.json"), "w"), indent=2)
 PY
 
 cd "$root"
 "$root/scripts/run-unattended" "$build" "$out/still.json" | tee "$out/kelvo.log"
-grep -F "$out/Vase.png" "$out/kelvo.log" >/dev/null || { echo "kelvo did not say where the PNG is" >&2; exit 1; }
-python3 "$root/app/tests/check_png.py" "$out/Vase.png" 320 180
+for png in Vase.png Vase_PathTraced.png; do
+  grep -F "kelvo: rendered $out/$png" "$out/kelvo.log" >/dev/null || { echo "kelvo did not say where $png is" >&2; exit 1; }
+  python3 "$root/app/tests/check_png.py" "$out/$png" 320 180
+done

@@ -108,6 +108,13 @@ void UKelvoRenderPipelineLibrary::SetupConfigForJob(UKelvoRenderPipelineExecutor
   auto* Kelvo = Config->FindOrAddSetting<UKelvoRenderPipelineSetting>();
   UMoviePipelineOutputSetting* Output = Config->GetOutputSettings();
   auto* Pass = Config->FindOrAddSetting<UKelvoRenderPipelineDeferredPass>();
+  // The configuration chooses the pass; a job that asks for the path tracer
+  // gets it even from a configuration that holds the plain pass, so that the
+  // flag the job carries is not silently ignored.
+  if (InJob.bPathTracer && Pass && !Pass->IsA(UKelvoRenderPipelineDeferredPass_PathTracer::StaticClass())) {
+    Config->RemoveSetting(Pass);
+    Pass = Config->FindOrAddSetting<UKelvoRenderPipelineDeferredPass_PathTracer>();
+  }
 
   // DLSS is an NVIDIA plug-in of the Windows engine; this build has no such
   // setting, so bDLSSEnabled changes nothing here.

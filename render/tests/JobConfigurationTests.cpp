@@ -192,6 +192,33 @@ TEST_F(JobConfiguration, ThePathTracedPassOfTheConfigurationIsTheOneFitted) {
   EXPECT_EQ(Passes.front()->GetLayerPassIdentifier().Name, "PathTracerSubjectLayer");
 }
 
+TEST_F(JobConfiguration, AJobThatAsksForThePathTracerGetsIt) {
+  Default->FindOrAddSetting<UKelvoRenderPipelineDeferredPass>();
+  struct FCase {
+    bool bPathTracer;
+    bool bPathTracedConfig;
+    bool bPathTraced;
+  };
+  for (const FCase& Case : {FCase{false, false, false}, FCase{true, false, true}, FCase{false, true, true},
+                            FCase{true, true, true}}) {
+    UMoviePipelineMasterConfig* Config = NewObject<UMoviePipelineMasterConfig>();
+    if (Case.bPathTracedConfig) Config->FindOrAddSetting<UKelvoRenderPipelineDeferredPass_PathTracer>();
+    else Config->FindOrAddSetting<UKelvoRenderPipelineDeferredPass>();
+    FRenderJob Job = Still();
+    Job.bPathTracer = Case.bPathTracer;
+    auto* ExecutorJob = NewObject<UKelvoRenderPipelineExecutorJob>();
+    Library::SetupConfigForJob(ExecutorJob, Config, Job, false, false, false, "");
+    const auto Passes = ExecutorJob->GetConfiguration()->FindSettings<UKelvoRenderPipelineDeferredPass>();
+    ASSERT_EQ(Passes.size(), 1u) << Case.bPathTracer << Case.bPathTracedConfig;
+    EXPECT_EQ(Passes.front()->IsA(UKelvoRenderPipelineDeferredPass_PathTracer::StaticClass()), Case.bPathTraced)
+        << Case.bPathTracer << Case.bPathTracedConfig;
+    EXPECT_EQ(Config->FindSettings<UKelvoRenderPipelineDeferredPass>().front()->IsA(
+                  UKelvoRenderPipelineDeferredPass_PathTracer::StaticClass()),
+              Case.bPathTracedConfig)
+        << "the default configuration itself is left as it was";
+  }
+}
+
 TEST_F(JobConfiguration, ColourSpaceFollowsTheConsoleVariable) {
   struct FCase {
     int32 Index;
