@@ -2,13 +2,14 @@
 // UMoviePipeline: renders one executor job. Initialize it with the job; from
 // then on the engine loop's begin-frame event drives it:
 //
-//   engine warm-up frames (the sequence held at the first frame, nothing drawn)
-//   render warm-up frames (drawn and thrown away)
+//   engine warm-up frames (nothing drawn; the sequence held at the first frame
+//     or playing the frames before it)
+//   render warm-up frames (at the first frame; drawn and thrown away when asked)
 //   one output frame per tick: the sequence evaluated at the frame, the camera
 //     cut's camera as the view, every sample of every pass accumulated, the
 //     merged half-float frame handed to every output
 //   finalise: outputs flushed, every output future waited for
-//   finished: settings torn down, OnMoviePipelineWorkFinished with the result
+//   finished: settings torn down, the work-finished events with the result
 //
 // A job that cannot render (no job or configuration, a sequence that does not
 // load, no world, a non-positive resolution or frame rate, an empty range)
