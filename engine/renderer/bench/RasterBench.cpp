@@ -6,43 +6,19 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <numbers>
+#include <memory>
+#include <vector>
 
 #include "engine/renderer/raster/Rasterizer.h"
+#include "engine/renderer/testing/TestMeshes.h"
 
 using namespace kelvo::renderer;
 
 namespace {
-
-constexpr float kPi = std::numbers::pi_v<float>;
-
-// 2 * Rings * (2 * Rings) triangles: Rings = 500 gives a million.
-FRenderMesh BumpySphere(int32 Rings, float Radius) {
-  const int32 Segments = 2 * Rings;
-  FRenderMesh M;
-  M.Positions.reserve(size_t(Rings + 1) * (Segments + 1));
-  for (int32 R = 0; R <= Rings; ++R) {
-    const float Theta = kPi * float(R) / float(Rings);
-    for (int32 S = 0; S <= Segments; ++S) {
-      const float Phi = 2.0f * kPi * float(S) / float(Segments);
-      const FVec3f N{std::sin(Theta) * std::cos(Phi), std::sin(Theta) * std::sin(Phi), std::cos(Theta)};
-      const float Bump = 1.0f + 0.03f * std::sin(12.0f * Phi) * std::sin(9.0f * Theta);
-      M.Positions.push_back(N * (Radius * Bump) + FVec3f{0, 0, Radius});
-      M.Normals.push_back(N);
-      M.UV0.push_back({float(S) / float(Segments), float(R) / float(Rings)});
-    }
-  }
-  for (int32 R = 0; R < Rings; ++R)
-    for (int32 S = 0; S < Segments; ++S) {
-      const uint32 A = uint32(R * (Segments + 1) + S), B = A + 1, C = A + uint32(Segments + 1), D = C + 1;
-      M.Indices.insert(M.Indices.end(), {A, C, B, B, C, D});
-    }
-  return M;
-}
 
 long PeakRssKiB() {
   rusage U{};
@@ -59,13 +35,11 @@ int main(int argc, char** argv) {
 
   const auto T0 = std::chrono::steady_clock::now();
   FRenderScene Scene;
-  Scene.Meshes.push_back(BumpySphere(Rings, 100.0f));
+  // 2 * Rings * (2 * Rings) triangles: Rings = 500 gives a million.
+  Scene.Meshes.push_back(fixtures::MakeSphere({0, 0, 100.0f}, 100.0f, Rings, 2 * Rings, {0.03f, 12.0f, 9.0f}));
   Scene.Meshes[0].MaterialIndex = 0;
   Scene.Meshes[0].Stencil = 1;
-  FRenderMesh Floor;
-  Floor.Positions = {{-2000, -2000, 0}, {2000, -2000, 0}, {2000, 2000, 0}, {-2000, 2000, 0}};
-  Floor.Normals.assign(4, {0, 0, 1});
-  Floor.Indices = {0, 1, 2, 0, 2, 3};
+  FRenderMesh Floor = fixtures::MakeFloor(0.0f, 2000.0f);
   Floor.MaterialIndex = 1;
   Scene.Meshes.push_back(Floor);
   FRenderMaterial Subject;

@@ -354,12 +354,6 @@ TEST(Rasterizer, MeshesWithBadIndicesAndNoAttributesStillDraw) {
   EXPECT_LT(PixelAt(Img, 8, 8).R, 0.8f);
 }
 
-}  // namespace
-}  // namespace kelvo::renderer
-
-namespace kelvo::renderer {
-namespace {
-
 // Vertices at infinity, not-a-number and a hundred kilometres away, a triangle
 // grazing the eye, and an environment with infinite pixels: a clean image, no fault.
 TEST(Rasterizer, NonFiniteAndFarAwayInputStaysClean) {
@@ -400,12 +394,6 @@ TEST(Rasterizer, NonFiniteAndFarAwayInputStaysClean) {
   for (const FLinearColor& C : Img.Pixels) ASSERT_TRUE(std::isfinite(C.R + C.G + C.B));
 }
 
-}  // namespace
-}  // namespace kelvo::renderer
-
-namespace kelvo::renderer {
-namespace {
-
 // One renderer keeps the shadow casters between frames; moving the occluder must still move its shadow.
 TEST(Rasterizer, KeptShadowCastersFollowTheSceneFromFrameToFrame) {
   FRenderScene Scene;
@@ -437,12 +425,6 @@ TEST(Rasterizer, KeptShadowCastersFollowTheSceneFromFrameToFrame) {
   EXPECT_LT(After, 0.1f * Before);
 }
 
-}  // namespace
-}  // namespace kelvo::renderer
-
-namespace kelvo::renderer {
-namespace {
-
 // Enough triangles that the set-up splits the mesh into several work items.
 TEST(Rasterizer, ThreadCountDoesNotChangeTheImage) {
   FRenderScene Scene;
@@ -473,32 +455,33 @@ TEST(Rasterizer, ThreadCountDoesNotChangeTheImage) {
   EXPECT_EQ(A.Stencil, B.Stencil);
 }
 
-}  // namespace
-}  // namespace kelvo::renderer
-
-namespace kelvo::renderer {
-namespace {
+// A floor with a black tile 100 cm above it over y -200..0 and a bulb of the given
+// radius above the tile's edge, seen from above with the edge across the middle row.
+FRenderScene ShadowEdgeScene(float SourceRadius) {
+  FRenderScene Scene;
+  Scene.Meshes.push_back(test::MakeFloor(0.0f, 400.0f));
+  Scene.Meshes.push_back(test::MakeFloor(100.0f, 100.0f, 0.0f, -100.0f));
+  Scene.Meshes[1].MaterialIndex = 0;
+  Scene.Materials.push_back(test::Unlit({0, 0, 0, 1}));
+  FRenderLight Bulb;
+  Bulb.Position = {0, 0, 200};
+  Bulb.Radiance = {40000, 40000, 40000, 1};
+  Bulb.SourceRadius = SourceRadius;
+  Scene.Lights.push_back(Bulb);
+  Scene.Camera.Position = {0, 100, 600};
+  Scene.Camera.Forward = {0, 0, -1};
+  Scene.Camera.Right = {0, 1, 0};
+  Scene.Camera.Up = {1, 0, 0};
+  Scene.Camera.HorizontalFovDegrees = 60.0f;
+  return Scene;
+}
 
 // Across the edge of a shadow, a point light gives a step and a large sphere light a ramp:
 // count the floor pixels of one row that are neither fully lit nor fully shadowed.
 TEST(Rasterizer, SphereLightsCastSoftShadows) {
   auto RenderRow = [](float SourceRadius, bool bShadows) {
-    FRenderScene Scene;
-    Scene.Meshes.push_back(test::MakeFloor(0.0f, 400.0f));
-    Scene.Meshes.push_back(test::MakeFloor(100.0f, 100.0f, 0.0f, -100.0f));  // covers y -200..0, 100 cm up
-    Scene.Meshes[1].MaterialIndex = 0;
-    Scene.Materials.push_back(test::Unlit({0, 0, 0, 1}));
-    FRenderLight Bulb;
-    Bulb.Position = {0, 0, 200};
-    Bulb.Radiance = {40000, 40000, 40000, 1};
-    Bulb.SourceRadius = SourceRadius;
-    Bulb.bCastShadows = bShadows;
-    Scene.Lights.push_back(Bulb);
-    Scene.Camera.Position = {0, 100, 600};
-    Scene.Camera.Forward = {0, 0, -1};
-    Scene.Camera.Right = {0, 1, 0};
-    Scene.Camera.Up = {1, 0, 0};
-    Scene.Camera.HorizontalFovDegrees = 60.0f;
+    FRenderScene Scene = ShadowEdgeScene(SourceRadius);
+    Scene.Lights[0].bCastShadows = bShadows;
     FRenderSettings S;
     S.Width = S.Height = 64;
     S.SpatialSamples = 16;
@@ -528,21 +511,7 @@ TEST(Rasterizer, SphereLightsCastSoftShadows) {
 
 // A caller that accumulates one sample per call over the temporal index gets the same soft shadow.
 TEST(Rasterizer, SoftShadowsAlsoConvergeOverTemporalSamples) {
-  FRenderScene Scene;
-  Scene.Meshes.push_back(test::MakeFloor(0.0f, 400.0f));
-  Scene.Meshes.push_back(test::MakeFloor(100.0f, 100.0f, 0.0f, -100.0f));
-  Scene.Meshes[1].MaterialIndex = 0;
-  Scene.Materials.push_back(test::Unlit({0, 0, 0, 1}));
-  FRenderLight Bulb;
-  Bulb.Position = {0, 0, 200};
-  Bulb.Radiance = {40000, 40000, 40000, 1};
-  Bulb.SourceRadius = 60.0f;
-  Scene.Lights.push_back(Bulb);
-  Scene.Camera.Position = {0, 100, 600};
-  Scene.Camera.Forward = {0, 0, -1};
-  Scene.Camera.Right = {0, 1, 0};
-  Scene.Camera.Up = {1, 0, 0};
-  Scene.Camera.HorizontalFovDegrees = 60.0f;
+  FRenderScene Scene = ShadowEdgeScene(60.0f);
   FRenderSettings S;
   S.Width = S.Height = 64;
   const FRasterizer R;
@@ -565,12 +534,6 @@ TEST(Rasterizer, SoftShadowsAlsoConvergeOverTemporalSamples) {
   for (int32 X = 0; X < 64; ++X) Between += Sum[X] > 0.15f * Lit && Sum[X] < 0.5f * Lit && Hard[X] < 0.01f * Lit;
   EXPECT_GE(Between, 2);
 }
-
-}  // namespace
-}  // namespace kelvo::renderer
-
-namespace kelvo::renderer {
-namespace {
 
 // Accumulated over temporal samples, a wide aperture keeps the focus plane sharp and blurs what is nearer.
 TEST(Rasterizer, ApertureBlursOutOfFocusEdgesOverTemporalSamples) {

@@ -4,45 +4,18 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <numbers>
 #include <thread>
 #include <vector>
 
 #include "engine/renderer/pathtracer/PathTracer.h"
+#include "engine/renderer/testing/TestMeshes.h"
 
 namespace {
 
 using namespace kelvo::renderer;
-
-// A rippled sphere of Segments x Rings quads (two triangles each).
-FRenderMesh MakeBlob(const FVec3f& Centre, float Radius, int32 Segments, int32 Rings) {
-  const float Pi = std::numbers::pi_v<float>;
-  FRenderMesh M;
-  M.Positions.reserve(size_t(Segments + 1) * size_t(Rings + 1));
-  M.Normals.reserve(M.Positions.capacity());
-  for (int32 R = 0; R <= Rings; ++R) {
-    const float Theta = Pi * float(R) / float(Rings);
-    for (int32 S = 0; S <= Segments; ++S) {
-      const float Phi = 2.0f * Pi * float(S) / float(Segments);
-      const FVec3f N{std::sin(Theta) * std::cos(Phi), std::sin(Theta) * std::sin(Phi), std::cos(Theta)};
-      const float Bump = 1.0f + 0.04f * std::sin(23.0f * Phi) * std::sin(17.0f * Theta);
-      M.Positions.push_back(Centre + N * (Radius * Bump));
-      M.Normals.push_back(N);
-    }
-  }
-  const uint32 Row = uint32(Segments + 1);
-  M.Indices.reserve(size_t(Segments) * size_t(Rings) * 6);
-  for (uint32 R = 0; R < uint32(Rings); ++R)
-    for (uint32 S = 0; S < uint32(Segments); ++S) {
-      const uint32 A = R * Row + S;
-      M.Indices.insert(M.Indices.end(), {A, A + Row, A + 1, A + 1, A + Row, A + Row + 1});
-    }
-  return M;
-}
 
 FRenderScene MakeScene() {
   FRenderScene Scene;
@@ -62,15 +35,13 @@ FRenderScene MakeScene() {
 
   // Four blobs of 250,000 triangles each.
   for (int32 I = 0; I < 4; ++I) {
-    FRenderMesh Blob = MakeBlob({400.0f, -180.0f + 120.0f * float(I), 50.0f}, 50.0f, 500, 250);
+    FRenderMesh Blob =
+        fixtures::MakeSphere({400.0f, -180.0f + 120.0f * float(I), 50.0f}, 50.0f, 250, 500, {0.04f, 23.0f, 17.0f});
     Blob.MaterialIndex = I % 2;
     Blob.Stencil = 1;
     Scene.Meshes.push_back(std::move(Blob));
   }
-  FRenderMesh Ground;
-  Ground.Positions = {{-2000, -2000, 0}, {2000, -2000, 0}, {2000, 2000, 0}, {-2000, 2000, 0}};
-  Ground.Normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
-  Ground.Indices = {0, 1, 2, 0, 2, 3};
+  FRenderMesh Ground = fixtures::MakeFloor(0.0f, 2000.0f);
   Ground.MaterialIndex = 2;
   Scene.Meshes.push_back(std::move(Ground));
 

@@ -2,13 +2,13 @@
 // Small scenes the path tracer tests draw.
 
 #include "engine/renderer/RenderScene.h"
+#include "engine/renderer/testing/TestMeshes.h"
 
 namespace kelvo::renderer::pathtracer::test {
 
-// A UV sphere with outward normals and UVs.
-FRenderMesh MakeSphere(const FVec3f& Centre, float Radius, int32 Segments, int32 Rings);
-// A quad from its four corners in order; normals are those of the winding.
-FRenderMesh MakeQuad(const FVec3f& A, const FVec3f& B, const FVec3f& C, const FVec3f& D);
+using fixtures::MakeFloor;
+using fixtures::MakeQuad;
+using fixtures::MakeSphere;
 // An upright rectangle in the plane X = X0 facing -X (towards a camera at the origin).
 FRenderMesh MakeWall(float X0, float YMin, float YMax, float ZMin, float ZMax);
 // A constant environment of the given radiance (a tiny equirect image).

@@ -38,13 +38,29 @@ FRenderedImage RenderOrFail(const FRenderScene& Scene, const FRenderSettings& S)
 FRenderScene SphereScene(const FRenderMaterial& Material, float EnvRadiance) {
   FRenderScene Scene;
   Scene.Materials.push_back(Material);
-  FRenderMesh Sphere = MakeSphere({400, 0, 0}, 100.0f, 96, 48);
+  FRenderMesh Sphere = MakeSphere({400, 0, 0}, 100.0f, 48, 96);
   Sphere.MaterialIndex = 0;
   Sphere.Stencil = 1;
   Scene.Meshes.push_back(std::move(Sphere));
   Scene.Environment = UniformEnvironment(EnvRadiance);
   Scene.Camera.HorizontalFovDegrees = 40.0f;
   return Scene;
+}
+
+// A 2 cm orthographic view straight down from 1 m above the origin.
+FRenderCamera TopDownCamera() {
+  FRenderCamera C;
+  C.bOrthographic = true;
+  C.OrthoWidth = 2.0f;
+  C.Position = {0, 0, 100};
+  C.Forward = {0, 0, -1};
+  C.Right = {0, 1, 0};
+  C.Up = {1, 0, 0};
+  return C;
+}
+
+FLinearColor MeanOfAll(const FRenderedImage& Image) {
+  return MeanColour(Image, [](size_t) { return true; });
 }
 
 auto FullyCovered(const FRenderedImage& Image) {
@@ -102,7 +118,7 @@ TEST(PathTracer, AHiddenEnvironmentStillLightsTheScene) {
 TEST(PathTracer, TheSameSeedGivesTheSameImageOnAnyNumberOfThreads) {
   FRenderScene Scene = SphereScene(DiffuseMaterial(0.6f), 1.0f);
   Scene.Materials.push_back(GlassMaterial(1.5f));
-  FRenderMesh Glass = MakeSphere({300, 60, 30}, 40.0f, 32, 16);
+  FRenderMesh Glass = MakeSphere({300, 60, 30}, 40.0f, 16, 32);
   Glass.MaterialIndex = 1;
   Scene.Meshes.push_back(std::move(Glass));
   FRenderLight Light;
@@ -264,19 +280,14 @@ TEST_P(PathTracerLights, FloorRadianceFollowsTheLightsUnits) {
   const FLightCase& Case = GetParam();
   FRenderScene Scene;
   Scene.Materials.push_back(DiffuseMaterial(0.5f));
-  FRenderMesh Floor = MakeQuad({-1000, -1000, 0}, {1000, -1000, 0}, {1000, 1000, 0}, {-1000, 1000, 0});
+  FRenderMesh Floor = MakeFloor(0.0f, 1000.0f);
   Floor.MaterialIndex = 0;
   Scene.Meshes.push_back(Floor);
   Scene.Lights.push_back(Case.Light);
-  Scene.Camera.bOrthographic = true;
-  Scene.Camera.OrthoWidth = 2.0f;
-  Scene.Camera.Position = {0, 0, 100};
-  Scene.Camera.Forward = {0, 0, -1};
-  Scene.Camera.Right = {0, 1, 0};
-  Scene.Camera.Up = {1, 0, 0};
+  Scene.Camera = TopDownCamera();
   const FRenderedImage Image = RenderOrFail(Scene, Settings(4, 256, 1));
   const float Expected = 0.5f / Pi * Case.ExpectedIrradiance;
-  const FLinearColor Mean = MeanColour(Image, [](size_t) { return true; });
+  const FLinearColor Mean = MeanOfAll(Image);
   EXPECT_NEAR(Mean.R, Expected, Case.Tolerance * Expected + 1e-6f) << Case.Name;
 }
 
@@ -302,7 +313,7 @@ TEST(PathTracer, ShadowsFollowTheLightAndTheCaster) {
   auto Render = [](bool bLightCasts, bool bMeshCasts) {
     FRenderScene Scene;
     Scene.Materials.push_back(DiffuseMaterial(0.5f));
-    FRenderMesh Floor = MakeQuad({-1000, -1000, 0}, {1000, -1000, 0}, {1000, 1000, 0}, {-1000, 1000, 0});
+    FRenderMesh Floor = MakeFloor(0.0f, 1000.0f);
     Floor.MaterialIndex = 0;
     FRenderMesh Blocker = MakeQuad({-50, -50, 150}, {50, -50, 150}, {50, 50, 150}, {-50, 50, 150});
     Blocker.MaterialIndex = 0;
@@ -312,13 +323,8 @@ TEST(PathTracer, ShadowsFollowTheLightAndTheCaster) {
     Light.bCastShadows = bLightCasts;
     Scene.Lights.push_back(Light);
     // Looking up at the floor's centre from below would hit nothing: look from the side.
-    Scene.Camera.bOrthographic = true;
-    Scene.Camera.OrthoWidth = 2.0f;
-    Scene.Camera.Position = {0, 0, 100};
-    Scene.Camera.Forward = {0, 0, -1};
-    Scene.Camera.Right = {0, 1, 0};
-    Scene.Camera.Up = {1, 0, 0};
-    return MeanColour(RenderOrFail(Scene, Settings(4, 16, 1)), [](size_t) { return true; }).R;
+    Scene.Camera = TopDownCamera();
+    return MeanOfAll(RenderOrFail(Scene, Settings(4, 16, 1))).R;
   };
   const float Lit = 0.5f / Pi;
   EXPECT_EQ(Render(true, true), 0.0f);
@@ -340,7 +346,7 @@ TEST(PathTracer, RectLightsShowInReflectionsButNotToTheCamera) {
   Chrome.Metallic = 1.0f;
   Chrome.Roughness = 0.0f;
   Mirror.Materials.push_back(Chrome);
-  FRenderMesh Floor = MakeQuad({-1000, -1000, 0}, {1000, -1000, 0}, {1000, 1000, 0}, {-1000, 1000, 0});
+  FRenderMesh Floor = MakeFloor(0.0f, 1000.0f);
   Floor.MaterialIndex = 0;
   Mirror.Meshes.push_back(Floor);
   Mirror.Lights.push_back(Softbox);
@@ -349,7 +355,7 @@ TEST(PathTracer, RectLightsShowInReflectionsButNotToTheCamera) {
   Mirror.Camera.Up = Normalize({1, 0, 1});
   Mirror.Camera.HorizontalFovDegrees = 4.0f;
   const FRenderedImage Reflection = RenderOrFail(Mirror, Settings(8, 32, 2));
-  EXPECT_NEAR(MeanColour(Reflection, [](size_t) { return true; }).R, 5.0f, 0.25f);
+  EXPECT_NEAR(MeanOfAll(Reflection).R, 5.0f, 0.25f);
 
   FRenderScene Facing;
   Softbox.Position = {300, 0, 0};
@@ -358,7 +364,7 @@ TEST(PathTracer, RectLightsShowInReflectionsButNotToTheCamera) {
   Facing.Environment = UniformEnvironment(0.5f);
   Facing.Camera.HorizontalFovDegrees = 4.0f;
   const FRenderedImage Direct = RenderOrFail(Facing, Settings(8, 4));
-  EXPECT_NEAR(MeanColour(Direct, [](size_t) { return true; }).R, 0.5f, 1e-5f);
+  EXPECT_NEAR(MeanOfAll(Direct).R, 0.5f, 1e-5f);
 }
 
 TEST(PathTracer, LayerCoverageAndStencilComeFromPrimaryHits) {
@@ -399,7 +405,7 @@ TEST(PathTracer, TranslucencyLetsPartOfTheViewThrough) {
   Scene.Meshes.push_back(Card);
   Scene.Environment = UniformEnvironment(1.0f);
   const FRenderedImage Image = RenderOrFail(Scene, Settings(16, 256));
-  const FLinearColor Mean = MeanColour(Image, [](size_t) { return true; });
+  const FLinearColor Mean = MeanOfAll(Image);
   EXPECT_NEAR(Mean.R, 0.75f, 0.02f);
   double Coverage = 0;
   for (const float C : Image.LayerCoverage) Coverage += C;
@@ -472,17 +478,12 @@ TEST(PathTracer, NormalMapsBendTheShadingNormal) {
       Floor.NormalMap.Texture = MakeTexture({{(S + 1) / 2, 0.5f, (C + 1) / 2, 1}});
     }
     Scene.Materials.push_back(Floor);
-    FRenderMesh Mesh = MakeQuad({-1000, -1000, 0}, {1000, -1000, 0}, {1000, 1000, 0}, {-1000, 1000, 0});
+    FRenderMesh Mesh = MakeFloor(0.0f, 1000.0f);
     Mesh.MaterialIndex = 0;
     Scene.Meshes.push_back(Mesh);
     Scene.Lights.push_back(MakeLight(ERenderLightType::Directional, {0, 0, -1}, 1.0f));
-    Scene.Camera.bOrthographic = true;
-    Scene.Camera.OrthoWidth = 2.0f;
-    Scene.Camera.Position = {0, 0, 100};
-    Scene.Camera.Forward = {0, 0, -1};
-    Scene.Camera.Right = {0, 1, 0};
-    Scene.Camera.Up = {1, 0, 0};
-    return MeanColour(RenderOrFail(Scene, Settings(4, 4, 1)), [](size_t) { return true; }).R;
+    Scene.Camera = TopDownCamera();
+    return MeanOfAll(RenderOrFail(Scene, Settings(4, 4, 1))).R;
   };
   const float Flat = Render(false);
   EXPECT_NEAR(Flat, 0.5f / Pi, 1e-4f);

@@ -37,7 +37,7 @@ TEST_P(RasterAndPathTracerAgree, OnCoverageAndMeanColour) {
   Material.Roughness = Case.Roughness;
   Material.Metallic = Case.Metallic;
   Scene.Materials.push_back(Material);
-  FRenderMesh Sphere = MakeSphere({400, 0, 0}, 80.0f, 96, 48);
+  FRenderMesh Sphere = MakeSphere({400, 0, 0}, 80.0f, 48, 96);
   Sphere.MaterialIndex = 0;
   Sphere.Stencil = 1;
   Scene.Meshes.push_back(std::move(Sphere));
