@@ -234,18 +234,4 @@ FLinearColor FEnvironmentLighting::Specular(const FVec3f& R, float Roughness) co
   return {A.R + (B.R - A.R) * T, A.G + (B.G - A.G) * T, A.B + (B.B - A.B) * T, 1.0f};
 }
 
-std::shared_ptr<const FEnvironmentLighting> FEnvironmentLightingCache::Get(const FRenderEnvironment& Env) const {
-  if (!Env.IsValid()) return nullptr;
-  std::lock_guard Lock(Mutex);
-  const bool bSame = !Key.expired() && !Key.owner_before(Env.Pixels) && !Env.Pixels.owner_before(Key) &&
-                     KeyWidth == Env.Width && KeyHeight == Env.Height;
-  if (!bSame || !Value) {
-    Value = std::make_shared<const FEnvironmentLighting>(Env);
-    Key = Env.Pixels;
-    KeyWidth = Env.Width;
-    KeyHeight = Env.Height;
-  }
-  return Value;
-}
-
 }  // namespace kelvo::renderer

@@ -6,9 +6,9 @@
 // callers turn world directions with EnvironmentLocalDirection and scale.
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "engine/renderer/EnvironmentCache.h"
 #include "engine/renderer/RenderScene.h"
 
 namespace kelvo::renderer {
@@ -42,18 +42,16 @@ struct FEnvBRDF {
 };
 FEnvBRDF EnvironmentBRDF(float NoV, float Roughness);
 
-// Prefiltered lighting per environment pixel buffer: built on first use,
-// reused while the same buffer is drawn again. Thread-safe.
+// Prefiltered lighting per environment pixel buffer.
 class FEnvironmentLightingCache {
  public:
   // Null for an invalid environment.
-  std::shared_ptr<const FEnvironmentLighting> Get(const FRenderEnvironment& Env) const;
+  std::shared_ptr<const FEnvironmentLighting> Get(const FRenderEnvironment& Env) const {
+    return Env.IsValid() ? Cache.Get(Env) : nullptr;
+  }
 
  private:
-  mutable std::mutex Mutex;
-  mutable std::weak_ptr<const std::vector<FLinearColor>> Key;
-  mutable int32 KeyWidth = 0, KeyHeight = 0;
-  mutable std::shared_ptr<const FEnvironmentLighting> Value;
+  TEnvironmentCache<FEnvironmentLighting> Cache;
 };
 
 }  // namespace kelvo::renderer

@@ -84,18 +84,6 @@ float FEnvironmentDistribution::CellProbability(const FVec2f& UV) const {
   return (RowCdf[Y + 1] - RowCdf[Y]) * (Cdf[X + 1] - Cdf[X]);
 }
 
-std::shared_ptr<const FEnvironmentDistribution> FEnvironmentDistributionCache::Get(
-    const FRenderEnvironment& Env) const {
-  const std::lock_guard Lock(Mutex);
-  if (!Distribution || Source.lock() != Env.Pixels || SourceWidth != Env.Width || SourceHeight != Env.Height) {
-    Distribution = std::make_shared<const FEnvironmentDistribution>(Env);
-    Source = Env.Pixels;
-    SourceWidth = Env.Width;
-    SourceHeight = Env.Height;
-  }
-  return Distribution;
-}
-
 FEnvironmentSampler::FEnvironmentSampler(const FRenderEnvironment& InEnv)
     : FEnvironmentSampler(InEnv, std::make_shared<const FEnvironmentDistribution>(InEnv)) {}
 

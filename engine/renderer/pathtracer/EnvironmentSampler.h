@@ -7,9 +7,9 @@
 // kept for as long as the same image is drawn.
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "engine/renderer/EnvironmentCache.h"
 #include "engine/renderer/RenderScene.h"
 #include "engine/renderer/pathtracer/PathMath.h"
 
@@ -38,17 +38,8 @@ class FEnvironmentDistribution {
   std::vector<float> ColumnCdf;  // Height rows of Width + 1, each normalised
 };
 
-// The distributions of recent frames, keyed by the environment's pixel buffer.
-class FEnvironmentDistributionCache {
- public:
-  std::shared_ptr<const FEnvironmentDistribution> Get(const FRenderEnvironment& Env) const;
-
- private:
-  mutable std::mutex Mutex;
-  mutable std::weak_ptr<const std::vector<FLinearColor>> Source;
-  mutable int32 SourceWidth = 0, SourceHeight = 0;
-  mutable std::shared_ptr<const FEnvironmentDistribution> Distribution;
-};
+// The distribution of recent frames, keyed by the environment's pixel buffer.
+using FEnvironmentDistributionCache = TEnvironmentCache<FEnvironmentDistribution>;
 
 struct FEnvironmentSample {
   FVec3f Direction;  // world space

@@ -30,6 +30,17 @@ FRenderSettings Size(int32 W, int32 H, int32 Samples = 1) {
   return S;
 }
 
+// Straight down, +Y to the right of the image and +X up it.
+FRenderCamera LookingDownFrom(const FVec3f& Position) {
+  FRenderCamera C;
+  C.Position = Position;
+  C.Forward = {0, 0, -1};
+  C.Right = {0, 1, 0};
+  C.Up = {1, 0, 0};
+  C.HorizontalFovDegrees = 60.0f;
+  return C;
+}
+
 // A white Lambertian (plus its small dielectric specular) in a uniform
 // environment reflects exactly what arrives: every pixel of the sphere
 // must come out at the environment's radiance, to within 3%.
@@ -146,11 +157,7 @@ TEST(Rasterizer, PointLightShadowDarkensTheFloorBehindAnOccluder) {
   Light.Radiance = {40000, 40000, 40000, 1};
   Scene.Lights.push_back(Light);
   // Looking straight down from above the light's side.
-  Scene.Camera.Position = {0, 0, 600};
-  Scene.Camera.Forward = {0, 0, -1};
-  Scene.Camera.Right = {0, 1, 0};
-  Scene.Camera.Up = {1, 0, 0};
-  Scene.Camera.HorizontalFovDegrees = 60.0f;
+  Scene.Camera = LookingDownFrom({0, 0, 600});
   const FRenderedImage Img = RenderOk(Scene, Size(96, 96));
   // The tile covers about 8 pixels either side of the centre; its shadow on the floor
   // reaches about 14 (100 cm). Pixel 59 sees floor 83 cm out, in the shadow; pixel 68
@@ -404,11 +411,7 @@ TEST(Rasterizer, KeptShadowCastersFollowTheSceneFromFrameToFrame) {
   Sun.Direction = Normalize({0, -1, -1});  // shadows fall 100 cm towards -y of a tile 100 cm up
   Sun.Radiance = {3, 3, 3, 1};
   Scene.Lights.push_back(Sun);
-  Scene.Camera.Position = {0, 0, 600};
-  Scene.Camera.Forward = {0, 0, -1};
-  Scene.Camera.Right = {0, 1, 0};
-  Scene.Camera.Up = {1, 0, 0};
-  Scene.Camera.HorizontalFovDegrees = 60.0f;
+  Scene.Camera = LookingDownFrom({0, 0, 600});
   FRenderSettings S;
   S.Width = S.Height = 64;
   const FRasterizer R;
@@ -468,11 +471,7 @@ FRenderScene ShadowEdgeScene(float SourceRadius) {
   Bulb.Radiance = {40000, 40000, 40000, 1};
   Bulb.SourceRadius = SourceRadius;
   Scene.Lights.push_back(Bulb);
-  Scene.Camera.Position = {0, 100, 600};
-  Scene.Camera.Forward = {0, 0, -1};
-  Scene.Camera.Right = {0, 1, 0};
-  Scene.Camera.Up = {1, 0, 0};
-  Scene.Camera.HorizontalFovDegrees = 60.0f;
+  Scene.Camera = LookingDownFrom({0, 100, 600});
   return Scene;
 }
 
