@@ -28,7 +28,7 @@ int32 FImagePixelData::GetBitDepth() const noexcept {
   return 0;
 }
 
-namespace UE::MoviePipeline {
+namespace kelvo::movie_pipeline {
 
 std::unique_ptr<FImagePixelData> QuantizeImagePixelDataToBitDepth(const FImagePixelData& InData, int32 TargetBitDepth,
                                                                   std::shared_ptr<const FImagePixelDataPayload> InPayload,
@@ -56,4 +56,4 @@ std::unique_ptr<FImagePixelData> QuantizeImagePixelDataToBitDepth(const FImagePi
   return std::make_unique<TImagePixelData<FColor>>(InData.GetSize(), std::move(out), std::move(InPayload));
 }
 
-}  // namespace UE::MoviePipeline
+}  // namespace kelvo::movie_pipeline

@@ -100,7 +100,7 @@ struct FMoviePipelineMergerOutputFrame {
   }
 };
 
-namespace UE::MoviePipeline {
+namespace kelvo::movie_pipeline {
 
 // Converts any pixel data to 8 bits per channel (TargetBitDepth must be 8),
 // clamping to [0, 1]; with bConvertToSrgb the sRGB curve is applied to
@@ -109,4 +109,4 @@ std::unique_ptr<FImagePixelData> QuantizeImagePixelDataToBitDepth(
     const FImagePixelData& InData, int32 TargetBitDepth,
     std::shared_ptr<const FImagePixelDataPayload> InPayload = nullptr, bool bConvertToSrgb = true);
 
-}  // namespace UE::MoviePipeline
+}  // namespace kelvo::movie_pipeline

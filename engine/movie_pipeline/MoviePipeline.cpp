@@ -434,5 +434,5 @@ void UMoviePipeline::ResolveFilenameFormatArguments(const FString& InFormatStrin
   params.InitializationTime = InitializationTime;
   params.Job = CurrentJob.Get();
   params.AdditionalFrameNumberOffset = InFrameNumberOffset;
-  UE::MoviePipeline::ResolveFilenameFormatArguments(InFormatString, params, OutFinalPath, OutFinalFormatArgs);
+  kelvo::movie_pipeline::ResolveFilenameFormatArguments(InFormatString, params, OutFinalPath, OutFinalFormatArgs);
 }

@@ -70,7 +70,7 @@ class UMoviePipeline : public UObject {
   // The view of the frame being rendered.
   const FMinimalViewInfo& GetCurrentViewInfo() const noexcept { return CurrentViewInfo; }
 
-  // Resolves an output file name for this job (see UE::MoviePipeline::
+  // Resolves an output file name for this job (see kelvo::movie_pipeline::
   // ResolveFilenameFormatArguments), with the frame's numbers when a state is given.
   virtual void ResolveFilenameFormatArguments(const FString& InFormatString,
                                               const TMap<FString, FString>& InFormatOverrides, FString& OutFinalPath,

@@ -11,7 +11,7 @@
 #include "engine/movie_pipeline/MoviePipelineOutputSetting.h"
 #include "engine/movie_pipeline/StringFormat.h"
 
-namespace UE::MoviePipeline {
+namespace kelvo::movie_pipeline {
 
 namespace {
 
@@ -154,4 +154,4 @@ bool ResolveFilenameFormatArguments(const FString& InFormatString, const FMovieP
   return true;
 }
 
-}  // namespace UE::MoviePipeline
+}  // namespace kelvo::movie_pipeline

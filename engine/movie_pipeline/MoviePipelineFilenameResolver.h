@@ -4,7 +4,7 @@
 #include "engine/movie_pipeline/MoviePipelineFilenameTypes.h"
 #include "engine/movie_pipeline/MoviePipelineFrameTypes.h"
 
-namespace UE::MoviePipeline {
+namespace kelvo::movie_pipeline {
 
 // Makes a format unique per output: with bIncludeRenderPass a missing
 // "{render_pass}" is inserted as "{render_pass}." before the last
@@ -33,4 +33,4 @@ FString FormatFrameNumber(int32 Number, int32 ZeroPad);
 bool ResolveFilenameFormatArguments(const FString& InFormatString, const FMoviePipelineFilenameResolveParams& InParams,
                                     FString& OutFinalPath, FMoviePipelineFormatArgs& OutMergedFormatArgs);
 
-}  // namespace UE::MoviePipeline
+}  // namespace kelvo::movie_pipeline

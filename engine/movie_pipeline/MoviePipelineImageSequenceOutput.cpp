@@ -1,11 +1,8 @@
 #include "engine/movie_pipeline/MoviePipelineImageSequenceOutput.h"
 
-#include "engine/core/Paths.h"
 #include "engine/movie_pipeline/ImageWriteQueue.h"
 #include "engine/movie_pipeline/MoviePipeline.h"
-#include "engine/movie_pipeline/MoviePipelineColorSetting.h"
 #include "engine/movie_pipeline/MoviePipelineFilenameResolver.h"
-#include "engine/movie_pipeline/MoviePipelineMasterConfig.h"
 #include "engine/movie_pipeline/MoviePipelineOutputSetting.h"
 
 KELVO_IMPLEMENT_CLASS(UMoviePipelineImageSequenceOutputBase, "MoviePipelineImageSequenceOutputBase",
@@ -13,7 +10,7 @@ KELVO_IMPLEMENT_CLASS(UMoviePipelineImageSequenceOutputBase, "MoviePipelineImage
 KELVO_IMPLEMENT_CLASS(UMoviePipelineImageSequenceOutput_PNG, "MoviePipelineImageSequenceOutput_PNG",
                       "/Script/MovieRenderPipelineImageSequence")
 
-namespace UE::MoviePipeline {
+namespace kelvo::movie_pipeline {
 
 FString GetImageFormatExtension(EImageFormat Format) {
   switch (Format) {
@@ -27,7 +24,7 @@ FString GetImageFormatExtension(EImageFormat Format) {
   return {};
 }
 
-}  // namespace UE::MoviePipeline
+}  // namespace kelvo::movie_pipeline
 
 UMoviePipelineImageSequenceOutputBase::UMoviePipelineImageSequenceOutputBase()
     : ImageWriteQueue(&FImageWriteQueue::Get()) {}
@@ -38,36 +35,21 @@ void UMoviePipelineImageSequenceOutputBase::CopyPropertiesFrom(const UMoviePipel
 }
 
 void UMoviePipelineImageSequenceOutputBase::OnReceiveImageDataImpl(FMoviePipelineMergerOutputFrame* InMergedOutputFrame) {
-  UMoviePipeline* pipeline = GetPipeline();
-  const UMoviePipelineMasterConfig* config = pipeline ? pipeline->GetPipelineMasterConfig() : nullptr;
-  const UMoviePipelineOutputSetting* output = config ? config->GetOutputSettings() : nullptr;
-  if (!InMergedOutputFrame || !output) return;
-  const auto* color = config->FindSetting<UMoviePipelineColorSetting>();
-  const bool bConvertToSrgb = !(color && color->OCIOConfiguration.bIsEnabled);
-  const std::vector<UMoviePipelineExecutorShot*> shots = pipeline->GetActiveShotList();
+  FFrameTarget target;
+  if (!InMergedOutputFrame || !GetFrameTarget(target)) return;
 
   for (const auto& [passId, pixels] : InMergedOutputFrame->ImageOutputData) {
     if (!pixels) continue;
     std::unique_ptr<FImagePixelData> quantised =
-        UE::MoviePipeline::QuantizeImagePixelDataToBitDepth(*pixels, 8, pixels->GetPayload(), bConvertToSrgb);
+        kelvo::movie_pipeline::QuantizeImagePixelDataToBitDepth(*pixels, 8, pixels->GetPayload(), target.bConvertToSrgb);
     if (!quantised) continue;
 
-    FString format = output->FileNameFormat;
-    UE::MoviePipeline::ValidateOutputFormatString(format, InMergedOutputFrame->ImageOutputData.size() > 1, true);
-    const FString& folder = output->OutputDirectory;
-    FString pathFormat = folder;
-    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\' && !(format.starts_with("/")))
-      pathFormat += "/";
-    pathFormat += format;
-
-    TMap<FString, FString> overrides;
-    overrides.Add("render_pass", passId.Name);
-    overrides.Add("ext", UE::MoviePipeline::GetImageFormatExtension(OutputFormat));
-    FString finalPath;
+    FString format = target.Output->FileNameFormat;
+    kelvo::movie_pipeline::ValidateOutputFormatString(format, InMergedOutputFrame->ImageOutputData.size() > 1, true);
     FMoviePipelineFormatArgs finalArgs;
-    pipeline->ResolveFilenameFormatArguments(pathFormat, overrides, finalPath, finalArgs,
-                                             &InMergedOutputFrame->FrameOutputState, 0);
-    if (FPaths::IsRelative(finalPath)) finalPath = FPaths::ConvertRelativePathToFull(finalPath);
+    const FString finalPath =
+        ResolvePassFilePath(target, format, passId, kelvo::movie_pipeline::GetImageFormatExtension(OutputFormat),
+                            *InMergedOutputFrame, finalArgs);
 
     auto task = std::make_unique<FImageWriteTask>();
     task->Format = OutputFormat;
@@ -76,10 +58,9 @@ void UMoviePipelineImageSequenceOutputBase::OnReceiveImageDataImpl(FMoviePipelin
     task->PixelData = std::move(quantised);
 
     FMoviePipelineOutputFutureData futureData;
-    const int32 shotIndex = InMergedOutputFrame->FrameOutputState.ShotIndex;
-    futureData.Shot = shotIndex >= 0 && shotIndex < static_cast<int32>(shots.size()) ? shots[std::size_t(shotIndex)] : nullptr;
+    futureData.Shot = ShotOf(target, *InMergedOutputFrame);
     futureData.PassIdentifier = passId;
     futureData.FilePath = finalPath;
-    pipeline->AddOutputFuture(ImageWriteQueue->Enqueue(std::move(task)), futureData);
+    target.Pipeline->AddOutputFuture(ImageWriteQueue->Enqueue(std::move(task)), futureData);
   }
 }

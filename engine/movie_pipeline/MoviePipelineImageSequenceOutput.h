@@ -33,9 +33,9 @@ class UMoviePipelineImageSequenceOutput_PNG : public UMoviePipelineImageSequence
   UMoviePipelineImageSequenceOutput_PNG() { OutputFormat = EImageFormat::PNG; }
 };
 
-namespace UE::MoviePipeline {
+namespace kelvo::movie_pipeline {
 
 // The file extension of an image format ("png"); empty for unknown ones.
 FString GetImageFormatExtension(EImageFormat Format);
 
-}  // namespace UE::MoviePipeline
+}  // namespace kelvo::movie_pipeline

@@ -4,10 +4,16 @@
 // BeginFinalize once, waits until HasFinishedProcessing and every registered
 // output future is ready, then calls Finalize.
 
+#include <vector>
+
 #include "engine/movie_pipeline/ImagePixelData.h"
+#include "engine/movie_pipeline/MoviePipelineFilenameTypes.h"
+#include "engine/movie_pipeline/MoviePipelineFrameTypes.h"
 #include "engine/movie_pipeline/MoviePipelineSetting.h"
 
+class UMoviePipeline;
 class UMoviePipelineExecutorShot;
+class UMoviePipelineOutputSetting;
 
 class UMoviePipelineOutputBase : public UMoviePipelineSetting {
   KELVO_CLASS(UMoviePipelineOutputBase, UMoviePipelineSetting)
@@ -34,4 +40,22 @@ class UMoviePipelineOutputBase : public UMoviePipelineSetting {
     (void)InShot;
     (void)bFlushToDisk;
   }
+
+  // What every output needs of its pipeline to place a merged frame's passes.
+  struct FFrameTarget {
+    UMoviePipeline* Pipeline = nullptr;
+    const UMoviePipelineOutputSetting* Output = nullptr;
+    // Colour goes out through the sRGB step unless a colour transform is on.
+    bool bConvertToSrgb = true;
+    std::vector<UMoviePipelineExecutorShot*> Shots;
+  };
+  // False when the output has no pipeline or no output setting to write by.
+  bool GetFrameTarget(FFrameTarget& Out) const;
+  // The full path of one pass's file: the output folder joined with Format,
+  // resolved with the pass name and the extension for the frame.
+  static FString ResolvePassFilePath(const FFrameTarget& Target, const FString& Format,
+                                     const FMoviePipelinePassIdentifier& Pass, const FString& Extension,
+                                     const FMoviePipelineMergerOutputFrame& Frame, FMoviePipelineFormatArgs& OutArgs);
+  // The frame's shot, or null.
+  static UMoviePipelineExecutorShot* ShotOf(const FFrameTarget& Target, const FMoviePipelineMergerOutputFrame& Frame);
 };

@@ -3,11 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/core/Paths.h"
 #include "engine/movie_pipeline/MoviePipeline.h"
-#include "engine/movie_pipeline/MoviePipelineColorSetting.h"
 #include "engine/movie_pipeline/MoviePipelineFilenameResolver.h"
-#include "engine/movie_pipeline/MoviePipelineMasterConfig.h"
 #include "engine/movie_pipeline/MoviePipelineOutputSetting.h"
 
 KELVO_IMPLEMENT_CLASS(UMoviePipelineVideoOutputBase, "MoviePipelineVideoOutputBase", "/Script/MovieRenderPipelineCore")
@@ -19,32 +16,18 @@ UMoviePipelineVideoOutputBase::~UMoviePipelineVideoOutputBase() {
 }
 
 void UMoviePipelineVideoOutputBase::OnReceiveImageDataImpl(FMoviePipelineMergerOutputFrame* InMergedOutputFrame) {
-  UMoviePipeline* pipeline = GetPipeline();
-  const UMoviePipelineMasterConfig* config = pipeline ? pipeline->GetPipelineMasterConfig() : nullptr;
-  const UMoviePipelineOutputSetting* output = config ? config->GetOutputSettings() : nullptr;
-  if (!InMergedOutputFrame || !output) return;
-  const auto* color = config->FindSetting<UMoviePipelineColorSetting>();
-  const bool bConvertToSrgb = !(color && color->OCIOConfiguration.bIsEnabled);
-  const std::vector<UMoviePipelineExecutorShot*> shots = pipeline->GetActiveShotList();
+  FFrameTarget target;
+  if (!InMergedOutputFrame || !GetFrameTarget(target)) return;
+  UMoviePipeline* pipeline = target.Pipeline;
+  const bool bConvertToSrgb = target.bConvertToSrgb;
 
   for (const auto& [passId, pixels] : InMergedOutputFrame->ImageOutputData) {
     if (!pixels) continue;
-    FString format = output->FileNameFormat;
-    UE::MoviePipeline::ValidateOutputFormatString(format, InMergedOutputFrame->ImageOutputData.size() > 1, false);
-    UE::MoviePipeline::RemoveFrameNumberFormatStrings(format, true);
-    FString pathFormat = output->OutputDirectory;
-    if (!pathFormat.empty() && pathFormat.back() != '/' && pathFormat.back() != '\\' && !format.starts_with("/"))
-      pathFormat += "/";
-    pathFormat += format;
-
-    TMap<FString, FString> overrides;
-    overrides.Add("render_pass", passId.Name);
-    overrides.Add("ext", GetFilenameExtension());
-    FString path;
+    FString format = target.Output->FileNameFormat;
+    kelvo::movie_pipeline::ValidateOutputFormatString(format, InMergedOutputFrame->ImageOutputData.size() > 1, false);
+    kelvo::movie_pipeline::RemoveFrameNumberFormatStrings(format, true);
     FMoviePipelineFormatArgs args;
-    pipeline->ResolveFilenameFormatArguments(pathFormat, overrides, path, args, &InMergedOutputFrame->FrameOutputState,
-                                             0);
-    if (FPaths::IsRelative(path)) path = FPaths::ConvertRelativePathToFull(path);
+    const FString path = ResolvePassFilePath(target, format, passId, GetFilenameExtension(), *InMergedOutputFrame, args);
     std::error_code ec;
     if (const std::filesystem::path folder = std::filesystem::path(path).parent_path(); !folder.empty())
       std::filesystem::create_directories(folder, ec);
@@ -62,8 +45,7 @@ void UMoviePipelineVideoOutputBase::OnReceiveImageDataImpl(FMoviePipelineMergerO
       writer->FileName = path;
       writer->FormatArgs = args;
       FMoviePipelineOutputFutureData data;
-      const int32 shotIndex = InMergedOutputFrame->FrameOutputState.ShotIndex;
-      data.Shot = shotIndex >= 0 && shotIndex < static_cast<int32>(shots.size()) ? shots[std::size_t(shotIndex)] : nullptr;
+      data.Shot = ShotOf(target, *InMergedOutputFrame);
       data.PassIdentifier = passId;
       data.FilePath = path;
       pipeline->AddOutputFuture(entry.Completion.get_future(), data);

@@ -51,7 +51,7 @@ void UKelvoRenderPipelineLibrary::KelvoResolveFilenameFormatArguments(
   FString ShotName = Shot && !Shot->OuterName.empty() ? Shot->OuterName : FString("NoShot");
   if (!InParams.CameraNameOverride.empty()) CameraName = InParams.CameraNameOverride;
   if (!InParams.ShotNameOverride.empty()) ShotName = InParams.ShotNameOverride;
-  UE::MoviePipeline::GetOutputStateFormatArgs(OutMergedFormatArgs, FrameNumber, FrameNumberShot, FrameNumberRel,
+  kelvo::movie_pipeline::GetOutputStateFormatArgs(OutMergedFormatArgs, FrameNumber, FrameNumberShot, FrameNumberRel,
                                               FrameNumberShotRel, CameraName, ShotName);
 
   TMap<FString, FString>& Arguments = OutMergedFormatArgs.FilenameArguments;

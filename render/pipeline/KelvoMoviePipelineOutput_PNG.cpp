@@ -39,13 +39,13 @@ std::vector<FLinearColor> LinearPixelsOf(const FImagePixelData& Data) {
 // transform is on, else through the sRGB curve.
 std::unique_ptr<FImagePixelData> Quantize(const FImagePixelData& Data, const UMoviePipelineColorSetting* Color) {
   const bool bTransform = Color && Color->OCIOConfiguration.bIsEnabled;
-  if (!bTransform) return UE::MoviePipeline::QuantizeImagePixelDataToBitDepth(Data, 8, Data.GetPayload(), true);
+  if (!bTransform) return kelvo::movie_pipeline::QuantizeImagePixelDataToBitDepth(Data, 8, Data.GetPayload(), true);
   std::vector<FLinearColor> Pixels = LinearPixelsOf(Data);
   if (Pixels.empty()) return nullptr;
   const FString& Destination = Color->OCIOConfiguration.ColorConfiguration.DestinationColorSpace.ColorSpaceName;
   kelvo::render::ApplyOutputColorSpace(kelvo::render::OutputColorSpaceFromName(Destination), Pixels);
   const TImagePixelData<FLinearColor> Transformed(Data.GetSize(), std::move(Pixels), Data.GetPayload());
-  return UE::MoviePipeline::QuantizeImagePixelDataToBitDepth(Transformed, 8, Data.GetPayload(), false);
+  return kelvo::movie_pipeline::QuantizeImagePixelDataToBitDepth(Transformed, 8, Data.GetPayload(), false);
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ void UKelvoMoviePipelineOutput_PNG::OnReceiveImageDataImpl(FMoviePipelineMergerO
     FutureData.PassIdentifier = Pass;
 
     FString Format = Output->FileNameFormat;
-    UE::MoviePipeline::ValidateOutputFormatString(Format, bSeveralPasses, true);
+    kelvo::movie_pipeline::ValidateOutputFormatString(Format, bSeveralPasses, true);
     const FString PathFormat = kelvo::render::JoinOutputPath(Directory, Format);
     TMap<FString, FString> Overrides;
     Overrides.Add("render_pass", Pass.Name);

@@ -171,7 +171,7 @@ class FResolverTest : public ::testing::Test {
   FString Resolve(const FString& format) {
     FString path;
     FMoviePipelineFormatArgs args;
-    EXPECT_TRUE(UE::MoviePipeline::ResolveFilenameFormatArguments(format, params, path, args));
+    EXPECT_TRUE(kelvo::movie_pipeline::ResolveFilenameFormatArguments(format, params, path, args));
     return path;
   }
 

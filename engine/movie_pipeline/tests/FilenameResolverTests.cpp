@@ -4,8 +4,8 @@
 
 namespace {
 
-using UE::MoviePipeline::FormatFrameNumber;
-using UE::MoviePipeline::ValidateOutputFormatString;
+using kelvo::movie_pipeline::FormatFrameNumber;
+using kelvo::movie_pipeline::ValidateOutputFormatString;
 
 TEST(FilenameResolver, FrameNumbersArePaddedAndASignGetsItsOwnPlace) {
   struct FCase {
@@ -39,9 +39,9 @@ TEST(FilenameResolver, ValidateOutputFormatStringMakesEachOutputUnique) {
 
 TEST(FilenameResolver, RemoveFrameNumberFormatStrings) {
   FString format = "a{frame_number}b{FRAME_NUMBER_SHOT}c{frame_number_rel}";
-  UE::MoviePipeline::RemoveFrameNumberFormatStrings(format, false);
+  kelvo::movie_pipeline::RemoveFrameNumberFormatStrings(format, false);
   EXPECT_EQ(format, "ab{FRAME_NUMBER_SHOT}c");
-  UE::MoviePipeline::RemoveFrameNumberFormatStrings(format, true);
+  kelvo::movie_pipeline::RemoveFrameNumberFormatStrings(format, true);
   EXPECT_EQ(format, "abc");
 }
 
@@ -49,7 +49,7 @@ TEST(FilenameResolver, WithoutAJobNothingIsResolved) {
   FMoviePipelineFilenameResolveParams params;
   FString path = "unchanged";
   FMoviePipelineFormatArgs args;
-  EXPECT_FALSE(UE::MoviePipeline::ResolveFilenameFormatArguments("{frame_number}", params, path, args));
+  EXPECT_FALSE(kelvo::movie_pipeline::ResolveFilenameFormatArguments("{frame_number}", params, path, args));
   EXPECT_EQ(path, "unchanged");
   EXPECT_TRUE(args.FilenameArguments.IsEmpty());
 }

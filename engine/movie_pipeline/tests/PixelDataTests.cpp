@@ -39,8 +39,8 @@ TEST(QuantizeImagePixelData, AppliesTheSrgbCurveToColourOnlyWhenAsked) {
   const std::vector<FFloat16Color> pixels = {FFloat16Color(FLinearColor(0.0f, 0.5f, 1.0f, 0.5f)),
                                              FFloat16Color(FLinearColor(2.0f, -1.0f, 0.0f, 1.0f))};
   const TImagePixelData<FFloat16Color> data(FIntPoint(2, 1), pixels);
-  const auto srgb = UE::MoviePipeline::QuantizeImagePixelDataToBitDepth(data, 8, nullptr, true);
-  const auto linear = UE::MoviePipeline::QuantizeImagePixelDataToBitDepth(data, 8, nullptr, false);
+  const auto srgb = kelvo::movie_pipeline::QuantizeImagePixelDataToBitDepth(data, 8, nullptr, true);
+  const auto linear = kelvo::movie_pipeline::QuantizeImagePixelDataToBitDepth(data, 8, nullptr, false);
   ASSERT_NE(srgb, nullptr);
   ASSERT_NE(linear, nullptr);
   const auto& s = static_cast<const TImagePixelData<FColor>&>(*srgb).Pixels;
@@ -48,9 +48,9 @@ TEST(QuantizeImagePixelData, AppliesTheSrgbCurveToColourOnlyWhenAsked) {
   EXPECT_EQ(s[0], FColor(0, 188, 255, 128)) << "alpha stays linear";
   EXPECT_EQ(l[0], FColor(0, 128, 255, 128));
   EXPECT_EQ(s[1], FColor(255, 0, 0, 255)) << "clamped";
-  EXPECT_EQ(UE::MoviePipeline::QuantizeImagePixelDataToBitDepth(data, 16), nullptr) << "only 8 bits";
+  EXPECT_EQ(kelvo::movie_pipeline::QuantizeImagePixelDataToBitDepth(data, 16), nullptr) << "only 8 bits";
   const TImagePixelData<FFloat16Color> malformed(FIntPoint(3, 1), pixels);
-  EXPECT_EQ(UE::MoviePipeline::QuantizeImagePixelDataToBitDepth(malformed, 8), nullptr);
+  EXPECT_EQ(kelvo::movie_pipeline::QuantizeImagePixelDataToBitDepth(malformed, 8), nullptr);
 }
 
 kelvo::renderer::FRenderedImage Image(FLinearColor color, float coverage) {
