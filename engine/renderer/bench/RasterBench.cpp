@@ -42,15 +42,8 @@ int main(int argc, char** argv) {
   FRenderMesh Floor = fixtures::MakeFloor(0.0f, 2000.0f);
   Floor.MaterialIndex = 1;
   Scene.Meshes.push_back(Floor);
-  FRenderMaterial Subject;
-  Subject.BaseColor = {0.8f, 0.3f, 0.2f, 1};
-  Subject.Metallic = 0.0f;
-  Subject.Roughness = 0.35f;
-  FRenderMaterial Ground;
-  Ground.BaseColor = {0.6f, 0.6f, 0.6f, 1};
-  Ground.Metallic = 0.0f;
-  Ground.Roughness = 0.8f;
-  Scene.Materials = {Subject, Ground};
+  Scene.Materials = {fixtures::SurfaceMaterial({0.8f, 0.3f, 0.2f, 1}, 0.0f, 0.35f),  // subject
+                     fixtures::SurfaceMaterial({0.6f, 0.6f, 0.6f, 1}, 0.0f, 0.8f)};  // ground
   FRenderLight Sun;
   Sun.Type = ERenderLightType::Directional;
   Sun.Direction = Normalize({1, 0.5f, -1.5f});

@@ -1,5 +1,5 @@
 #pragma once
-// Generated meshes and lighting shared by both renderers' tests and benches.
+// Generated meshes, materials and lighting shared by both renderers' tests and benches.
 
 #include <cmath>
 #include <memory>
@@ -65,6 +65,15 @@ inline FRenderMesh MakeQuad(const FVec3f& A, const FVec3f& B, const FVec3f& C, c
 inline FRenderMesh MakeFloor(float Z, float Half, float CX = 0.0f, float CY = 0.0f) {
   return MakeQuad({CX - Half, CY - Half, Z}, {CX + Half, CY - Half, Z}, {CX + Half, CY + Half, Z},
                   {CX - Half, CY + Half, Z});
+}
+
+// A default-lit surface of the given base colour, metalness and roughness.
+inline FRenderMaterial SurfaceMaterial(const FLinearColor& BaseColor, float Metallic, float Roughness) {
+  FRenderMaterial M;
+  M.BaseColor = BaseColor;
+  M.Metallic = Metallic;
+  M.Roughness = Roughness;
+  return M;
 }
 
 // A constant environment of the given radiance (a small equirect image).

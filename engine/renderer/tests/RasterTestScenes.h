@@ -28,11 +28,7 @@ inline FRenderCamera FrontCamera(float Distance, float FovDegrees = 40.0f) {
 }
 
 inline FRenderMaterial Diffuse(const FLinearColor& Colour, float Roughness = 1.0f) {
-  FRenderMaterial M;
-  M.BaseColor = Colour;
-  M.Metallic = 0.0f;
-  M.Roughness = Roughness;
-  return M;
+  return fixtures::SurfaceMaterial(Colour, 0.0f, Roughness);
 }
 
 inline FRenderMaterial Unlit(const FLinearColor& Colour) {

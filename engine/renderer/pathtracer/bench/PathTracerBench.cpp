@@ -19,19 +19,9 @@ using namespace kelvo::renderer;
 
 FRenderScene MakeScene() {
   FRenderScene Scene;
-  FRenderMaterial Plastic;
-  Plastic.BaseColor = {0.7f, 0.3f, 0.2f, 1};
-  Plastic.Metallic = 0.0f;
-  Plastic.Roughness = 0.4f;
-  FRenderMaterial Metal;
-  Metal.BaseColor = {0.9f, 0.8f, 0.5f, 1};
-  Metal.Metallic = 1.0f;
-  Metal.Roughness = 0.25f;
-  FRenderMaterial Floor;
-  Floor.BaseColor = {0.5f, 0.5f, 0.5f, 1};
-  Floor.Metallic = 0.0f;
-  Floor.Roughness = 0.8f;
-  Scene.Materials = {Plastic, Metal, Floor};
+  Scene.Materials = {fixtures::SurfaceMaterial({0.7f, 0.3f, 0.2f, 1}, 0.0f, 0.4f),  // plastic
+                     fixtures::SurfaceMaterial({0.9f, 0.8f, 0.5f, 1}, 1.0f, 0.25f),  // metal
+                     fixtures::SurfaceMaterial({0.5f, 0.5f, 0.5f, 1}, 0.0f, 0.8f)};  // floor
 
   // Four blobs of 250,000 triangles each.
   for (int32 I = 0; I < 4; ++I) {
