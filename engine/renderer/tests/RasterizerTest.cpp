@@ -113,15 +113,20 @@ UTexture2D* MakeChecker(int32 N, bool bSRGB) {
   return T;
 }
 
-TEST(Rasterizer, CheckerAtADistanceAveragesToLinearGrey) {
-  UTexture2D* Checker = MakeChecker(64, true);
+// An unlit 2 m wall 300 cm ahead showing the sRGB checker tiled Tiles times across.
+FRenderScene CheckerWallScene(float Tiles) {
   FRenderScene Scene;
-  Scene.Meshes.push_back(MakeWall(0.0f, 100.0f, 0.0f, 0.0f, 64.0f));  // 512 squares across 32 pixels
+  Scene.Meshes.push_back(MakeWall(0.0f, 100.0f, 0.0f, 0.0f, Tiles));
   Scene.Meshes[0].MaterialIndex = 0;
   FRenderMaterial M = Unlit({1, 1, 1, 1});
-  M.BaseColorMap.Texture = Checker;
+  M.BaseColorMap.Texture = MakeChecker(64, true);
   Scene.Materials.push_back(M);
   Scene.Camera = FrontCamera(300.0f, 36.0f);
+  return Scene;
+}
+
+TEST(Rasterizer, CheckerAtADistanceAveragesToLinearGrey) {
+  const FRenderScene Scene = CheckerWallScene(64.0f);  // 512 squares across 32 pixels
   const FRenderedImage Img = RenderOk(Scene, Size(64, 64));
   // Black and white average to 0.5 in linear light (sRGB 0 and 255 decode to 0 and 1);
   // averaging the encoded values first would give about 0.21.
@@ -130,14 +135,7 @@ TEST(Rasterizer, CheckerAtADistanceAveragesToLinearGrey) {
 }
 
 TEST(Rasterizer, CheckerUpCloseKeepsItsSquares) {
-  UTexture2D* Checker = MakeChecker(64, true);
-  FRenderScene Scene;
-  Scene.Meshes.push_back(MakeWall(0.0f, 100.0f));
-  Scene.Meshes[0].MaterialIndex = 0;
-  FRenderMaterial M = Unlit({1, 1, 1, 1});
-  M.BaseColorMap.Texture = Checker;
-  Scene.Materials.push_back(M);
-  Scene.Camera = FrontCamera(300.0f, 36.0f);
+  const FRenderScene Scene = CheckerWallScene(1.0f);
   const FRenderedImage Img = RenderOk(Scene, Size(128, 128));
   float Lo = 1.0f, Hi = 0.0f;
   for (const FLinearColor& C : Img.Pixels) { Lo = std::min(Lo, C.R); Hi = std::max(Hi, C.R); }
