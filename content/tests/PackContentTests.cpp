@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "content/KelvoContent.h"
+#include "content/tests/ContentTestFixture.h"
 #include "content/materials/BPMaterialData.h"
 #include "engine/framework/World.h"
 #include "engine/image/Material.h"
@@ -13,11 +14,9 @@
 #include "session/KelvoSettings.h"
 #include "session/Serializer.h"
 #include "session/materials/PluginInfo.h"
-#include "session/tests/KelvoTestEngine.h"
 
 namespace {
 
-using kelvo::test::FKelvoTestEngine;
 using Strings = std::vector<FString>;
 
 template <class V>
@@ -27,18 +26,7 @@ Strings Keys(const TMap<FName, V>& Map) {
   return Out;
 }
 
-class PackContentTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { kelvo::content::RegisterContent(); }
-  void SetUp() override {
-    ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
-    Hub = Engine.Hub();
-    ASSERT_NE(Hub, nullptr);
-    Hub->UserUID = "uid-1";
-  }
-  FKelvoTestEngine Engine;
-  UKelvoSubsystem* Hub = nullptr;
-};
+using PackContentTest = kelvo::content::test::FContentTest;
 
 TEST_F(PackContentTest, TheBasePacksAreForEverybody) {
   const TMap<FName, UPluginInfo*> Packs = Hub->GetPluginInfos();

@@ -3,31 +3,26 @@
 #include <vector>
 
 #include "content/KelvoContent.h"
+#include "content/tests/ContentTestFixture.h"
 #include "engine/framework/LevelStreaming.h"
 #include "engine/framework/World.h"
 #include "session/KelvoSubsystem.h"
-#include "session/tests/KelvoTestEngine.h"
 
 namespace {
 
-using kelvo::test::FKelvoTestEngine;
-
 // The composition over the base content packs' scene and HDR rows.
-class SceneCompositionContentTest : public ::testing::Test {
+class SceneCompositionContentTest : public kelvo::content::test::FContentTest {
  protected:
-  static void SetUpTestSuite() { kelvo::content::RegisterContent(); }
+  SceneCompositionContentTest()
+      : FContentTest("-CurrentScene=Scene_FlatBackground:FlatBackground -CurrentHDR=SceneHDR:Studio") {}
   void SetUp() override {
-    ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
-    Hub = Engine.Hub();
-    ASSERT_NE(Hub, nullptr);
-    Hub->UserUID = "uid-1";
+    FContentTest::SetUp();
+    if (HasFatalFailure()) return;
     Hub->OnCurrentSceneChanged.AddLambda([this] { ++ScenesShown; });
   }
   FKelvoSettings& User() { return Hub->AccessLevel(ESettingsLevelEnum::SL_User); }
   void Tick() { Engine.GetLoop().Tick(); }
 
-  FKelvoTestEngine Engine{"-CurrentScene=Scene_FlatBackground:FlatBackground -CurrentHDR=SceneHDR:Studio"};
-  UKelvoSubsystem* Hub = nullptr;
   int ScenesShown = 0;
 };
 

@@ -13,23 +13,18 @@
 #include "model/SubjectActor.h"
 #include "model/colorways/MeshMaterialList.h"
 #include "model/colorways/SectionMaterial.h"
+#include "model/tests/GltfSubjectTest.h"
 #include "model/tests/GltfTestFiles.h"
-#include "session/tests/KelvoTestEngine.h"
 
 namespace {
 
 using namespace kelvo::test::gltf;
 
-class ColorwayImportTest : public ::testing::Test {
+class ColorwayImportTest : public FGltfSubjectTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
-    Hub = Engine.Hub();
-    ASSERT_NE(Hub, nullptr);
-    Hub->UserUID = "uid-1";
-    ASSERT_TRUE(FPackageName::RegisterMountPoint("/glTF/", KELVO_GLTF_PACK_DIR "/"));
-    Subject = Engine.GetWorld()->SpawnActor<ASubjectActor>();
-    ASSERT_NE(Subject, nullptr);
+    FGltfSubjectTest::SetUp();
+    if (HasFatalFailure()) return;
     Subject->OnColorwayChanged.AddLambda([this](UColorway* Colorway) { Changes.push_back(Colorway); });
     Model = Dir.File("chair.gltf");
     WriteText(Model, Document(R"(
@@ -38,8 +33,6 @@ class ColorwayImportTest : public ::testing::Test {
       "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1, "material": 0}]}],
       "materials": [{"name": "Leaf", "pbrMetallicRoughness": {"baseColorFactor": [0.5, 0.25, 1, 1]}}])"));
   }
-  void TearDown() override { FPackageName::UnregisterMountPoint("/glTF/"); }
-
   std::vector<FString> Names() const {
     std::vector<FString> Out;
     for (const UColorway* Colorway : Subject->GetColorways()) Out.push_back(Colorway->Name);
@@ -55,10 +48,6 @@ class ColorwayImportTest : public ::testing::Test {
     return Value;
   }
 
-  kelvo::test::FKelvoTestEngine Engine;
-  UKelvoSubsystem* Hub = nullptr;
-  ASubjectActor* Subject = nullptr;
-  FTempDir Dir;
   FString Model;
   std::vector<UColorway*> Changes;
 };

@@ -13,27 +13,16 @@
 #include "model/KelvoProceduralMeshComponent.h"
 #include "model/SubjectActor.h"
 #include "model/gltf/GLTFImporter.h"
+#include "model/tests/GltfSubjectTest.h"
 #include "model/tests/GltfTestFiles.h"
-#include "session/tests/KelvoTestEngine.h"
 
 namespace {
 
 using namespace kelvo::test::gltf;
 using Strings = std::vector<FString>;
 
-class GltfImporterTest : public ::testing::Test {
+class GltfImporterTest : public FGltfSubjectTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
-    Hub = Engine.Hub();
-    ASSERT_NE(Hub, nullptr);
-    Hub->UserUID = "uid-1";
-    ASSERT_TRUE(FPackageName::RegisterMountPoint("/glTF/", KELVO_GLTF_PACK_DIR "/"));
-    Subject = Engine.GetWorld()->SpawnActor<ASubjectActor>();
-    ASSERT_NE(Subject, nullptr);
-  }
-  void TearDown() override { FPackageName::UnregisterMountPoint("/glTF/"); }
-
   struct FImported {
     UGLTFImporter* Importer = nullptr;
     bool bImported = false;
@@ -75,11 +64,6 @@ class GltfImporterTest : public ::testing::Test {
     const float* Value = M->GetOverrides().Scalars.Find(FName(Name));
     return Value ? *Value : -12345.0f;
   }
-
-  kelvo::test::FKelvoTestEngine Engine;
-  UKelvoSubsystem* Hub = nullptr;
-  ASubjectActor* Subject = nullptr;
-  FTempDir Dir;
 };
 
 TEST_F(GltfImporterTest, MeshNodesBecomeSectionsWithTheirVertices) {
