@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "engine/image/Texture.h"
 #include "engine/renderer/tests/RasterTestScenes.h"
@@ -473,6 +474,32 @@ FRenderScene ShadowEdgeScene(float SourceRadius) {
   return Scene;
 }
 
+// The red channel of row Y.
+std::vector<float> RedRow(const FRenderedImage& Img, int32 Y) {
+  std::vector<float> Row;
+  for (int32 X = 0; X < Img.Width; ++X) Row.push_back(test::PixelAt(Img, X, Y).R);
+  return Row;
+}
+
+// Row Y's red channel averaged over temporal sample indices 0 .. Samples - 1 of one renderer,
+// the way a caller accumulating one sample per call sees it; empty if a render fails.
+std::vector<float> TemporalMeanRow(const FRenderScene& Scene, FRenderSettings S, int32 Samples, int32 Y) {
+  const FRasterizer R;
+  std::vector<float> Mean;
+  FRenderedImage Img;
+  FString Error;
+  for (int32 T = 0; T < Samples; ++T) {
+    S.TemporalSampleIndex = T;
+    if (!R.Render(Scene, S, Img, Error)) {
+      ADD_FAILURE() << Error;
+      return {};
+    }
+    Mean.resize(size_t(Img.Width), 0.0f);
+    for (int32 X = 0; X < Img.Width; ++X) Mean[X] += test::PixelAt(Img, X, Y).R / float(Samples);
+  }
+  return Mean;
+}
+
 // Across the edge of a shadow, a point light gives a step and a large sphere light a ramp:
 // count the floor pixels of one row that are neither fully lit nor fully shadowed.
 TEST(Rasterizer, SphereLightsCastSoftShadows) {
@@ -485,9 +512,7 @@ TEST(Rasterizer, SphereLightsCastSoftShadows) {
     FRenderedImage Img;
     FString Error;
     EXPECT_TRUE(FRasterizer().Render(Scene, S, Img, Error)) << Error;
-    std::vector<float> Row;
-    for (int32 X = 0; X < 64; ++X) Row.push_back(test::PixelAt(Img, X, 32).R);
-    return Row;
+    return RedRow(Img, 32);
   };
   const std::vector<float> Reference = RenderRow(0.0f, false);
   auto Penumbra = [&](float SourceRadius) {
@@ -511,19 +536,11 @@ TEST(Rasterizer, SoftShadowsAlsoConvergeOverTemporalSamples) {
   FRenderScene Scene = ShadowEdgeScene(60.0f);
   FRenderSettings S;
   S.Width = S.Height = 64;
-  const FRasterizer R;
-  std::vector<float> Sum(64, 0.0f), Hard(64, 0.0f);
-  FRenderedImage Img;
-  FString Error;
-  for (int32 T = 0; T < 16; ++T) {
-    S.TemporalSampleIndex = T;
-    ASSERT_TRUE(R.Render(Scene, S, Img, Error));
-    for (int32 X = 0; X < 64; ++X) Sum[X] += test::PixelAt(Img, X, 32).R / 16.0f;
-  }
+  const std::vector<float> Sum = TemporalMeanRow(Scene, S, 16, 32);
+  ASSERT_EQ(Sum.size(), 64u);
   Scene.Lights[0].SourceRadius = 0.0f;
-  S.TemporalSampleIndex = 0;
-  ASSERT_TRUE(R.Render(Scene, S, Img, Error));
-  for (int32 X = 0; X < 64; ++X) Hard[X] = test::PixelAt(Img, X, 32).R;
+  const std::vector<float> Hard = TemporalMeanRow(Scene, S, 1, 32);
+  ASSERT_EQ(Hard.size(), 64u);
   // Somewhere along the row the averaged soft shadow sits well between the hard one's levels.
   float Lit = 0.0f;
   for (float V : Hard) Lit = std::max(Lit, V);
@@ -546,15 +563,7 @@ TEST(Rasterizer, ApertureBlursOutOfFocusEdgesOverTemporalSamples) {
     FRenderSettings S;
     S.Width = 64;
     S.Height = 8;
-    const FRasterizer R;
-    std::vector<float> Row(64, 0.0f);
-    FRenderedImage Img;
-    FString Error;
-    for (int32 T = 0; T < 24; ++T) {
-      S.TemporalSampleIndex = T;
-      EXPECT_TRUE(R.Render(Scene, S, Img, Error));
-      for (int32 X = 0; X < 64; ++X) Row[X] += test::PixelAt(Img, X, 4).R / 24.0f;
-    }
+    const std::vector<float> Row = TemporalMeanRow(Scene, S, 24, 4);
     int32 Partial = 0;
     for (float V : Row) Partial += V > 0.05f && V < 0.95f;
     return Partial;
