@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "content/KelvoContent.h"
 #include "content/ui/ContentScreens.h"
 #include "engine/framework/World.h"
 #include "session/KelvoSubsystem.h"
+#include "session/errors/ErrorManager.h"
 #include "session/presets/CameraCurve.h"
 #include "session/tests/KelvoTestEngine.h"
+#include "session/tests/ScopedEnv.h"
+#include "tools/account-service/testing/AccountServiceProcess.h"
 
 namespace {
 
@@ -62,6 +70,41 @@ TEST_F(ScreensContentTest, SequenceTracksOnCurrentCameraSettingsMoveThePawn) {
   EXPECT_FLOAT_EQ(Pawn->CameraValues[static_cast<size_t>(ECameraCurve::CC_TargetZ)], 80.0f);
   EXPECT_FLOAT_EQ(Pawn->CameraValues[static_cast<size_t>(ECameraCurve::CC_Distance)], 500.0f);
   EXPECT_NEAR((FVector(0, 0, 80) - Pawn->GetActorLocation()).Size(), 500.0, 1e-3);
+}
+
+// An unattended run cannot ask anybody for another password: a refused
+// sign-in ends it with a failure and the service's reason.
+TEST(UnattendedSignInTest, ARefusedSignInEndsTheRunWithAFailure) {
+  kelvo::content::RegisterContent();
+  const nlohmann::json Users = {
+      {"users", nlohmann::json::array({{{"email", "ada@example.test"}, {"password", "right"}, {"token", "tok"}}})}};
+  kelvo::test::FAccountServiceProcess Service(Users);
+  ASSERT_TRUE(Service.Started()) << Service.GetError();
+  ASSERT_TRUE(Service.Script({{"path", "auth/login"},
+                              {"status", 401},
+                              {"body", R"({"message": {"message": "Wrong password"}})"}}));
+  const kelvo::test::FScopedEnv BaseUrl("KELVO_ACCOUNT_API_BASE_URL", Service.BaseUrl().c_str());
+  const kelvo::test::FScopedEnv CaFile("KELVO_HTTP_CA_FILE", Service.CaFile().c_str());
+  FKelvoTestEngine Engine{"", kelvo::content::GameModeClass()};
+  ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
+  UKelvoSubsystem* Hub = Engine.Hub();
+  Hub->bAutomatedRendering = true;
+  Hub->UserName = "ada@example.test";
+  Hub->Password = "wrong";
+  auto* PC = Cast<ABP_KelvoPC>(Engine.GetWorld()->GetFirstPlayerController());
+  ASSERT_NE(PC, nullptr);
+  auto* LogIn = Cast<UWBP_LogIn>(PC->GetLogInWidget());
+  ASSERT_NE(LogIn, nullptr);
+  ASSERT_TRUE(LogIn->OnAutoLogin());
+  const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!GEngine()->IsExitRequested() && std::chrono::steady_clock::now() < GiveUp) {
+    Engine.GetLoop().Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(GEngine()->IsExitRequested()) << "the run never ended";
+  EXPECT_EQ(GEngine()->GetExitCode(), 1);
+  EXPECT_EQ(Hub->GetErrorManager()->GetRecentError(EErrorType::Login).ErrorMessage, "Wrong password");
+  EXPECT_TRUE(Hub->UserID.empty());
 }
 
 }  // namespace
