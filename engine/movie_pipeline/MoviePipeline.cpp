@@ -408,11 +408,9 @@ void UMoviePipeline::FinishPipeline() {
   OnMoviePipelineWorkFinishedDelegate.Broadcast(data);
 }
 
-void UMoviePipeline::ResolveFilenameFormatArguments(const FString& InFormatString,
-                                                    const TMap<FString, FString>& InFormatOverrides,
-                                                    FString& OutFinalPath, FMoviePipelineFormatArgs& OutFinalFormatArgs,
-                                                    const FMoviePipelineFrameOutputState* InOutputState,
-                                                    int32 InFrameNumberOffset) const {
+FMoviePipelineFilenameResolveParams UMoviePipeline::MakeFilenameResolveParams(
+    const FString& InFormatString, const TMap<FString, FString>& InFormatOverrides,
+    const FMoviePipelineFrameOutputState* InOutputState, int32 InFrameNumberOffset) const {
   FMoviePipelineFilenameResolveParams params;
   if (InOutputState) {
     params.FrameNumber = InOutputState->SourceFrameNumber;
@@ -427,6 +425,7 @@ void UMoviePipeline::ResolveFilenameFormatArguments(const FString& InFormatStrin
   const UMoviePipelineMasterConfig* config = GetPipelineMasterConfig();
   const UMoviePipelineOutputSetting* output = config ? config->GetOutputSettings() : nullptr;
   params.ZeroPadFrameNumberCount = output ? output->ZeroPadFrameNumbers : 0;
+  // A slowed or sped-up frame has no frame number of its own in the sequence.
   params.bForceRelativeFrameNumbers = InOutputState && kelvo::str::FindIgnoreCase(InFormatString, "{frame") != std::string_view::npos &&
                                       std::abs(InOutputState->TimeData.TimeDilation - 1.0) > 1e-8 &&
                                       kelvo::str::FindIgnoreCase(InFormatString, "_rel}") == std::string_view::npos;
@@ -434,5 +433,15 @@ void UMoviePipeline::ResolveFilenameFormatArguments(const FString& InFormatStrin
   params.InitializationTime = InitializationTime;
   params.Job = CurrentJob.Get();
   params.AdditionalFrameNumberOffset = InFrameNumberOffset;
-  kelvo::movie_pipeline::ResolveFilenameFormatArguments(InFormatString, params, OutFinalPath, OutFinalFormatArgs);
+  return params;
+}
+
+void UMoviePipeline::ResolveFilenameFormatArguments(const FString& InFormatString,
+                                                    const TMap<FString, FString>& InFormatOverrides,
+                                                    FString& OutFinalPath, FMoviePipelineFormatArgs& OutFinalFormatArgs,
+                                                    const FMoviePipelineFrameOutputState* InOutputState,
+                                                    int32 InFrameNumberOffset) const {
+  kelvo::movie_pipeline::ResolveFilenameFormatArguments(
+      InFormatString, MakeFilenameResolveParams(InFormatString, InFormatOverrides, InOutputState, InFrameNumberOffset),
+      OutFinalPath, OutFinalFormatArgs);
 }

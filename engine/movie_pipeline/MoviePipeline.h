@@ -77,6 +77,11 @@ class UMoviePipeline : public UObject {
                                               FMoviePipelineFormatArgs& OutFinalFormatArgs,
                                               const FMoviePipelineFrameOutputState* InOutputState = nullptr,
                                               int32 InFrameNumberOffset = 0) const;
+  // The resolve parameters of this job and frame, as both resolvers start from them.
+  FMoviePipelineFilenameResolveParams MakeFilenameResolveParams(const FString& InFormatString,
+                                                                const TMap<FString, FString>& InFormatOverrides,
+                                                                const FMoviePipelineFrameOutputState* InOutputState,
+                                                                int32 InFrameNumberOffset) const;
 
   // Called by the passes with a finished frame of one of their output passes.
   void AddPassFrame(const FMoviePipelinePassIdentifier& InPass, std::unique_ptr<FImagePixelData> InData);
