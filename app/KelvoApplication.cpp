@@ -46,7 +46,7 @@ int RunKelvo(int argc, char** argv) {
   FEngineLoopConfig Config;
   Config.GameInstanceClass = UKelvoGameInstance::StaticClass();
   Config.GameModeClass = kelvo::content::GameModeClass();
-  Config.Modules = {"KELVO"};
+  Config.Modules = {"KELVO", "KelvoRender"};
   FString Error;
   if (!Loop.Init(Config, &Error)) {
     std::fprintf(stderr, "kelvo: could not start: %s\n", Error.c_str());

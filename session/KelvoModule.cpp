@@ -9,6 +9,8 @@ KELVO_IMPLEMENT_MODULE(FKelvoModule, "KELVO")
 // The engine knows the project by the module's name from static initialisation on.
 [[maybe_unused]] static const bool bProjectNameSet = (FApp::SetProjectName("KELVO"), true);
 
+FKelvoModule* FKelvoModule::Get() { return FModuleManager::Get().GetModulePtr<FKelvoModule>(FName("KELVO")); }
+
 void FKelvoModule::StartupModule() {
   if (IConsoleVariable* Idle = IConsoleManager::Get().FindConsoleVariable("t.IdleWhenNotForeground"))
     Idle->Set("1", ECVF_SetByCode);

@@ -65,6 +65,12 @@ UKelvoSubsystem* UKelvoSubsystem::Get() {
   return GameInstance ? GameInstance->GetSubsystem<UKelvoSubsystem>() : nullptr;
 }
 
+UKelvoSubsystem* UKelvoSubsystem::Get(const UObject* WorldContextObject) {
+  const UWorld* World = WorldContextObject ? WorldContextObject->GetWorld() : nullptr;
+  const UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+  return GameInstance ? GameInstance->GetSubsystem<UKelvoSubsystem>() : nullptr;
+}
+
 FKelvoSettings& UKelvoSubsystem::AccessLevel(ESettingsLevelEnum SettingsLevel) {
   FKelvoSettings& Level = SettingsLevels.FindOrAdd(SettingsLevel);
   Level.bReadOnly = SettingsLevel != ESettingsLevelEnum::SL_User;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "cloud/storage/KelvoCloudSubsystem.h"
 #include "engine/core/Log.h"
 #include "engine/framework/CoreDelegates.h"
 #include "engine/framework/Engine.h"
@@ -20,6 +19,7 @@
 #include "session/KelvoSubsystem.h"
 #include "session/presets/CameraPreset.h"
 #include "session/presets/KelvoLightRig.h"
+#include "session/services/KelvoCloudFolders.h"
 
 KELVO_IMPLEMENT_CLASS(UKelvoRenderPipelineExecutor, "KelvoRenderPipelineExecutor", "/Script/KELVO")
 
@@ -230,5 +230,5 @@ void UKelvoRenderPipelineExecutor::OnExecutorFinishedImpl() {
   Hub->EmptyCurrentRenderPipelineSequences();
   Hub->OnRenderJobsStartFinish.Broadcast(false);
   if (Hub->IsRunningCloudMachine())
-    if (auto* Cloud = GameInstance->GetSubsystem<UKelvoCloudSubsystem>()) Cloud->UploadRenders(Hub->UserUID);
+    if (IKelvoCloudFolders* Cloud = Hub->GetCloudFolders()) Cloud->UploadRenders(Hub->UserUID);
 }
