@@ -186,4 +186,6 @@ void UKelvoSubsystem::SaveUserSettingsToFirebase() {
   if (UserUID.empty() || !bFullySignedIn || bAutomatedRendering || !CurrentRenderPipelineSequences.empty()) return;
   UWorld* World = GetWorld();
   if (auto* GameMode = Cast<AKelvoGameModeBase>(World ? World->GetAuthGameMode() : nullptr)) GameMode->SaveSettings();
+  // What was saved to the account is on disk too, should the program end abruptly.
+  SaveGame();
 }
