@@ -58,8 +58,12 @@ bool WriteColorwayFile(const USerializer& Serializer, const FString& Path) {
 
 FString MakeStoredTexturePath(const FString& CacheKey, const FString& ModelFolder) {
   if (ModelFolder.empty() || !FPaths::FileExists(CacheKey)) return CacheKey;
-  FString Relative = CacheKey;
-  if (!FPaths::MakePathRelativeTo(Relative, WithTrailingSlash(ModelFolder))) return CacheKey;
+  const FString Full = FPaths::ConvertRelativePathToFull(CacheKey);
+  const FString Folder = WithTrailingSlash(FPaths::ConvertRelativePathToFull(ModelFolder));
+  // A file picked from elsewhere is read back from where it is.
+  if (!StartsWith(Full, Folder) || !ResolvesInside(Full, Folder)) return Full;
+  FString Relative = Full;
+  if (!FPaths::MakePathRelativeTo(Relative, Folder)) return Full;
   return Relative;
 }
 
@@ -70,6 +74,17 @@ FString ResolveConfinedTexturePath(const FString& StoredPath, const FString& Mod
   if (!StartsWith(Full, Folder) || Full.size() == Folder.size()) return {};
   if (!ResolvesInside(Full, Folder)) return {};
   return Full;
+}
+
+FString ResolveStoredTexturePath(const FString& StoredPath, const FString& ModelFolder) {
+  if (StoredPath.empty()) return {};
+  if (FPaths::IsRelative(StoredPath)) return ResolveConfinedTexturePath(StoredPath, ModelFolder);
+  std::error_code Error;
+  const std::filesystem::path Path(StoredPath);
+  if (!std::filesystem::is_regular_file(Path, Error) || Error) return {};
+  const std::uintmax_t Size = std::filesystem::file_size(Path, Error);
+  if (Error || Size > MaxOutsideTextureBytes) return {};
+  return StoredPath;
 }
 
 }  // namespace kelvo::colorways

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <cstdint>
 // The colourway file beside a model: where it lives, how it is read and
 // written, and how texture paths inside it relate to the model's folder.
 
@@ -29,13 +31,23 @@ bool ReadColorwayFile(USerializer& Serializer, const FString& Path);
 // atomically: 8-bit when all of it is ASCII, else UTF-16 LE with BOM.
 bool WriteColorwayFile(const USerializer& Serializer, const FString& Path);
 
-// How a texture override is stored: its image-cache key, made relative to the
-// model's folder ("/"-joined, "../" per level up) when a file exists there;
-// the key unchanged for an embedded image or when no relative form exists.
+// The largest image file a colourway names outside the model's folder.
+inline constexpr std::uintmax_t MaxOutsideTextureBytes = std::uintmax_t(256) << 20;
+
+// How a texture override is stored: its image-cache key made relative to the
+// model's folder ("/"-joined) when the file lies inside that folder tree; the
+// file's absolute path when it lies elsewhere (the user picked it there); the
+// key unchanged for an embedded image or a path with no file behind it.
 FString MakeStoredTexturePath(const FString& CacheKey, const FString& ModelFolder);
 
 // The absolute path a stored texture path names inside the model's folder
 // tree; empty when it is absolute or leaves the tree (by ".." or a link).
 FString ResolveConfinedTexturePath(const FString& StoredPath, const FString& ModelFolder);
+
+// The file a stored texture path is read from: a relative path only inside
+// the model's folder tree, an absolute one only when it is a regular file of
+// at most MaxOutsideTextureBytes (never a folder, FIFO or device). Empty when
+// the path is refused.
+FString ResolveStoredTexturePath(const FString& StoredPath, const FString& ModelFolder);
 
 }  // namespace kelvo::colorways

@@ -257,14 +257,15 @@ void USectionMaterial::Load(USerializer* Serializer) {
     if (!Value || Value->Type != EJson::String) continue;
     const FString Stored = Value->AsString();
     // A texture the image cache already holds is used wherever it lies; a
-    // file is read only from inside the model's folder tree.
+    // relative path is read only from inside the model's folder tree, an
+    // absolute one only as a plain image file.
     const FString Resolved =
         FPaths::IsRelative(Stored) ? FPaths::ConvertRelativePathToFull(ModelFolder, Stored) : Stored;
     UTexture2D* Texture = Subject->ImagePathToTextureMap.FindRef(Resolved);
     if (!Texture) Texture = Subject->ImagePathToTextureMap.FindRef(Stored);
     if (!Texture) {
-      const FString Confined = kelvo::colorways::ResolveConfinedTexturePath(Stored, ModelFolder);
-      if (!Confined.empty()) Texture = Importer->LoadImage(Confined, false);
+      const FString File = kelvo::colorways::ResolveStoredTexturePath(Stored, ModelFolder);
+      if (!File.empty()) Texture = Importer->LoadImage(File, false);
     }
     if (Texture) OverriddenTextures.Add(FName(Key), Texture);
   }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <vector>
 
@@ -82,12 +84,41 @@ TEST_F(TexturePathTest, StoredPathsResolveOnlyInsideTheModelFolderTree) {
   EXPECT_EQ(ResolveConfinedTexturePath("tex/a.png", ""), "");
 }
 
-TEST_F(TexturePathTest, StoredTexturePathIsRelativeWhenTheFileExists) {
+TEST_F(TexturePathTest, StoredTexturePathIsRelativeInsideTheFolderAndAbsoluteElsewhere) {
   EXPECT_EQ(MakeStoredTexturePath(Model + "/tex/a.png", Model), "tex/a.png");
-  EXPECT_EQ(MakeStoredTexturePath(Temp / "up.png", Model), "../../up.png");
+  // Outside the folder, also through a link inside it: read back from where it is.
+  EXPECT_EQ(MakeStoredTexturePath(Temp / "up.png", Model), Temp / "up.png");
+  EXPECT_EQ(MakeStoredTexturePath(Model + "/link/b.png", Model), Model + "/link/b.png");
   // An embedded image's key, and a path with no file behind it, stay as they are.
   EXPECT_EQ(MakeStoredTexturePath("Image_0", Model), "Image_0");
   EXPECT_EQ(MakeStoredTexturePath(Model + "/tex/gone.png", Model), Model + "/tex/gone.png");
+}
+
+TEST_F(TexturePathTest, WhatIsStoredIsWhatIsReadBackAndOnlyAsAnImageFile) {
+  const FString Fifo = Temp / "outside/pipe.png";
+  ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+  struct Case {
+    FString Picked;
+    bool bReadBack;
+  };
+  const Case Cases[] = {
+      {Model + "/tex/a.png", true},   // inside: relative
+      {Temp / "outside/b.png", true},  // elsewhere: absolute
+      {Temp / "up.png", true},
+      {Fifo, false},
+      {Temp / "outside", false},  // a folder
+      {Temp / "outside/missing.png", false},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Picked);
+    const FString Stored = MakeStoredTexturePath(C.Picked, Model);
+    const FString Read = ResolveStoredTexturePath(Stored, Model);
+    EXPECT_EQ(Read.empty(), !C.bReadBack) << Stored;
+    if (C.bReadBack) EXPECT_EQ(std::filesystem::weakly_canonical(Read.c_str()),
+                               std::filesystem::weakly_canonical(C.Picked.c_str()));
+  }
+  EXPECT_EQ(ResolveStoredTexturePath("/dev/zero", Model), "");
+  EXPECT_EQ(ResolveStoredTexturePath("../up.png", Model), "") << "relative paths stay confined";
 }
 
 class ColorwayFileIoTest : public ::testing::Test {

@@ -363,7 +363,7 @@ TEST_F(ColorwayTest, EveryTruncationOfAFileReadsCleanly) {
   }
 }
 
-TEST_F(ColorwayTest, TextureFilesAreReadOnlyFromInsideTheModelFolder) {
+TEST_F(ColorwayTest, RelativeTexturePathsStayInsideTheModelFolderAndAbsoluteOnesAreReadBack) {
   ASSERT_TRUE(FFileHelper::SaveStringToFile("inside", ModelFolder() + "tex/in.png"));
   ASSERT_TRUE(FFileHelper::SaveStringToFile("outside", Temp / "outside.png"));
   auto* EmbeddedImage = NewObject<UTexture2D>(GetTransientPackage());
@@ -378,13 +378,16 @@ TEST_F(ColorwayTest, TextureFilesAreReadOnlyFromInsideTheModelFolder) {
   ASSERT_TRUE(Subject->LoadColorways());
   ASSERT_EQ(Subject->GetColorways().size(), 2u);
   const TMap<FName, UTexture2D*>& Textures = Section(Subject->GetColorways()[1], 0, 0)->OverriddenTextures;
-  EXPECT_EQ(Textures.GetKeys(), (std::vector<FName>{"Inside", "Embedded", "Cached"}));
+  EXPECT_EQ(Textures.GetKeys(), (std::vector<FName>{"Inside", "Absolute", "Embedded", "Cached"}));
   EXPECT_NE(Textures.FindRef("Inside"), nullptr);
   EXPECT_EQ(Subject->ImagePathToTextureMap.FindRef(ModelFolder() + "tex/in.png"), Textures.FindRef("Inside"));
   EXPECT_EQ(Textures.FindRef("Embedded"), EmbeddedImage);
-  // A texture already in the cache is reused whatever its path; no file outside is read.
+  // A texture already in the cache is reused whatever its path; a file the
+  // user picked outside the folder is read from its absolute path, and a
+  // relative path never climbs out of the folder.
   EXPECT_EQ(Textures.FindRef("Cached"), CachedOutside);
-  EXPECT_FALSE(Subject->ImagePathToTextureMap.Contains(Temp / "outside.png"));
+  EXPECT_EQ(Subject->ImagePathToTextureMap.FindRef(Temp / "outside.png"), Textures.FindRef("Absolute"));
+  EXPECT_FALSE(Textures.Contains("Escaping"));
 }
 
 TEST_F(ColorwayTest, WritesGoBesideTheModelAndAreHandedOnOnACloudMachine) {

@@ -280,7 +280,7 @@ TEST_F(SectionMaterialTest, LoadSkipsValuesOfTheWrongType) {
   EXPECT_TRUE(Seat->OverriddenVectors.IsEmpty());
 }
 
-TEST_F(SectionMaterialTest, OnlyOverridesAreSavedWithTexturesRelativeToTheModel) {
+TEST_F(SectionMaterialTest, OnlyOverridesAreSavedWithTexturesInsideTheModelFolderRelative) {
   // The model two folders below the folder of one texture, beside the folder of another.
   Subject->ModelFileName = ModelFolder() + "deep/er/chair.fbx";
   const FString Beside = ModelFolder() + "deep/er/textures/oak.png";
@@ -307,8 +307,9 @@ TEST_F(SectionMaterialTest, OnlyOverridesAreSavedWithTexturesRelativeToTheModel)
   Saved = SaveSection(Seat);
   const TSharedPtr<FJsonObject>* Stored = nullptr;
   ASSERT_TRUE(Saved->TryGetObjectField("Textures", Stored));
-  EXPECT_EQ(kelvo::json::WriteCondensed(**Stored),
-            R"({"Beside":"textures/oak.png","Far":"../../far.png","Inline":"Image_3","Loose":null,"Null":null})");
+  // A file outside the model's folder is kept by its absolute path, so that it comes back.
+  EXPECT_EQ(kelvo::json::WriteCondensed(**Stored), R"({"Beside":"textures/oak.png","Far":")" + TwoUp +
+                                                      R"(","Inline":"Image_3","Loose":null,"Null":null})");
   EXPECT_FALSE(Saved->HasField("Scalars"));
   EXPECT_FALSE(Saved->HasField("Vectors"));
 
