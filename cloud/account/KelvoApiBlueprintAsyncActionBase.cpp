@@ -66,14 +66,19 @@ FHttpRequestPtr UKelvoApiBlueprintAsyncActionBase::MakeRequest(const FString& En
   NewRequest->SetHeader("Content-Type", "application/json");
   if (!Settings.HttpCaFile.empty()) NewRequest->SetCaFile(Settings.HttpCaFile);
   NewRequest->SetMaxResponseBytes(kMaxReplyBytes);
+  // The stall time-out alone never ends a reply that trickles in a byte at a time.
+  NewRequest->SetTimeout(Settings.AccountRequestTimeoutSeconds);
   return NewRequest;
 }
 
-void UKelvoApiBlueprintAsyncActionBase::OnResponseReceived(FHttpRequestPtr /*InRequest*/, FHttpResponsePtr Response,
+void UKelvoApiBlueprintAsyncActionBase::OnResponseReceived(FHttpRequestPtr InRequest, FHttpResponsePtr Response,
                                                            bool bConnectedSuccessfully) {
   Request.reset();
   LastError = EKelvoApiReturnCode::Error;
-  if (!Response) return Fail();
+  if (!Response) {
+    AddNoReplyError(InRequest.get());
+    return Fail();
+  }
   USerializer* Reply = NewObject<USerializer>(this);
   const bool bJson = Reply->LoadFromString(Response->GetContentAsString());
   if (bConnectedSuccessfully && Response->GetResponseCode() == 200) {
@@ -92,6 +97,12 @@ void UKelvoApiBlueprintAsyncActionBase::AddErrorFromReply(const USerializer& Rep
   const TSharedPtr<FJsonValue> Text = (*Message)->TryGetField("message");
   if (!Text || Text->Type != EJson::String) return;
   AddError(Text->AsString());
+}
+
+void UKelvoApiBlueprintAsyncActionBase::AddNoReplyError(const FHttpRequest* FailedRequest) {
+  const FString Why = FailedRequest ? FailedRequest->GetErrorText() : FString();
+  AddError(Why.empty() ? FString("The account service did not answer")
+                       : "The account service did not answer: " + Why);
 }
 
 void UKelvoApiBlueprintAsyncActionBase::AddError(const FString& Message) {

@@ -51,6 +51,8 @@ class UKelvoApiBlueprintAsyncActionBase : public UBlueprintAsyncActionBase {
   // The reply's "message"."message" into the error list, when both are there.
   void AddErrorFromReply(const USerializer& Reply);
   void AddError(const FString& Message);
+  // After a request that got no reply: why (a time-out, a refused connection).
+  void AddNoReplyError(const FHttpRequest* FailedRequest);
   // OnFailure, then the action ends.
   void Fail();
 
