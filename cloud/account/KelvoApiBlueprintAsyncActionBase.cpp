@@ -35,6 +35,7 @@ void UKelvoApiBlueprintAsyncActionBase::InitAction(UKelvoSubsystem* InKelvoSubsy
 }
 
 void UKelvoApiBlueprintAsyncActionBase::Activate() {
+  LastFailureReason.clear();
   if (!KelvoSubsystem.IsValid()) {
     SetReadyToDestroy();
     OnFailure.Broadcast();
@@ -76,7 +77,7 @@ void UKelvoApiBlueprintAsyncActionBase::OnResponseReceived(FHttpRequestPtr InReq
   Request.reset();
   LastError = EKelvoApiReturnCode::Error;
   if (!Response) {
-    AddNoReplyError(InRequest.get());
+    NoteNoReply(InRequest.get());
     return Fail();
   }
   USerializer* Reply = NewObject<USerializer>(this);
@@ -99,13 +100,14 @@ void UKelvoApiBlueprintAsyncActionBase::AddErrorFromReply(const USerializer& Rep
   AddError(Text->AsString());
 }
 
-void UKelvoApiBlueprintAsyncActionBase::AddNoReplyError(const FHttpRequest* FailedRequest) {
+void UKelvoApiBlueprintAsyncActionBase::NoteNoReply(const FHttpRequest* FailedRequest) {
   const FString Why = FailedRequest ? FailedRequest->GetErrorText() : FString();
-  AddError(Why.empty() ? FString("The account service did not answer")
-                       : "The account service did not answer: " + Why);
+  LastFailureReason = Why.empty() ? FString("The account service did not answer")
+                                  : "The account service did not answer: " + Why;
 }
 
 void UKelvoApiBlueprintAsyncActionBase::AddError(const FString& Message) {
+  LastFailureReason = Message;
   if (UKelvoSubsystem* Hub = KelvoSubsystem.Get()) Hub->GetErrorManager()->AddNewError(GetErrorType(), Message);
 }
 

@@ -31,7 +31,7 @@ EKelvoApiReturnCode UKelvoLogIn::HandleResponse(USerializer* Serializer) {
   if (!Serializer->ReadString("status", Status)) return EKelvoApiReturnCode::Error;
   if (!Serializer->ReadString("token", Token) || Token.empty()) {
     // Without a token no later request can be made for this user.
-    AddError("The sign-in reply holds no token");
+    LastFailureReason = "The sign-in reply holds no token";
     return EKelvoApiReturnCode::NoUserId;
   }
   Serializer->ReadBool("RenderNode", bRenderNode);
@@ -60,7 +60,7 @@ void UKelvoLogIn::OnProfileResponse(FHttpRequestPtr InRequest, FHttpResponsePtr 
   ProfileRequest.reset();
   LastError = EKelvoApiReturnCode::Error;
   if (!Response) {
-    AddNoReplyError(InRequest.get());
+    NoteNoReply(InRequest.get());
     return Fail();
   }
   USerializer* Reply = NewObject<USerializer>(this);

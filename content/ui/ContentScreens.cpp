@@ -73,7 +73,8 @@ void UWBP_LogIn::OnLogInFailed() {
   const UGameInstance* GameInstance = GetGameInstance();
   UKelvoSubsystem* Hub = GameInstance ? GameInstance->GetSubsystem<UKelvoSubsystem>() : nullptr;
   if (!Hub || !Hub->IsAutomatedRendering()) return;  // the screen stays for another try
-  const FString Reason = Hub->GetErrorManager()->GetRecentError(EErrorType::Login).ErrorMessage;
+  FString Reason = UKelvoApiBlueprintAsyncActionBase::GetLastFailureReason();
+  if (Reason.empty()) Reason = Hub->GetErrorManager()->GetRecentError(EErrorType::Login).ErrorMessage;
   EndUnattendedRun(Reason.empty() ? FString("sign-in failed") : "sign-in failed: " + Reason);
 }
 

@@ -170,7 +170,8 @@ void UKelvoRenderPipelineExecutor::OnMoviePipelineFinished(const FMoviePipelineO
   if (!Output.bSuccess) OnExecutorErrored(Pipeline, true, "Render job '" + GetCurrentJob()->JobName + "' failed");
   // An unattended run tells whoever started it where its files are.
   if (const UKelvoSubsystem* Hub = GetHub(); Hub && Hub->IsAutomatedRendering() && Output.bSuccess) {
-    for (const FString& File : Output.GetOutputFiles()) std::printf("kelvo: rendered %s\n", kelvo::str::EscapeForTerminal(File, 4096).c_str());
+    for (const FString& File : Output.GetOutputFiles())
+      std::printf("kelvo: rendered %s\n", kelvo::str::EscapeForTerminal(File, 4096).c_str());
     std::fflush(stdout);
   }
   RestoreStateAfterRender();

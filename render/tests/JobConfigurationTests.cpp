@@ -102,12 +102,12 @@ TEST_F(JobConfiguration, ResolutionIsClampedAndNonPositiveSizesAreRefused) {
     for (const FLogLine& Line : Log.GetLines()) {
       if (Line.Verbosity != ELogVerbosity::Warning) continue;
       ++Warnings;
-      EXPECT_NE(Line.Message.find(kelvo::str::Printf("asks for %d x %d; it renders at %d x %d", *Case.ResX, *Case.ResY,
-                                                     Case.X, Case.Y)),
+      EXPECT_NE(Line.Message.find(kelvo::str::Printf("asks for %d x %d; it renders at %d x %d", Job.GetResX(),
+                                                     Job.GetResY(), Case.X, Case.Y)),
                 FString::npos)
           << Line.Message;
     }
-    const bool bClamped = Case.ResX && (*Case.ResX != Case.X || *Case.ResY != Case.Y);
+    const bool bClamped = Job.GetResX() != Case.X || Job.GetResY() != Case.Y;
     EXPECT_EQ(Warnings, bClamped ? 1 : 0);
   }
 }

@@ -64,8 +64,9 @@ TEST_F(PlatformMiscTest, PerUserConfigDirFollowsXdgThenHome) {
   ::setenv("XDG_CONFIG_HOME", "/xdg/config", 1);
   EXPECT_EQ(FPlatformMisc::PerUserConfigDir(), "/xdg/config/kelvo/");
   ::unsetenv("XDG_CONFIG_HOME");
-  if (const char* Home = std::getenv("HOME"); Home && *Home)
+  if (const char* Home = std::getenv("HOME"); Home && *Home) {
     EXPECT_NE(FPlatformMisc::PerUserConfigDir().find("/.config/kelvo/"), FString::npos);
+  }
   if (OldXdg) ::setenv("XDG_CONFIG_HOME", SavedXdg.c_str(), 1);
 }
 
