@@ -4,6 +4,8 @@
 
 #include "content/KelvoContent.h"
 #include "engine/core/CommandLine.h"
+#include "engine/core/Paths.h"
+#include "engine/core/TerminalText.h"
 #include "engine/core/String.h"
 #include "engine/framework/EngineLoop.h"
 #include "engine/framework/GameThreadQueue.h"
@@ -14,6 +16,7 @@
 #include "session/KelvoGameModeBase.h"
 #include "session/KelvoModule.h"
 #include "session/KelvoSubsystem.h"
+#include "session/SettingsFileCheck.h"
 
 namespace kelvo::app {
 namespace {
@@ -32,6 +35,20 @@ void QueueExecCmds(const FString& CommandLine) {
   }
 }
 
+// The headless program has nobody to fix a settings file it cannot read: it
+// says which file and why, and ends, instead of idling.
+bool CheckSettingsFile(const FString& CommandLine) {
+  FString Path;
+  if (!FParse::Value(CommandLine, "-Settings=", Path) || Path.empty()) return true;
+  FPaths::NormalizeFilename(Path);
+  Path = FPaths::ConvertRelativePathToFull(Path);
+  const FString Why = kelvo::session::WhySettingsFileCannotBeRead(Path);
+  if (Why.empty()) return true;
+  std::fprintf(stderr, "kelvo: the settings file %s cannot be read: %s\n",
+               kelvo::str::EscapeForTerminal(Path).c_str(), kelvo::str::EscapeForTerminal(Why).c_str());
+  return false;
+}
+
 }  // namespace
 
 int RunKelvo(int argc, char** argv) {
@@ -43,7 +60,10 @@ int RunKelvo(int argc, char** argv) {
 
   FEngineLoop Loop;
   Loop.PreInit(argc, argv);
+  if (!CheckSettingsFile(FCommandLine::Get())) return 1;
   FEngineLoopConfig Config;
+  // A run waiting for a reply or idle sleeps between frames; renders still run flat out.
+  Config.bRealTimePacing = true;
   Config.GameInstanceClass = UKelvoGameInstance::StaticClass();
   Config.GameModeClass = kelvo::content::GameModeClass();
   Config.Modules = {"KELVO", "KelvoRender"};

@@ -71,7 +71,9 @@ function(kelvo_tests target)
   gtest_discover_tests(${target}
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300)
+      PROPERTIES TIMEOUT 300
+                 # The machine id and other per-user state stay inside the build folder.
+                 ENVIRONMENT "KELVO_USER_CONFIG_DIR=${CMAKE_BINARY_DIR}/test-user-config/")
 endfunction()
 
 if(KELVO_BUILD_TESTS)

@@ -11,11 +11,43 @@
 
 namespace kelvo::content {
 
+namespace {
+
+FString AsFolder(FString Dir) {
+  if (!Dir.empty() && Dir.back() != '/') Dir += '/';
+  return Dir;
+}
+
+// The folder of the running executable, ending with "/"; empty when unknown.
+FString ExecutableFolder() {
+  std::error_code Error;
+  const std::filesystem::path Exe = std::filesystem::read_symlink("/proc/self/exe", Error);
+  if (Error || Exe.empty()) return {};
+  return AsFolder(Exe.parent_path().string());
+}
+
+bool HoldsContent(const FString& Root) {
+  std::error_code Error;
+  return std::filesystem::is_directory(Root + "Game", Error);
+}
+
+}  // namespace
+
+// Env KELVO_CONTENT_DIR; else, beside the executable, ../share/kelvo/content/
+// (installed) or content/; else the source tree's content/ (a developer's build).
 FString GetContentRoot() {
-  const char* FromEnv = std::getenv("KELVO_CONTENT_DIR");
-  FString Root = (FromEnv && *FromEnv) ? FString(FromEnv) : FString(KELVO_CONTENT_ROOT);
-  if (!Root.empty() && Root.back() != '/') Root += '/';
-  return Root;
+  if (const char* FromEnv = std::getenv("KELVO_CONTENT_DIR"); FromEnv && *FromEnv) return AsFolder(FromEnv);
+  // Installed: <prefix>/bin/kelvo with <prefix>/share/kelvo/content; or content/ beside a moved executable.
+  if (const FString Exe = ExecutableFolder(); !Exe.empty()) {
+    for (const FString& Candidate : {Exe + "../share/kelvo/content/", Exe + "content/"})
+      if (HoldsContent(Candidate)) {
+        std::error_code Error;
+        const std::filesystem::path Canonical = std::filesystem::weakly_canonical(Candidate, Error);
+        return AsFolder(Error ? Candidate : Canonical.string());
+      }
+  }
+  // The developer's build runs from the source tree.
+  return AsFolder(KELVO_CONTENT_ROOT);
 }
 
 void RegisterContent() {

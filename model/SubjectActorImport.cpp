@@ -32,13 +32,25 @@ bool IsSave(EDirectoryChangeAction Action) {
   return Action == EDirectoryChangeAction::Modified || Action == EDirectoryChangeAction::Added;
 }
 
+void ReportImportFailure(const FString& FileName, const FString& Why) {
+  KELVO_LOG(LogKelvo, Warning, "The model %s cannot be imported: %s", FileName.c_str(), Why.c_str());
+}
+
 }  // namespace
 
 FString ASubjectActor::ImportScene(FString FileName, bool bReimport) {
   UKelvoSubsystem* Hub = UKelvoSubsystem::Get(this);
   if (FileName.empty()) FileName = GetModelOpenFileName(Hub ? Hub->LastFileName : FString());
   if (FileName.empty()) return FString();
-  if (!FPaths::FileExists(FileName)) return FileName;
+  if (!FPaths::FileExists(FileName)) {
+    std::error_code Error;
+    const std::filesystem::file_status Status = std::filesystem::status(FileName, Error);
+    ReportImportFailure(FileName,
+                        !std::filesystem::exists(Status)      ? "it does not exist"
+                        : std::filesystem::is_directory(Status) ? "it is a folder"
+                                                                : "it is not a regular file");
+    return FileName;
+  }
 
   CallFunctionByName<void()>("PreSubjectChange");
   if (!bReimport) SetActorTransform(FTransform::Identity());
@@ -51,18 +63,24 @@ FString ASubjectActor::ImportScene(FString FileName, bool bReimport) {
   ExtraModelLoadFiles.clear();
 
   UClass* ImporterClass = UImporter::FindImporterClass(Extension);
-  if (!ImporterClass) KELVO_LOG(LogKelvo, Warning, "No importer reads \"%s\" files", Extension.c_str());
+  if (!ImporterClass)
+    ReportImportFailure(ModelFileName, kelvo::str::Printf("no importer reads \"%s\" files", Extension.c_str()));
   // Without an importer the model stays empty but still gets its finishing pass.
   UImporter* Importer = NewObject<UImporter>(this, ImporterClass);
+  bool bImported = false;
   if (Importer) {
     Importer->FileName = ModelFileName;
     Importer->Subject = this;
-    Importer->Import();
+    bImported = Importer->Import() && ImporterClass;
+    if (!bImported && ImporterClass) ReportImportFailure(ModelFileName, "the importer could not read it");
     Importer->Finalize();
     // Used once. It is not marked as garbage: the components it made may
     // live inside it, owned by this actor through it.
   }
 
+  // An unattended job must not take an empty studio for its model: without a
+  // name the render sees that nothing was imported and fails.
+  if (!bImported && Hub && Hub->IsAutomatedRendering()) ModelFileName.clear();
   if (Hub) Hub->SetLastFileName(FileName);
   WatchModelFolder();
   MeasureBounds(true);

@@ -1,5 +1,6 @@
 #include "session/InstallationSettings.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/core/FileHelper.h"
@@ -38,6 +39,26 @@ TOptional<FString> Lookup(const char* Variable, const FJsonObject* File, const F
   return Member->AsString();
 }
 
+// A positive number of seconds from the variable or the file's member (text or number); else the default.
+double AccountRequestTimeout(const FJsonObject* File) {
+  FString Text;
+  if (TOptional<FString> Value = FromEnvironment(FInstallationSettings::AccountRequestTimeoutVariable)) {
+    Text = std::move(*Value);
+  } else if (const TSharedPtr<FJsonValue> Member = File ? File->TryGetField("AccountRequestTimeout") : nullptr) {
+    if (Member->Type == EJson::Number) Text = kelvo::str::Printf("%.17g", Member->AsNumber());
+    else if (Member->Type == EJson::String) Text = Member->AsString();
+  }
+  if (Text.empty()) return FInstallationSettings::DefaultAccountRequestTimeoutSeconds;
+  char* End = nullptr;
+  const double Seconds = std::strtod(Text.c_str(), &End);
+  if (End == Text.c_str() || *End != '\0' || !(Seconds > 0) || !std::isfinite(Seconds)) {
+    KELVO_LOG(LogKelvo, Warning, "AccountRequestTimeout is not a positive number of seconds; %g s is used",
+              FInstallationSettings::DefaultAccountRequestTimeoutSeconds);
+    return FInstallationSettings::DefaultAccountRequestTimeoutSeconds;
+  }
+  return Seconds;
+}
+
 }  // namespace
 
 FInstallationSettings FInstallationSettings::Load() {
@@ -48,5 +69,6 @@ FInstallationSettings FInstallationSettings::Load() {
     Settings.AllPacksCompany = std::move(*Company);
   Settings.AccountApiBaseUrl = Lookup(AccountApiBaseUrlVariable, File.get(), "AccountApiBaseUrl").value_or("");
   Settings.HttpCaFile = Lookup(HttpCaFileVariable, File.get(), "HttpCaFile").value_or("");
+  Settings.AccountRequestTimeoutSeconds = AccountRequestTimeout(File.get());
   return Settings;
 }

@@ -30,4 +30,11 @@ class FInstallationSettings {
   FString AccountApiBaseUrl;
   // PEM file of the authorities HTTPS peers are checked against; empty trusts the system's.
   FString HttpCaFile;
+
+  // Account requests: the longest one request may take, in seconds, however
+  // slowly its reply trickles in ("AccountRequestTimeout": a positive number,
+  // as text or a number).
+  static constexpr const char* AccountRequestTimeoutVariable = "KELVO_ACCOUNT_REQUEST_TIMEOUT";
+  static constexpr double DefaultAccountRequestTimeoutSeconds = 120;
+  double AccountRequestTimeoutSeconds = DefaultAccountRequestTimeoutSeconds;
 };

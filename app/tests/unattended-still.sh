@@ -10,6 +10,8 @@ build="$1"
 root="$2"
 out="$(mktemp -d "${TMPDIR:-/tmp}/kelvo-e2e.XXXXXX")"
 trap 'rm -rf -- "$out"' EXIT
+# The machine id stays in this run's folder, not the user's configuration.
+export KELVO_USER_CONFIG_DIR="$out/UserConfig/"
 
 # The example job, written into this run's folder.
 python3 - "$root/examples/still-render.json" "$out" "$root" <<'PY'

@@ -35,6 +35,7 @@ void UKelvoApiBlueprintAsyncActionBase::InitAction(UKelvoSubsystem* InKelvoSubsy
 }
 
 void UKelvoApiBlueprintAsyncActionBase::Activate() {
+  LastFailureReason.clear();
   if (!KelvoSubsystem.IsValid()) {
     SetReadyToDestroy();
     OnFailure.Broadcast();
@@ -66,14 +67,19 @@ FHttpRequestPtr UKelvoApiBlueprintAsyncActionBase::MakeRequest(const FString& En
   NewRequest->SetHeader("Content-Type", "application/json");
   if (!Settings.HttpCaFile.empty()) NewRequest->SetCaFile(Settings.HttpCaFile);
   NewRequest->SetMaxResponseBytes(kMaxReplyBytes);
+  // The stall time-out alone never ends a reply that trickles in a byte at a time.
+  NewRequest->SetTimeout(Settings.AccountRequestTimeoutSeconds);
   return NewRequest;
 }
 
-void UKelvoApiBlueprintAsyncActionBase::OnResponseReceived(FHttpRequestPtr /*InRequest*/, FHttpResponsePtr Response,
+void UKelvoApiBlueprintAsyncActionBase::OnResponseReceived(FHttpRequestPtr InRequest, FHttpResponsePtr Response,
                                                            bool bConnectedSuccessfully) {
   Request.reset();
   LastError = EKelvoApiReturnCode::Error;
-  if (!Response) return Fail();
+  if (!Response) {
+    NoteNoReply(InRequest.get());
+    return Fail();
+  }
   USerializer* Reply = NewObject<USerializer>(this);
   const bool bJson = Reply->LoadFromString(Response->GetContentAsString());
   if (bConnectedSuccessfully && Response->GetResponseCode() == 200) {
@@ -94,7 +100,14 @@ void UKelvoApiBlueprintAsyncActionBase::AddErrorFromReply(const USerializer& Rep
   AddError(Text->AsString());
 }
 
+void UKelvoApiBlueprintAsyncActionBase::NoteNoReply(const FHttpRequest* FailedRequest) {
+  const FString Why = FailedRequest ? FailedRequest->GetErrorText() : FString();
+  LastFailureReason = Why.empty() ? FString("The account service did not answer")
+                                  : "The account service did not answer: " + Why;
+}
+
 void UKelvoApiBlueprintAsyncActionBase::AddError(const FString& Message) {
+  LastFailureReason = Message;
   if (UKelvoSubsystem* Hub = KelvoSubsystem.Get()) Hub->GetErrorManager()->AddNewError(GetErrorType(), Message);
 }
 

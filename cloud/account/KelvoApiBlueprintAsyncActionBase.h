@@ -27,6 +27,11 @@ class UKelvoApiBlueprintAsyncActionBase : public UBlueprintAsyncActionBase {
 
   // The outcome of the most recent account reply of any action.
   static EKelvoApiReturnCode GetLastError() { return LastError; }
+  // Why the most recent action failed, in a few words, for a run that must
+  // say it (an unattended one); empty when it gave no reason. The error list
+  // keeps only the service's own messages; this also names failures without
+  // one (no reply, a time-out, a reply without a token).
+  static const FString& GetLastFailureReason() { return LastFailureReason; }
 
  protected:
   UKelvoApiBlueprintAsyncActionBase() = default;
@@ -51,11 +56,14 @@ class UKelvoApiBlueprintAsyncActionBase : public UBlueprintAsyncActionBase {
   // The reply's "message"."message" into the error list, when both are there.
   void AddErrorFromReply(const USerializer& Reply);
   void AddError(const FString& Message);
+  // After a request that got no reply: why (a time-out, a refused connection).
+  static void NoteNoReply(const FHttpRequest* FailedRequest);
   // OnFailure, then the action ends.
   void Fail();
 
   TWeakObjectPtr<UKelvoSubsystem> KelvoSubsystem;
   static inline EKelvoApiReturnCode LastError = EKelvoApiReturnCode::Success;
+  static inline FString LastFailureReason;
 
  private:
   void OnResponseReceived(FHttpRequestPtr InRequest, FHttpResponsePtr Response, bool bConnectedSuccessfully);

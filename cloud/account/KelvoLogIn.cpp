@@ -29,7 +29,11 @@ void UKelvoLogIn::WriteRequestBody(USerializer* Serializer) {
 EKelvoApiReturnCode UKelvoLogIn::HandleResponse(USerializer* Serializer) {
   FString Status;
   if (!Serializer->ReadString("status", Status)) return EKelvoApiReturnCode::Error;
-  if (!Serializer->ReadString("token", Token)) return EKelvoApiReturnCode::NoUserId;
+  if (!Serializer->ReadString("token", Token) || Token.empty()) {
+    // Without a token no later request can be made for this user.
+    LastFailureReason = "The sign-in reply holds no token";
+    return EKelvoApiReturnCode::NoUserId;
+  }
   Serializer->ReadBool("RenderNode", bRenderNode);
   RequestProfile();
   return EKelvoApiReturnCode::Success;
@@ -51,11 +55,14 @@ void UKelvoLogIn::RequestProfile() {
   Request->ProcessRequest();
 }
 
-void UKelvoLogIn::OnProfileResponse(FHttpRequestPtr /*InRequest*/, FHttpResponsePtr Response,
+void UKelvoLogIn::OnProfileResponse(FHttpRequestPtr InRequest, FHttpResponsePtr Response,
                                     bool bConnectedSuccessfully) {
   ProfileRequest.reset();
   LastError = EKelvoApiReturnCode::Error;
-  if (!Response) return Fail();
+  if (!Response) {
+    NoteNoReply(InRequest.get());
+    return Fail();
+  }
   USerializer* Reply = NewObject<USerializer>(this);
   const bool bJson = Reply->LoadFromString(Response->GetContentAsString());
   if (!bJson) return Fail();

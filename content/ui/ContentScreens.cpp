@@ -5,11 +5,13 @@
 
 #include "cloud/account/KelvoLogIn.h"
 #include "engine/core/Log.h"
+#include "engine/core/TerminalText.h"
 #include "engine/framework/Engine.h"
 #include "engine/framework/CineCameraComponent.h"
 #include "engine/framework/GameInstance.h"
 #include "engine/framework/World.h"
 #include "model/SubjectActor.h"
+#include "session/InstallationSettings.h"
 #include "session/KelvoSubsystem.h"
 #include "session/errors/ErrorManager.h"
 #include "session/presets/CameraCurve.h"
@@ -23,6 +25,28 @@ KELVO_IMPLEMENT_CLASS(ABP_KelvoGameMode, "BP_KelvoGameMode_C", "/Game/Blueprints
 
 // ---------------------------------------------------------------- log-in screen
 
+namespace {
+
+// One line for whoever started the run, then the run ends with 1. The reason
+// may hold a service's text: it is escaped.
+void EndUnattendedRun(const FString& Reason) {
+  std::fprintf(stderr, "kelvo: %s\n", kelvo::str::EscapeForTerminal(Reason).c_str());
+  if (UGameEngine* Engine = GEngine()) Engine->RequestExit(1);
+}
+
+FString NoRememberedPasswordReason(const UKelvoSubsystem& Hub) {
+  constexpr const char* Remedy = "run tools/remember-user with this installation's pass phrase first";
+  if (!FInstallationSettings::Load().PassPhrase)
+    return kelvo::str::Printf("no remembered password: this installation has no pass phrase (%s); %s",
+                              FInstallationSettings::PassPhraseVariable, Remedy);
+  if (Hub.UserName.empty()) return kelvo::str::Printf("no remembered user: %s", Remedy);
+  return kelvo::str::Printf(
+      "no remembered password for %s (none stored, or stored under another pass phrase): %s",
+      Hub.UserName.c_str(), Remedy);
+}
+
+}  // namespace
+
 void UWBP_LogIn::RegisterFunctions(UClass& Class) {
   Class.AddFunction<void(UObject*)>(AutoLoginEvent, [](UObject* Self) { static_cast<UWBP_LogIn*>(Self)->OnAutoLogin(); });
   Class.AddMemberFunction("OnLogInFailed", &UWBP_LogIn::OnLogInFailed);
@@ -31,7 +55,12 @@ void UWBP_LogIn::RegisterFunctions(UClass& Class) {
 bool UWBP_LogIn::OnAutoLogin() {
   const UGameInstance* GameInstance = GetGameInstance();
   UKelvoSubsystem* Hub = GameInstance ? GameInstance->GetSubsystem<UKelvoSubsystem>() : nullptr;
-  if (!Hub || Hub->UserName.empty() || Hub->Password.empty()) return false;
+  if (!Hub) return false;
+  if (Hub->UserName.empty() || Hub->Password.empty()) {
+    // An unattended run has nobody to type a password: without one it cannot sign in, so it ends.
+    if (Hub->IsAutomatedRendering()) EndUnattendedRun(NoRememberedPasswordReason(*Hub));
+    return false;
+  }
   UKelvoLogIn* Action = UKelvoLogIn::KelvoLogIn(Hub);
   if (!Action) return false;
   Action->OnFailure.AddDynamic(this, "OnLogInFailed");
@@ -44,9 +73,9 @@ void UWBP_LogIn::OnLogInFailed() {
   const UGameInstance* GameInstance = GetGameInstance();
   UKelvoSubsystem* Hub = GameInstance ? GameInstance->GetSubsystem<UKelvoSubsystem>() : nullptr;
   if (!Hub || !Hub->IsAutomatedRendering()) return;  // the screen stays for another try
-  const FString Reason = Hub->GetErrorManager()->GetRecentError(EErrorType::Login).ErrorMessage;
-  std::fprintf(stderr, "kelvo: sign-in failed%s%s\n", Reason.empty() ? "" : ": ", Reason.c_str());
-  if (UGameEngine* Engine = GEngine()) Engine->RequestExit(1);
+  FString Reason = UKelvoApiBlueprintAsyncActionBase::GetLastFailureReason();
+  if (Reason.empty()) Reason = Hub->GetErrorManager()->GetRecentError(EErrorType::Login).ErrorMessage;
+  EndUnattendedRun(Reason.empty() ? FString("sign-in failed") : "sign-in failed: " + Reason);
 }
 
 // ---------------------------------------------------------------- pawn

@@ -4,6 +4,12 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "engine/core/TerminalText.h"
+
+namespace {
+constexpr std::size_t kMaxEchoedBytes = 16 * 1024;
+}  // namespace
+
 const char* LexToString(ELogVerbosity verbosity) noexcept {
   switch (verbosity) {
     case ELogVerbosity::Error: return "Error";
@@ -42,7 +48,8 @@ void FLog::Write(std::string_view category, ELogVerbosity verbosity, std::string
   {
     std::lock_guard lock(Mutex);
     if (bEchoToStderr && verbosity <= MaxVerbosity) {
-      const FString text = line.ToString();
+      // Messages carry outside text (service replies, file names): no control character reaches the terminal.
+      const FString text = kelvo::str::EscapeForTerminal(line.ToString(), kMaxEchoedBytes);
       std::fprintf(stderr, "%s\n", text.c_str());
     }
     sinks = Sinks;  // a sink may log or remove itself

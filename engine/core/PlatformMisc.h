@@ -5,7 +5,13 @@
 
 struct FPlatformMisc {
   // This machine's id for the current user: 32 lower-case hexadecimal digits,
-  // made at random the first time and kept in the per-user settings file
-  // (GGameUserSettingsIni, section "Platform"). Empty when it cannot be kept.
+  // made at random the first time (or taken over from the saved folder's
+  // GGameUserSettingsIni, where older versions kept it) and kept in
+  // PerUserConfigDir() + "Machine.ini", section "Platform", so that every
+  // saved folder of this user presents the same machine. Empty when it cannot be kept.
   static FString GetLoginId();
+  // The user's configuration folder of the program, outside any saved folder,
+  // ending with "/": $KELVO_USER_CONFIG_DIR, else $XDG_CONFIG_HOME/kelvo/, else
+  // ~/.config/kelvo/; empty without any of them.
+  static FString PerUserConfigDir();
 };

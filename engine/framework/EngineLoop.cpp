@@ -1,7 +1,6 @@
 #include "engine/framework/EngineLoop.h"
 
 #include <chrono>
-#include <thread>
 
 #include "engine/core/CommandLine.h"
 #include "engine/core/Log.h"
@@ -9,6 +8,7 @@
 #include "engine/framework/CoreDelegates.h"
 #include "engine/framework/Engine.h"
 #include "engine/framework/GameInstance.h"
+#include "engine/framework/FullSpeedTicks.h"
 #include "engine/framework/GameMode.h"
 #include "engine/framework/GameThreadQueue.h"
 #include "engine/framework/GameViewportClient.h"
@@ -87,14 +87,25 @@ void FEngineLoop::Tick() {
   CollectGarbage();
   ++FrameCount;
 
-  if (Config.bRealTimePacing) {
-    NextFrameTime += Config.FixedDeltaSeconds;
-    const double wait = NextFrameTime - FPlatformTime::Seconds();
-    if (wait > 0)
-      std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-    else
-      NextFrameTime = FPlatformTime::Seconds();  // too far behind: do not race to catch up
+  // Paced: the loop sleeps until the next frame is due, waking early for tasks
+  // posted to the game thread; while something wants full speed (a render),
+  // frames follow one another at once.
+  if (!Config.bRealTimePacing) return;
+  const double now = FPlatformTime::Seconds();
+  if (const UGameEngine* engine = GetEngine(); FFullSpeedTicks::IsWanted() || (engine && engine->IsExitRequested())) {
+    NextFrameTime = now;
+    return;
   }
+  NextFrameTime += Config.FixedDeltaSeconds;
+  if (NextFrameTime <= now) {
+    NextFrameTime = now;  // too far behind: do not race to catch up
+    return;
+  }
+  // Asleep until the next frame is due, or earlier when a task (an HTTP reply,
+  // a finished import) is posted to the game thread.
+  const auto wait = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(NextFrameTime - now));
+  FGameThreadQueue::Get().WaitForTasksUntil(std::chrono::steady_clock::now() + wait);
 }
 
 int32 FEngineLoop::Run(uint64 maxFrames) {

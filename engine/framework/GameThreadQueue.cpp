@@ -12,6 +12,12 @@ void FGameThreadQueue::Post(std::function<void()> task) {
   if (!task) return;
   const std::lock_guard lock(Mutex);
   Tasks.push_back(std::move(task));
+  TaskPosted.notify_all();
+}
+
+void FGameThreadQueue::WaitForTasksUntil(std::chrono::steady_clock::time_point Deadline) {
+  std::unique_lock lock(Mutex);
+  TaskPosted.wait_until(lock, Deadline, [this] { return !Tasks.empty(); });
 }
 
 std::size_t FGameThreadQueue::Drain() {

@@ -2,6 +2,8 @@
 // Work handed to the game thread: any thread posts, the engine loop runs the
 // tasks once a frame on the game thread.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -24,8 +26,11 @@ class FGameThreadQueue {
   // Drops every waiting task without running it.
   void Discard();
   std::size_t Num() const;
+  // Game thread: returns when a task is waiting or at Deadline, whichever is first.
+  void WaitForTasksUntil(std::chrono::steady_clock::time_point Deadline);
 
  private:
   mutable std::mutex Mutex;
+  std::condition_variable TaskPosted;
   std::vector<std::function<void()>> Tasks;
 };

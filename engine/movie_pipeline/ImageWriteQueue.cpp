@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/core/OutputFile.h"
 #include "engine/image/ImageEncoder.h"
 #include "engine/tasks/ThreadPool.h"
 
@@ -45,22 +46,6 @@ TOptional<std::vector<uint8>> EncodePng(const FImagePixelData& data, FString& er
   return FImageEncoder::EncodePNG(view, &error);
 }
 
-bool WriteFile(const FString& path, const std::vector<uint8>& bytes, FString& error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    error = "cannot open '" + path + "' for writing";
-    return false;
-  }
-  const bool bWritten = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool bClosed = std::fclose(file) == 0;
-  if (!bWritten || !bClosed) {
-    error = "cannot write '" + path + "'";
-    std::remove(path.c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 FImageWriteQueue& FImageWriteQueue::Get() {
@@ -85,7 +70,7 @@ bool FImageWriteQueue::WriteImage(FImageWriteTask& Task, FString& OutError) {
   }
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
   TOptional<std::vector<uint8>> encoded = EncodePng(*Task.PixelData, OutError);
-  return encoded && WriteFile(Task.Filename, *encoded, OutError);
+  return encoded && kelvo::file::WriteOutputFile(Task.Filename, *encoded, OutError);
 }
 
 // Owns its task and deletes itself once it ran or was abandoned.

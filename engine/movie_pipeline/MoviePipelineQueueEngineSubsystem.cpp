@@ -1,6 +1,7 @@
 #include "engine/movie_pipeline/MoviePipelineQueueEngineSubsystem.h"
 
 #include "engine/core/Log.h"
+#include "engine/framework/FullSpeedTicks.h"
 #include "engine/movie_pipeline/MoviePipelineExecutorBase.h"
 #include "engine/movie_pipeline/MoviePipelineQueue.h"
 
@@ -13,7 +14,10 @@ void UMoviePipelineQueueEngineSubsystem::Initialize(FSubsystemCollectionBase& Co
 }
 
 void UMoviePipelineQueueEngineSubsystem::Deinitialize() {
-  if (UMoviePipelineExecutorBase* executor = ActiveExecutor.Get()) executor->OnExecutorFinishedDelegate.RemoveAll(this);
+  if (UMoviePipelineExecutorBase* executor = ActiveExecutor.Get()) {
+    executor->OnExecutorFinishedDelegate.RemoveAll(this);
+    FFullSpeedTicks::Remove();
+  }
   ActiveExecutor.Reset();
   Super::Deinitialize();
 }
@@ -38,6 +42,8 @@ bool UMoviePipelineQueueEngineSubsystem::RenderQueueWithExecutorInstance(UMovieP
     return false;
   }
   ActiveExecutor = InExecutor;
+  // The frames of a render follow one another as fast as they can, not the wall clock.
+  FFullSpeedTicks::Add();
   InExecutor->OnExecutorFinishedDelegate.AddUObject(this, &UMoviePipelineQueueEngineSubsystem::OnExecutorFinished);
   InExecutor->Execute(GetQueue());
   return true;
@@ -54,5 +60,6 @@ void UMoviePipelineQueueEngineSubsystem::OnExecutorFinished(UMoviePipelineExecut
   if (InExecutor != ActiveExecutor.Get()) return;
   InExecutor->OnExecutorFinishedDelegate.RemoveAll(this);
   ActiveExecutor.Reset();
+  FFullSpeedTicks::Remove();
   OnRenderFinished.Broadcast(InExecutor, bSuccess);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/ConsoleManager.h"
+#include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/movie_pipeline/MoviePipelineAntiAliasingSetting.h"
 #include "engine/movie_pipeline/MoviePipelineColorSetting.h"
@@ -50,6 +51,10 @@ void FitOutput(UMoviePipelineOutputSetting& Output, const FRenderJob& Job, const
     return Value ? std::clamp(*Value, 0, UKelvoRenderPipelineLibrary::MaxResolution) : Default;
   };
   Output.OutputResolution = FIntPoint(Clamped(Job.ResX, 1920), Clamped(Job.ResY, 1080));
+  if (Output.OutputResolution.X != Job.GetResX() || Output.OutputResolution.Y != Job.GetResY())
+    KELVO_LOG(LogKelvoRender, Warning, "Render job '%s' asks for %d x %d; it renders at %d x %d, at most %d per side",
+              Job.GetName().c_str(), Job.GetResX(), Job.GetResY(), Output.OutputResolution.X,
+              Output.OutputResolution.Y, UKelvoRenderPipelineLibrary::MaxResolution);
   if (Job.OutputFile) {
     const FString& File = *Job.OutputFile;
     Output.OutputDirectory = DirectoryOverride.empty() ? FPaths::GetPath(File) : DirectoryOverride;

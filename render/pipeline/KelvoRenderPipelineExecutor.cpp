@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/core/TerminalText.h"
 #include "engine/framework/CoreDelegates.h"
 #include "engine/framework/Engine.h"
 #include "engine/framework/GameInstance.h"
@@ -111,6 +113,13 @@ void UKelvoRenderPipelineExecutor::OnMapLoadFinished() {
   if (bJobReported) return;
   UWorld* World = UKelvoRenderPipelineLibrary::GetGameWorld();
   if (!World) return FailCurrentJob("there is no game world to render in");
+  // An unattended job whose model did not import would render the empty studio as a success.
+  if (auto* Job = Cast<UKelvoRenderPipelineExecutorJob>(GetCurrentJob());
+      Job && Hub && Hub->IsAutomatedRendering() && !Job->ModelFileName.empty()) {
+    const FString Wanted = FPaths::ConvertRelativePathToFull(Job->ModelFileName);
+    if (Hub->GetSubjectModelFileName() != Wanted)
+      return FailCurrentJob("the model " + kelvo::str::EscapeForTerminal(Wanted) + " could not be imported");
+  }
 
   UMoviePipelineExecutorJob* CurrentJob = GetCurrentJob();
   if (auto* Job = Cast<UKelvoRenderPipelineExecutorJob>(CurrentJob); Job && Hub) {
@@ -161,7 +170,8 @@ void UKelvoRenderPipelineExecutor::OnMoviePipelineFinished(const FMoviePipelineO
   if (!Output.bSuccess) OnExecutorErrored(Pipeline, true, "Render job '" + GetCurrentJob()->JobName + "' failed");
   // An unattended run tells whoever started it where its files are.
   if (const UKelvoSubsystem* Hub = GetHub(); Hub && Hub->IsAutomatedRendering() && Output.bSuccess) {
-    for (const FString& File : Output.GetOutputFiles()) std::printf("kelvo: rendered %s\n", File.c_str());
+    for (const FString& File : Output.GetOutputFiles())
+      std::printf("kelvo: rendered %s\n", kelvo::str::EscapeForTerminal(File, 4096).c_str());
     std::fflush(stdout);
   }
   RestoreStateAfterRender();

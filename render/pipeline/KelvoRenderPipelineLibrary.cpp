@@ -66,6 +66,13 @@ FString UKelvoRenderPipelineLibrary::CheckRenderJob(const FRenderJob& InJob) {
     return kelvo::str::Printf("Render job '%s' skipped: its resolution %d x %d is not positive", Name.c_str(),
                               InJob.GetResX(), InJob.GetResY());
   }
+  if (InJob.OutputFile) {
+    // "" or "renders/" would write a hidden ".png" or a file with no name.
+    const FString& File = *InJob.OutputFile;
+    if (File.empty() || FPaths::GetBaseFilename(File).empty())
+      return kelvo::str::Printf("Render job '%s' skipped: its OutputFile \"%s\" names no file", Name.c_str(),
+                                File.c_str());
+  }
   if (InJob.GetType() == ERenderJobTypeEnum::RT_MOVIE) {
     if (NotPositive(InJob.FrameRate))
       return kelvo::str::Printf("Render job '%s' skipped: its frame rate %d is not positive", Name.c_str(),

@@ -97,7 +97,28 @@ TEST_F(JobConfiguration, ResolutionIsClampedAndNonPositiveSizesAreRefused) {
       continue;
     }
     EXPECT_EQ(Output(Queued).OutputResolution, FIntPoint(Case.X, Case.Y));
+    // A clamped size says so once, with both sizes.
+    int32 Warnings = 0;
+    for (const FLogLine& Line : Log.GetLines()) {
+      if (Line.Verbosity != ELogVerbosity::Warning) continue;
+      ++Warnings;
+      EXPECT_NE(Line.Message.find(kelvo::str::Printf("asks for %d x %d; it renders at %d x %d", Job.GetResX(),
+                                                     Job.GetResY(), Case.X, Case.Y)),
+                FString::npos)
+          << Line.Message;
+    }
+    const bool bClamped = Job.GetResX() != Case.X || Job.GetResY() != Case.Y;
+    EXPECT_EQ(Warnings, bClamped ? 1 : 0);
   }
+}
+
+TEST_F(JobConfiguration, OutputFilesThatNameNoFileAreRefused) {
+  for (const char* File : {"", "/renders/", "renders/"}) {
+    EXPECT_NE(Library::CheckRenderJob(Still(File)).find("names no file"), FString::npos) << File;
+    FScopedLogCapture Log;
+    EXPECT_EQ(Add(Still(File)), nullptr) << File;
+  }
+  EXPECT_EQ(Library::CheckRenderJob(Still("/renders/.hidden.png")), "") << "a name, even a hidden one";
 }
 
 TEST_F(JobConfiguration, OutputFolderAndNameComeFromTheOutputFileOrTheOverride) {

@@ -10,6 +10,7 @@
 #include "cloud/account/KelvoSaveSettings.h"
 #include "engine/core/Log.h"
 #include "engine/framework/Engine.h"
+#include "session/InstallationSettings.h"
 #include "session/errors/ErrorManager.h"
 #include "session/tests/KelvoTestEngine.h"
 #include "session/tests/ScopedEnv.h"
@@ -351,6 +352,39 @@ TEST_F(AccountActionTest, RefusedAndBrokenRepliesFailWithAnErrorEntryOnlyForMess
     } else {
       EXPECT_TRUE(List.empty());
     }
+  }
+}
+
+// What an unattended run prints when the sign-in fails; the error list keeps only the service's messages.
+TEST_F(AccountActionTest, EveryFailedSignInHasAReason) {
+  struct FCase {
+    const char* What;
+    json Rule;
+    const char* Reason;  // a part of GetLastFailureReason
+    bool bEntry;
+  };
+  const FCase Cases[] = {
+      {"an empty token", {{"status", 200}, {"body", R"({"status": "ok", "token": ""})"}}, "holds no token", false},
+      {"a dropped connection", {{"status", 200}, {"drop", true}}, "The account service did not answer", false},
+      {"a reply slower than the total time-out", {{"status", 200}, {"delayMs", 3000}, {"body", "{}"}}, "imed out",
+       false},
+      {"a refusal with a message", {{"status", 401}, {"body", R"({"message": {"message": "Locked"}})"}}, "Locked",
+       true},
+  };
+  const FScopedEnv Timeout(FInstallationSettings::AccountRequestTimeoutVariable, "0.5");
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    StartEngine("");
+    ASSERT_TRUE(Service.Reset());
+    json Rule = Case.Rule;
+    Rule["path"] = "auth/login";
+    Rule["times"] = 1;
+    ASSERT_TRUE(Service.Script(Rule));
+    EXPECT_EQ(SignIn().Failures, 1);
+    EXPECT_TRUE(Hub->UserID.empty());
+    const FString Reason = UKelvoApiBlueprintAsyncActionBase::GetLastFailureReason();
+    EXPECT_NE(Reason.find(Case.Reason), FString::npos) << Reason;
+    EXPECT_EQ(Errors().size(), Case.bEntry ? 1u : 0u);
   }
 }
 
