@@ -9,6 +9,7 @@
 #include "engine/movie_pipeline/MoviePipelineStencilLayerScope.h"
 #include "engine/movie_pipeline/MoviePipeline.h"
 #include "engine/movie_pipeline/MoviePipelineMasterConfig.h"
+#include "render/pipeline/HdrBackdrop.h"
 #include "render/pipeline/KelvoRenderPipelineLibrary.h"
 #include "render/pipeline/KelvoRenderPipelineSetting.h"
 #include "session/KelvoSubsystem.h"
@@ -74,6 +75,8 @@ void UKelvoRenderPipelineDeferredPass::SetupRenderScene(kelvo::renderer::FRender
   if (!Hub->GetHdrRow(RowId, Row)) {
     Error = "there is no HDR row '" + RowId + "'";
   } else if (EnvironmentCache.Fill(Row, InOutScene.Environment, Error)) {
+    // The scene placed the projection geometry; the row says its shape and height.
+    if (InOutScene.Backdrop.IsValid()) kelvo::render::ApplyHdrRow(Row, InOutScene.Backdrop);
     return;
   }
   // The scene's own environment, if it has one, stays.
