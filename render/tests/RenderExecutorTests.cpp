@@ -169,6 +169,7 @@ TEST_F(RenderExecutorTest, APathTracedStillRefusesASampleCountBelowOneFromTheRen
   StillConfig->FindOrAddSetting<UKelvoRenderPipelineDeferredPass_PathTracer>();
   StillConfig->FindOrAddSetting<UKelvoRenderPipelineSetting>()->PathTraceSpatialSamples = 0;
   std::vector<FString> Errors;
+  FScopedLogCapture Capture;
   Hub->RenderJobs({Still("none")});
   auto* Subsystem = GEngine()->GetEngineSubsystem<UMoviePipelineQueueEngineSubsystem>();
   ASSERT_NE(Subsystem->GetActiveExecutor(), nullptr);
@@ -176,8 +177,8 @@ TEST_F(RenderExecutorTest, APathTracedStillRefusesASampleCountBelowOneFromTheRen
       [&](UMoviePipelineExecutorBase*, UMoviePipeline*, bool, FString Reason) { Errors.push_back(Reason); });
   ASSERT_TRUE(TickUntil([this] { return RenderFinished(); })) << "the render never finished";
   EXPECT_FALSE(FPaths::FileExists(Dir / "none.png")) << "no image from a refused sample count";
-  ASSERT_FALSE(Errors.empty());
-  EXPECT_NE(Errors.front().find("PathTraceSpatialSamples is 0"), FString::npos) << Errors.front();
+  EXPECT_FALSE(Errors.empty()) << "the job failed";
+  EXPECT_TRUE(Capture.Contains("PathTraceSpatialSamples is 0; the path tracer needs at least 1 sample per pixel"));
 }
 
 }  // namespace
