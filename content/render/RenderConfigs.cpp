@@ -13,7 +13,7 @@ UMoviePipelineMasterConfig* UContentRenderConfigs::MakeStillConfig(UObject* Oute
   auto* Config = NewObject<UMoviePipelineMasterConfig>(Outer, FName("StillConfig"));
   Config->FindOrAddSetting<UKelvoRenderPipelineDeferredPass>();
   Config->FindOrAddSetting<UKelvoMoviePipelineOutput_PNG>();
-  Config->FindOrAddSetting<UKelvoRenderPipelineSetting>();
+  Config->FindOrAddSetting<UKelvoRenderPipelineSetting>()->PathTraceSpatialSamples = StillPathTraceSamples;
   Config->FindOrAddSetting<UMoviePipelineAntiAliasingSetting>()->SpatialSampleCount = StillSpatialSamples;
   return Config;
 }
@@ -23,7 +23,7 @@ UMoviePipelineMasterConfig* UContentRenderConfigs::MakeMovieConfig(UObject* Oute
   // library refuses movie jobs before they reach this configuration.
   auto* Config = NewObject<UMoviePipelineMasterConfig>(Outer, FName("MovieConfig"));
   Config->FindOrAddSetting<UKelvoRenderPipelineDeferredPass>();
-  Config->FindOrAddSetting<UKelvoRenderPipelineSetting>();
+  Config->FindOrAddSetting<UKelvoRenderPipelineSetting>()->PathTraceSpatialSamples = MoviePathTraceSamples;
   return Config;
 }
 

@@ -15,6 +15,9 @@ class UContentRenderConfigs : public UGameInstanceSubsystem {
 
   // Anti-aliasing samples of a still.
   static constexpr int32 StillSpatialSamples = 4;
+  // Path-traced samples per pixel of a still's frame and of a movie's.
+  static constexpr int32 StillPathTraceSamples = 64;
+  static constexpr int32 MoviePathTraceSamples = 16;
 
   // "/Game/Render/StillConfig" and "/Game/Render/MovieConfig".
   static UMoviePipelineMasterConfig* MakeStillConfig(UObject* Outer);

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "engine/core/ConsoleManager.h"
+#include "engine/core/Log.h"
 #include "engine/framework/World.h"
 #include "engine/movie_pipeline/MoviePipeline.h"
 #include "engine/movie_pipeline/MoviePipelineStencilLayerScope.h"
+#include "engine/renderer/RendererConsoleVariables.h"
 
 // The renderers arrive with the renderer library; until a build has them a
 // pass that needs one fails its job with a message.
@@ -34,8 +36,9 @@ using kelvo::renderer::FRenderSettings;
 
 namespace {
 
-FAutoConsoleVariable CVarPathTracingSamplesPerPixel("r.PathTracing.SamplesPerPixel", 1,
-                                                    "Path-traced samples per pixel of each movie pipeline sample.");
+FAutoConsoleVariable CVarPathTracingSamplesPerPixel(
+    "r.PathTracing.SamplesPerPixel", 1,
+    "Path-traced samples per pixel of a frame, shared out over the frame's sample passes.");
 FAutoConsoleVariable CVarPathTracingMaxBounces("r.PathTracing.MaxBounces", 8,
                                                "The most bounces a path of the path-traced pass takes.");
 
@@ -60,7 +63,26 @@ bool IsMoviePipelinePathTracerAvailable() {
 #endif
 }
 
-UMoviePipelineDeferredPassBase::UMoviePipelineDeferredPassBase() : PassIdentifier("FinalImage") {}
+UMoviePipelineDeferredPassBase::UMoviePipelineDeferredPassBase() : PassIdentifier("FinalImage") {
+  // Configurations set GPU-renderer variables for every pass; accept them quietly.
+  kelvo::renderer::RegisterInertConsoleVariables();
+}
+
+bool UMoviePipelineDeferredPassBase::GetPathTracingSettings(int32& OutSamplesPerPixel, int32& OutMaxBounces,
+                                                            FString& OutError) const {
+  OutSamplesPerPixel = CVarPathTracingSamplesPerPixel->GetInt();
+  OutMaxBounces = CVarPathTracingMaxBounces->GetInt();
+  if (OutSamplesPerPixel < 1) {
+    OutError = kelvo::str::Printf("r.PathTracing.SamplesPerPixel is %d; the path tracer needs at least 1 sample per pixel",
+                                  OutSamplesPerPixel);
+    return false;
+  }
+  if (OutMaxBounces < 0) {
+    OutError = kelvo::str::Printf("r.PathTracing.MaxBounces is %d; the bounce limit cannot be negative", OutMaxBounces);
+    return false;
+  }
+  return true;
+}
 
 UMoviePipelineDeferredPass_PathTracer::UMoviePipelineDeferredPass_PathTracer() { PassIdentifier.Name = "PathTracer"; }
 
@@ -92,6 +114,7 @@ void UMoviePipelineDeferredPass_PathTracer::GetViewShowFlags(FEngineShowFlags& O
 void UMoviePipelineDeferredPassBase::SetupImpl(const FMoviePipelineRenderPassInitSettings& InPassInitSettings) {
   BackbufferResolution = InPassInitSettings.BackbufferResolution;
   Accumulators.clear();
+  Progress = std::make_unique<kelvo::renderer::FRenderProgress>(PassIdentifier.Name);
 #if defined(KELVO_MOVIE_PIPELINE_HAS_RASTERIZER)
   Rasterizer = std::make_unique<kelvo::renderer::FRasterizer>();
 #endif
@@ -102,6 +125,7 @@ void UMoviePipelineDeferredPassBase::SetupImpl(const FMoviePipelineRenderPassIni
 
 void UMoviePipelineDeferredPassBase::TeardownImpl() {
   Accumulators.clear();
+  Progress.reset();
   Rasterizer.reset();
   PathTracer.reset();
 }
@@ -167,16 +191,33 @@ bool UMoviePipelineDeferredPassBase::RenderView(const FMoviePipelineRenderPassMe
   settings.Width = InSampleState.BackbufferSize.X;
   settings.Height = InSampleState.BackbufferSize.Y;
   settings.Seed = InSampleState.FrameSeed;
+  const int32 passIndex = InSampleState.GetSampleIndex();
+  const int32 passCount = std::max(1, InSampleState.GetSampleCount());
   if (bPathTrace) {
-    settings.SamplesPerPixel = std::max(1, CVarPathTracingSamplesPerPixel->GetInt());
-    settings.MaxBounces = std::max(0, CVarPathTracingMaxBounces->GetInt());
-    settings.Seed = InSampleState.FrameSeed + static_cast<uint32>(InSampleState.GetSampleIndex()) * 7919u;
+    int32 frameSamples = 1;
+    if (!GetPathTracingSettings(frameSamples, settings.MaxBounces, OutError)) return false;
+    // Every pass renders an equal share; together they walk one sample sequence.
+    settings.SamplesPerPixel = (frameSamples + passCount - 1) / passCount;
+    settings.TemporalSampleIndex = passIndex;
   } else {
     // One jittered sample per call; the jitter walks the sample sequence.
     settings.SpatialSamples = 1;
-    settings.TemporalSampleIndex = IsAntiAliasingSupported() ? InSampleState.GetSampleIndex() : 0;
+    settings.TemporalSampleIndex = IsAntiAliasingSupported() ? passIndex : 0;
   }
-  return renderer->Render(scene, settings, OutImage, OutError);
+  using FClock = kelvo::renderer::FRenderProgress::FClock;
+  const auto printLine = [](const FString& line) {
+    if (!line.empty()) KELVO_LOG(LogMovieRenderPipeline, Display, "%s", line.c_str());
+  };
+  kelvo::renderer::FRenderProgress* progress = InSampleState.bDiscardResult ? nullptr : Progress.get();
+  if (progress) {
+    if (InSampleState.IsFirstSample()) progress->BeginFrame(passCount, FClock::now());
+    settings.Progress = [progress, passIndex, &printLine](float fraction) {
+      printLine(progress->PassProgress(passIndex, fraction, FClock::now()));
+    };
+  }
+  const bool bRendered = renderer->Render(scene, settings, OutImage, OutError);
+  if (bRendered && progress) printLine(progress->PassFinished(passIndex, FClock::now()));
+  return bRendered;
 }
 
 FMoviePipelineSampleAccumulator& UMoviePipelineDeferredPassBase::AccumulatorFor(const FMoviePipelinePassIdentifier& InPass) {

@@ -14,6 +14,7 @@
 #include "engine/core/Name.h"
 #include "engine/movie_pipeline/MoviePipelineRenderPass.h"
 #include "engine/movie_pipeline/MoviePipelineSampleAccumulator.h"
+#include "engine/renderer/RenderProgress.h"
 
 class UPrimitiveComponent;
 class UWorld;
@@ -38,6 +39,11 @@ class UMoviePipelineDeferredPassBase : public UMoviePipelineRenderPass {
   virtual void GetViewShowFlags(FEngineShowFlags& OutShowFlags, EViewModeIndex& OutViewModeIndex) const;
   // The world's scene is gathered; this adds what the world does not hold.
   virtual void SetupRenderScene(kelvo::renderer::FRenderScene& InOutScene) const { (void)InOutScene; }
+  // Path-traced samples per pixel of a whole frame (shared out over the
+  // frame's sample passes) and the bounce limit: "r.PathTracing.SamplesPerPixel"
+  // and "r.PathTracing.MaxBounces". False, with Error, for a sample count
+  // below 1 or a negative bounce limit.
+  virtual bool GetPathTracingSettings(int32& OutSamplesPerPixel, int32& OutMaxBounces, FString& OutError) const;
 
   FMoviePipelinePassIdentifier PassIdentifier;
   bool bAccumulatorIncludesAlpha = false;
@@ -69,6 +75,7 @@ class UMoviePipelineDeferredPassBase : public UMoviePipelineRenderPass {
  private:
   FMoviePipelineSampleAccumulator& AccumulatorFor(const FMoviePipelinePassIdentifier& InPass);
 
+  std::unique_ptr<kelvo::renderer::FRenderProgress> Progress;
   std::unique_ptr<kelvo::renderer::IRenderer> Rasterizer;
   std::unique_ptr<kelvo::renderer::IRenderer> PathTracer;
   std::vector<std::pair<FMoviePipelinePassIdentifier, FMoviePipelineSampleAccumulator>> Accumulators;
@@ -79,7 +86,7 @@ class UMoviePipelineDeferredPass : public UMoviePipelineDeferredPassBase {
   KELVO_CLASS(UMoviePipelineDeferredPass, UMoviePipelineDeferredPassBase)
 };
 
-// The path-traced pass: samples per pixel of each render and the bounce limit
+// The path-traced pass: samples per pixel of a frame and the bounce limit
 // come from "r.PathTracing.SamplesPerPixel" and "r.PathTracing.MaxBounces".
 class UMoviePipelineDeferredPass_PathTracer : public UMoviePipelineDeferredPassBase {
   KELVO_CLASS(UMoviePipelineDeferredPass_PathTracer, UMoviePipelineDeferredPassBase)

@@ -4,6 +4,8 @@
 // Z up, X forward, left-handed), so the rasteriser and the path tracer draw
 // the same thing from the same data.
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -110,6 +112,26 @@ struct FRenderEnvironment {
   bool IsValid() const noexcept { return Width > 0 && Height > 0 && Pixels && Pixels->size() == size_t(Width) * size_t(Height); }
 };
 
+// The projection geometry of an HDR environment (an HDRI backdrop): a ground
+// under the model with a dome or a box around it, onto which the environment
+// is projected as seen from a point ProjectionHeight above the ground's
+// centre, so that the ground shows the environment's floor. Only the camera
+// sees it; the ground catches the model's shadow (it shows the projected
+// environment darkened by the share of light the model takes from it).
+// Box and BoxSharp are drawn alike (sharp edges).
+enum class EBackdropShape : uint8 { None, Dome, Box, BoxSharp };
+
+struct FRenderBackdrop {
+  EBackdropShape Shape = EBackdropShape::None;
+  FVec3f Center{0, 0, 0};          // centre of the ground
+  float Radius = 5000.0f;          // cm: the dome's radius, half the box's side (the box is a cube)
+  float ProjectionHeight = 170.0f;  // cm above the ground
+  bool IsValid() const noexcept {
+    return Shape != EBackdropShape::None && std::isfinite(Radius) && Radius > 0.0f && std::isfinite(ProjectionHeight) &&
+           std::isfinite(Center.X) && std::isfinite(Center.Y) && std::isfinite(Center.Z);
+  }
+};
+
 struct FRenderCamera {
   FVec3f Position{0, 0, 0};
   FVec3f Forward{1, 0, 0};
@@ -130,6 +152,7 @@ struct FRenderScene {
   std::vector<FRenderMaterial> Materials;
   std::vector<FRenderLight> Lights;
   FRenderEnvironment Environment;
+  FRenderBackdrop Backdrop;  // drawn only where the environment is visible to the camera
   FRenderCamera Camera;
 };
 
@@ -142,6 +165,9 @@ struct FRenderSettings {
   uint32 Seed = 0;            // the same seed gives the same image
   int32 Threads = 0;          // 0 = all hardware threads
   int32 TemporalSampleIndex = 0;  // sub-pixel jitter sequence position
+  // Called from the render's worker threads with the fraction of the image
+  // done so far (0..1); may be empty.
+  std::function<void(float)> Progress;
 };
 
 // Linear colour with straight (not premultiplied) alpha = 1, plus the

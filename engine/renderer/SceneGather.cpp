@@ -8,6 +8,7 @@
 #include "engine/core/FileHelper.h"
 #include "engine/framework/Actor.h"
 #include "engine/framework/LightComponent.h"
+#include "engine/renderer/HDRIBackdrop.h"
 #include "engine/framework/ProceduralMeshComponent.h"
 #include "engine/framework/World.h"
 #include "engine/image/ImageDecoder.h"
@@ -187,6 +188,8 @@ bool GatherRenderScene(const UWorld& World, const FMinimalViewInfo& View, FRende
   bool bHaveSky = false;
   for (AActor* Actor : World.GetActors()) {
     if (!IsValid(Actor) || Actor->IsHidden()) continue;
+    if (const auto* Backdrop = Cast<AHDRIBackdrop>(Actor); Backdrop && !Out.Backdrop.IsValid())
+      Out.Backdrop = Backdrop->ToRenderBackdrop();
     const bool bByLayer = !Options.StencilLayer.IsNone();
     const bool bInLayer =
         bByLayer && std::find(Actor->Layers.begin(), Actor->Layers.end(), Options.StencilLayer) != Actor->Layers.end();

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
+#include "engine/core/ConsoleManager.h"
 #include "engine/core/Log.h"
 #include "engine/framework/GameInstance.h"
 #include "engine/framework/World.h"
 #include "engine/movie_pipeline/MoviePipelineStencilLayerScope.h"
+#include "engine/movie_pipeline/MoviePipeline.h"
+#include "engine/movie_pipeline/MoviePipelineMasterConfig.h"
+#include "render/pipeline/HdrBackdrop.h"
 #include "render/pipeline/KelvoRenderPipelineLibrary.h"
+#include "render/pipeline/KelvoRenderPipelineSetting.h"
 #include "session/KelvoSubsystem.h"
 
 KELVO_IMPLEMENT_CLASS(UKelvoRenderPipelineDeferredPass, "KelvoRenderPipelineDeferredPass", "/Script/KELVO")
@@ -70,6 +75,8 @@ void UKelvoRenderPipelineDeferredPass::SetupRenderScene(kelvo::renderer::FRender
   if (!Hub->GetHdrRow(RowId, Row)) {
     Error = "there is no HDR row '" + RowId + "'";
   } else if (EnvironmentCache.Fill(Row, InOutScene.Environment, Error)) {
+    // The scene placed the projection geometry; the row says its shape and height.
+    if (InOutScene.Backdrop.IsValid()) kelvo::render::ApplyHdrRow(Row, InOutScene.Backdrop);
     return;
   }
   // The scene's own environment, if it has one, stays.
@@ -88,4 +95,36 @@ void UKelvoRenderPipelineDeferredPass_PathTracer::GetViewShowFlags(FEngineShowFl
   OutShowFlags = FEngineShowFlags();
   OutShowFlags.PathTracing = true;
   OutViewModeIndex = EViewModeIndex::VMI_PathTracing;
+}
+
+bool UKelvoRenderPipelineDeferredPass_PathTracer::GetPathTracingSettings(int32& OutSamplesPerPixel,
+                                                                         int32& OutMaxBounces,
+                                                                         FString& OutError) const {
+  const UMoviePipeline* Pipeline = GetPipeline();
+  const UMoviePipelineMasterConfig* Config = Pipeline ? Pipeline->GetPipelineMasterConfig() : nullptr;
+  const UKelvoRenderPipelineSetting* Kelvo = Config ? Config->FindSetting<UKelvoRenderPipelineSetting>() : nullptr;
+  if (!Kelvo) return Super::GetPathTracingSettings(OutSamplesPerPixel, OutMaxBounces, OutError);
+  // A variable still at its registered default was not chosen by anyone.
+  const auto UserValue = [](const char* Name, int32& InOutValue) {
+    const IConsoleVariable* Variable = IConsoleManager::Get().FindConsoleVariable(Name);
+    if (Variable && Variable->GetSetBy() != ECVF_SetByConstructor) InOutValue = Variable->GetInt();
+    return Variable && Variable->GetSetBy() != ECVF_SetByConstructor;
+  };
+  OutSamplesPerPixel = Kelvo->PathTraceSpatialSamples;
+  OutMaxBounces = Kelvo->PathTraceMaxBounces;
+  const bool bSamplesFromVariable = UserValue("r.PathTracing.SamplesPerPixel", OutSamplesPerPixel);
+  const bool bBouncesFromVariable = UserValue("r.PathTracing.MaxBounces", OutMaxBounces);
+  if (OutSamplesPerPixel < 1) {
+    OutError = kelvo::str::Printf("%s is %d; the path tracer needs at least 1 sample per pixel",
+                                  bSamplesFromVariable ? "r.PathTracing.SamplesPerPixel" : "PathTraceSpatialSamples",
+                                  OutSamplesPerPixel);
+    return false;
+  }
+  if (OutMaxBounces < 0) {
+    OutError = kelvo::str::Printf("%s is %d; the bounce limit cannot be negative",
+                                  bBouncesFromVariable ? "r.PathTracing.MaxBounces" : "PathTraceMaxBounces",
+                                  OutMaxBounces);
+    return false;
+  }
+  return true;
 }

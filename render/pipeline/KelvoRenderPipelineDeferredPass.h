@@ -44,4 +44,9 @@ class UKelvoRenderPipelineDeferredPass_PathTracer : public UKelvoRenderPipelineD
   void GetViewShowFlags(FEngineShowFlags& OutShowFlags, EViewModeIndex& OutViewModeIndex) const override;
   bool IsAntiAliasingSupported() const override { return false; }
   int32 GetOutputFileSortingOrder() const override { return 2; }
+  // The configuration's PathTraceSpatialSamples and PathTraceMaxBounces; a
+  // console variable set by the user ("r.PathTracing.SamplesPerPixel",
+  // "r.PathTracing.MaxBounces") overrides its field. Refuses a sample count
+  // below 1 and a negative bounce limit.
+  bool GetPathTracingSettings(int32& OutSamplesPerPixel, int32& OutMaxBounces, FString& OutError) const override;
 };

@@ -294,6 +294,19 @@ TEST_F(JobConfiguration, ConsoleVariablesWarmUpAndTheUntouchedDefault) {
   EXPECT_EQ(Default->FindSetting<UKelvoRenderPipelineDeferredPass>(), nullptr);
 }
 
+TEST_F(JobConfiguration, EveryConsoleVariableTheConfigurationSetsIsAcceptedQuietly) {
+  UKelvoRenderPipelineExecutorJob* Cloud = Add(Still(), false, false, "", /*bCloud=*/true);
+  ASSERT_NE(Cloud, nullptr);
+  auto* Setting = Cloud->GetConfiguration()->FindSetting<UMoviePipelineConsoleVariableSetting>();
+  ASSERT_NE(Setting, nullptr);
+  for (const auto& [Name, Value] : Setting->ConsoleVariables)
+    EXPECT_NE(IConsoleManager::Get().FindConsoleVariable(Name), nullptr) << Name << " is not registered";
+  FScopedLogCapture Log;
+  Setting->SetupForPipeline(nullptr);
+  Setting->TeardownForPipeline(nullptr);
+  EXPECT_FALSE(Log.Contains("no such variable"));
+}
+
 TEST_F(JobConfiguration, QueueJobsCarryTheJobsNamesAndFlags) {
   FRenderJob Job = Still();
   Job.bAutoFrame = true;

@@ -15,6 +15,7 @@
 #include "engine/movie_pipeline/MoviePipelineDeferredPasses.h"
 #include "engine/movie_pipeline/MoviePipelineExecutorJob.h"
 #include "render/pipeline/KelvoRenderPipelineDeferredPass.h"
+#include "render/pipeline/KelvoRenderPipelineSetting.h"
 #include "render/pipeline/KelvoRenderPipelineExecutor.h"
 #include "engine/core/Log.h"
 #include "engine/framework/GameInstance.h"
@@ -146,6 +147,7 @@ TEST_F(RenderExecutorTest, JobsThatCannotRenderAreSkippedAndNotCounted) {
 TEST_F(RenderExecutorTest, APathTracedJobRendersOnlyWithAPathTracer) {
   AddSubject();
   StillConfig->FindOrAddSetting<UKelvoRenderPipelineDeferredPass_PathTracer>();
+  StillConfig->FindOrAddSetting<UKelvoRenderPipelineSetting>()->PathTraceSpatialSamples = 4;
   std::vector<FString> Errors;
   Hub->RenderJobs({Still("traced")});
   auto* Subsystem = GEngine()->GetEngineSubsystem<UMoviePipelineQueueEngineSubsystem>();
@@ -159,6 +161,24 @@ TEST_F(RenderExecutorTest, APathTracedJobRendersOnlyWithAPathTracer) {
   }
   EXPECT_FALSE(FPaths::FileExists(Dir / "traced.png")) << "nothing else is rendered in its place";
   ASSERT_FALSE(Errors.empty());
+}
+
+TEST_F(RenderExecutorTest, APathTracedStillRefusesASampleCountBelowOneFromTheRenderSetting) {
+  if (!IsMoviePipelinePathTracerAvailable()) GTEST_SKIP() << "this build has no path tracer";
+  AddSubject();
+  StillConfig->FindOrAddSetting<UKelvoRenderPipelineDeferredPass_PathTracer>();
+  StillConfig->FindOrAddSetting<UKelvoRenderPipelineSetting>()->PathTraceSpatialSamples = 0;
+  std::vector<FString> Errors;
+  FScopedLogCapture Capture;
+  Hub->RenderJobs({Still("none")});
+  auto* Subsystem = GEngine()->GetEngineSubsystem<UMoviePipelineQueueEngineSubsystem>();
+  ASSERT_NE(Subsystem->GetActiveExecutor(), nullptr);
+  Subsystem->GetActiveExecutor()->OnExecutorErroredDelegate.AddLambda(
+      [&](UMoviePipelineExecutorBase*, UMoviePipeline*, bool, FString Reason) { Errors.push_back(Reason); });
+  ASSERT_TRUE(TickUntil([this] { return RenderFinished(); })) << "the render never finished";
+  EXPECT_FALSE(FPaths::FileExists(Dir / "none.png")) << "no image from a refused sample count";
+  EXPECT_FALSE(Errors.empty()) << "the job failed";
+  EXPECT_TRUE(Capture.Contains("PathTraceSpatialSamples is 0; the path tracer needs at least 1 sample per pixel"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/renderer/Backdrop.h"
 #include "engine/renderer/pathtracer/LightSampler.h"
 #include "engine/renderer/pathtracer/MaterialShading.h"
 
@@ -27,7 +28,13 @@ FVec3f OffsetRayOrigin(const FVec3f& P, const FVec3f& Ng, const FVec3f& Wi) {
 FPathIntegrator::FPathIntegrator(const FRenderScene& InScene, const FPathTracerScene& InTraced,
                                  const FTextureSet& InTextures, const FEnvironmentSampler& InEnvironment,
                                  int32 InMaxBounces)
-    : Scene(InScene), Traced(InTraced), Textures(InTextures), Environment(InEnvironment), MaxBounces(InMaxBounces) {}
+    : Scene(InScene),
+      Traced(InTraced),
+      Textures(InTextures),
+      Environment(InEnvironment),
+      MaxBounces(InMaxBounces),
+      // Even, so that every 2D sample of a vertex is a pair of the sampler.
+      VertexDimensions(8u + 2u * uint32(InScene.Lights.size())) {}
 
 float FPathIntegrator::Visibility(const FVec3f& P, const FVec3f& Ng, const FVec3f& Wi, float Distance) const {
   FVec3f Origin = OffsetRayOrigin(P, Ng, Wi);
@@ -51,8 +58,12 @@ float FPathIntegrator::Visibility(const FVec3f& P, const FVec3f& Ng, const FVec3
 }
 
 FRgb FPathIntegrator::DirectLight(const FSurfaceBsdf& Bsdf, const FVec3f& P, const FVec3f& Ng, const FVec3f& Wo,
-                                  FPathRandom& Random) const {
+                                  FPathSampler& Random, uint32 FirstDimension) const {
   FRgb L;
+  // Environment pair at +2 of the first group, each light a pair after it.
+  Random.SetDimension(FirstDimension + 6);
+  const float EnvU0 = Random.NextFloat();
+  const float EnvU1 = Random.NextFloat();
   for (const FRenderLight& Light : Scene.Lights) {
     const float U0 = Random.NextFloat();
     const float U1 = Random.NextFloat();
@@ -68,10 +79,8 @@ FRgb FPathIntegrator::DirectLight(const FSurfaceBsdf& Bsdf, const FVec3f& P, con
   }
 
   if (Environment.CanSample()) {
-    const float U0 = Random.NextFloat();
-    const float U1 = Random.NextFloat();
     FEnvironmentSample S;
-    if (Environment.Sample(U0, U1, S)) {
+    if (Environment.Sample(EnvU0, EnvU1, S)) {
       float BsdfPdf = 0.0f;
       const FRgb F = Bsdf.Eval(Wo, S.Direction, BsdfPdf);
       if (!F.IsBlack() && !S.Radiance.IsBlack()) {
@@ -81,6 +90,30 @@ FRgb FPathIntegrator::DirectLight(const FSurfaceBsdf& Bsdf, const FVec3f& P, con
     }
   }
   return L;
+}
+
+float FPathIntegrator::GroundLightShare(const FVec3f& P, FPathSampler& Random, uint32 FirstDimension) const {
+  // Four cosine-weighted environment rays take the vertex's first pairs, the
+  // lights theirs after them, as in DirectLight.
+  constexpr int32 Rays = 4;
+  const FVec3f Up{0, 0, 1};
+  FShadowCatcher Catcher;
+  Random.SetDimension(FirstDimension);
+  for (int32 K = 0; K < Rays; ++K) {
+    const float U0 = Random.NextFloat();
+    const float U1 = Random.NextFloat();
+    const FVec3f D = CosineDirectionAboutUp(U0, U1);
+    Catcher.Add(Environment.Radiance(D).Luminance() * (Pi / Rays), Visibility(P, Up, D, Infinity));
+  }
+  Random.SetDimension(FirstDimension + 8);
+  for (const FRenderLight& Light : Scene.Lights) {
+    const float U0 = Random.NextFloat();
+    const float U1 = Random.NextFloat();
+    FLightSample S;
+    if (!SampleLight(Light, P, U0, U1, S) || S.Wi.Z <= 0.0f) continue;
+    Catcher.Add(S.Li.Luminance() * S.Wi.Z, Light.bCastShadows ? Visibility(P, Up, S.Wi, S.Distance) : 1.0f);
+  }
+  return Catcher.Ratio();
 }
 
 FRgb FPathIntegrator::RectLightsAlong(const FVec3f& Origin, const FVec3f& Dir, float TFar, bool bPrevDelta,
@@ -94,7 +127,7 @@ FRgb FPathIntegrator::RectLightsAlong(const FVec3f& Origin, const FVec3f& Dir, f
   return L;
 }
 
-FPathSample FPathIntegrator::Trace(const FCameraRay& Ray, FPathRandom& Random) const {
+FPathSample FPathIntegrator::Trace(const FCameraRay& Ray, FPathSampler& Random) const {
   FPathSample Result;
   FRgb L;
   FRgb Beta{1.0f, 1.0f, 1.0f};
@@ -105,8 +138,13 @@ FPathSample FPathIntegrator::Trace(const FCameraRay& Ray, FPathRandom& Random) c
   float PrevPdf = 0.0f;
   int32 Bounces = 0;
   int32 Crossings = 0;
+  uint32 Vertex = 0;
 
   for (;;) {
+    // Layout of a vertex: coverage, BSDF (lobe, direction pair), roulette,
+    // then the lights (see DirectLight).
+    const uint32 FirstDimension = 4u + VertexDimensions * Vertex++;
+    Random.SetDimension(FirstDimension);
     FRayHit Hit;
     const bool bHit = Traced.Intersect(Origin, Dir, Infinity, Hit);
     // Rect lights are not in the scene: the camera does not see them, but
@@ -114,7 +152,13 @@ FPathSample FPathIntegrator::Trace(const FCameraRay& Ray, FPathRandom& Random) c
     if (!bCameraRay) L += Beta * RectLightsAlong(Origin, Dir, bHit ? Hit.T : Infinity, bPrevDelta, PrevPdf);
     if (!bHit) {
       const FRenderEnvironment& Env = Scene.Environment;
-      if (bCameraRay) {
+      FBackdropHit Backdrop;
+      if (bCameraRay && Env.bVisibleToCamera && IntersectBackdrop(Scene.Backdrop, Origin, Dir, Backdrop)) {
+        // The camera sees the environment projected onto the backdrop.
+        FRgb Le = Environment.Radiance(BackdropLookupDirection(Scene.Backdrop, Backdrop.Position));
+        if (Backdrop.bGround) Le *= GroundLightShare(Backdrop.Position, Random, FirstDimension);
+        L += Beta * Le;
+      } else if (bCameraRay) {
         L += Beta * (Env.bVisibleToCamera ? Environment.Radiance(Dir) : ToRgb(Env.BackgroundColor));
       } else {
         const FRgb Le = Environment.Radiance(Dir);
@@ -158,8 +202,9 @@ FPathSample FPathIntegrator::Trace(const FCameraRay& Ray, FPathRandom& Random) c
       Ns = -Ns;
     }
     const FSurfaceBsdf Bsdf(bGlassPart ? Shaded.Glass : Shaded.Lobes, FFrame::FromNormal(Ns), Ng);
-    if (Bsdf.HasSmoothLobes()) L += Beta * DirectLight(Bsdf, S.Position, Ng, Wo, Random);
+    if (Bsdf.HasSmoothLobes()) L += Beta * DirectLight(Bsdf, S.Position, Ng, Wo, Random, FirstDimension);
 
+    Random.SetDimension(FirstDimension + 1);
     const float U0 = Random.NextFloat();
     const float U1 = Random.NextFloat();
     const float U2 = Random.NextFloat();
@@ -172,6 +217,7 @@ FPathSample FPathIntegrator::Trace(const FCameraRay& Ray, FPathRandom& Random) c
     ++Bounces;
     if (Bounces >= RouletteStart) {
       const float Survive = std::min(0.95f, Beta.Max());
+      Random.SetDimension(FirstDimension + 4);
       if (Survive <= 0.0f || Random.NextFloat() >= Survive) break;
       Beta *= 1.0f / Survive;
     }

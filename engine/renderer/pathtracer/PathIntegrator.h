@@ -7,7 +7,7 @@
 #include "engine/renderer/TextureSampler.h"
 #include "engine/renderer/pathtracer/EnvironmentSampler.h"
 #include "engine/renderer/pathtracer/LensCamera.h"
-#include "engine/renderer/pathtracer/PathRandom.h"
+#include "engine/renderer/pathtracer/PathSampler.h"
 #include "engine/renderer/pathtracer/PathTracerScene.h"
 #include "engine/renderer/pathtracer/SurfaceBsdf.h"
 
@@ -24,17 +24,23 @@ class FPathIntegrator {
   FPathIntegrator(const FRenderScene& InScene, const FPathTracerScene& InTraced, const FTextureSet& InTextures,
                   const FEnvironmentSampler& InEnvironment, int32 InMaxBounces);
 
-  FPathSample Trace(const FCameraRay& Ray, FPathRandom& Random) const;
+  // The sampler's first four dimensions belong to the camera (pixel, lens);
+  // each surface the path meets takes DimensionsPerVertex() from there on.
+  FPathSample Trace(const FCameraRay& Ray, FPathSampler& Random) const;
+  uint32 DimensionsPerVertex() const noexcept { return VertexDimensions; }
   // Stencil of the nearest surface along the ray that the camera sees
   // (not masked out, not the back of a one-sided surface).
   uint8 NearestStencil(const FCameraRay& Ray) const;
 
  private:
   FRgb DirectLight(const FSurfaceBsdf& Bsdf, const FVec3f& P, const FVec3f& Ng, const FVec3f& Wo,
-                   FPathRandom& Random) const;
+                   FPathSampler& Random, uint32 FirstDimension) const;
   // Radiance of the rect lights a BSDF-sampled ray meets before TFar, weighed
   // against light sampling.
   FRgb RectLightsAlong(const FVec3f& Origin, const FVec3f& Dir, float TFar, bool bPrevDelta, float PrevPdf) const;
+  // Share (0..1) of the environment's and the lights' light that reaches a
+  // point of the backdrop's ground (the shadow catcher).
+  float GroundLightShare(const FVec3f& P, FPathSampler& Random, uint32 FirstDimension) const;
   // Fraction of light that reaches P + Wi * Distance from P (shadow ray).
   float Visibility(const FVec3f& P, const FVec3f& Ng, const FVec3f& Wi, float Distance) const;
 
@@ -43,6 +49,7 @@ class FPathIntegrator {
   const FTextureSet& Textures;
   const FEnvironmentSampler& Environment;
   int32 MaxBounces;
+  uint32 VertexDimensions;
 };
 
 // A ray origin just off the surface on the side Wi leaves by.

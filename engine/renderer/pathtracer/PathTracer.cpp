@@ -13,7 +13,7 @@
 #include "engine/renderer/pathtracer/EnvironmentSampler.h"
 #include "engine/renderer/pathtracer/LensCamera.h"
 #include "engine/renderer/pathtracer/PathIntegrator.h"
-#include "engine/renderer/pathtracer/PathRandom.h"
+#include "engine/renderer/pathtracer/PathSampler.h"
 #include "engine/renderer/pathtracer/PathTracerScene.h"
 
 namespace kelvo::renderer {
@@ -45,7 +45,7 @@ void RenderTile(const FTileJob& Job, int32 X0, int32 Y0) {
       FRgb Sum;
       int32 Covered = 0;
       for (int32 Sample = 0; Sample < Spp; ++Sample) {
-        FPathRandom Random(uint32(Pixel), FirstSample + uint32(Sample), Job.Settings.Seed);
+        FPathSampler Random(uint32(Pixel), FirstSample + uint32(Sample), Job.Settings.Seed);
         const float Jx = Random.NextFloat();
         const float Jy = Random.NextFloat();
         const float Lu = Random.NextFloat();
@@ -72,6 +72,15 @@ int32 ThreadCount(int32 Requested, int32 Tiles) {
 
 }  // namespace
 
+FPathTracer::FPathTracer() : TracedScene(std::make_unique<FPathTracerScene>()) {}
+
+FPathTracer::~FPathTracer() = default;
+
+int32 FPathTracer::GetSceneCommitCount() const {
+  const std::lock_guard Lock(SceneMutex);
+  return TracedScene->GetCommitCount();
+}
+
 bool FPathTracer::Render(const FRenderScene& Scene, const FRenderSettings& Settings, FRenderedImage& Out,
                          FString& Error) const {
   Out = FRenderedImage();
@@ -81,7 +90,8 @@ bool FPathTracer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
             " cannot be rendered";
     return false;
   }
-  FPathTracerScene Traced;
+  const std::lock_guard Lock(SceneMutex);
+  FPathTracerScene& Traced = *TracedScene;
   if (!Traced.Build(Scene, Error)) {
     Error = "Path tracer: " + Error;
     return false;
@@ -110,12 +120,16 @@ bool FPathTracer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
   const int32 TilesY = (Image.Height + TileSize - 1) / TileSize;
   const int32 Tiles = TilesX * TilesY;
   std::atomic<int32> NextTile{0};
+  std::atomic<int32> TilesDone{0};
   auto Worker = [&] {
     // Denormals only slow the traversal down.
     _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
     _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
-    for (int32 Tile = NextTile.fetch_add(1); Tile < Tiles; Tile = NextTile.fetch_add(1))
+    for (int32 Tile = NextTile.fetch_add(1); Tile < Tiles; Tile = NextTile.fetch_add(1)) {
       RenderTile(Job, (Tile % TilesX) * TileSize, (Tile / TilesX) * TileSize);
+      const int32 Done = TilesDone.fetch_add(1) + 1;
+      if (Settings.Progress) Settings.Progress(float(Done) / float(Tiles));
+    }
   };
   {
     std::vector<std::jthread> Workers;

@@ -2,11 +2,19 @@
 // The path-traced pass: a unidirectional path tracer over the same scene
 // snapshot the rasteriser draws. Each pixel sample follows its own seeded
 // random sequence, so the same seed gives the same image on any number of
-// threads.
+// threads. Keep one path tracer for a job: its Embree scene is kept from
+// render to render while the geometry stays the same.
+
+#include <memory>
+#include <mutex>
 
 #include "engine/renderer/RenderScene.h"
 #include "engine/renderer/TextureSampler.h"
 #include "engine/renderer/pathtracer/EnvironmentSampler.h"
+
+namespace kelvo::renderer::pathtracer {
+class FPathTracerScene;
+}
 
 namespace kelvo::renderer {
 
@@ -17,10 +25,19 @@ class FPathTracer : public IRenderer {
   bool Render(const FRenderScene& Scene, const FRenderSettings& Settings, FRenderedImage& Out,
               FString& Error) const override;
 
+ FPathTracer();
+  ~FPathTracer() override;
+
+  // How many times an Embree scene was committed: once for geometry that
+  // stays the same across renders.
+  int32 GetSceneCommitCount() const;
+
  private:
-  // Both outlive frames: textures and environments rarely change between them.
+  // All outlive frames: textures, environments and geometry rarely change between them.
   FTextureSamplerCache TextureCache;
   pathtracer::FEnvironmentDistributionCache EnvironmentCache;
+  mutable std::mutex SceneMutex;  // held for a whole render
+  std::unique_ptr<pathtracer::FPathTracerScene> TracedScene;
 };
 
 }  // namespace kelvo::renderer

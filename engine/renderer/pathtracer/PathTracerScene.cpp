@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/renderer/raster/MaterialEval.h"
@@ -34,52 +35,107 @@ bool StopsShadows(const FRenderMesh& M, const FRenderMaterial& Mat) {
 
 }  // namespace
 
+uint64 MeshGeometryFingerprint(const FRenderMesh& M) {
+  uint64 H = 0x243F6A8885A308D3ull ^ (uint64(M.Positions.size()) << 32) ^ uint64(M.Indices.size());
+  const auto Add = [&H](const void* Data, size_t Bytes) {
+    const auto* P = static_cast<const unsigned char*>(Data);
+    size_t I = 0;
+    for (; I + 8 <= Bytes; I += 8) {
+      uint64 W;
+      std::memcpy(&W, P + I, 8);
+      H = (H ^ (W * 0xBF58476D1CE4E5B9ull)) * 0x9E3779B97F4A7C15ull;
+      H ^= H >> 29;
+    }
+    uint64 Tail = 0;
+    std::memcpy(&Tail, P + I, Bytes - I);
+    H = (H ^ (Tail * 0xBF58476D1CE4E5B9ull)) * 0x94D049BB133111EBull;
+    H ^= H >> 31;
+  };
+  if (!M.Positions.empty()) Add(M.Positions.data(), M.Positions.size() * sizeof(FVec3f));
+  if (!M.Indices.empty()) Add(M.Indices.data(), M.Indices.size() * sizeof(uint32));
+  return H;
+}
+
+bool FPathTracerScene::MakeGeometry(const FRenderMesh& M, FMeshGeometry& Out, FString& Error) const {
+  Out.Geometry.Reset();
+  if (!MeshIsValid(M)) return true;
+  FEmbreeGeometry Geom(rtcNewGeometry(Device.Get(), RTC_GEOMETRY_TYPE_TRIANGLE));
+  if (!Geom) {
+    Error = "Embree geometry could not be created";
+    return false;
+  }
+  // Embree copies into its own padded buffers; the snapshot stays untouched.
+  auto* V = static_cast<float*>(rtcSetNewGeometryBuffer(Geom.Get(), RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                                                        3 * sizeof(float), M.Positions.size()));
+  auto* I = static_cast<uint32*>(rtcSetNewGeometryBuffer(Geom.Get(), RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                                                         3 * sizeof(uint32), M.Indices.size() / 3));
+  if (!V || !I) {
+    Error = "Embree could not allocate a mesh of " + std::to_string(M.Indices.size() / 3) + " triangles";
+    return false;
+  }
+  for (size_t P = 0; P < M.Positions.size(); ++P) {
+    V[3 * P] = M.Positions[P].X;
+    V[3 * P + 1] = M.Positions[P].Y;
+    V[3 * P + 2] = M.Positions[P].Z;
+  }
+  std::copy(M.Indices.begin(), M.Indices.end(), I);
+  rtcCommitGeometry(Geom.Get());
+  Out.Geometry = std::move(Geom);
+  return true;
+}
+
 bool FPathTracerScene::Build(const FRenderScene& InScene, FString& Error) {
   Meshes = &InScene.Meshes;
   Materials = &InScene.Materials;
   bAllShadowsOpaque = true;
+  for (size_t MeshIndex = 0; MeshIndex < Meshes->size(); ++MeshIndex) {
+    const FRenderMesh& M = (*Meshes)[MeshIndex];
+    if (MeshIsValid(M) && !StopsShadows(M, MaterialOf(uint32(MeshIndex)))) bAllShadowsOpaque = false;
+  }
+
+  std::vector<uint64> Fingerprints(Meshes->size());
+  for (size_t MeshIndex = 0; MeshIndex < Meshes->size(); ++MeshIndex)
+    Fingerprints[MeshIndex] = MeshGeometryFingerprint((*Meshes)[MeshIndex]);
+  const bool bSameGeometry =
+      Scene && Geometries.size() == Fingerprints.size() &&
+      std::equal(Geometries.begin(), Geometries.end(), Fingerprints.begin(),
+                 [](const FMeshGeometry& G, uint64 F) { return G.Fingerprint == F; });
+  if (bSameGeometry) return true;
+
   Scene.Reset();
-  Device = FEmbreeDevice(rtcNewDevice(nullptr));
+  if (!Device) Device = FEmbreeDevice(rtcNewDevice(nullptr));
   if (!Device) {
     Error = "Embree device could not be created";
     return false;
   }
+  std::vector<FMeshGeometry> Kept = std::move(Geometries);
+  Geometries.clear();
+  Geometries.resize(Meshes->size());
+  for (size_t MeshIndex = 0; MeshIndex < Meshes->size(); ++MeshIndex) {
+    FMeshGeometry& G = Geometries[MeshIndex];
+    G.Fingerprint = Fingerprints[MeshIndex];
+    if (MeshIndex < Kept.size() && Kept[MeshIndex].Fingerprint == G.Fingerprint) {
+      G.Geometry = std::move(Kept[MeshIndex].Geometry);
+    } else if (!MakeGeometry((*Meshes)[MeshIndex], G, Error)) {
+      Geometries.clear();
+      return false;
+    }
+  }
   Scene = FEmbreeScene(rtcNewScene(Device.Get()));
   if (!Scene) {
+    Geometries.clear();
     Error = "Embree scene could not be created";
     return false;
   }
   rtcSetSceneBuildQuality(Scene.Get(), RTC_BUILD_QUALITY_HIGH);
-
-  for (size_t MeshIndex = 0; MeshIndex < Meshes->size(); ++MeshIndex) {
-    const FRenderMesh& M = (*Meshes)[MeshIndex];
-    if (!MeshIsValid(M)) continue;
-    FEmbreeGeometry Geom(rtcNewGeometry(Device.Get(), RTC_GEOMETRY_TYPE_TRIANGLE));
-    if (!Geom) {
-      Error = "Embree geometry could not be created";
-      return false;
-    }
-    // Embree copies into its own padded buffers; the snapshot stays untouched.
-    auto* V = static_cast<float*>(rtcSetNewGeometryBuffer(Geom.Get(), RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
-                                                          3 * sizeof(float), M.Positions.size()));
-    auto* I = static_cast<uint32*>(rtcSetNewGeometryBuffer(Geom.Get(), RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
-                                                           3 * sizeof(uint32), M.Indices.size() / 3));
-    if (!V || !I) {
-      Error = "Embree could not allocate a mesh of " + std::to_string(M.Indices.size() / 3) + " triangles";
-      return false;
-    }
-    for (size_t P = 0; P < M.Positions.size(); ++P) {
-      V[3 * P] = M.Positions[P].X;
-      V[3 * P + 1] = M.Positions[P].Y;
-      V[3 * P + 2] = M.Positions[P].Z;
-    }
-    std::copy(M.Indices.begin(), M.Indices.end(), I);
-    rtcCommitGeometry(Geom.Get());
-    rtcAttachGeometryByID(Scene.Get(), Geom.Get(), unsigned(MeshIndex));
-    if (!StopsShadows(M, MaterialOf(uint32(MeshIndex)))) bAllShadowsOpaque = false;
-  }
+  for (size_t MeshIndex = 0; MeshIndex < Geometries.size(); ++MeshIndex)
+    if (Geometries[MeshIndex].Geometry)
+      rtcAttachGeometryByID(Scene.Get(), Geometries[MeshIndex].Geometry.Get(), unsigned(MeshIndex));
   rtcCommitScene(Scene.Get());
+  ++CommitCount;
   if (rtcGetDeviceError(Device.Get()) != RTC_ERROR_NONE) {
+    Scene.Reset();
+    Geometries.clear();
     Error = "Embree refused the scene";
     return false;
   }

@@ -34,10 +34,19 @@ struct FSurfacePoint {
   bool bBackFacing = false;
 };
 
+// A geometry fingerprint of a mesh: its positions and triangles.
+uint64 MeshGeometryFingerprint(const FRenderMesh& Mesh);
+
 class FPathTracerScene {
  public:
-  // False with Error set when Embree cannot be started or refuses the scene.
-  bool Build(const FRenderScene& Scene, FString& Error);
+  // Makes the scene trace InScene, which must outlive the traces. The Embree
+  // scene is kept from the last call while every mesh has the same geometry
+  // (by fingerprint); otherwise the meshes whose geometry changed are copied
+  // anew and the scene is committed again. False with Error set when Embree
+  // cannot be started or refuses the scene.
+  bool Build(const FRenderScene& InScene, FString& Error);
+  // How many times Build committed an Embree scene.
+  int32 GetCommitCount() const noexcept { return CommitCount; }
 
   bool Intersect(const FVec3f& Origin, const FVec3f& Direction, float TFar, FRayHit& Out) const;
   // Any hit before TFar, without regard to materials.
@@ -52,10 +61,18 @@ class FPathTracerScene {
   bool AllShadowsOpaque() const noexcept { return bAllShadowsOpaque; }
 
  private:
+  struct FMeshGeometry {
+    uint64 Fingerprint = 0;
+    FEmbreeGeometry Geometry;  // none for a mesh that cannot be traced
+  };
+  bool MakeGeometry(const FRenderMesh& M, FMeshGeometry& Out, FString& Error) const;
+
   const std::vector<FRenderMesh>* Meshes = nullptr;
   const std::vector<FRenderMaterial>* Materials = nullptr;
   FEmbreeDevice Device;
   FEmbreeScene Scene;
+  std::vector<FMeshGeometry> Geometries;  // one per mesh of the committed scene
+  int32 CommitCount = 0;
   bool bAllShadowsOpaque = true;
 };
 

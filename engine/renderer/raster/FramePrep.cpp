@@ -260,6 +260,8 @@ void PrepareShadows(FFrame& Fr, const FShadowCasterCache& Cache) {
   const FRenderScene& Scene = *Fr.Scene;
   bool bAnyShadow = false;
   for (const FRenderLight& L : Scene.Lights) bAnyShadow |= L.bCastShadows;
+  // The environment's occlusion and the backdrop's contact shadow trace the casters too.
+  bAnyShadow |= Scene.Environment.IsValid();
   if (!bAnyShadow) return;
   Fr.Casters = Cache.Get(ShadowCasterKey(Fr), [&Fr] { return BuildShadowCasters(Fr); });
   bool bAnyMasked = false;

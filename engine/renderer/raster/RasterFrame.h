@@ -74,6 +74,8 @@ struct FFrame {
   std::vector<FVec2f> Jitter;    // per-sample offsets, then the pixel centre
   std::vector<FVec2f> LightJitter;  // per-sample points on area lights (FSurface::LightSample)
   int32 Samples = 1;
+  uint32 SampleBase = 0;  // index of this call's first sample among the frame's (temporal index * samples)
+  uint32 Seed = 0;
   std::unique_ptr<FTextureSet> Textures;
   FLightingContext Lighting;
   std::shared_ptr<const FShadowCasters> Casters;

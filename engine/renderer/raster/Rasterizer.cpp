@@ -84,6 +84,8 @@ bool FRasterizer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
   Fr.TilesX = (Settings.Width + kTile - 1) / kTile;
   Fr.TilesY = (Settings.Height + kTile - 1) / kTile;
   Fr.Samples = std::clamp(Settings.SpatialSamples, 1, kMaxSamples);
+  Fr.SampleBase = uint32(std::max(0, Settings.TemporalSampleIndex)) * uint32(Fr.Samples);
+  Fr.Seed = Settings.Seed;
   for (int32 S = 0; S < Fr.Samples; ++S)
     Fr.Jitter.push_back(SamplePosition(S, Fr.Samples, Settings.Seed, Settings.TemporalSampleIndex));
   Fr.Jitter.push_back({0.5f, 0.5f});

@@ -158,7 +158,7 @@ FLinearColor ShadeSurface(const FSurface& S, const FLightingContext& Ctx) {
     const FLinearColor Diff = Ctx.Environment->Diffuse(EnvironmentLocalDirection(E, N));
     const FVec3f R = N * (2.0f * Dot(N, V)) - V;
     const FLinearColor Spec = Ctx.Environment->Specular(EnvironmentLocalDirection(E, R), Rough);
-    const float K = E.Intensity * S.Occlusion;
+    const float K = E.Intensity * S.Occlusion * S.EnvironmentVisibility;
     Out[0] += K * (Kd[0] * Diff.R + Spec.R * SpecAlbedo[0] * S.SpecularScale);
     Out[1] += K * (Kd[1] * Diff.G + Spec.G * SpecAlbedo[1] * S.SpecularScale);
     Out[2] += K * (Kd[2] * Diff.B + Spec.B * SpecAlbedo[2] * S.SpecularScale);

@@ -22,6 +22,9 @@ struct FSurface {
   float Roughness = 1.0f;
   float SpecularScale = 1.0f;
   float Occlusion = 1.0f;  // indirect light only
+  // Share of the environment the scene lets through (ray-traced occlusion);
+  // scales the environment's diffuse and specular light.
+  float EnvironmentVisibility = 1.0f;
   FLinearColor Emissive{0, 0, 0, 1};
   bool bUnlit = false;
   FLinearColor UnlitColor{0, 0, 0, 1};

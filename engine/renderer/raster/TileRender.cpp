@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/renderer/Backdrop.h"
 #include "engine/renderer/Environment.h"
 #include "engine/renderer/raster/MaterialEval.h"
 #include "engine/renderer/raster/MeshPrep.h"
+#include "engine/renderer/raster/Occlusion.h"
 
 namespace kelvo::renderer::raster {
 
@@ -17,6 +19,27 @@ FVec3f CameraRay(const FProjection& P, float SX, float SY) {
   // From the lens point through the pixel's point of the focus plane.
   const float Z = P.FocusDistance;
   return Normalize(P.F * Z + P.R * ((NX / P.ScaleX - P.LensX / Z) * Z) + P.U * ((NY / P.ScaleY - P.LensY / Z) * Z));
+}
+
+FVec3f CameraRayOrigin(const FProjection& P, float SX, float SY) {
+  if (!P.bOrtho) return P.LensPosition();
+  const float NX = (SX / P.Width) * 2.0f - 1.0f, NY = 1.0f - (SY / P.Height) * 2.0f;
+  return P.Eye + P.R * (NX / P.ScaleX) + P.U * (NY / P.ScaleY);
+}
+
+// What the camera sees where it meets no mesh: the environment, projected
+// onto the backdrop when there is one, with the ground's contact shadow.
+FLinearColor Background(const FFrame& Fr, int32 PX, int32 PY, int32 Sample, float SX, float SY) {
+  const FRenderScene& Scene = *Fr.Scene;
+  const FVec3f Dir = CameraRay(Fr.Proj, SX, SY);
+  FBackdropHit Hit;
+  if (!IntersectBackdrop(Scene.Backdrop, CameraRayOrigin(Fr.Proj, SX, SY), Dir, Hit))
+    return SampleEnvironment(Scene.Environment, Dir);
+  FLinearColor C = SampleEnvironment(Scene.Environment, BackdropLookupDirection(Scene.Backdrop, Hit.Position));
+  if (!Hit.bGround) return C;
+  const float Share =
+      GroundLightShare(Fr, Hit.Position, MakeOcclusionSeed(Fr, PX, PY, Sample), Fr.LightJitter[size_t(Sample)]);
+  return {C.R * Share, C.G * Share, C.B * Share, 1.0f};
 }
 
 // Everything the material needs at a screen point of a drawn triangle; false off the triangle's plane.
@@ -58,9 +81,13 @@ struct FVisSample {
   uint32 Tri = kNone;
 };
 
-FLinearColor Shade(const FFrame& Fr, const FRenderMaterial& M, const FSurfaceInputs& In, int32 Sample) {
+FLinearColor Shade(const FFrame& Fr, const FRenderMaterial& M, const FSurfaceInputs& In, int32 PX, int32 PY,
+                   int32 Sample) {
   FSurface Surface = EvaluateSurface(M, *Fr.Textures, In);
   Surface.LightSample = Fr.LightJitter[size_t(Sample)];
+  if (Fr.Lighting.Environment && !Surface.bUnlit)
+    Surface.EnvironmentVisibility = EnvironmentVisibility(Fr, Surface.Position, Surface.GeoNormal, Surface.Normal,
+                                                          MakeOcclusionSeed(Fr, PX, PY, Sample));
   return ShadeSurface(Surface, Fr.Lighting);
 }
 
@@ -131,9 +158,9 @@ void RenderTile(const FFrame& Fr, int32 TileX, int32 TileY, FRenderedImage& Out)
           const FDrawTri& T = Fr.Tris[V.Tri];
           const FMeshFrame& MF = Fr.Meshes[T.Mesh];
           FSurfaceInputs In;
-          Colour[I] = SurfaceInputsAt(Fr, T, SX, SY, In) ? Shade(Fr, *MF.Material, In, S) : FLinearColor(0, 0, 0, 1);
+          Colour[I] = SurfaceInputsAt(Fr, T, SX, SY, In) ? Shade(Fr, *MF.Material, In, PX, PY, S) : FLinearColor(0, 0, 0, 1);
         } else if (bEnvBackground) {
-          Colour[I] = SampleEnvironment(Env, CameraRay(Fr.Proj, SX, SY));
+          Colour[I] = Background(Fr, PX, PY, S, SX, SY);
         } else {
           Colour[I] = Env.BackgroundColor;
         }
@@ -157,7 +184,7 @@ void RenderTile(const FFrame& Fr, int32 TileX, int32 TileY, FRenderedImage& Out)
       if (!SurfaceInputsAt(Fr, T, SX, SY, In)) return;
       const float A = EvaluateOpacity(*MF.Material, *Fr.Textures, In);
       if (A <= 0.0f) return;
-      const FLinearColor Lit = Shade(Fr, *MF.Material, In, S);
+      const FLinearColor Lit = Shade(Fr, *MF.Material, In, PX, PY, S);
       FLinearColor& C = Colour[I];
       C = {C.R + (Lit.R - C.R) * A, C.G + (Lit.G - C.G) * A, C.B + (Lit.B - C.B) * A, 1.0f};
       if (MF.Mesh->Stencil != 0) SampleStencil[I] = MF.Mesh->Stencil;

@@ -527,5 +527,34 @@ TEST(PathTracer, RefusesSizesItCannotDrawAndSkipsBrokenMeshes) {
   for (const FLinearColor& P : Image.Pixels) EXPECT_TRUE(std::isfinite(P.R) && std::isfinite(P.G) && std::isfinite(P.B));
 }
 
+// The pass renders a frame as several sample passes, each from a freshly
+// gathered snapshot: the Embree scene is committed once while the geometry
+// stays the same, and again when a mesh moves.
+TEST(PathTracer, KeepsItsSceneWhileTheGeometryStaysTheSame) {
+  const FPathTracer Tracer;
+  FRenderedImage Image;
+  FString Error;
+  FRenderSettings S = Settings(8, 1);
+  for (int32 Pass = 0; Pass < 4; ++Pass) {
+    FRenderScene Scene = SphereScene(DiffuseMaterial(0.5f + 0.1f * float(Pass)), 1.0f);  // materials may change
+    S.TemporalSampleIndex = Pass;
+    ASSERT_TRUE(Tracer.Render(Scene, S, Image, Error)) << Error;
+  }
+  EXPECT_EQ(Tracer.GetSceneCommitCount(), 1);
+
+  FRenderScene Moved = SphereScene(DiffuseMaterial(0.5f), 1.0f);
+  for (FVec3f& P : Moved.Meshes[0].Positions) P.Z += 10.0f;
+  ASSERT_TRUE(Tracer.Render(Moved, S, Image, Error)) << Error;
+  EXPECT_EQ(Tracer.GetSceneCommitCount(), 2);
+  const FRenderedImage Fresh = RenderOrFail(Moved, S);
+  EXPECT_EQ(Image.Pixels, Fresh.Pixels) << "a kept scene renders what a new one does";
+
+  FRenderScene Fewer = Moved;
+  Fewer.Meshes.clear();
+  ASSERT_TRUE(Tracer.Render(Fewer, S, Image, Error)) << Error;
+  EXPECT_EQ(Tracer.GetSceneCommitCount(), 3);
+  EXPECT_FLOAT_EQ(MeanOfAll(Image).R, 1.0f) << "the removed sphere is gone";
+}
+
 }  // namespace
 }  // namespace kelvo::renderer

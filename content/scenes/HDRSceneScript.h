@@ -1,0 +1,29 @@
+#pragma once
+// ABP_HDRScene: the HDR scene's level script, as the content's blueprint has
+// it. The scene places the HDRI backdrop; the script gives it the current HDR
+// row's geometry type and height whenever the row changes, and keeps the
+// scene's HDR choice in the per-scene settings (its "Save" and "Load").
+
+#include "model/scenes/HDRLevelScriptActor.h"
+
+class FName;
+struct FHdrRow;
+class UKelvoSubsystem;
+
+class ABP_HDRScene : public AHDRLevelScriptActor {
+  KELVO_CLASS(ABP_HDRScene, AHDRLevelScriptActor)
+
+ public:
+  static void RegisterFunctions(UClass& Class);
+
+  void BeginPlay() override;
+  void EndPlay(EEndPlayReason EndPlayReason) override;
+
+  // Gives every backdrop of the scene's level the row's projection.
+  void ApplyHdrRow(const FHdrRow& Row);
+
+ private:
+  bool Save(USerializer* Serializer);
+  bool Load(const USerializer* Serializer);
+  UKelvoSubsystem* GetHub() const;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// The backdrop's geometry as both renderers see it (see FRenderBackdrop):
+// where a camera ray leaves the backdrop's volume, the direction the
+// environment is looked up in there, and the shadow catcher's estimate of
+// how much of the environment's light reaches a point of the ground.
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/renderer/RenderScene.h"
+
+namespace kelvo::renderer {
+
+struct FBackdropHit {
+  float T = 0.0f;
+  FVec3f Position;
+  bool bGround = false;  // on the ground (which catches shadows), not the dome or the walls
+};
+
+// Where the ray (unit Direction) leaves the backdrop's volume at T > 0;
+// false when it never meets it (an invalid backdrop, or a ray passing by a
+// volume the eye is outside of).
+bool IntersectBackdrop(const FRenderBackdrop& Backdrop, const FVec3f& Origin, const FVec3f& Direction,
+                       FBackdropHit& Out);
+
+// The unit direction the environment is looked up in for a point of the
+// backdrop: from the projection point towards it.
+FVec3f BackdropLookupDirection(const FRenderBackdrop& Backdrop, const FVec3f& Point);
+
+// Cosine-weighted direction about +Z of a point of the unit square.
+FVec3f CosineDirectionAboutUp(float U, float V);
+
+// The share of light that reaches a ground point, as the ratio of what its
+// rays bring when the model is in the way to what they would bring without
+// it. Rays that nothing blocks add to both sides alike, so an unshadowed
+// ground point keeps exactly the projected environment.
+class FShadowCatcher {
+ public:
+  // One ray's or light's worth of light (irradiance, a luminance) and the
+  // share of it (0..1) that arrives.
+  void Add(float Irradiance, float ArrivingShare) noexcept {
+    if (!(Irradiance > 0.0f) || !std::isfinite(Irradiance)) return;
+    Total += Irradiance;
+    Arriving += Irradiance * std::clamp(ArrivingShare, 0.0f, 1.0f);
+  }
+  float Ratio() const noexcept { return Total > 0.0 ? float(Arriving / Total) : 1.0f; }
+
+ private:
+  double Total = 0.0;
+  double Arriving = 0.0;
+};
+
+inline float Luminance(const FLinearColor& C) { return 0.2126f * C.R + 0.7152f * C.G + 0.0722f * C.B; }
+
+}  // namespace kelvo::renderer

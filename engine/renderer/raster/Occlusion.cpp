@@ -1,0 +1,95 @@
+#include "engine/renderer/raster/Occlusion.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/renderer/Backdrop.h"
+#include "engine/renderer/Environment.h"
+
+namespace kelvo::renderer::raster {
+namespace {
+
+uint32 Hash(uint32 X) {
+  X ^= X >> 16;
+  X *= 0x7feb352du;
+  X ^= X >> 15;
+  X *= 0x846ca68bu;
+  X ^= X >> 16;
+  return X;
+}
+
+// Point Index of the R2 sequence, shifted by the pixel's rotation.
+FVec2f SequencePoint(uint32 Pixel, uint32 Index) {
+  constexpr double A1 = 0.7548776662466927, A2 = 0.5698402909980532;
+  const double R1 = double(Hash(Pixel) >> 8) / 16777216.0, R2 = double(Hash(Pixel ^ 0x5bd1e995u) >> 8) / 16777216.0;
+  const double X = R1 + A1 * double(Index), Y = R2 + A2 * double(Index);
+  return {float(X - std::floor(X)), float(Y - std::floor(Y))};
+}
+
+// The cosine-weighted direction of a sequence point about N.
+FVec3f AboutNormal(const FVec3f& N, FVec2f U) {
+  const FVec3f L = CosineDirectionAboutUp(U.X, U.Y);
+  const FVec3f Helper = std::fabs(N.Z) < 0.9f ? FVec3f{0, 0, 1} : FVec3f{1, 0, 0};
+  const FVec3f T = Normalize(Cross(Helper, N));
+  const FVec3f B = Cross(N, T);
+  return T * L.X + B * L.Y + N * L.Z;
+}
+
+bool Blocked(const FFrame& Fr, const FVec3f& P, const FVec3f& Side, const FVec3f& D, float MaxT) {
+  const float Eps = 0.02f + 2e-5f * Fr.Lighting.SceneScale;
+  return Fr.Lighting.Shadows->Occluded(P + Side * Eps + D * Eps, D, MaxT, Fr.Lighting.ShadowFilter);
+}
+
+bool HasCasters(const FFrame& Fr) { return Fr.Lighting.Shadows && !Fr.Lighting.Shadows->Empty(); }
+
+}  // namespace
+
+FOcclusionSeed MakeOcclusionSeed(const FFrame& Fr, int32 PX, int32 PY, int32 Sample) {
+  FOcclusionSeed S;
+  S.Pixel = Hash(uint32(PX) * 0x9E3779B1u ^ Hash(uint32(PY) + Fr.Seed * 0x85EBCA77u));
+  S.FirstIndex = Fr.SampleBase + uint32(Sample);
+  return S;
+}
+
+float EnvironmentVisibility(const FFrame& Fr, const FVec3f& P, const FVec3f& GeoN, const FVec3f& N,
+                            const FOcclusionSeed& Seed) {
+  if (!HasCasters(Fr)) return 1.0f;
+  const float Reach = std::max(Fr.Lighting.SceneScale * kOcclusionReach, 1.0f);
+  int32 Open = 0;
+  for (int32 K = 0; K < kOcclusionRays; ++K) {
+    FVec3f D = AboutNormal(N, SequencePoint(Seed.Pixel, Seed.FirstIndex * kOcclusionRays + uint32(K)));
+    // A shading normal may lean a ray under the face: it leaves by the face's side.
+    if (Dot(D, GeoN) <= 0.0f) D = Normalize(D + GeoN * (1e-3f - 2.0f * Dot(D, GeoN)));
+    Open += Blocked(Fr, P, GeoN, D, Reach) ? 0 : 1;
+  }
+  return float(Open) / float(kOcclusionRays);
+}
+
+float GroundLightShare(const FFrame& Fr, const FVec3f& P, const FOcclusionSeed& Seed, FVec2f LightSample) {
+  if (!HasCasters(Fr)) return 1.0f;
+  const FRenderScene& Scene = *Fr.Scene;
+  const FVec3f Up{0, 0, 1};
+  constexpr float Infinity = std::numeric_limits<float>::infinity();
+  FShadowCatcher Catcher;
+  if (Scene.Environment.IsValid()) {
+    for (int32 K = 0; K < kGroundRays; ++K) {
+      const FVec2f U = SequencePoint(Seed.Pixel ^ 0x68e31da4u, Seed.FirstIndex * kGroundRays + uint32(K));
+      const FVec3f D = CosineDirectionAboutUp(U.X, U.Y);
+      // Cosine-weighted: each ray carries pi L / K of irradiance.
+      Catcher.Add(Luminance(SampleEnvironment(Scene.Environment, D)) * (3.14159265f / kGroundRays),
+                  Blocked(Fr, P, Up, D, Infinity) ? 0.0f : 1.0f);
+    }
+  }
+  FLightingContext Open = Fr.Lighting;
+  Open.Shadows = nullptr;
+  for (const FRenderLight& Light : Scene.Lights) {
+    FVec3f L;
+    const float Unshadowed = Luminance(LightIrradiance(Light, P, Up, Up, Open, L, LightSample));
+    if (!(Unshadowed > 0.0f)) continue;
+    const float Shadowed = Luminance(LightIrradiance(Light, P, Up, Up, Fr.Lighting, L, LightSample));
+    Catcher.Add(Unshadowed, Shadowed / Unshadowed);
+  }
+  return Catcher.Ratio();
+}
+
+}  // namespace kelvo::renderer::raster
