@@ -10,6 +10,8 @@
 #include "engine/framework/GameplayStatics.h"
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/World.h"
+#include "render/video/VideoRecorderModule.h"
+#include "render/viewport/KelvoViewportClient.h"
 #include "session/KelvoGameInstance.h"
 #include "session/KelvoGameModeBase.h"
 #include "session/KelvoModule.h"
@@ -37,6 +39,7 @@ void QueueExecCmds(const FString& CommandLine) {
 int RunKelvo(int argc, char** argv) {
   // Named here so that the linker keeps their registrations.
   KelvoRegisterModule_FKelvoModule();
+  KelvoRegisterModule_FVideoRecorderModule();
   UKelvoSubsystem::StaticClass();
   // Before the engine starts: the hub and the light rigs load content assets.
   kelvo::content::RegisterContent();
@@ -46,7 +49,8 @@ int RunKelvo(int argc, char** argv) {
   FEngineLoopConfig Config;
   Config.GameInstanceClass = UKelvoGameInstance::StaticClass();
   Config.GameModeClass = kelvo::content::GameModeClass();
-  Config.Modules = {"KELVO"};
+  Config.GameViewportClientClass = UKelvoViewportClient::StaticClass();
+  Config.Modules = {"VideoRecorder", "KELVO"};
   FString Error;
   if (!Loop.Init(Config, &Error)) {
     std::fprintf(stderr, "kelvo: could not start: %s\n", Error.c_str());
