@@ -50,7 +50,7 @@ int RunKelvo(int argc, char** argv) {
   Config.GameInstanceClass = UKelvoGameInstance::StaticClass();
   Config.GameModeClass = kelvo::content::GameModeClass();
   Config.GameViewportClientClass = UKelvoViewportClient::StaticClass();
-  Config.Modules = {"VideoRecorder", "KELVO"};
+  Config.Modules = {"VideoRecorder", "KELVO", "KelvoRender"};
   FString Error;
   if (!Loop.Init(Config, &Error)) {
     std::fprintf(stderr, "kelvo: could not start: %s\n", Error.c_str());

@@ -1,6 +1,12 @@
 # Shared compile settings and the two helpers every folder uses:
-#   kelvo_library(<target> SOURCES ... [DEPS ...])
+#   kelvo_library(<target> [REGISTERS] SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 #   kelvo_tests(<target> SOURCES ... [DEPS ...])
+#
+# REGISTERS marks a library whose classes, modules or console variables
+# register themselves from static objects that nothing else references. Every
+# target that names it in DEPS then links it whole, so no registration is lost
+# and no consumer has to remember to ask for it. A library must be declared
+# before the targets that depend on it.
 
 set(KELVO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
     -Wno-missing-field-initializers)
@@ -17,11 +23,37 @@ function(kelvo_apply_settings target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
+# The link items for DEPS: registering libraries wrapped to be linked whole.
+function(kelvo_link_items out)
+  set(items)
+  foreach(dep IN LISTS ARGN)
+    get_property(registers GLOBAL PROPERTY KELVO_REGISTERS_${dep})
+    if(registers)
+      list(APPEND items "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
+    else()
+      list(APPEND items ${dep})
+    endif()
+  endforeach()
+  set(${out} ${items} PARENT_SCOPE)
+endfunction()
+
 function(kelvo_library target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "REGISTERS" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${target} STATIC ${ARG_SOURCES})
   kelvo_apply_settings(${target})
-  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  kelvo_link_items(deps ${ARG_DEPS})
+  kelvo_link_items(private_deps ${ARG_PRIVATE_DEPS})
+  target_link_libraries(${target} PUBLIC ${deps} PRIVATE ${private_deps})
+  if(ARG_REGISTERS)
+    set_property(GLOBAL PROPERTY KELVO_REGISTERS_${target} TRUE)
+  endif()
+endfunction()
+
+# Links an executable (or a library declared without kelvo_library) to DEPS
+# the way kelvo_library does.
+function(kelvo_link target)
+  kelvo_link_items(deps ${ARGN})
+  target_link_libraries(${target} PRIVATE ${deps})
 endfunction()
 
 function(kelvo_tests target)
@@ -31,7 +63,8 @@ function(kelvo_tests target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   kelvo_apply_settings(${target})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  kelvo_link_items(deps ${ARG_DEPS})
+  target_link_libraries(${target} PRIVATE ${deps} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
       KELVO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   # Tests find fixtures relative to their own folder.

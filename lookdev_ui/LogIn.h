@@ -2,12 +2,13 @@
 // The log-in screen's native base; the content draws it and implements AutoLogin.
 
 #include "engine/widgets/Widget.h"
+#include "session/services/KelvoScreens.h"
 
-class ULogIn : public UUserWidget {
+class ULogIn : public UUserWidget, public IKelvoLogInScreen {
   KELVO_CLASS(ULogIn, UUserWidget)
 
  public:
   // Content event: sign in with the remembered user, if any.
   static constexpr const char* AutoLoginEvent = "AutoLogin";
-  void AutoLogin() { CallFunctionByName<void()>(AutoLoginEvent); }
+  void AutoLogin() override { CallFunctionByName<void()>(AutoLoginEvent); }
 };

@@ -17,6 +17,7 @@
 #include "engine/delegates/Delegates.h"
 #include "engine/framework/Actor.h"
 #include "model/colorways/Colorway.h"
+#include "session/services/KelvoSubject.h"
 
 class ULevelStreaming;
 class UTexture2D;
@@ -43,7 +44,7 @@ struct FMaterialDefaults {
   UTexture2D* DefaultOccMap = nullptr;
 };
 
-class ASubjectActor : public AActor {
+class ASubjectActor : public AActor, public IKelvoSubject {
   KELVO_CLASS(ASubjectActor, AActor)
 
  public:
@@ -58,10 +59,10 @@ class ASubjectActor : public AActor {
   // Loads FileName (a dialog asks when it is empty); bReimport keeps the
   // transform and the texture cache. Returns the file name, or empty when
   // none was chosen; nothing changes for a file that does not exist.
-  FString ImportScene(FString FileName, bool bReimport);
+  FString ImportScene(FString FileName, bool bReimport) override;
   // Removes the model; keeps the file name, the watch and the transform.
   void Clear(bool bResetTextures);
-  FString GetModelFileName() const { return ModelFileName; }
+  FString GetModelFileName() const override { return ModelFileName; }
   // Empty on a cloud machine or when the user cancels.
   FString GetModelOpenFileName(FString DefaultFileName);
   // The open dialog's filter over every importer's extensions.
@@ -72,7 +73,9 @@ class ASubjectActor : public AActor {
   FVector GetImportOffset() const { return ImportOffset; }
   FVector GetImportScale() const { return ImportScale; }
   FVector GetLocOffsetFromOrigin() const { return LocOffsetFromOrigin; }
-  bool GetIsSmartOrigin() const { return bSmartOrigin; }
+  bool GetIsSmartOrigin() const override { return bSmartOrigin; }
+  ASubjectActor* AsSubjectActor() override { return this; }
+  void SetRunningCloudMachine(bool bInRunningCloudMachine) override { bRunningCloudMachine = bInRunningCloudMachine; }
   // Without the rotator normalisation; nothing for null.
   void SetCompRelativeRotationExact(USceneComponent* InComponent, FRotator NewRotation);
 

@@ -35,7 +35,7 @@ bool IsSave(EDirectoryChangeAction Action) {
 }  // namespace
 
 FString ASubjectActor::ImportScene(FString FileName, bool bReimport) {
-  UKelvoSubsystem* Hub = UKelvoSubsystem::Get();
+  UKelvoSubsystem* Hub = UKelvoSubsystem::Get(this);
   if (FileName.empty()) FileName = GetModelOpenFileName(Hub ? Hub->LastFileName : FString());
   if (FileName.empty()) return FString();
   if (!FPaths::FileExists(FileName)) return FileName;
@@ -63,7 +63,7 @@ FString ASubjectActor::ImportScene(FString FileName, bool bReimport) {
     // live inside it, owned by this actor through it.
   }
 
-  if (Hub) Hub->LastFileName = FileName;
+  if (Hub) Hub->SetLastFileName(FileName);
   WatchModelFolder();
   MeasureBounds(true);
 
@@ -130,7 +130,7 @@ void ASubjectActor::OnModelFolderChanged(const std::vector<FDirectoryChange>& Ch
 }
 
 void ASubjectActor::MeasureBounds(bool bIncludePivot) {
-  UKelvoSubsystem* Hub = UKelvoSubsystem::Get();
+  UKelvoSubsystem* Hub = UKelvoSubsystem::Get(this);
   Bounds = Hub ? Hub->GetAccurateActorBounds(this, {}, bIncludePivot) : FBox();
   const FVector Half = Bounds.GetExtent();
   // A box of no size, or one a malformed file made infinite, cannot place the model.

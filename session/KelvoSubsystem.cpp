@@ -65,6 +65,12 @@ UKelvoSubsystem* UKelvoSubsystem::Get() {
   return GameInstance ? GameInstance->GetSubsystem<UKelvoSubsystem>() : nullptr;
 }
 
+UKelvoSubsystem* UKelvoSubsystem::Get(const UObject* WorldContextObject) {
+  const UWorld* World = WorldContextObject ? WorldContextObject->GetWorld() : nullptr;
+  const UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
+  return GameInstance ? GameInstance->GetSubsystem<UKelvoSubsystem>() : nullptr;
+}
+
 FKelvoSettings& UKelvoSubsystem::AccessLevel(ESettingsLevelEnum SettingsLevel) {
   FKelvoSettings& Level = SettingsLevels.FindOrAdd(SettingsLevel);
   Level.bReadOnly = SettingsLevel != ESettingsLevelEnum::SL_User;
@@ -180,4 +186,6 @@ void UKelvoSubsystem::SaveUserSettingsToFirebase() {
   if (UserUID.empty() || !bFullySignedIn || bAutomatedRendering || !CurrentRenderPipelineSequences.empty()) return;
   UWorld* World = GetWorld();
   if (auto* GameMode = Cast<AKelvoGameModeBase>(World ? World->GetAuthGameMode() : nullptr)) GameMode->SaveSettings();
+  // What was saved to the account is on disk too, should the program end abruptly.
+  SaveGame();
 }

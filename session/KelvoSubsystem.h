@@ -22,6 +22,8 @@
 
 class AActor;
 class ASubjectActor;
+class IKelvoCloudFolders;
+class IKelvoSubject;
 enum class EKelvoPresetType : std::uint8_t;
 class DirectoryWatchService;
 struct FDirectoryChange;
@@ -55,6 +57,9 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
 
   // The hub of the current game world's game instance; null without one.
   static UKelvoSubsystem* Get();
+  // The hub of the game instance WorldContextObject's world belongs to; null
+  // when the object has no world or the world no game instance.
+  static UKelvoSubsystem* Get(const UObject* WorldContextObject);
 
   FKelvoSettings GetSettings(ESettingsLevelEnum SettingsLevel);
   bool GetShowLights() const;
@@ -87,7 +92,9 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   void CompositeSettings();
   void SetCurrentScene(FName SceneRowName);
   void SetCurrentKelvoSettings(FString InSceneID, FString InHdrID, FString InModelName, FString InLightingID);
-  void SetCurrentSubject(ASubjectActor* InSubjectActor);
+  // The subject actor (an IKelvoSubject) that holds the model; null for none.
+  void SetCurrentSubject(IKelvoSubject* InSubject);
+  IKelvoSubject* GetSubject() const { return Subject; }
   static void RegisterCompositionFunctions(UClass& Class);
   // Sessions
   FString CreateNewSession(FString InSessionName);
@@ -142,6 +149,8 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   }
   // The model file the subject holds; empty without a subject.
   FString GetSubjectModelFileName() const;
+  // The cloud module's render folders and uploads; null when that module is not running.
+  IKelvoCloudFolders* GetCloudFolders() const;
   static UClass* GetKelvoViewportClientClass();
   static void RegisterRenderJobFunctions(UClass& Class);
 
@@ -156,6 +165,13 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   void TakeSessionSnapshot(FKelvoSettings& Session);
 
  public:
+  // Sign-in: reads the account profile reply into the default, organisation
+  // and user levels, the render jobs, the usage counters and the sessions.
+  void ApplyUserProfile(const USerializer& Reply);
+  // Sign-in: the account is a render node (no local user file is written).
+  void MarkCloudRenderNode() { bCloudRenderNode = true; }
+  // The subject actor's last model file, for the next open-file dialog.
+  void SetLastFileName(FString FileName) { LastFileName = std::move(FileName); }
   // Saves the user's profile to the account when a user is fully signed in.
   void SaveUserSettingsToFirebase();
   // Profile: writes the account profile body into the serializer's current object.
@@ -297,6 +313,7 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
 
  private:
   ASubjectActor* SubjectActor = nullptr;
+  IKelvoSubject* Subject = nullptr;
   std::vector<ULevelSequence*> CurrentRenderPipelineSequences;
   TWeakObjectPtr<UObject> SelectedObject;
   UMoviePipelineMasterConfig* StillDefaultConfig = nullptr;

@@ -10,8 +10,8 @@
 #include "engine/framework/LevelStreaming.h"
 #include "engine/framework/Volume.h"
 #include "engine/framework/World.h"
-#include "model/SubjectActor.h"
 #include "session/KelvoSubsystem.h"
+#include "session/services/KelvoSubject.h"
 #include "session/Serializer.h"
 #include "session/presets/KelvoLightRig.h"
 #include "session/presets/KelvoObjectInterface.h"
@@ -184,9 +184,9 @@ void UKelvoSubsystem::OnSceneLoaded() {
       MaxVolumeBoxExtent = Root ? Root->Bounds.BoxExtent : DefaultMaxVolumeExtent;
     }
   }
-  if (SubjectActor && !CurrentModelFileName.empty()) {
+  if (Subject && !CurrentModelFileName.empty()) {
     CurrentModelFileName = FPaths::ConvertRelativePathToFull(CurrentModelFileName);
-    if (CurrentModelFileName != SubjectActor->GetModelFileName()) SubjectActor->ImportScene(CurrentModelFileName, false);
+    if (CurrentModelFileName != Subject->GetModelFileName()) Subject->ImportScene(CurrentModelFileName, false);
     CurrentModelFileName.clear();
     // Imported once: a later composition must not load it again.
     FKelvoSettings* User = SettingsLevels.Find(ESettingsLevelEnum::SL_User);
@@ -225,8 +225,9 @@ void UKelvoSubsystem::SetCurrentKelvoSettings(FString InSceneID, FString InHdrID
   CompositeSettings();
 }
 
-void UKelvoSubsystem::SetCurrentSubject(ASubjectActor* InSubjectActor) {
-  SubjectActor = InSubjectActor;
-  if (InSubjectActor) InSubjectActor->bRunningCloudMachine = bRunningCloudMachine;
-  OnCurrentSubjectChanged.Broadcast(InSubjectActor);
+void UKelvoSubsystem::SetCurrentSubject(IKelvoSubject* InSubject) {
+  Subject = InSubject;
+  SubjectActor = InSubject ? InSubject->AsSubjectActor() : nullptr;
+  if (InSubject) InSubject->SetRunningCloudMachine(bRunningCloudMachine);
+  OnCurrentSubjectChanged.Broadcast(SubjectActor);
 }

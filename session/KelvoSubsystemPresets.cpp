@@ -7,8 +7,8 @@
 #include "engine/framework/GameplayStatics.h"
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/World.h"
-#include "model/SubjectActor.h"
 #include "session/KelvoSubsystem.h"
+#include "session/services/KelvoSubject.h"
 #include "session/presets/CameraPreset.h"
 
 void UKelvoSubsystem::RegisterPresetFunctions(UClass& Class) {
@@ -68,7 +68,7 @@ void UKelvoSubsystem::UpdateCameraPreset(const FString& PresetName, std::vector<
 std::vector<float> UKelvoSubsystem::GetCurrentCameraSettings(bool& bSmartOrigin, bool& bAutoFocus) const {
   bSmartOrigin = false;
   bAutoFocus = false;
-  if (SubjectActor) bSmartOrigin = SubjectActor->GetIsSmartOrigin();
+  if (Subject) bSmartOrigin = Subject->GetIsSmartOrigin();
   APlayerController* Controller = UGameplayStatics::GetPlayerController(CachedGameWorld.Get(), 0);
   if (!Controller) return {};
   // Content events of the KELVO pawn and player controller; other classes do not answer them.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "cloud/storage/KelvoCloudSubsystem.h"
 #include "engine/core/FileHelper.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -16,13 +15,14 @@
 #include "engine/movie_pipeline/MoviePipelineQueue.h"
 #include "engine/movie_pipeline/MoviePipelineQueueEngineSubsystem.h"
 #include "engine/sequencer/LevelSequence.h"
-#include "model/SubjectActor.h"
-#include "render/pipeline/KelvoRenderPipelineExecutor.h"
-#include "render/pipeline/KelvoRenderPipelineLibrary.h"
+#include "session/KelvoModule.h"
 #include "session/KelvoSubsystem.h"
 #include "session/Serializer.h"
 #include "session/presets/CameraPreset.h"
 #include "session/presets/KelvoAnimation.h"
+#include "session/services/KelvoCloudFolders.h"
+#include "session/services/KelvoRenderRunner.h"
+#include "session/services/KelvoSubject.h"
 
 namespace {
 
@@ -160,8 +160,11 @@ UClass* UKelvoSubsystem::GetKelvoViewportClientClass() {
 }
 
 
-FString UKelvoSubsystem::GetSubjectModelFileName() const {
-  return SubjectActor ? SubjectActor->GetModelFileName() : FString();
+FString UKelvoSubsystem::GetSubjectModelFileName() const { return Subject ? Subject->GetModelFileName() : FString(); }
+
+IKelvoCloudFolders* UKelvoSubsystem::GetCloudFolders() const {
+  const UGameInstance* GameInstance = GetGameInstance();
+  return GameInstance ? GameInstance->GetSubsystemImplementing<IKelvoCloudFolders>() : nullptr;
 }
 
 void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
@@ -170,19 +173,24 @@ void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
   UGameEngine* Engine = GEngine();
   auto* QueueSubsystem = Engine ? Engine->GetEngineSubsystem<UMoviePipelineQueueEngineSubsystem>() : nullptr;
   if (!QueueSubsystem || !QueueSubsystem->GetQueue()) return;
+  const FKelvoModule* Module = FKelvoModule::Get();
+  const IKelvoRenderRunner* Runner = Module ? Module->GetRenderRunner() : nullptr;
+  if (!Runner) {
+    KELVO_LOG(LogKelvoRender, Error, "Render jobs cannot start: the render module is not loaded");
+    return;
+  }
   UMoviePipelineQueue* Queue = NewObject<UMoviePipelineQueue>(QueueSubsystem);
   if (!Queue) return;
 
   FString OutputFolder;
   if (bRunningCloudMachine)
-    if (UGameInstance* GameInstance = GetGameInstance())
-      if (auto* Cloud = GameInstance->GetSubsystem<UKelvoCloudSubsystem>()) OutputFolder = Cloud->MakeRenderDirectory();
+    if (IKelvoCloudFolders* Cloud = GetCloudFolders()) OutputFolder = Cloud->MakeRenderDirectory();
 
   bool bWarmUp = bAutomatedRendering;
   int32 Queued = 0;
   for (const FRenderJob& Job : Jobs) {
     if (!Job.OutputFile) continue;
-    if (const FString Refusal = UKelvoRenderPipelineLibrary::CheckRenderJob(Job); !Refusal.empty()) {
+    if (const FString Refusal = Runner->CheckRenderJob(Job); !Refusal.empty()) {
       KELVO_LOG(LogKelvoRender, Error, "%s", Refusal.c_str());
       continue;
     }
@@ -198,9 +206,14 @@ void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
     const FName SceneId = Job.Settings.CurrentScene.value_or(CurrentSceneRowName);
     const bool bFlatBackground = SceneId == FName("Scene_FlatBackground:FlatBackground");
     const bool bStill = Job.Type == ERenderJobTypeEnum::RT_STILL;
-    UKelvoRenderPipelineLibrary::AddJobToQueue(Queue, Sequence, bStill ? StillDefaultConfig : MovieDefaultConfig, Job,
-                                              bCloudRenderNode, bSmartOrigin, bAutoFocus, bFlatBackground, bWarmUp,
-                                              OutputFolder);
+    FKelvoQueuedJobOptions Options;
+    Options.bCloudJob = bCloudRenderNode;
+    Options.bSmartOrigin = bSmartOrigin;
+    Options.bAutoFocus = bAutoFocus;
+    Options.bFlatBackground = bFlatBackground;
+    Options.bAddEngineWarmup = bWarmUp;
+    Options.OutputFolderOverride = OutputFolder;
+    Runner->AddJobToQueue(Queue, Sequence, bStill ? StillDefaultConfig : MovieDefaultConfig, Job, Options);
     bWarmUp = false;
     ++Queued;
     ++(bStill ? StillRenders : AnimationRenders);
@@ -219,11 +232,11 @@ void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
   const int32 Serial = EngineQueue->GetQueueSerialNumber();
   EngineQueue->CopyFrom(Queue);
   if (EngineQueue->GetQueueSerialNumber() == Serial) return;
-  QueueSubsystem->RenderQueueWithExecutorInstance(NewObject<UKelvoRenderPipelineExecutor>(QueueSubsystem));
+  Runner->RenderQueue(*QueueSubsystem);
 }
 
 FString UKelvoSubsystem::CreateApiJsonFile(const std::vector<FRenderJob>& Jobs) {
-  if (!SubjectActor) return {};
+  if (!Subject) return {};
   USerializer* Serializer = NewObject<USerializer>(this);
   Serializer->WriteString("uid", UserUID);
   Serializer->WriteString("Company", UserCompany);

@@ -12,8 +12,8 @@
 #include "engine/framework/Pawn.h"
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/World.h"
-#include "model/SubjectActor.h"
 #include "session/KelvoSubsystem.h"
+#include "session/services/KelvoSubject.h"
 #include "session/Serializer.h"
 #include "session/presets/CameraPreset.h"
 #include "session/presets/KelvoObjectInterface.h"
@@ -48,7 +48,7 @@ void UKelvoSubsystem::RegisterSessionFunctions(UClass& Class) {
 }
 
 void UKelvoSubsystem::TakeSessionSnapshot(FKelvoSettings& Session) {
-  Session.ModelFile = SubjectActor ? SubjectActor->GetModelFileName() : FString();
+  Session.ModelFile = GetSubjectModelFileName();
   Session.CurrentScene = CurrentSceneRowName;
   Session.CurrentLightRig = CompositedSettings.CurrentLightRig.value_or(FString());
   Session.CurrentHDR = CurrentHdrRowID;

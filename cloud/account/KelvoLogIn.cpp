@@ -44,7 +44,7 @@ void UKelvoLogIn::RequestProfile() {
     USerializer* Body = NewObject<USerializer>(this);
     Body->WriteString("uid", *Hub->SettingsFileUID);
     Request->SetContentAsString(Body->ToString());
-    Hub->bCloudRenderNode = true;
+    Hub->MarkCloudRenderNode();
   }
   Request->OnProcessRequestComplete().BindUObject(this, &UKelvoLogIn::OnProfileResponse);
   ProfileRequest = Request;
@@ -62,7 +62,7 @@ void UKelvoLogIn::OnProfileResponse(FHttpRequestPtr /*InRequest*/, FHttpResponse
   UKelvoSubsystem* Hub = KelvoSubsystem.Get();
   if (bConnectedSuccessfully && Response->GetResponseCode() == 200 && Hub) {
     LastError = EKelvoApiReturnCode::Success;
-    ApplyProfile(*Reply, *Hub);
+    Hub->ApplyUserProfile(*Reply);
     Hub->SignUserIn(Token);
     OnSuccess.Broadcast();
     SetReadyToDestroy();

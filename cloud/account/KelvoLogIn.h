@@ -31,8 +31,6 @@ class UKelvoLogIn : public UKelvoApiBlueprintAsyncActionBase {
  private:
   void RequestProfile();
   void OnProfileResponse(FHttpRequestPtr InRequest, FHttpResponsePtr Response, bool bConnectedSuccessfully);
-  // Reads the profile reply into the hub; every part only when present.
-  void ApplyProfile(const USerializer& Reply, UKelvoSubsystem& Hub) const;
 
   // The session token of the log-in reply. Never logged.
   FString Token;

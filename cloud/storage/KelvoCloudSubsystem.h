@@ -5,8 +5,9 @@
 
 #include "engine/core/String.h"
 #include "engine/framework/Subsystem.h"
+#include "session/services/KelvoCloudFolders.h"
 
-class UKelvoCloudSubsystem : public UGameInstanceSubsystem {
+class UKelvoCloudSubsystem : public UGameInstanceSubsystem, public IKelvoCloudFolders {
   KELVO_CLASS(UKelvoCloudSubsystem, UGameInstanceSubsystem)
 
  public:
@@ -24,10 +25,10 @@ class UKelvoCloudSubsystem : public UGameInstanceSubsystem {
   // "Renders" and the UTC time ("2024.05.01-10.20.30"), with "_1" appended
   // when that equals the previous answer. Not created here; empty when there
   // is no download folder (never the filesystem root).
-  FString MakeRenderDirectory();
+  FString MakeRenderDirectory() override;
   // Uploads the last render folder for the user. Storage uploads are not
   // available in this build: it says so in the log and uploads nothing.
-  void UploadRenders(const FString& UserId);
+  void UploadRenders(const FString& UserId) override;
 
   const FString& GetLastRenderDirectory() const { return LastRenderDirectory; }
 

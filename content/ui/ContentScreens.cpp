@@ -148,7 +148,7 @@ ABP_KelvoGameMode::ABP_KelvoGameMode() {
 void ABP_KelvoGameMode::BeginPlay() {
   Super::BeginPlay();
   UWorld* World = GetWorld();
-  UKelvoSubsystem* Hub = UKelvoSubsystem::Get();
+  UKelvoSubsystem* Hub = UKelvoSubsystem::Get(this);
   if (!World || !Hub || Hub->GetCurrentSubject()) return;
   if (ASubjectActor* Subject = World->SpawnActor<ASubjectActor>(ASubjectActor::StaticClass(), FName("SubjectActor"))) {
     // An alpha still keeps only this layer (the render passes' stencil layer).

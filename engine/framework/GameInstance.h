@@ -36,6 +36,10 @@ class UGameInstance : public UObject {
     return static_cast<T*>(Subsystems.GetSubsystem(T::StaticClass()));
   }
   USubsystem* GetSubsystemBase(const UClass* cls) const { return Subsystems.GetSubsystem(cls); }
+  template <class I>
+  I* GetSubsystemImplementing() const {
+    return Subsystems.GetSubsystemImplementing<I>();
+  }
   template <class T>
   std::vector<T*> GetSubsystemArray() const {
     return Subsystems.GetSubsystemArray<T>();

@@ -48,6 +48,14 @@ class FSubsystemCollectionBase {
       if (T* t = Cast<T>(s.Get())) out.push_back(t);
     return out;
   }
+  // The first subsystem, in the order they were made, that implements the
+  // interface I; null when none does.
+  template <class I>
+  I* GetSubsystemImplementing() const {
+    for (const TWeakObjectPtr<USubsystem>& s : Subsystems)
+      if (I* i = dynamic_cast<I*>(s.Get())) return i;
+    return nullptr;
+  }
   bool IsInitialized() const noexcept { return bInitialized; }
 
  private:

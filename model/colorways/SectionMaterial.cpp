@@ -63,7 +63,7 @@ ASubjectActor* USectionMaterial::GetSubject() const { return GetTypedOuter<ASubj
 
 UMaterialInstanceDynamic* USectionMaterial::GetMaterial() {
   if (Material) return Material;
-  UKelvoSubsystem* Hub = UKelvoSubsystem::Get();
+  UKelvoSubsystem* Hub = UKelvoSubsystem::Get(this);
   UMaterialInterface* Library = Hub ? Hub->GetMaterial(MaterialID) : nullptr;
   if (!Library) return nullptr;
   Material = UMaterialInstanceDynamic::Create(Library, this);

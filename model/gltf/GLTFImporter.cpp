@@ -247,7 +247,7 @@ UMaterialInstanceDynamic* UGLTFImporter::ImportMaterial(int32 MaterialIndex) {
   }
   if (UMaterialInstanceDynamic* Cached = ImportedMaterials[std::size_t(MaterialIndex)]) return Cached;
   const gltf::FMaterial& Material = Document->Materials[std::size_t(MaterialIndex)];
-  UKelvoSubsystem* Hub = UKelvoSubsystem::Get();
+  UKelvoSubsystem* Hub = UKelvoSubsystem::Get(this);
   UMaterialInterface* Parent = Hub ? Hub->GetMaterial(FName(gltfimport::MaterialRowId(Material))) : nullptr;
   if (!Parent) {
     KELVO_LOG(LogKelvo, Warning, "No parent material %s for glTF material %d",

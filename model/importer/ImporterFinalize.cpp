@@ -44,7 +44,7 @@ void UImporter::FinalizeMeshes() {
 
 void UImporter::CreateColorways() {
   if (!::IsValid(Subject)) return;
-  UKelvoSubsystem* Hub = UKelvoSubsystem::Get();
+  UKelvoSubsystem* Hub = UKelvoSubsystem::Get(this);
   auto* Embedded = NewObject<UColorway>(Subject, FName("Embedded"));
   if (!Embedded) return;
   Embedded->Name = "Embedded";

@@ -62,7 +62,7 @@ FVector ASubjectActor::WorldToBounds(FVector WorldLocation) {
 void ASubjectActor::PositionModel(bool bSubjectOrigin) {
   USceneComponent* Root = GetRootComponent();
   if (bSubjectOrigin == bSmartOrigin || !::IsValid(OrientComp) || !Root) return;
-  UKelvoSubsystem* Hub = UKelvoSubsystem::Get();
+  UKelvoSubsystem* Hub = UKelvoSubsystem::Get(this);
   const FVector L = GetActorLocation();
 
   if (bSubjectOrigin) {

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "cloud/storage/KelvoCloudSubsystem.h"
 #include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/framework/CoreDelegates.h"
@@ -22,6 +21,7 @@
 #include "session/KelvoSubsystem.h"
 #include "session/presets/CameraPreset.h"
 #include "session/presets/KelvoLightRig.h"
+#include "session/services/KelvoCloudFolders.h"
 
 KELVO_IMPLEMENT_CLASS(UKelvoRenderPipelineExecutor, "KelvoRenderPipelineExecutor", "/Script/KELVO")
 
@@ -245,5 +245,5 @@ void UKelvoRenderPipelineExecutor::OnExecutorFinishedImpl() {
   Hub->EmptyCurrentRenderPipelineSequences();
   Hub->OnRenderJobsStartFinish.Broadcast(false);
   if (Hub->IsRunningCloudMachine())
-    if (auto* Cloud = GameInstance->GetSubsystem<UKelvoCloudSubsystem>()) Cloud->UploadRenders(Hub->UserUID);
+    if (IKelvoCloudFolders* Cloud = Hub->GetCloudFolders()) Cloud->UploadRenders(Hub->UserUID);
 }

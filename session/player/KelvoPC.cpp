@@ -1,5 +1,7 @@
 #include "session/player/KelvoPC.h"
 
+#include <type_traits>
+
 #include "engine/core/ConsoleManager.h"
 #include "engine/core/FileManager.h"
 #include "engine/core/Paths.h"
@@ -10,10 +12,10 @@
 #include "engine/framework/UserInterfaceSettings.h"
 #include "engine/framework/World.h"
 #include "engine/image/Material.h"
-#include "lookdev_ui/KelvoHUD.h"
-#include "lookdev_ui/LogIn.h"
+#include "engine/widgets/Widget.h"
 #include "session/KelvoSubsystem.h"
 #include "session/player/KelvoPawn.h"
+#include "session/services/KelvoScreens.h"
 
 KELVO_IMPLEMENT_CLASS(AKelvoPC, "KelvoPC", "/Script/KELVO")
 
@@ -31,20 +33,31 @@ FCollisionQueryParams PickingParams() {
 }
 
 // Removes the widget from the viewport and clears the slot.
-template <class T>
-void RemoveSlot(TWeakObjectPtr<T>& Slot) {
-  if (T* Widget = Slot.Get()) Widget->RemoveFromParent();
+void RemoveSlot(TWeakObjectPtr<UUserWidget>& Slot) {
+  if (UUserWidget* Widget = Slot.Get()) Widget->RemoveFromParent();
   Slot.Reset();
 }
 
-// Steps 2 to 5 of a slot: a fresh widget of Class (which must be a Required), in the viewport.
-template <class T>
-void FillSlot(AKelvoPC* Owner, TWeakObjectPtr<T>& Slot, UClass* Class, bool bExtraCondition = true) {
-  if (!Class || !Class->IsChildOf(T::StaticClass()) || !bExtraCondition) return;
-  T* Widget = Cast<T>(CreateWidget(Owner, Class));
+// Steps 2 to 5 of a slot: a fresh widget of Class, which must be a widget
+// implementing the slot's screen interface Screen, in the viewport.
+template <class Screen>
+void FillSlot(AKelvoPC* Owner, TWeakObjectPtr<UUserWidget>& Slot, UClass* Class, bool bExtraCondition = true) {
+  if (!Class || !Class->IsChildOf(UUserWidget::StaticClass()) || !bExtraCondition) return;
+  UUserWidget* Widget = Cast<UUserWidget>(CreateWidget(Owner, Class));
   if (!Widget) return;
+  if constexpr (!std::is_void_v<Screen>) {
+    if (!dynamic_cast<Screen*>(Widget)) {
+      Widget->RemoveFromParent();
+      return;
+    }
+  }
   Slot = Widget;
   Widget->AddToViewport(0);
+}
+
+template <class Screen>
+Screen* ScreenOf(const TWeakObjectPtr<UUserWidget>& Slot) {
+  return dynamic_cast<Screen*>(Slot.Get());
 }
 
 }  // namespace
@@ -78,19 +91,19 @@ UKelvoSubsystem* AKelvoPC::GetHub() const {
 
 void AKelvoPC::AddRemoveLogInScreen(bool bAdd) {
   RemoveSlot(KelvoLogIn);
-  if (bAdd) FillSlot(this, KelvoLogIn, KelvoLogInClass);
+  if (bAdd) FillSlot<IKelvoLogInScreen>(this, KelvoLogIn, KelvoLogInClass);
 }
 
 void AKelvoPC::AddRemoveKelvoHUD(bool bAdd) {
   RemoveSlot(KelvoHUD);
   if (!bAdd) return;
   const UKelvoSubsystem* Hub = GetHub();
-  FillSlot(this, KelvoHUD, KelvoHudClass, Hub && !Hub->IsAutomatedRendering());
+  FillSlot<IKelvoHudScreen>(this, KelvoHUD, KelvoHudClass, Hub && !Hub->IsAutomatedRendering());
 }
 
 void AKelvoPC::AddRemoveFatalErrorBox(bool bAdd) {
   RemoveSlot(FatalErrorRemover);
-  if (bAdd) FillSlot(this, FatalErrorRemover, FatalErrorRemoverClass);
+  if (bAdd) FillSlot<void>(this, FatalErrorRemover, FatalErrorRemoverClass);
 }
 
 void AKelvoPC::GoToLogIn() {
@@ -128,14 +141,14 @@ void AKelvoPC::OnUserSignIn(bool bSignIn) {
 
 void AKelvoPC::RenderJobsStartFinish(bool bStart) {
   if (bStart) {
-    if (UKelvoHUD* Hud = KelvoHUD.Get()) Hud->SetVisibility(ESlateVisibility::Collapsed);
+    if (UUserWidget* Hud = KelvoHUD.Get()) Hud->SetVisibility(ESlateVisibility::Collapsed);
     FireEmptyViewportWidgets();
     SetUIInputMode();
     return;
   }
-  if (UKelvoHUD* Hud = KelvoHUD.Get()) {
+  if (UUserWidget* Hud = KelvoHUD.Get()) {
     Hud->SetVisibility(ESlateVisibility::SelfHitTestInvisible);
-    Hud->RenderJobsFinished();
+    if (IKelvoHudScreen* Screen = ScreenOf<IKelvoHudScreen>(KelvoHUD)) Screen->RenderJobsFinished();
   }
   SetDefaultGameInputMode();
 }
@@ -175,7 +188,7 @@ void AKelvoPC::BeginPlay() {
     Hub->OnRenderJobsStartFinish.RemoveDynamic(this, RenderJobsStartFinishName);
     Hub->OnRenderJobsStartFinish.AddDynamic(this, RenderJobsStartFinishName);
     if (!Hub->IsRunningCloudMachine())
-      if (ULogIn* LogIn = KelvoLogIn.Get()) LogIn->AutoLogin();
+      if (IKelvoLogInScreen* LogIn = ScreenOf<IKelvoLogInScreen>(KelvoLogIn)) LogIn->AutoLogin();
   }
 }
 

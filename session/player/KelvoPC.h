@@ -12,9 +12,7 @@
 #include "engine/framework/PlayerController.h"
 #include "engine/object/WeakObjectPtr.h"
 
-class UKelvoHUD;
 class UKelvoSubsystem;
-class ULogIn;
 class UMaterialInstanceDynamic;
 class UUserWidget;
 
@@ -54,8 +52,10 @@ class AKelvoPC : public APlayerController {
                         bool bAffectsTurning) override;
   using APlayerController::SetCinematicMode;
 
-  ULogIn* GetLogInWidget() const { return KelvoLogIn.Get(); }
-  UKelvoHUD* GetHudWidget() const { return KelvoHUD.Get(); }
+  // The screens in their slots: a log-in widget is an IKelvoLogInScreen, a
+  // HUD an IKelvoHudScreen.
+  UUserWidget* GetLogInWidget() const { return KelvoLogIn.Get(); }
+  UUserWidget* GetHudWidget() const { return KelvoHUD.Get(); }
   UUserWidget* GetFatalErrorWidget() const { return FatalErrorRemover.Get(); }
 
   // Edited on the content's class defaults.
@@ -78,8 +78,8 @@ class AKelvoPC : public APlayerController {
   void ApplyColorSpace();
   void ApplyUIScale();
 
-  TWeakObjectPtr<ULogIn> KelvoLogIn;
-  TWeakObjectPtr<UKelvoHUD> KelvoHUD;
+  TWeakObjectPtr<UUserWidget> KelvoLogIn;
+  TWeakObjectPtr<UUserWidget> KelvoHUD;
   TWeakObjectPtr<UUserWidget> FatalErrorRemover;
   // Console-variable callbacks to remove when play ends.
   uint64 ColorSpaceCallback = 0;

@@ -12,6 +12,7 @@
 #include "engine/framework/Engine.h"
 #include "engine/framework/EngineLoop.h"
 #include "engine/framework/GameInstance.h"
+#include "engine/framework/Module.h"
 #include "engine/framework/World.h"
 #include "session/KelvoGameInstance.h"
 #include "session/KelvoGameModeBase.h"
@@ -34,6 +35,8 @@ class FKelvoTestEngine {
     Config.GameInstanceClass = UKelvoGameInstance::StaticClass();
     Config.GameModeClass = GameModeClass ? GameModeClass : AKelvoGameModeBase::StaticClass();
     Config.Modules = {"KELVO"};
+    // The render module runs wherever the test binary links it, as in the application.
+    if (FModuleManager::Get().IsModuleRegistered(FName("KelvoRender"))) Config.Modules.push_back("KelvoRender");
     FString Error;
     bStarted = Loop.Init(Config, &Error);
     StartError = Error;

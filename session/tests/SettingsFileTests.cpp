@@ -431,6 +431,29 @@ TEST_F(LocalUserFileTest, ARenderNodeAccountWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(UserFile(Engine)));
 }
 
+TEST_F(LocalUserFileTest, AProfileSaveWritesItAtOnce) {
+  FKelvoTestEngine Engine;
+  UKelvoSubsystem* Hub = Engine.Hub();
+  Hub->UserUID = "uid-7";
+  Hub->bFullySignedIn = true;
+  Hub->LastFileName = "/m/first.glb";
+  Hub->SaveUserSettingsToFirebase();
+  const std::vector<uint8> First = ReadBytes(UserFile(Engine));
+  ASSERT_FALSE(First.empty());
+
+  Hub->LastFileName = "/m/second.glb";
+  Hub->SaveUserSettingsToFirebase();
+  EXPECT_NE(ReadBytes(UserFile(Engine)), First);
+  struct stat Status {};
+  ASSERT_EQ(::stat(UserFile(Engine).c_str(), &Status), 0);
+  EXPECT_EQ(Status.st_mode & 0777, 0600u);
+  FString LastFile;
+  const TSharedPtr<FJsonObject> Root = ReadUserFile(Engine);
+  ASSERT_TRUE(Root);
+  EXPECT_TRUE(Root->TryGetStringField("LastImportedFileName", LastFile));
+  EXPECT_EQ(LastFile, "/m/second.glb");
+}
+
 TEST_F(LocalUserFileTest, ShutdownSavesIt) {
   std::filesystem::path Saved;
   FString Written;

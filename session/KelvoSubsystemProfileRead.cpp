@@ -1,6 +1,5 @@
 // The profile reply of a sign-in, read into the hub.
 
-#include "cloud/account/KelvoLogIn.h"
 #include "session/KelvoSubsystem.h"
 #include "session/Serializer.h"
 
@@ -95,7 +94,8 @@ void ReadSessions(const USerializer& Reply, UKelvoSubsystem& Hub) {
 
 }  // namespace
 
-void UKelvoLogIn::ApplyProfile(const USerializer& Reply, UKelvoSubsystem& Hub) const {
+void UKelvoSubsystem::ApplyUserProfile(const USerializer& Reply) {
+  UKelvoSubsystem& Hub = *this;
   const FProfileReadScope Reading(Hub);
   ReadLevel(Reply, "defSettings", ESettingsLevelEnum::SL_Default, Hub);
   ReadLevel(Reply, "entSettings", ESettingsLevelEnum::SL_Enterprise, Hub);
