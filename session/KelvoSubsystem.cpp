@@ -34,6 +34,24 @@ void UKelvoSubsystem::RegisterFunctions(UClass& Class) {
   Class.AddMemberFunction("SetViewportLayout", &UKelvoSubsystem::SetViewportLayout);
   Class.AddMemberFunction("BroadcastOnMenuItemClicked", &UKelvoSubsystem::BroadcastOnMenuItemClicked);
   Class.AddMemberFunction("SaveUserSettingsToFirebase", &UKelvoSubsystem::SaveUserSettingsToFirebase);
+  // The pure getters, as the content calls them.
+  Class.AddFunction<UKelvoSubsystem*(UObject*)>("Get", [](UObject*) { return Get(); });
+  Class.AddMemberFunction("GetSettings", &UKelvoSubsystem::GetSettings);
+  Class.AddMemberFunction("GetShowLights", &UKelvoSubsystem::GetShowLights);
+  Class.AddMemberFunction("GetSelectedObject", &UKelvoSubsystem::GetSelectedObject);
+  Class.AddMemberFunction("GetViewportLayout", &UKelvoSubsystem::GetViewportLayout);
+  Class.AddMemberFunction("GetCurrentSubject", &UKelvoSubsystem::GetCurrentSubject);
+  Class.AddMemberFunction("GetCurrentSceneRowName", &UKelvoSubsystem::GetCurrentSceneRowName);
+  Class.AddMemberFunction("GetCurrentModelFileName", &UKelvoSubsystem::GetCurrentModelFileName);
+  Class.AddMemberFunction("IsAutomatedRendering", &UKelvoSubsystem::IsAutomatedRendering);
+  Class.AddMemberFunction("HasAutomatedRenderingStarted", &UKelvoSubsystem::HasAutomatedRenderingStarted);
+  Class.AddMemberFunction("IsRunningCloudMachine", &UKelvoSubsystem::IsRunningCloudMachine);
+  Class.AddMemberFunction("IsAutoLoginAllowed", &UKelvoSubsystem::IsAutoLoginAllowed);
+  Class.AddFunction<bool(UObject*)>("IsRayTracingEnabled", [](UObject*) { return IsRayTracingEnabled(); });
+  Class.AddFunction<bool(UObject*)>("IsWithEditor", [](UObject*) { return IsWithEditor(); });
+  Class.AddFunction<bool(UObject*)>("IsWithPathTracing", [](UObject*) { return IsWithPathTracing(); });
+  Class.AddFunction<FText(UObject*)>("GetVersionText", [](UObject*) { return GetVersionText(); });
+  Class.AddFunction<bool(UObject*, const FBox&)>("IsValid", [](UObject*, const FBox& Box) { return IsValid(Box); });
   RegisterPresetFunctions(Class);
   RegisterCompositionFunctions(Class);
   RegisterSessionFunctions(Class);

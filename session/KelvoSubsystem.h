@@ -75,6 +75,7 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   static FText NameToDisplayText(const FName& Name, const bool bIsBool);
   static FText GetVersionText();
   ASubjectActor* GetCurrentSubject() const { return SubjectActor; }
+  FString GetCurrentModelFileName() const { return GetSubjectModelFileName(); }
   FName GetCurrentSceneRowName() const { return CurrentSceneRowName; }
   bool IsAutomatedRendering() const { return bAutomatedRendering; }
   bool HasAutomatedRenderingStarted() const { return bAutomatedRenderingStarted; }

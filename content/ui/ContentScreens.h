@@ -77,6 +77,9 @@ class ABP_KelvoGameMode : public AKelvoGameModeBase {
 
  public:
   ABP_KelvoGameMode();
+  static void RegisterFunctions(UClass& Class);
   // The main level's subject actor: placed when play begins and handed to the hub.
   void BeginPlay() override;
+  // The hub's profile save: the user's profile goes to the account.
+  void OnSaveSettings();
 };

@@ -194,6 +194,26 @@ TEST_F(HubTest, QuadLayoutAddsPlayersUpToFourAndSingleLayoutsRemoveThem) {
   EXPECT_EQ(GameInstance->GetNumLocalPlayers(), 1);
 }
 
+TEST_F(HubTest, TheContentReadsThePureGettersByName) {
+  Hub->bAutomatedRendering = true;
+  Hub->bRunningCloudMachine = true;
+  Hub->SetShowLights(true, ESettingsLevelEnum::SL_User);
+  EXPECT_EQ(Hub->CallFunctionByName<UKelvoSubsystem*()>("Get"), Hub);
+  EXPECT_EQ(Hub->CallFunctionByName<bool()>("IsAutomatedRendering"), true);
+  EXPECT_EQ(Hub->CallFunctionByName<bool()>("IsRunningCloudMachine"), true);
+  EXPECT_EQ(Hub->CallFunctionByName<bool()>("IsAutoLoginAllowed"), false);
+  EXPECT_EQ(Hub->CallFunctionByName<bool()>("GetShowLights"), true);
+  EXPECT_EQ(Hub->CallFunctionByName<bool()>("IsWithPathTracing"), false);
+  EXPECT_EQ(Hub->CallFunctionByName<bool()>("IsWithEditor"), false);
+  EXPECT_TRUE(Hub->CallFunctionByName<bool()>("IsRayTracingEnabled").has_value());
+  EXPECT_EQ(Hub->CallFunctionByName<ASubjectActor*()>("GetCurrentSubject"), nullptr);
+  EXPECT_EQ(Hub->CallFunctionByName<FString()>("GetCurrentModelFileName"), FString());
+  EXPECT_EQ(Hub->CallFunctionByName<EViewportLayoutEnum()>("GetViewportLayout"), Hub->GetViewportLayout());
+  const auto Level = Hub->CallFunctionByName<FKelvoSettings(ESettingsLevelEnum)>("GetSettings", ESettingsLevelEnum::SL_User);
+  ASSERT_TRUE(Level.has_value());
+  EXPECT_EQ(Level->ShowLights, std::optional<bool>(true));
+}
+
 TEST(HubNameTest, SortNamesByTextIgnoringCaseThenNumber) {
   std::vector<FName> Names{"cherry", "Light_10", "apple", "Light_2", "Banana"};
   UKelvoSubsystem::SortNames(Names);

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "cloud/account/KelvoLogIn.h"
+#include "cloud/account/KelvoRecoverPassword.h"
+#include "cloud/account/KelvoSaveSettings.h"
 #include "engine/core/Log.h"
 #include "engine/framework/Engine.h"
 #include "session/errors/ErrorManager.h"
@@ -390,6 +392,109 @@ TEST_F(AccountActionTest, WithoutAHubTheActionFailsAtOnceAndSendsNothing) {
   EXPECT_EQ(Report->Failures, 1);
   Engine->GetLoop().Tick();
   EXPECT_EQ(Service.Requests().size(), 0u);
+}
+
+// Runs an action that reports through OnSuccess and OnFailure until it does.
+template <class TAction>
+FReport RunAction(FKelvoTestEngine& Engine, TAction* Action) {
+  auto Report = std::make_shared<FReport>();
+  Action->OnSuccess.AddLambda([Report] { ++Report->Successes; });
+  Action->OnFailure.AddLambda([Report] { ++Report->Failures; });
+  Action->Activate();
+  const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!Report->Done() && std::chrono::steady_clock::now() < GiveUp) {
+    Engine.GetLoop().Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(Report->Done()) << "the action never reported";
+  return *Report;
+}
+
+TEST_F(AccountActionTest, APasswordResetSendsTheAddressEvenWhenEmpty) {
+  for (const char* Email : {"ada@example.test", ""}) {
+    Service.Reset();
+    Service.Script({{"path", "/password/reset"}, {"status", 200}, {"body", "{}"}});
+    const FReport Report = RunAction(*Engine, UKelvoRecoverPassword::RecoverPassword(Hub, Email));
+    EXPECT_EQ(Report.Successes, 1) << Email;
+    const json Requests = Service.Requests();
+    ASSERT_EQ(Requests.size(), 1u);
+    EXPECT_EQ(Requests[0]["path"], "/password/reset");
+    EXPECT_EQ(Requests[0]["body"], (json{{"email", Email}}));
+    EXPECT_EQ(Requests[0]["headers"]["Content-Type"], "application/json");
+  }
+}
+
+TEST_F(AccountActionTest, ARefusedPasswordResetAddsAPasswordResetError) {
+  const FReport Report = RunAction(*Engine, UKelvoRecoverPassword::RecoverPassword(Hub, ""));
+  EXPECT_EQ(Report.Failures, 1);
+  const std::vector<FKelvoError> List = Errors();
+  ASSERT_EQ(List.size(), 1u);
+  EXPECT_EQ(List[0].Error, EErrorType::PasswordReset);
+  EXPECT_EQ(List[0].ErrorMessage, "Please enter your e-mail address");
+}
+
+TEST_F(AccountActionTest, APasswordResetWithoutAHubSendsNothingAndKeepsNoAddress) {
+  auto Report = std::make_shared<FReport>();
+  UKelvoRecoverPassword* Action = UKelvoRecoverPassword::RecoverPassword(nullptr, "ada@example.test");
+  Action->OnFailure.AddLambda([Report] { ++Report->Failures; });
+  Action->Activate();
+  EXPECT_EQ(Report->Failures, 1);
+  EXPECT_TRUE(Action->UserEmail.empty());
+  Engine->GetLoop().Tick();
+  EXPECT_EQ(Service.Requests().size(), 0u);
+}
+
+TEST_F(AccountActionTest, ASavedProfileComesBackWithTheNextSignIn) {
+  ASSERT_EQ(SignIn().Successes, 1);
+  Hub->AccessLevel(ESettingsLevelEnum::SL_User).ModelFile = FString("changed.glb");
+  Hub->StillRenderJob.OutputFile = FString("/renders/saved.png");
+  Service.Reset();
+  const FReport Saved = RunAction(*Engine, UKelvoSaveSettings::KelvoSaveSettings(Hub));
+  EXPECT_EQ(Saved.Successes, 1);
+  const json Requests = Service.Requests();
+  ASSERT_EQ(Requests.size(), 1u);
+  EXPECT_EQ(Requests[0]["path"], "/auth/profile");
+  EXPECT_EQ(Requests[0]["headers"]["Authorization"], "Bearer <token of ada@example.test>");
+  ASSERT_TRUE(Requests[0]["body"].contains("usrSettings"));
+  EXPECT_EQ(Requests[0]["body"].size(), 1u) << "one top-level key";
+
+  StartEngine("");
+  ASSERT_EQ(SignIn().Successes, 1);
+  EXPECT_EQ(Hub->AccessLevel(ESettingsLevelEnum::SL_User).ModelFile.value_or(""), "changed.glb");
+  EXPECT_EQ(Hub->StillRenderJob.OutputFile.value_or(""), "/renders/saved.png");
+}
+
+TEST_F(AccountActionTest, ProfileSaveRepliesAndRefusals) {
+  struct FCase {
+    const char* What;
+    json Rule;
+    int Successes;
+    int ErrorEntries;
+  };
+  const FCase Cases[] = {
+      {"200 with {}", {{"path", "/auth/profile"}, {"status", 200}, {"body", "{}"}}, 1, 0},
+      {"200 with an empty body", {{"path", "/auth/profile"}, {"status", 200}, {"body", ""}}, 0, 0},
+      {"a refusal with message.message",
+       {{"path", "/auth/profile"}, {"status", 403}, {"body", R"({"message": {"message": "Not yours"}})"}}, 0, 1},
+  };
+  Hub->UserID.clear();
+  for (const FCase& Case : Cases) {
+    Service.Reset();
+    const std::size_t ErrorsBefore = Errors().size();
+    Service.Script(Case.Rule);
+    const FReport Report = RunAction(*Engine, UKelvoSaveSettings::KelvoSaveSettings(Hub));
+    EXPECT_EQ(Report.Successes, Case.Successes) << Case.What;
+    EXPECT_EQ(Report.Failures, 1 - Case.Successes) << Case.What;
+    const std::vector<FKelvoError> List = Errors();
+    ASSERT_EQ(static_cast<int>(List.size() - ErrorsBefore), Case.ErrorEntries) << Case.What;
+    if (Case.ErrorEntries > 0) {
+      EXPECT_EQ(List.back().Error, EErrorType::NULLERROR);
+      EXPECT_EQ(List.back().ErrorMessage, "Not yours");
+    }
+    const json Requests = Service.Requests();
+    ASSERT_EQ(Requests.size(), 1u) << Case.What;
+    EXPECT_EQ(Requests[0]["headers"]["Authorization"], "Bearer <empty>") << "the word and one space, as the service records it";
+  }
 }
 
 }  // namespace
