@@ -12,6 +12,8 @@
 #include "engine/framework/GameplayStatics.h"
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/World.h"
+#include "render/video/VideoRecorderModule.h"
+#include "render/viewport/KelvoViewportClient.h"
 #include "session/KelvoGameInstance.h"
 #include "session/KelvoGameModeBase.h"
 #include "session/KelvoModule.h"
@@ -54,6 +56,7 @@ bool CheckSettingsFile(const FString& CommandLine) {
 int RunKelvo(int argc, char** argv) {
   // Named here so that the linker keeps their registrations.
   KelvoRegisterModule_FKelvoModule();
+  KelvoRegisterModule_FVideoRecorderModule();
   UKelvoSubsystem::StaticClass();
   // Before the engine starts: the hub and the light rigs load content assets.
   kelvo::content::RegisterContent();
@@ -66,7 +69,8 @@ int RunKelvo(int argc, char** argv) {
   Config.bRealTimePacing = true;
   Config.GameInstanceClass = UKelvoGameInstance::StaticClass();
   Config.GameModeClass = kelvo::content::GameModeClass();
-  Config.Modules = {"KELVO", "KelvoRender"};
+  Config.GameViewportClientClass = UKelvoViewportClient::StaticClass();
+  Config.Modules = {"VideoRecorder", "KELVO", "KelvoRender"};
   FString Error;
   if (!Loop.Init(Config, &Error)) {
     std::fprintf(stderr, "kelvo: could not start: %s\n", Error.c_str());

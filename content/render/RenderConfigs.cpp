@@ -5,6 +5,7 @@
 #include "render/pipeline/KelvoMoviePipelineOutput_PNG.h"
 #include "render/pipeline/KelvoRenderPipelineDeferredPass.h"
 #include "render/pipeline/KelvoRenderPipelineSetting.h"
+#include "render/pipeline/MoviePipelineMpgOutput.h"
 #include "session/KelvoSubsystem.h"
 
 KELVO_IMPLEMENT_CLASS(UContentRenderConfigs, "ContentRenderConfigs", "/Game/Render/ContentRenderConfigs")
@@ -19,10 +20,9 @@ UMoviePipelineMasterConfig* UContentRenderConfigs::MakeStillConfig(UObject* Oute
 }
 
 UMoviePipelineMasterConfig* UContentRenderConfigs::MakeMovieConfig(UObject* Outer) {
-  // The movie output arrives with the video encoder; until then the render
-  // library refuses movie jobs before they reach this configuration.
   auto* Config = NewObject<UMoviePipelineMasterConfig>(Outer, FName("MovieConfig"));
   Config->FindOrAddSetting<UKelvoRenderPipelineDeferredPass>();
+  Config->FindOrAddSetting<UMoviePipelineMpgOutput>();
   Config->FindOrAddSetting<UKelvoRenderPipelineSetting>()->PathTraceSpatialSamples = MoviePathTraceSamples;
   return Config;
 }

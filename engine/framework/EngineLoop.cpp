@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "engine/core/App.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Log.h"
 #include "engine/core/PlatformTime.h"
@@ -80,7 +81,8 @@ bool FEngineLoop::Init(const FEngineLoopConfig& config, FString* OutError) {
 void FEngineLoop::Tick() {
   if (!bInitialized) return;
   FCoreDelegates::OnBeginFrame.Broadcast();
-  const float delta = static_cast<float>(Config.FixedDeltaSeconds);
+  const bool bFixedStep = FApp::UseFixedTimeStep() && FApp::GetFixedDeltaTime() > 0;
+  const float delta = static_cast<float>(bFixedStep ? FApp::GetFixedDeltaTime() : Config.FixedDeltaSeconds);
   if (UWorld* world = GetWorld()) world->Tick(delta);
   if (UGameEngine* engine = GetEngine(); engine && IsValid(engine->GameViewport)) engine->GameViewport->Tick(delta);
   FGameThreadQueue::Get().Drain();

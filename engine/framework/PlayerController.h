@@ -61,6 +61,8 @@ class APlayerController : public AController {
   // Ignoring input nests: each true needs a false to undo it.
   void SetIgnoreMoveInput(bool bNewMoveInput);
   void SetIgnoreLookInput(bool bNewLookInput);
+  // Movement and turning are taken again, however often they were ignored.
+  void ResetIgnoreInputFlags() { IgnoreMoveInput = IgnoreLookInput = 0; }
   bool IsMoveInputIgnored() const noexcept { return IgnoreMoveInput > 0; }
   bool IsLookInputIgnored() const noexcept { return IgnoreLookInput > 0; }
 

@@ -228,6 +228,9 @@ void UMoviePipeline::TickProducingFrames() {
   if (NextOutputIndex < NumOutputFrames) {
     RenderFrame(FirstFrame + NextOutputIndex, NextOutputIndex, false);
     ++NextOutputIndex;
+    // A long movie shows that it moves; a single still needs no count.
+    if (NumOutputFrames > 1)
+      KELVO_LOG(LogMovieRenderPipeline, Display, "Rendered frame %d of %d", NextOutputIndex, NumOutputFrames);
   }
   if (NextOutputIndex >= NumOutputFrames) PipelineState = EMovieRenderPipelineState::Finalize;
 }

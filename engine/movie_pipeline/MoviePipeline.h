@@ -65,6 +65,8 @@ class UMoviePipeline : public UObject {
   ULevelSequence* GetTargetSequence() const;
   std::vector<UMoviePipelineExecutorShot*> GetActiveShotList() const;
   const FDateTime& GetInitializationTime() const noexcept { return InitializationTime; }
+  // The rate output frames are rendered at, set when the job starts.
+  FFrameRate GetOutputFrameRate() const noexcept { return FrameRate; }
   // 0..1: output frames done over output frames to do.
   float GetCompletionPercentage() const;
   // The view of the frame being rendered.

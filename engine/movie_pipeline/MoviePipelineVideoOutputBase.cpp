@@ -26,21 +26,29 @@ void UMoviePipelineVideoOutputBase::OnReceiveImageDataImpl(FMoviePipelineMergerO
     FString format = target.Output->FileNameFormat;
     kelvo::movie_pipeline::ValidateOutputFormatString(format, InMergedOutputFrame->ImageOutputData.size() > 1, false);
     kelvo::movie_pipeline::RemoveFrameNumberFormatStrings(format, true);
-    FMoviePipelineFormatArgs args;
-    const FString path = ResolvePassFilePath(target, format, passId, GetFilenameExtension(), *InMergedOutputFrame, args);
-    std::error_code ec;
-    if (const std::filesystem::path folder = std::filesystem::path(path).parent_path(); !folder.empty())
-      std::filesystem::create_directories(folder, ec);
+    // A pass's file is known by the name it resolves to before any duplicate
+    // suffix: once open, the file itself exists, and a new suffix would split it.
+    const FString undecorated = kelvo::str::ReplaceAll(format, "{file_dup}", "");
+    FMoviePipelineFormatArgs keyArgs;
+    const FString key =
+        ResolvePassFilePath(target, undecorated, passId, GetFilenameExtension(), *InMergedOutputFrame, keyArgs);
 
     FMoviePipelineVideoCodecWriter* writer = nullptr;
     for (FWriterEntry& entry : AllWriters)
-      if (entry.Writer->FileName == path) writer = entry.Writer.get();
+      if (entry.Key == key) writer = entry.Writer.get();
     if (!writer) {
+      FMoviePipelineFormatArgs args;
+      const FString path =
+          ResolvePassFilePath(target, format, passId, GetFilenameExtension(), *InMergedOutputFrame, args);
+      std::error_code ec;
+      if (const std::filesystem::path folder = std::filesystem::path(path).parent_path(); !folder.empty())
+        std::filesystem::create_directories(folder, ec);
       std::unique_ptr<FMoviePipelineVideoCodecWriter> made = Initialize_GameThread(
           path, pixels->GetSize(), pixels->GetType(), pixels->GetBitDepth(), pixels->GetNumChannels());
       if (!made) continue;
       FWriterEntry& entry = AllWriters.emplace_back();
       entry.Writer = std::move(made);
+      entry.Key = key;
       writer = entry.Writer.get();
       writer->FileName = path;
       writer->FormatArgs = args;

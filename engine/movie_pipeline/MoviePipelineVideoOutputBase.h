@@ -62,6 +62,8 @@ class UMoviePipelineVideoOutputBase : public UMoviePipelineOutputBase {
 
   struct FWriterEntry {
     std::unique_ptr<FMoviePipelineVideoCodecWriter> Writer;
+    // The file's name without a duplicate suffix: later frames find it by this.
+    FString Key;
     std::promise<bool> Completion;
     bool bCompleted = false;
   };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/core/App.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/TerminalText.h"
@@ -11,6 +12,7 @@
 #include "engine/framework/LocalPlayer.h"
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/World.h"
+#include "engine/movie_pipeline/LevelSequenceActor.h"
 #include "engine/movie_pipeline/MoviePipelineMasterConfig.h"
 #include "engine/movie_pipeline/MoviePipelineOutputSetting.h"
 #include "engine/movie_pipeline/MoviePipelineQueue.h"
@@ -82,8 +84,13 @@ void UKelvoRenderPipelineExecutor::StartJob(UMoviePipelineExecutorJob* InJob) {
   if (Hub) Hub->OnCinematicModeChanged.Broadcast(true);
 
   // The pipeline would fail on it anyway, but only after the scene had loaded.
-  if (!Cast<ULevelSequence>(Job->Sequence.ResolveObject()))
-    return FailCurrentJob("its level sequence " + Job->Sequence.ToString() + " does not load");
+  const auto* Sequence = Cast<ULevelSequence>(Job->Sequence.ResolveObject());
+  if (!Sequence) return FailCurrentJob("its level sequence " + Job->Sequence.ToString() + " does not load");
+  // Game time steps by exactly one frame of the job per engine frame.
+  if (const FFrameRate Rate = Config->GetEffectiveFrameRate(Sequence); Rate.IsValid()) {
+    FApp::SetUseFixedTimeStep(true);
+    FApp::SetFixedDeltaTime(Rate.AsInterval());
+  }
 
   RemainingInitializationFrames = InitializationFrames;
   if (!Hub) return OnMapLoadFinished();
@@ -204,6 +211,8 @@ void UKelvoRenderPipelineExecutor::StopListening() {
 
 void UKelvoRenderPipelineExecutor::SaveStateBeforeRender() {
   bStateSaved = true;
+  bSavedUseFixedTimeStep = FApp::UseFixedTimeStep();
+  SavedFixedDeltaTime = FApp::GetFixedDeltaTime();
   if (const APlayerController* Controller = FirstLocalPlayerController(UKelvoRenderPipelineLibrary::GetGameWorld())) {
     bSavedCinematicMode = Controller->bCinematicMode;
     bSavedHidePawnInCinematicMode = Controller->bHidePawnInCinematicMode;
@@ -213,8 +222,12 @@ void UKelvoRenderPipelineExecutor::SaveStateBeforeRender() {
 void UKelvoRenderPipelineExecutor::RestoreStateAfterRender() {
   if (!bStateSaved) return;
   bStateSaved = false;
-  if (APlayerController* Controller = FirstLocalPlayerController(UKelvoRenderPipelineLibrary::GetGameWorld()))
+  FApp::SetUseFixedTimeStep(bSavedUseFixedTimeStep);
+  FApp::SetFixedDeltaTime(SavedFixedDeltaTime);
+  if (APlayerController* Controller = FirstLocalPlayerController(UKelvoRenderPipelineLibrary::GetGameWorld())) {
     Controller->SetCinematicMode(bSavedCinematicMode, bSavedHidePawnInCinematicMode, true, true, true);
+    Controller->ResetIgnoreInputFlags();
+  }
   if (UKelvoSubsystem* Hub = GetHub()) Hub->OnCinematicModeChanged.Broadcast(false);
 }
 
@@ -225,6 +238,8 @@ void UKelvoRenderPipelineExecutor::OnExecutorFinishedImpl() {
   UWorld* World = UKelvoRenderPipelineLibrary::GetGameWorld();
   UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
   if (!Hub || !GameInstance) return;
+  // Sequence players of this run must not play into the next one.
+  for (ALevelSequenceActor* Player : World->GetActorsOfClass<ALevelSequenceActor>()) Player->Destroy();
   if (Hub->IsAutomatedRendering()) {
     // A failed job fails the run: whoever started it must not take it for a success.
     if (HasAnyJobHadFatalError()) {

@@ -70,6 +70,8 @@ class UKelvoRenderPipelineExecutor : public UMoviePipelineLinearExecutorBase {
   bool bStateSaved = false;
   bool bSavedCinematicMode = false;
   bool bSavedHidePawnInCinematicMode = false;
+  bool bSavedUseFixedTimeStep = false;
+  double SavedFixedDeltaTime = 1.0;
   FDelegateHandle BeginFrameHandle;
   FDelegateHandle PreExitHandle;
   FDelegateHandle WorkFinishedHandle;

@@ -77,7 +77,10 @@ FString UKelvoRenderPipelineLibrary::CheckRenderJob(const FRenderJob& InJob) {
     if (NotPositive(InJob.FrameRate))
       return kelvo::str::Printf("Render job '%s' skipped: its frame rate %d is not positive", Name.c_str(),
                                 *InJob.FrameRate);
-    return kelvo::str::Printf("Render job '%s' skipped: movie output is not available in this build", Name.c_str());
+    // Movies are YUV 4:2:0, which the encoder cannot fit to an odd size.
+    if (InJob.GetResX() % 2 != 0 || InJob.GetResY() % 2 != 0)
+      return kelvo::str::Printf("Render job '%s' skipped: a movie needs an even width and height; %d x %d is odd",
+                                Name.c_str(), InJob.GetResX(), InJob.GetResY());
   }
   return {};
 }

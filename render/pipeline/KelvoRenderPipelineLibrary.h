@@ -33,8 +33,7 @@ class UKelvoRenderPipelineLibrary : public UObject {
   static UMoviePipelineQueue* CreateNewQueue();
 
   // Empty when the job can render; otherwise why it cannot (a resolution or
-  // frame rate that is not positive, a movie job, which this build cannot
-  // write yet).
+  // frame rate that is not positive, a movie of an odd size).
   static FString CheckRenderJob(const FRenderJob& InJob);
 
   // Appends one configured application job to the queue. Nothing is added

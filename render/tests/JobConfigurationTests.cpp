@@ -161,13 +161,20 @@ TEST_F(JobConfiguration, StillsRenderFramesTenToElevenAndMoviesTheirFrameRate) {
   EXPECT_EQ(Output(Fitted).OutputFrameRate, FFrameRate(24, 1));
 }
 
-TEST_F(JobConfiguration, MoviesAndNonPositiveFrameRatesAreRefusedUntilMovieOutputExists) {
+TEST_F(JobConfiguration, NonPositiveFrameRatesAndOddMovieSizesAreRefused) {
   FRenderJob Stopped = Movie();
   Stopped.FrameRate = 0;
   EXPECT_NE(Library::CheckRenderJob(Stopped).find("frame rate 0 is not positive"), FString::npos);
-  EXPECT_NE(Library::CheckRenderJob(Movie()).find("movie output is not available"), FString::npos);
-  EXPECT_EQ(Library::CheckRenderJob(Still()), "");
-  EXPECT_EQ(Add(Movie()), nullptr);
+  FRenderJob Odd = Movie();
+  Odd.ResX = 641;
+  Odd.ResY = 480;
+  EXPECT_NE(Library::CheckRenderJob(Odd).find("641 x 480 is odd"), FString::npos);
+  EXPECT_EQ(Add(Odd), nullptr);
+  FRenderJob OddStill = Still();
+  OddStill.ResX = 641;
+  EXPECT_EQ(Library::CheckRenderJob(OddStill), "") << "stills may have any size";
+  EXPECT_EQ(Library::CheckRenderJob(Movie()), "");
+  EXPECT_NE(Add(Movie()), nullptr);
 }
 
 TEST_F(JobConfiguration, AlphaMaskUsesTheSubjectLayerOutsideTheFlatBackground) {

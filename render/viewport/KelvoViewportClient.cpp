@@ -1,0 +1,196 @@
+#include "render/viewport/KelvoViewportClient.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "desktop/KDesktopPlatformModule.h"
+#include "engine/core/ConfigCache.h"
+#include "engine/core/ConsoleManager.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/framework/GameInstance.h"
+#include "engine/framework/LocalPlayer.h"
+#include "engine/framework/PlayerController.h"
+#include "engine/framework/ScreenshotRequest.h"
+#include "engine/framework/World.h"
+#include "engine/renderer/SceneGather.h"
+#include "engine/renderer/raster/Rasterizer.h"
+#include "render/pipeline/MovieFrameConversion.h"
+#include "render/video/RecorderDummyViewport.h"
+#include "render/video/VideoRecorder.h"
+#include "session/KelvoSubsystem.h"
+#include "session/presets/KelvoAnimation.h"
+
+KELVO_IMPLEMENT_CLASS(UKelvoViewportClient, "KelvoViewportClient", "/Script/KELVO")
+
+namespace {
+
+constexpr int32 MovieBitRateKbps = 2000;
+
+int32 ConsoleInt(const char* Name, int32 Default) {
+  const IConsoleVariable* Variable = IConsoleManager::Get().FindConsoleVariable(Name);
+  return Variable ? Variable->GetInt() : Default;
+}
+
+const UKelvoSubsystem* HubOf(const UGameViewportClient& Client) {
+  UGameInstance* GameInstance = Client.GetGameInstance();
+  return GameInstance ? GameInstance->GetSubsystem<UKelvoSubsystem>() : nullptr;
+}
+
+}  // namespace
+
+void UKelvoViewportClient::RegisterFunctions(UClass& Class) {
+  Class.AddMemberFunction("RenderAnimation", &UKelvoViewportClient::RenderAnimation);
+}
+
+UKelvoViewportClient::UKelvoViewportClient() {
+  SplitscreenInfo[SplitTypeNone] = {{1, 1, 0, 0}};
+  SplitscreenInfo[SplitTypeFourPlayerGrid] = {
+      {0.5f, 0.5f, 0, 0}, {0.5f, 0.5f, 0.5f, 0}, {0.5f, 0.5f, 0, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}};
+}
+
+const std::vector<UKelvoViewportClient::FPerPlayerSplitscreenData>& UKelvoViewportClient::GetSplitscreenInfo(
+    int32 Type) const {
+  static const std::vector<FPerPlayerSplitscreenData> None;
+  return Type >= 0 && Type < NumSplitTypes ? SplitscreenInfo[static_cast<std::size_t>(Type)] : None;
+}
+
+void UKelvoViewportClient::UpdateActiveSplitscreenType() {
+  const UKelvoSubsystem* Hub = HubOf(*this);
+  if (!Hub) return;
+  switch (Hub->GetViewportLayout()) {
+    case EViewportLayoutEnum::VL_Quad: ActiveSplitscreenType = SplitTypeFourPlayerGrid; break;
+    case EViewportLayoutEnum::VL_Ortho:
+    case EViewportLayoutEnum::VL_Perspective: ActiveSplitscreenType = SplitTypeNone; break;
+  }
+}
+
+void UKelvoViewportClient::LayoutPlayers() {
+  UpdateActiveSplitscreenType();
+  // The band left for a screenshot comes back once the shot's frame is drawn.
+  if (MenuBarRestorePasses > 0 && --MenuBarRestorePasses == 0) MenuBarHeightInPixels = SavedMenuBarHeight;
+
+  const double WindowHeight = GetViewportSize().Y;
+  // A window without height (minimised) has nothing to lay out.
+  if (WindowHeight > 0) {
+    const float Band = static_cast<float>(std::min(1.0, MenuBarHeightInPixels / WindowHeight));
+    const UKelvoSubsystem* Hub = HubOf(*this);
+    const EViewportLayoutEnum Layout = Hub ? Hub->GetViewportLayout() : EViewportLayoutEnum::VL_Perspective;
+    if (Layout == EViewportLayoutEnum::VL_Quad) {
+      const float H = 0.5f - Band * 0.5f;
+      SplitscreenInfo[SplitTypeFourPlayerGrid] = {
+          {0.5f, H, 0, Band}, {0.5f, H, 0.5f, Band}, {0.5f, H, 0, Band + H}, {0.5f, H, 0.5f, Band + H}};
+    } else {
+      SplitscreenInfo[SplitTypeNone] = {{1, 1 - Band, 0, Band}};
+    }
+    const std::vector<FPerPlayerSplitscreenData>& Views = GetSplitscreenInfo(ActiveSplitscreenType);
+    const std::vector<ULocalPlayer*> Players = GetLocalPlayers();
+    for (std::size_t Index = 0; Index < Players.size(); ++Index) {
+      ULocalPlayer* Player = Players[Index];
+      if (!Player) continue;
+      if (Index < Views.size()) {
+        Player->Size = FVector2D(Views[Index].SizeX, Views[Index].SizeY);
+        Player->Origin = FVector2D(Views[Index].OriginX, Views[Index].OriginY);
+      } else {
+        Player->Size = FVector2D(0, 0);
+        Player->Origin = FVector2D(0, 0);
+      }
+    }
+  }
+
+  if (ScreenShotCountdown > 0 && --ScreenShotCountdown == 0) {
+    FScreenshotRequest::RequestScreenshot(ScreenShotFileName, false, false);
+    // The shot and the frame before it use the whole window.
+    SavedMenuBarHeight = MenuBarHeightInPixels;
+    MenuBarHeightInPixels = 0;
+    MenuBarRestorePasses = 2;
+  }
+}
+
+bool UKelvoViewportClient::AskForMovieFileName(FString& OutFileName) const {
+  DesktopServices* Desktop = KDesktopPlatformModule::GetDesktopServices();
+  if (!Desktop) return false;
+  FString Folder;
+  const FString UserIni = GEditorPerProjectIni();
+  if (!GConfig()->GetString("Directories2", "Movie", Folder, UserIni) || Folder.empty()) Folder.assign(1, '/');
+  std::vector<FString> Chosen;
+  if (!Desktop->ShowSaveFileDialog(nullptr, "Save Rendering As", Folder, "", "H.264|*.mp4|MPEG|*.mpg||", 0, Chosen) ||
+      Chosen.empty() || Chosen.front().empty())
+    return false;
+  OutFileName = Chosen.front();
+  GConfig()->SetString("Directories2", "Movie", FPaths::GetPath(OutFileName), UserIni);
+  return true;
+}
+
+void UKelvoViewportClient::DrawViews(FRecorderDummyViewport& Viewport) {
+  Viewport.Clear();
+  const UWorld* World = GetWorld();
+  if (!World) return;
+  const FIntPoint Size = Viewport.GetSizeXY();
+  const kelvo::renderer::FRasterizer Rasterizer;
+  for (ULocalPlayer* Player : GetLocalPlayers()) {
+    const APlayerController* Controller = Player ? Player->GetPlayerController() : nullptr;
+    FMinimalViewInfo View;
+    if (!Controller || !Controller->GetPlayerViewInfo(View)) continue;
+    const int32 X0 = static_cast<int32>(std::lround(Player->Origin.X * Size.X));
+    const int32 Y0 = static_cast<int32>(std::lround(Player->Origin.Y * Size.Y));
+    const int32 W = std::min(Size.X - X0, static_cast<int32>(std::lround(Player->Size.X * Size.X)));
+    const int32 H = std::min(Size.Y - Y0, static_cast<int32>(std::lround(Player->Size.Y * Size.Y)));
+    if (W <= 0 || H <= 0 || X0 < 0 || Y0 < 0) continue;
+
+    kelvo::renderer::FRenderScene Scene;
+    if (!kelvo::renderer::GatherRenderScene(*World, View, Scene)) continue;
+    kelvo::renderer::FRenderSettings Settings;
+    Settings.Width = W;
+    Settings.Height = H;
+    kelvo::renderer::FRenderedImage Image;
+    FString Error;
+    if (!Rasterizer.Render(Scene, Settings, Image, Error)) {
+      KELVO_LOG(LogKelvoRender, Warning, "A view of the recording could not be drawn: %s", Error.c_str());
+      continue;
+    }
+    std::vector<FFloat16Color> Half;
+    Half.reserve(Image.Pixels.size());
+    for (const FLinearColor& Pixel : Image.Pixels) Half.emplace_back(FLinearColor(Pixel.R, Pixel.G, Pixel.B, 1.0f));
+    const std::vector<FColor> Bytes = kelvo::render::ConvertHalfFrameToBgra8(Half, true);
+    std::vector<FColor>& Target = Viewport.GetPixels();
+    for (int32 Row = 0; Row < H && Row < Image.Height; ++Row)
+      std::copy_n(Bytes.begin() + static_cast<std::ptrdiff_t>(Row) * Image.Width, std::min(W, Image.Width),
+                  Target.begin() + static_cast<std::ptrdiff_t>(Y0 + Row) * Size.X + X0);
+  }
+}
+
+bool UKelvoViewportClient::RenderAnimation(UKelvoAnimation* Animation, FString FileName, int32 MovieWidth,
+                                           int32 MovieHeight) {
+  if (!Animation) return false;
+  if (FileName.empty() && !AskForMovieFileName(FileName)) return false;
+  const int32 Width = MovieWidth != 0 ? MovieWidth : ConsoleInt("KELVO.Movie.HRes", 1920);
+  const int32 Height = MovieHeight != 0 ? MovieHeight : ConsoleInt("KELVO.Movie.VRes", 1080);
+  const int32 Fps = std::clamp(ConsoleInt("KELVO.Movie.FPS", 60), 1, 120);
+
+  FVideoRecorder Encoder;
+  if (!Encoder.Open(FileName, Width, Height, Fps, MovieBitRateKbps)) {
+    KELVO_LOG(LogKelvoRender, Error, "Animation not recorded: %s", Encoder.GetLastError().c_str());
+    return false;
+  }
+  FRecorderDummyViewport Viewport(Width, Height);
+  UWorld* World = GetWorld();
+  const float Step = 1.0f / static_cast<float>(Fps);
+  const int32 FrameCount = static_cast<int32>(Animation->GetLength() * static_cast<float>(Fps));
+  for (int32 Frame = 0; Frame < FrameCount; ++Frame) {
+    Animation->SetCurrentTime(static_cast<float>(Frame) * Step);
+    if (World) World->Tick(Step);
+    DrawViews(Viewport);
+    Encoder.EncodeFrame(Viewport.ReadPixels());
+  }
+  const int64 Written = Encoder.GetFrameCount();
+  Encoder.Close();
+  // A movie without frames is no recording.
+  if (Written == 0) {
+    std::error_code Ignored;
+    std::filesystem::remove(FileName, Ignored);
+  }
+  return Written > 0;
+}

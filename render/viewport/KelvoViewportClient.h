@@ -1,0 +1,63 @@
+#pragma once
+// UKelvoViewportClient: the game window's viewport client. The views leave a
+// band at the top of the window free for the menu bar, the hub's viewport
+// layout chooses one view or four in a 2 x 2 grid, a screenshot can be put
+// off by a number of layout passes, and RenderAnimation records a camera
+// animation into a movie file off-screen at a fixed frame rate.
+
+#include <array>
+#include <vector>
+
+#include "engine/core/Color.h"
+#include "engine/core/String.h"
+#include "engine/framework/GameViewportClient.h"
+
+class FRecorderDummyViewport;
+class UKelvoAnimation;
+
+class UKelvoViewportClient : public UGameViewportClient {
+  KELVO_CLASS(UKelvoViewportClient, UGameViewportClient)
+
+ public:
+  static void RegisterFunctions(UClass& Class);
+
+  // One view's rectangle as fractions of the window.
+  struct FPerPlayerSplitscreenData {
+    float SizeX = 0, SizeY = 0, OriginX = 0, OriginY = 0;
+  };
+  static constexpr int32 SplitTypeNone = 0;
+  static constexpr int32 SplitTypeFourPlayerGrid = 7;
+  static constexpr int32 NumSplitTypes = 8;
+
+  UKelvoViewportClient();
+
+  // Layout passes left before a screenshot is asked for; 0 = none pending.
+  int32 ScreenShotCountdown = 0;
+  FString ScreenShotFileName;
+  uint32 MenuBarHeightInPixels = 0;
+
+  // From the hub's layout: four views for the quad layout, else one.
+  virtual void UpdateActiveSplitscreenType();
+  void LayoutPlayers() override;
+
+  // Records the animation from start to end into FileName (asked for with a
+  // save dialog when empty). Width and height 0 take the movie console
+  // variables. False when nothing was recorded.
+  bool RenderAnimation(UKelvoAnimation* Animation, FString FileName, int32 MovieWidth, int32 MovieHeight);
+
+  int32 GetActiveSplitscreenType() const noexcept { return ActiveSplitscreenType; }
+  const std::vector<FPerPlayerSplitscreenData>& GetSplitscreenInfo(int32 Type) const;
+
+ protected:
+  // Draws the local players' views into the viewport.
+  virtual void DrawViews(FRecorderDummyViewport& Viewport);
+
+ private:
+  bool AskForMovieFileName(FString& OutFileName) const;
+
+  std::array<std::vector<FPerPlayerSplitscreenData>, NumSplitTypes> SplitscreenInfo;
+  int32 ActiveSplitscreenType = SplitTypeNone;
+  // Layout passes until the menu band returns after a screenshot.
+  int32 MenuBarRestorePasses = 0;
+  uint32 SavedMenuBarHeight = 0;
+};

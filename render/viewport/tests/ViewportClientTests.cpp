@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "engine/core/ConsoleManager.h"
+#include "engine/core/tests/TempDir.h"
+#include "engine/framework/Engine.h"
+#include "engine/framework/GameInstance.h"
+#include "engine/framework/LocalPlayer.h"
+#include "engine/framework/ScreenshotRequest.h"
+#include "render/video/RecorderDummyViewport.h"
+#include "render/video/tests/MovieReadBack.h"
+#include "render/viewport/KelvoViewportClient.h"
+#include "session/KelvoSubsystem.h"
+#include "session/presets/KelvoAnimation.h"
+#include "session/tests/KelvoTestEngine.h"
+
+namespace {
+
+// Draws a flat grey frame instead of rendering the world.
+class UFlatViewportClient : public UKelvoViewportClient {
+  KELVO_CLASS(UFlatViewportClient, UKelvoViewportClient)
+ public:
+  int32 Draws = 0;
+
+ protected:
+  void DrawViews(FRecorderDummyViewport& Viewport) override {
+    ++Draws;
+    Viewport.Clear(FColor(128, 128, 128));
+  }
+};
+KELVO_IMPLEMENT_CLASS(UFlatViewportClient, "FlatViewportClient", "/Script/KelvoTests")
+
+class ViewportClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
+    Hub = Engine.Hub();
+    Client = NewObject<UFlatViewportClient>(Engine.GetLoop().GetGameInstance());
+    Client->Init(Engine.GetLoop().GetGameInstance());
+    Client->SetViewportSize(FVector2D(1600, 1000));
+  }
+  struct FRect {
+    double SizeX, SizeY, OriginX, OriginY;
+  };
+  static void ExpectRect(const ULocalPlayer* Player, const FRect& Rect, const char* Label) {
+    ASSERT_NE(Player, nullptr) << Label;
+    EXPECT_NEAR(Player->Size.X, Rect.SizeX, 1e-6) << Label;
+    EXPECT_NEAR(Player->Size.Y, Rect.SizeY, 1e-6) << Label;
+    EXPECT_NEAR(Player->Origin.X, Rect.OriginX, 1e-6) << Label;
+    EXPECT_NEAR(Player->Origin.Y, Rect.OriginY, 1e-6) << Label;
+  }
+
+  kelvo::test::FKelvoTestEngine Engine;
+  UKelvoSubsystem* Hub = nullptr;
+  UFlatViewportClient* Client = nullptr;
+};
+
+TEST_F(ViewportClientTest, LayoutsLeaveTheMenuBandFreeForOneViewOrFour) {
+  struct FCase {
+    const char* Label;
+    EViewportLayoutEnum Layout;
+    uint32 Band;
+    std::vector<FRect> Views;
+  };
+  const FCase Cases[] = {
+      {"one view", EViewportLayoutEnum::VL_Perspective, 0, {{1, 1, 0, 0}}},
+      {"one view below a band", EViewportLayoutEnum::VL_Ortho, 40, {{1, 0.96, 0, 0.04}}},
+      {"four views",
+       EViewportLayoutEnum::VL_Quad,
+       0,
+       {{0.5, 0.5, 0, 0}, {0.5, 0.5, 0.5, 0}, {0.5, 0.5, 0, 0.5}, {0.5, 0.5, 0.5, 0.5}}},
+      {"four views below a band",
+       EViewportLayoutEnum::VL_Quad,
+       40,
+       {{0.5, 0.48, 0, 0.04}, {0.5, 0.48, 0.5, 0.04}, {0.5, 0.48, 0, 0.52}, {0.5, 0.48, 0.5, 0.52}}},
+      {"back to one view", EViewportLayoutEnum::VL_Perspective, 40, {{1, 0.96, 0, 0.04}}},
+  };
+  for (const FCase& Case : Cases) {
+    Hub->SetViewportLayout(Engine.GetWorld(), Case.Layout);
+    Client->MenuBarHeightInPixels = Case.Band;
+    Client->LayoutPlayers();
+    const std::vector<ULocalPlayer*> Players = Client->GetLocalPlayers();
+    ASSERT_EQ(Players.size(), Case.Views.size()) << Case.Label;
+    EXPECT_EQ(Client->GetActiveSplitscreenType(), Case.Views.size() == 4 ? 7 : 0) << Case.Label;
+    for (std::size_t I = 0; I < Players.size(); ++I) ExpectRect(Players[I], Case.Views[I], Case.Label);
+  }
+}
+
+TEST_F(ViewportClientTest, AWindowWithoutHeightLaysOutNothing) {
+  Client->LayoutPlayers();
+  Client->SetViewportSize(FVector2D(1600, 0));
+  Client->MenuBarHeightInPixels = 40;
+  Client->LayoutPlayers();
+  ExpectRect(Client->GetLocalPlayers().front(), {1, 1, 0, 0}, "unchanged");
+}
+
+TEST_F(ViewportClientTest, AScreenshotWaitsItsPassesAndTheMenuBandComesBackAfterIt) {
+  FScreenshotRequest::Reset();
+  Client->MenuBarHeightInPixels = 40;
+  Client->ScreenShotFileName = "/tmp/shot.png";
+  Client->ScreenShotCountdown = 3;
+  Client->LayoutPlayers();
+  Client->LayoutPlayers();
+  EXPECT_FALSE(FScreenshotRequest::IsScreenshotRequested());
+  Client->LayoutPlayers();
+  EXPECT_TRUE(FScreenshotRequest::IsScreenshotRequested());
+  EXPECT_EQ(FScreenshotRequest::GetFilename(), "/tmp/shot.png");
+  Client->LayoutPlayers();  // the shot's frame: the whole window
+  ExpectRect(Client->GetLocalPlayers().front(), {1, 1, 0, 0}, "shot");
+  Client->LayoutPlayers();
+  EXPECT_EQ(Client->MenuBarHeightInPixels, 40u);
+  ExpectRect(Client->GetLocalPlayers().front(), {1, 0.96, 0, 0.04}, "after the shot");
+  FScreenshotRequest::Reset();
+}
+
+TEST_F(ViewportClientTest, RenderAnimationRecordsTheAnimationFrameByFrame) {
+  FTempDir Dir;
+  auto* Animation = NewObject<UKelvoAnimation>(Hub);
+  Animation->SetCurrentTime(0.0f);
+  Animation->CreateKeyframe(std::vector<float>(12, 1.0f), false, false);
+  Animation->SetCurrentTime(0.5f);
+  Animation->CreateKeyframe(std::vector<float>(12, 2.0f), false, false);
+  ASSERT_NEAR(Animation->GetLength(), 0.5f, 1e-6);
+  IConsoleManager::Get().FindConsoleVariable("KELVO.Movie.FPS")->Set(24);
+  // Through the name the hub uses.
+  const std::optional<bool> Recorded = Client->CallFunctionByName<bool(UKelvoAnimation*, FString, int32, int32)>(
+      "RenderAnimation", Animation, Dir / "anim.mp4", int32(64), int32(48));
+  ASSERT_TRUE(Recorded.has_value());
+  EXPECT_TRUE(*Recorded);
+  EXPECT_EQ(Client->Draws, 12);
+  const auto Movie = kelvo::test::ReadMovie(Dir / "anim.mp4");
+  ASSERT_TRUE(Movie);
+  EXPECT_EQ(Movie->FrameCount, 12);
+  EXPECT_EQ(Movie->Width, 64);
+
+  // The hub forwards to the engine's viewport client, sized by the movie console variables.
+  IConsoleManager::Get().FindConsoleVariable("KELVO.Movie.HRes")->Set(32);
+  IConsoleManager::Get().FindConsoleVariable("KELVO.Movie.VRes")->Set(24);
+  UGameEngine* GameEngine = GEngine();
+  UGameViewportClient* Previous = GameEngine->GameViewport;
+  GameEngine->GameViewport = Client;
+  EXPECT_TRUE(Hub->RenderAnimation(Animation, Dir / "hub.mp4"));
+  GameEngine->GameViewport = Previous;
+  IConsoleManager::Get().FindConsoleVariable("KELVO.Movie.HRes")->Set(1920);
+  IConsoleManager::Get().FindConsoleVariable("KELVO.Movie.VRes")->Set(1080);
+  const auto FromHub = kelvo::test::ReadMovie(Dir / "hub.mp4");
+  ASSERT_TRUE(FromHub);
+  EXPECT_EQ(FromHub->Width, 32);
+  EXPECT_EQ(FromHub->FrameCount, 12);
+
+  // A rate of 0 is taken as 1 frame a second: half a second gives no frame, so no recording.
+  IConsoleManager::Get().FindConsoleVariable("KELVO.Movie.FPS")->Set(0);
+  EXPECT_FALSE(Client->RenderAnimation(Animation, Dir / "empty.mp4", 64, 48));
+  EXPECT_FALSE(std::filesystem::exists(Dir / "empty.mp4"));
+  IConsoleManager::Get().FindConsoleVariable("KELVO.Movie.FPS")->Set(60);
+  EXPECT_FALSE(Client->RenderAnimation(nullptr, Dir / "none.mp4", 64, 48));
+  EXPECT_FALSE(Client->RenderAnimation(Animation, Dir / "odd.mp4", 63, 48));
+}
+
+}  // namespace
