@@ -114,8 +114,9 @@ TEST_F(TexturePathTest, WhatIsStoredIsWhatIsReadBackAndOnlyAsAnImageFile) {
     const FString Stored = MakeStoredTexturePath(C.Picked, Model);
     const FString Read = ResolveStoredTexturePath(Stored, Model);
     EXPECT_EQ(Read.empty(), !C.bReadBack) << Stored;
-    if (C.bReadBack) EXPECT_EQ(std::filesystem::weakly_canonical(Read.c_str()),
-                               std::filesystem::weakly_canonical(C.Picked.c_str()));
+    if (C.bReadBack) {
+      EXPECT_EQ(std::filesystem::weakly_canonical(Read.c_str()), std::filesystem::weakly_canonical(C.Picked.c_str()));
+    }
   }
   EXPECT_EQ(ResolveStoredTexturePath("/dev/zero", Model), "");
   EXPECT_EQ(ResolveStoredTexturePath("../up.png", Model), "") << "relative paths stay confined";
