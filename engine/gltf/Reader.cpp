@@ -5,6 +5,7 @@
 #include <fstream>
 #include <new>
 
+#include "engine/core/ConfinedFile.h"
 #include "engine/gltf/Uri.h"
 
 namespace kelvo::gltf {
@@ -123,7 +124,16 @@ TGltfResult<bool> LoadBuffers(FDocument& document, const FGlbChunks* glb, const 
       if (!path) {
         return Fail(path.Error());
       }
-      bytes = ReadFile(path.Value(), std::min(options.MaxFileBytes, options.MaxTotalBufferBytes));
+      // Read through the descriptor's real path: a symlink in the model's
+      // folder cannot make it read a file outside.
+      std::vector<uint8> read;
+      FString why;
+      if (file::ReadConfinedFile(document.RootFolder, path.Value(),
+                                 std::min(options.MaxFileBytes, options.MaxTotalBufferBytes), read, &why)) {
+        bytes = std::move(read);
+      } else {
+        bytes = Fail(why);
+      }
     }
     if (!bytes) {
       return Fail(Printf("buffer %zu: %s", i, bytes.Error().c_str()));
