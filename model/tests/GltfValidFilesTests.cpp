@@ -10,7 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/image/Material.h"
 #include "model/KelvoProceduralMeshComponent.h"
-#include "model/gltf/GLTFImporter.h"
+#include "model/gltf/GltfImporter.h"
 #include "model/tests/GltfSubjectTest.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "model/gltf/GLTFImporter.h"
+#include "model/gltf/GltfImporter.h"
 
 #include <new>
 #include <optional>
