@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -116,10 +117,6 @@ struct FLayoutCase {
   std::function<FString()> Write;  // the document text
   std::vector<std::array<FVector, 3>> Expected;
 };
-
-// Two triangles of the quad, (0, 1, 2) and (2, 1, 3), in engine space.
-const std::vector<std::array<FVector, 3>> QuadTriangles = {
-    {GltfToEngine(0, 0, 0), GltfToEngine(1, 0, 0), GltfToEngine(0, 1, 0)}, {GltfToEngine(0, 1, 0), GltfToEngine(1, 0, 0), GltfToEngine(1, 1, 0)}};
 
 FString Primitive(const char* Extra, const char* Attributes = R"("POSITION": 0)") {
   return kelvo::str::Printf(R"("meshes": [{"primitives": [{"attributes": {%s}%s}]}])", Attributes, Extra);
@@ -272,9 +269,9 @@ TEST_F(GltfValidFilesTest, WithoutNormalsEachTriangleIsFlat) {
   const FProcMeshSection* S = Result.Meshes[0]->GetProcMeshSection(0);
   ASSERT_EQ(S->ProcIndexBuffer.size(), 6u);
   ASSERT_EQ(S->ProcVertexBuffer.size(), 6u) << "shared corners are split so each face keeps its own normal";
-  // Face (0, 1, 2) faces glTF +Z, face (0, 3, 1) faces glTF -Y; engine space swaps Y and Z.
+  // Face (0, 1, 2) faces glTF +Z, face (0, 3, 1) faces glTF +Y; engine space swaps Y and Z.
   for (std::size_t I = 0; I < 3; ++I) ExpectNear(S->ProcVertexBuffer[S->ProcIndexBuffer[I]].Normal, FVector(0, 1, 0), "face 1");
-  for (std::size_t I = 3; I < 6; ++I) ExpectNear(S->ProcVertexBuffer[S->ProcIndexBuffer[I]].Normal, FVector(0, 0, -1), "face 2");
+  for (std::size_t I = 3; I < 6; ++I) ExpectNear(S->ProcVertexBuffer[S->ProcIndexBuffer[I]].Normal, FVector(0, 0, 1), "face 2");
   const auto Actual = Triangles(Result.Meshes[0]);
   ASSERT_EQ(Actual.size(), 2u);
   ExpectNear(Actual[1][1], GltfToEngine(0, 0, 1), "second face keeps its corners");
