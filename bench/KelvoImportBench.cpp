@@ -12,7 +12,7 @@
 #include "engine/image/Texture.h"
 #include "model/KelvoProceduralMeshComponent.h"
 #include "model/SubjectActor.h"
-#include "model/gltf/GLTFImporter.h"
+#include "model/gltf/GltfImporter.h"
 #include "session/tests/KelvoTestEngine.h"
 
 namespace {

@@ -28,17 +28,18 @@ bool UProceduralMeshComponent::CreateMeshSection_LinearColor(
   if (SectionIndex < 0) return false;
   if (static_cast<std::size_t>(SectionIndex) >= Sections.size()) Sections.resize(static_cast<std::size_t>(SectionIndex) + 1);
   FProcMeshSection& Section = Sections[static_cast<std::size_t>(SectionIndex)];
+  const FBox OldBox = Section.SectionLocalBox;
   Section.Reset();
 
   if (Triangles.size() % 3 != 0) {
     KELVO_LOG(LogProceduralComponent, Warning, "Section %d: the triangle list is not whole triangles", SectionIndex);
-    UpdateBounds();
+    SectionChanged(OldBox, Section.SectionLocalBox);
     return false;
   }
   for (const int32 Index : Triangles) {
     if (Index < 0 || static_cast<std::size_t>(Index) >= Vertices.size()) {
       KELVO_LOG(LogProceduralComponent, Warning, "Section %d: index %d names no vertex", SectionIndex, Index);
-      UpdateBounds();
+      SectionChanged(OldBox, Section.SectionLocalBox);
       return false;
     }
   }
@@ -59,7 +60,7 @@ bool UProceduralMeshComponent::CreateMeshSection_LinearColor(
   Section.ProcIndexBuffer.assign(Triangles.begin(), Triangles.end());
   Section.SectionLocalBox = BoxOf(Section);
   Section.bEnableCollision = bCreateCollision;
-  UpdateBounds();
+  SectionChanged(OldBox, Section.SectionLocalBox);
   return true;
 }
 
@@ -67,18 +68,33 @@ void UProceduralMeshComponent::SetProcMeshSection(int32 SectionIndex, FProcMeshS
   if (SectionIndex < 0) return;
   if (static_cast<std::size_t>(SectionIndex) >= Sections.size()) Sections.resize(static_cast<std::size_t>(SectionIndex) + 1);
   Section.SectionLocalBox = BoxOf(Section);
-  Sections[static_cast<std::size_t>(SectionIndex)] = std::move(Section);
+  FProcMeshSection& Slot = Sections[static_cast<std::size_t>(SectionIndex)];
+  const FBox OldBox = Slot.SectionLocalBox;
+  Slot = std::move(Section);
+  SectionChanged(OldBox, Slot.SectionLocalBox);
+}
+
+void UProceduralMeshComponent::SectionChanged(const FBox& OldBox, const FBox& NewBox) {
+  if (OldBox.IsValid) {
+    LocalBounds = FBox();
+    for (const FProcMeshSection& Section : Sections) LocalBounds += Section.SectionLocalBox;
+  } else {
+    LocalBounds += NewBox;
+  }
   UpdateBounds();
 }
 
 void UProceduralMeshComponent::ClearMeshSection(int32 SectionIndex) {
   if (SectionIndex < 0 || static_cast<std::size_t>(SectionIndex) >= Sections.size()) return;
-  Sections[static_cast<std::size_t>(SectionIndex)].Reset();
-  UpdateBounds();
+  FProcMeshSection& Section = Sections[static_cast<std::size_t>(SectionIndex)];
+  const FBox OldBox = Section.SectionLocalBox;
+  Section.Reset();
+  SectionChanged(OldBox, Section.SectionLocalBox);
 }
 
 void UProceduralMeshComponent::ClearAllMeshSections() {
   Sections.clear();
+  LocalBounds = FBox();
   UpdateBounds();
 }
 
@@ -109,8 +125,6 @@ UMaterialInterface* UProceduralMeshComponent::GetMaterial(int32 ElementIndex) co
 }
 
 FBoxSphereBounds UProceduralMeshComponent::CalcBounds(const FTransform& LocalToWorld) const {
-  FBox Local;
-  for (const FProcMeshSection& Section : Sections) Local += Section.SectionLocalBox;
-  if (!Local.IsValid) return Super::CalcBounds(LocalToWorld);
-  return FBoxSphereBounds(Local).TransformBy(LocalToWorld);
+  if (!LocalBounds.IsValid) return Super::CalcBounds(LocalToWorld);
+  return FBoxSphereBounds(LocalBounds).TransformBy(LocalToWorld);
 }

@@ -69,6 +69,11 @@ class UProceduralMeshComponent : public UPrimitiveComponent {
   UMaterialInterface* GetMaterialFromCollisionFaceIndex(int32 FaceIndex, int32& SectionIndex) const override;
 
  private:
+  // The union of the section boxes, kept as sections are added so that filling
+  // many sections stays linear; rebuilt only when a section is replaced.
+  void SectionChanged(const FBox& OldBox, const FBox& NewBox);
+
   std::vector<FProcMeshSection> Sections;
+  FBox LocalBounds;
   std::vector<UMaterialInterface*> Materials;
 };

@@ -138,12 +138,19 @@ void USceneComponent::AddWorldOffset(const FVector& DeltaLocation, bool, FHitRes
 }
 
 void USceneComponent::UpdateComponentToWorld() {
-  const USceneComponent* parent = GetAttachParent();
-  ComponentToWorld = parent ? GetRelativeTransform() * parent->ComponentToWorld : GetRelativeTransform();
-  UpdateBounds();
-  PruneChildren();
-  // Attachment refuses loops, so this ends.
-  for (const TWeakObjectPtr<USceneComponent>& child : AttachChildren) child->UpdateComponentToWorld();
+  // Parents before children with an explicit stack: a deep chain of
+  // components cannot exhaust the call stack. Attachment refuses loops, so this ends.
+  std::vector<USceneComponent*> pending{this};
+  while (!pending.empty()) {
+    USceneComponent* component = pending.back();
+    pending.pop_back();
+    const USceneComponent* parent = component->GetAttachParent();
+    component->ComponentToWorld =
+        parent ? component->GetRelativeTransform() * parent->ComponentToWorld : component->GetRelativeTransform();
+    component->UpdateBounds();
+    component->PruneChildren();
+    for (const TWeakObjectPtr<USceneComponent>& child : component->AttachChildren) pending.push_back(child.Get());
+  }
 }
 
 void USceneComponent::PostInitProperties() {
@@ -161,7 +168,9 @@ FBoxSphereBounds USceneComponent::CalcBounds(const FTransform& LocalToWorld) con
 
 bool USceneComponent::AttachToComponent(USceneComponent* Parent, const FAttachmentTransformRules& AttachmentRules) {
   if (!IsValid(Parent)) return false;
-  if (Parent == this || Parent->IsAttachedTo(this)) {
+  // Only a component with children of its own can close a loop: a fresh one
+  // skips the walk up the parent's chain, which keeps deep trees linear.
+  if (Parent == this || (!AttachChildren.empty() && Parent->IsAttachedTo(this))) {
     KELVO_LOG(LogSceneComponent, Warning, "Cannot attach %s to %s: it would be attached to itself",
               GetName().c_str(), Parent->GetName().c_str());
     return false;
@@ -225,13 +234,21 @@ std::vector<USceneComponent*> USceneComponent::GetAttachChildren() const {
 void USceneComponent::GetChildrenComponents(bool bIncludeAllDescendants,
                                             std::vector<USceneComponent*>& OutChildren) const {
   OutChildren.clear();
-  const auto walk = [&](const USceneComponent* component, const auto& self) -> void {
-    for (USceneComponent* child : component->GetAttachChildren()) {
-      OutChildren.push_back(child);
-      if (bIncludeAllDescendants) self(child, self);
-    }
-  };
-  walk(this, walk);
+  if (!bIncludeAllDescendants) {
+    OutChildren = GetAttachChildren();
+    return;
+  }
+  // Depth first, each child before its own children, without recursion.
+  std::vector<USceneComponent*> pending;
+  const std::vector<USceneComponent*> roots = GetAttachChildren();
+  pending.insert(pending.end(), roots.rbegin(), roots.rend());
+  while (!pending.empty()) {
+    USceneComponent* component = pending.back();
+    pending.pop_back();
+    OutChildren.push_back(component);
+    const std::vector<USceneComponent*> children = component->GetAttachChildren();
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+  }
 }
 
 bool USceneComponent::IsAttachedTo(const USceneComponent* Other) const {

@@ -1,6 +1,7 @@
 #pragma once
 // Reading accessor data out of loaded buffers, every range checked in 64 bits.
 
+#include <span>
 #include <vector>
 
 #include "engine/gltf/Document.h"
@@ -19,10 +20,17 @@ struct FAccessorBytes {
   bool bNormalized = false;
 };
 
+// Refuses sparse accessors and accessors without a buffer view.
 TGltfResult<FAccessorBytes> LocateAccessor(const FDocument& document, int32 accessor);
 
-// Count * components floats; normalized integers map to [0, 1] or [-1, 1].
+// Count * components floats; normalized integers map to [0, 1] or [-1, 1], other
+// integers keep their value. Any byte stride; an accessor without a buffer view
+// reads as zeros; sparse substitutions are applied.
 TGltfResult<std::vector<float>> ReadAccessorFloats(const FDocument& document, int32 accessor);
+// How many floats ReadAccessorFloats gives, checked without reading them.
+TGltfResult<uint64> AccessorFloatCount(const FDocument& document, int32 accessor);
+// The same into caller storage of exactly that many floats.
+TGltfResult<bool> ReadAccessorFloatsInto(const FDocument& document, int32 accessor, std::span<float> out);
 // Unsigned integer components only (signed and float types are refused).
 TGltfResult<std::vector<uint32>> ReadAccessorUInts(const FDocument& document, int32 accessor);
 // The primitive's indices; a non-indexed triangle primitive gets 0..N-1 over its positions.

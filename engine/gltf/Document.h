@@ -83,6 +83,17 @@ struct FMesh {
   std::vector<FPrimitive> Primitives;
 };
 
+// Elements of an accessor replaced by "sparse": Count indices (unsigned
+// integers, increasing) and as many elements of the accessor's own type.
+struct FAccessorSparse {
+  uint64 Count = 0;
+  int32 IndicesBufferView = -1;
+  uint64 IndicesByteOffset = 0;
+  EComponentType IndicesComponentType = EComponentType::UnsignedInt;
+  int32 ValuesBufferView = -1;
+  uint64 ValuesByteOffset = 0;
+};
+
 struct FAccessor {
   FString Name;
   int32 BufferView = -1;
@@ -93,7 +104,8 @@ struct FAccessor {
   EAccessorType Type = EAccessorType::Scalar;
   std::vector<double> Min;
   std::vector<double> Max;
-  bool bSparse = false;  // parsed but not read: reading refuses it
+  bool bSparse = false;
+  FAccessorSparse Sparse;  // meaningful when bSparse
 };
 
 struct FBufferView {
@@ -195,6 +207,8 @@ struct FDocument {
   std::vector<FSampler> Samplers;
   std::vector<FTexture> Textures;
   std::vector<FMaterial> Materials;
+  std::vector<FString> ExtensionsUsed;
+  std::vector<FString> ExtensionsRequired;
   FString RootFolder;  // folder that relative URIs resolve against
 };
 

@@ -148,6 +148,21 @@ std::vector<int32> GetIndexList(const json& object, const char* key) {
   return out;
 }
 
+std::vector<FString> GetStringList(const json& object, const char* key) {
+  std::vector<FString> out;
+  const json* v = ArrayMember(object, key);
+  if (!v) {
+    return out;
+  }
+  for (const json& e : *v) {
+    if (!e.is_string()) {
+      Throw(Printf("an element of \"%s\" is not a string", key));
+    }
+    out.push_back(e.get<FString>());
+  }
+  return out;
+}
+
 // Calls parse(element) for each object of the top-level array `key`.
 template <class T, class F>
 std::vector<T> ParseArray(const json& root, const char* key, F&& parse) {
@@ -282,7 +297,23 @@ FAccessor ParseAccessor(const json& j) {
   accessor.Type = ParseAccessorType(GetString(j, "type"));
   accessor.Min = GetNumberList(j, "min");
   accessor.Max = GetNumberList(j, "max");
-  accessor.bSparse = Member(j, "sparse") != nullptr;
+  if (const json* sparse = Member(j, "sparse")) {
+    const json* indices = Member(*sparse, "indices");
+    const json* values = Member(*sparse, "values");
+    if (!sparse->is_object() || !indices || !indices->is_object() || !values || !values->is_object()) {
+      Throw("an accessor's \"sparse\" needs \"indices\" and \"values\" objects");
+    }
+    accessor.bSparse = true;
+    accessor.Sparse.Count = GetUInt(*sparse, "count", 0);
+    accessor.Sparse.IndicesBufferView = GetInt(*indices, "bufferView", -1);
+    accessor.Sparse.IndicesByteOffset = GetUInt(*indices, "byteOffset", 0);
+    accessor.Sparse.IndicesComponentType = ParseComponentType(GetInt(*indices, "componentType", 0));
+    accessor.Sparse.ValuesBufferView = GetInt(*values, "bufferView", -1);
+    accessor.Sparse.ValuesByteOffset = GetUInt(*values, "byteOffset", 0);
+    if (accessor.Sparse.Count == 0 || accessor.Sparse.Count > accessor.Count) {
+      Throw("an accessor's sparse count is outside 1..count");
+    }
+  }
   return accessor;
 }
 
@@ -448,7 +479,13 @@ void Validate(const FDocument& d) {
       CheckIndex(p.Material, d.Materials.size(), "material");
     }
   }
-  for (const FAccessor& a : d.Accessors) CheckIndex(a.BufferView, d.BufferViews.size(), "bufferView");
+  for (const FAccessor& a : d.Accessors) {
+    CheckIndex(a.BufferView, d.BufferViews.size(), "bufferView");
+    if (a.bSparse) {
+      CheckIndex(a.Sparse.IndicesBufferView, d.BufferViews.size(), "bufferView", false);
+      CheckIndex(a.Sparse.ValuesBufferView, d.BufferViews.size(), "bufferView", false);
+    }
+  }
   for (const FBufferView& v : d.BufferViews) {
     CheckIndex(v.Buffer, d.Buffers.size(), "buffer", false);
     const FBuffer& buffer = d.Buffers[std::size_t(v.Buffer)];
@@ -504,6 +541,8 @@ FDocument ParseRoot(const json& root, const FReadOptions& options) {
   d.Samplers = ParseArray<FSampler>(root, "samplers", ParseSampler);
   d.Textures = ParseArray<FTexture>(root, "textures", ParseTexture);
   d.Materials = ParseArray<FMaterial>(root, "materials", ParseMaterial);
+  d.ExtensionsUsed = GetStringList(root, "extensionsUsed");
+  d.ExtensionsRequired = GetStringList(root, "extensionsRequired");
   Validate(d);
   return d;
 }

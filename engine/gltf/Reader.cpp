@@ -1,10 +1,16 @@
 #include "engine/gltf/Reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <new>
 
+#include "engine/core/ConfinedFile.h"
+#include "engine/core/ScopedFd.h"
 #include "engine/gltf/Uri.h"
 
 namespace kelvo::gltf {
@@ -22,23 +28,36 @@ uint32 ReadU32(std::span<const uint8> bytes, uint64 offset) {
          uint32(bytes[offset + 3]) << 24;
 }
 
-// The file size is checked before anything is allocated.
-TGltfResult<std::vector<uint8>> ReadFile(const FString& path, uint64 maxBytes) {
-  std::error_code ec;
-  const uint64 size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    return Fail(Printf("cannot open \"%s\": %s", path.c_str(), ec.message().c_str()));
+// The whole model file, read once into storage that is not zero-filled first;
+// the size is checked before anything is allocated.
+struct FFileBytes {
+  std::unique_ptr<uint8[]> Data;
+  std::size_t Size = 0;
+};
+
+TGltfResult<FFileBytes> ReadFile(const FString& path, uint64 maxBytes) {
+  FScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd.IsValid()) {
+    return Fail(Printf("cannot open \"%s\": %s", path.c_str(), std::strerror(errno)));
   }
-  if (size > maxBytes) {
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return Fail(Printf("cannot open \"%s\": not a regular file", path.c_str()));
+  }
+  if (st.st_size < 0 || uint64(st.st_size) > maxBytes) {
     return Fail("Quota exceeded : file size > MaxFileSize");
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return Fail(Printf("cannot open \"%s\"", path.c_str()));
+  FFileBytes bytes;
+  bytes.Size = std::size_t(st.st_size);
+  bytes.Data.reset(new uint8[bytes.Size ? bytes.Size : 1]);
+  std::size_t done = 0;
+  while (done < bytes.Size) {
+    const ssize_t n = ::read(fd.Get(), bytes.Data.get() + done, bytes.Size - done);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    done += std::size_t(n);
   }
-  std::vector<uint8> bytes(size);
-  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
-  if (uint64(in.gcount()) != size) {
+  if (done != bytes.Size) {
     return Fail(Printf("cannot read \"%s\"", path.c_str()));
   }
   return bytes;
@@ -123,7 +142,16 @@ TGltfResult<bool> LoadBuffers(FDocument& document, const FGlbChunks* glb, const 
       if (!path) {
         return Fail(path.Error());
       }
-      bytes = ReadFile(path.Value(), std::min(options.MaxFileBytes, options.MaxTotalBufferBytes));
+      // Read through the descriptor's real path: a symlink in the model's
+      // folder cannot make it read a file outside.
+      std::vector<uint8> read;
+      FString why;
+      if (file::ReadConfinedFile(document.RootFolder, path.Value(),
+                                 std::min(options.MaxFileBytes, options.MaxTotalBufferBytes), read, &why)) {
+        bytes = std::move(read);
+      } else {
+        bytes = Fail(why);
+      }
     }
     if (!bytes) {
       return Fail(Printf("buffer %zu: %s", i, bytes.Error().c_str()));
@@ -176,7 +204,7 @@ TGltfResult<FDocument> LoadFromBinary(std::span<const uint8> glb, const FString&
 }
 
 TGltfResult<FDocument> LoadFromFile(const FString& path, const FReadOptions& options) {
-  TGltfResult<std::vector<uint8>> bytes = Fail("");
+  TGltfResult<FFileBytes> bytes = Fail("");
   try {
     bytes = ReadFile(path, options.MaxFileBytes);
   } catch (const std::bad_alloc&) {
@@ -186,11 +214,11 @@ TGltfResult<FDocument> LoadFromFile(const FString& path, const FReadOptions& opt
     return Fail(bytes.Error());
   }
   const FString root = std::filesystem::path(path).parent_path().string();
+  const FFileBytes& data = bytes.Value();
   if (str::EndsWithIgnoreCase(path, ".glb")) {
-    return LoadFromBinary(bytes.Value(), root, options);
+    return LoadFromBinary(std::span<const uint8>(data.Data.get(), data.Size), root, options);
   }
-  const std::vector<uint8>& data = bytes.Value();
-  return LoadFromText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), root, options);
+  return LoadFromText(std::string_view(reinterpret_cast<const char*>(data.Data.get()), data.Size), root, options);
 }
 
 }  // namespace kelvo::gltf

@@ -15,19 +15,40 @@ namespace kelvo::gltfimport {
 // 8-bit RGBA rounded from linear values, without sRGB conversion.
 FColor QuantizeRound(float R, float G, float B, float A);
 
+// What the primitive's material asks of its vertices.
+struct FPrimitiveOptions {
+  // The TEXCOORD set the material's textures sample; it becomes UV0 (the
+  // renderer samples UV0), and TEXCOORD_0 takes its place.
+  int32 UVSet = 0;
+  // The TEXCOORD set of a normal map, or -1 without one: tangents are made from
+  // it when the file has none.
+  int32 TangentUVSet = -1;
+  // Budgets: a primitive that would need more is refused before it is built.
+  uint64 MaxVertices = ~uint64(0);
+  uint64 MaxIndices = ~uint64(0);
+};
+
+// The options for a primitive drawn with the given material (none: -1).
+FPrimitiveOptions OptionsForMaterial(const gltf::FDocument& Document, int32 MaterialIndex);
+
 struct FSectionData {
   std::vector<FVector> Positions;
   std::vector<int32> Indices;
   // Empty or one entry per position.
   std::vector<FVector> Normals;
-  std::vector<FVector2D> UV0;
+  std::vector<FVector2D> UV0, UV1, UV2, UV3;
   std::vector<FColor> Colors;
   std::vector<FProcMeshTangent> Tangents;
 };
 
-// Nothing when the primitive makes no section: not triangles, no usable
-// "POSITION", no vertices or no indices. A primitive without "indices" uses its
-// vertices in order.
-std::optional<FSectionData> ReadTrianglePrimitive(const gltf::FDocument& Document, const gltf::FPrimitive& Primitive);
+// Nothing when the primitive makes no section: not made of triangles (lists,
+// strips and fans are triangulated), no usable "POSITION", no vertices, no
+// triangles, or an index past the vertices. A primitive without "indices" uses
+// its vertices in order. Without usable normals every triangle gets its own
+// three vertices with the face normal. OutWarning, when given, receives why a
+// primitive that looked readable was refused.
+std::optional<FSectionData> ReadTrianglePrimitive(const gltf::FDocument& Document, const gltf::FPrimitive& Primitive,
+                                                  const FPrimitiveOptions& Options = {},
+                                                  FString* OutWarning = nullptr);
 
 }  // namespace kelvo::gltfimport

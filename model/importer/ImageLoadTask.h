@@ -13,9 +13,12 @@ struct FImageLoadTask {
   FString FileName;
   // True once the work has run, also when the file could not be read.
   bool bLoaded = false;
+  // When set, the file is read only if it lies inside this folder (symlinks resolved).
+  FString ConfineToFolder;
 
   FImageLoadTask() = default;
-  FImageLoadTask(UTexture2D* InTexture, FString InFileName) : Texture(InTexture), FileName(std::move(InFileName)) {}
+  FImageLoadTask(UTexture2D* InTexture, FString InFileName, FString InConfineToFolder = {})
+      : Texture(InTexture), FileName(std::move(InFileName)), ConfineToFolder(std::move(InConfineToFolder)) {}
 
   void DoWork();
 };

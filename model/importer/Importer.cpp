@@ -2,23 +2,13 @@
 
 #include <algorithm>
 
+#include "engine/core/ConfinedFile.h"
 #include "engine/core/Paths.h"
 #include "model/SubjectActor.h"
 
 KELVO_IMPLEMENT_CLASS(UImporter, "Importer", "/Script/KELVO")
 
 namespace {
-
-FString MakeUniqueName(std::vector<FString>& Used, const FString& Name) {
-  const auto Taken = [&Used](const FString& Candidate) {
-    return std::any_of(Used.begin(), Used.end(),
-                       [&](const FString& Other) { return kelvo::str::EqualsIgnoreCase(Other, Candidate); });
-  };
-  FString Candidate = Name;
-  for (int32 Number = 1; Taken(Candidate); ++Number) Candidate = Name + "_" + std::to_string(Number);
-  Used.push_back(Candidate);
-  return Candidate;
-}
 
 FString ReplaceQuestionMarks(FString Path) {
   for (std::size_t At = Path.find("???"); At != FString::npos; At = Path.find("???", At + 1)) Path.replace(At, 3, "_");
@@ -62,15 +52,19 @@ UTexture2D* UImporter::LoadImage(FString Path, bool bSRGB) {
   if (FPaths::IsRelative(Path)) Path = FPaths::ConvertRelativePathToFull(ModelFolder, Path);
   if (UTexture2D* Cached = FindCachedTexture(Path)) return Cached;
 
-  if (!FPaths::FileExists(Path)) {
+  const auto Exists = [this](const FString& Candidate) {
+    return ConfineImagesToFolder.empty() ? FPaths::FileExists(Candidate)
+                                         : kelvo::file::IsConfinedFile(ConfineImagesToFolder, Candidate);
+  };
+  if (!Exists(Path)) {
     // Models often name a folder that did not travel with them: look beside the model.
     Path = FPaths::ConvertRelativePathToFull(ModelFolder, FPaths::GetCleanFilename(Path));
     if (UTexture2D* Cached = FindCachedTexture(Path)) return Cached;
-    if (!FPaths::FileExists(Path)) {
+    if (!Exists(Path)) {
       // Some exporters write characters they cannot encode as "???".
       Path = ReplaceQuestionMarks(Path);
       if (UTexture2D* Cached = FindCachedTexture(Path)) return Cached;
-      if (!FPaths::FileExists(Path)) return nullptr;
+      if (!Exists(Path)) return nullptr;
     }
   }
 
@@ -82,7 +76,7 @@ UTexture2D* UImporter::LoadImage(FString Path, bool bSRGB) {
   Texture->SRGB = bSRGB;
   if (Subject) Subject->ImagePathToTextureMap.Add(Path, Texture);
 
-  auto Task = std::make_unique<FImageLoadAsyncTask>(Texture, Path);
+  auto Task = std::make_unique<FImageLoadAsyncTask>(Texture, Path, ConfineImagesToFolder);
   Task->StartBackgroundTask();
   TextureLoadTasks.push_back(std::move(Task));
   return Texture;
@@ -93,6 +87,29 @@ void UImporter::WaitForTextureLoadingTasks() {
   TextureLoadTasks.clear();
 }
 
-FString UImporter::MakeUniqueComponentName(const FString& Name) { return MakeUniqueName(UsedComponentNames, Name); }
+FString UImporter::MakeUniqueName(std::vector<FString>& Used, FNameIndex& Index, const FString& Name) {
+  if (Index.Indexed > Used.size()) Index = FNameIndex();
+  for (; Index.Indexed < Used.size(); ++Index.Indexed) Index.Taken.insert(kelvo::str::ToLower(Used[Index.Indexed]));
+  // Numbers below the base's counter were taken when they were passed, and
+  // names are never given back, so the search resumes there.
+  const FString Base = kelvo::str::ToLower(Name);
+  FString Candidate = Name;
+  if (Index.Taken.contains(Base)) {
+    int32& Number = Index.NextNumber.try_emplace(Base, 1).first->second;
+    for (;; ++Number) {
+      Candidate = Name + "_" + std::to_string(Number);
+      if (!Index.Taken.contains(kelvo::str::ToLower(Candidate))) break;
+    }
+    ++Number;
+  }
+  Used.push_back(Candidate);
+  Index.Taken.insert(kelvo::str::ToLower(Candidate));
+  Index.Indexed = Used.size();
+  return Candidate;
+}
 
-FString UImporter::MakeUniqueImageName(const FString& Name) { return MakeUniqueName(UsedImageNames, Name); }
+FString UImporter::MakeUniqueComponentName(const FString& Name) {
+  return MakeUniqueName(UsedComponentNames, ComponentNameIndex, Name);
+}
+
+FString UImporter::MakeUniqueImageName(const FString& Name) { return MakeUniqueName(UsedImageNames, ImageNameIndex, Name); }

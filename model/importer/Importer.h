@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <span>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Map.h"
@@ -69,6 +71,9 @@ class UImporter : public UObject {
 
   // Full path of the model file; its folder is the base of relative image paths.
   FString FileName;
+  // When set, LoadImage finds and reads image files only inside this folder,
+  // symlinks resolved: a model's files cannot lead out of its folder.
+  FString ConfineImagesToFolder;
   // The actor that receives the import and owns the texture cache; not owned.
   ASubjectActor* Subject = nullptr;
   // Decodes queued by LoadImage, in queueing order.
@@ -79,6 +84,18 @@ class UImporter : public UObject {
   std::vector<FString> UsedImageNames;
 
  private:
+  // Lower-cased names of a Used… list and the next number to try per base
+  // name, so that naming stays linear in the number of names.
+  struct FNameIndex {
+    std::unordered_set<FString> Taken;
+    std::unordered_map<FString, int32> NextNumber;
+    std::size_t Indexed = 0;  // entries of the list already in Taken
+  };
+  static FString MakeUniqueName(std::vector<FString>& Used, FNameIndex& Index, const FString& Name);
+
+  FNameIndex ComponentNameIndex;
+  FNameIndex ImageNameIndex;
+
   void FinalizeMeshes();
   void CreateColorways();
   void RegisterComponents();

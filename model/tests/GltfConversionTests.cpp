@@ -110,7 +110,8 @@ TEST(GltfPrimitiveTest, IndexedTriangleWithoutNormalsMakesThreeConvertedVertices
   ASSERT_EQ(Section->Positions.size(), 3u);
   EXPECT_EQ(Section->Positions[1], FVector(100, 300, 200));
   EXPECT_EQ(Section->Indices, (std::vector<int32>{0, 1, 2}));
-  EXPECT_TRUE(Section->Normals.empty());
+  ASSERT_EQ(Section->Normals.size(), 3u) << "without normals the face normal is used";
+  EXPECT_EQ(Section->Normals[0], Section->Normals[2]);
   EXPECT_TRUE(Section->UV0.empty());
   EXPECT_TRUE(Section->Colors.empty());
   EXPECT_TRUE(Section->Tangents.empty());
@@ -132,8 +133,9 @@ TEST(GltfPrimitiveTest, IndexComponentTypesAreReadPackedAndKeptInsideTheVertices
     std::vector<uint8> Bytes;
     std::vector<int32> Expected;
   } Cases[] = {
-      {"signed bytes, negative clamps to 0", EComponentType::Byte, {2, 1, 0xFF}, {2, 1, 0}},
-      {"unsigned bytes past the end clamp", EComponentType::UnsignedByte, {0, 1, 200}, {0, 1, 2}},
+      {"signed bytes", EComponentType::Byte, {2, 1, 0}, {2, 1, 0}},
+      {"a negative index refuses the primitive", EComponentType::Byte, {2, 1, 0xFF}, {}},
+      {"an index past the end refuses the primitive", EComponentType::UnsignedByte, {0, 1, 200}, {}},
       {"32-bit", EComponentType::UnsignedInt, {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0}, {1, 2, 0}},
       {"floats truncate", EComponentType::Float, {}, {1, 2, 0}},
   };
@@ -142,12 +144,20 @@ TEST(GltfPrimitiveTest, IndexComponentTypesAreReadPackedAndKeptInsideTheVertices
     FDocumentBuilder B;
     FPrimitive P;
     P.Attributes["POSITION"] = B.Positions(Triangle);
+    // With normals the vertices keep their order, so the indices show as read.
+    P.Attributes["NORMAL"] = B.Positions(Triangle);
     std::vector<uint8> Bytes = Case.Bytes;
     if (Case.Type == EComponentType::Float) {
       for (float V : {1.9f, 2.2f, 0.5f}) AppendFloat(Bytes, V);
     }
     P.Indices = B.Accessor(B.View(Bytes), Case.Type, 3, EAccessorType::Scalar);
-    const std::optional<FSectionData> Section = ReadTrianglePrimitive(B.Document, P);
+    FString Warning;
+    const std::optional<FSectionData> Section = ReadTrianglePrimitive(B.Document, P, {}, &Warning);
+    if (Case.Expected.empty()) {
+      EXPECT_FALSE(Section);
+      EXPECT_NE(Warning.find("is past its 3 vertices"), FString::npos) << Warning;
+      continue;
+    }
     ASSERT_TRUE(Section);
     EXPECT_EQ(Section->Indices, Case.Expected);
   }
@@ -197,23 +207,24 @@ TEST(GltfPrimitiveTest, AttributesThatDoNotQualify) {
       {"POSITION index out of range", [](FDocumentBuilder&, FPrimitive& P) { P.Attributes["POSITION"] = 99; }, false,
        {}},
       {"indices accessor out of range", [](FDocumentBuilder&, FPrimitive& P) { P.Indices = 99; }, false, {}},
-      {"positions of stride 24 stay zero",
+      {"positions of stride 24 are read element by element",
        [](FDocumentBuilder& B, FPrimitive& P) {
          std::vector<float> Wide(18, 5.0f);
+         for (int I = 0; I < 3; ++I) Wide[std::size_t(I) * 6 + std::size_t(I)] = 1.0f;
          P.Attributes["POSITION"] =
              B.Accessor(B.View(Wide, 24), EComponentType::Float, 3, EAccessorType::Vec3);
        },
        true,
        [](const FSectionData& S) {
-         EXPECT_EQ(S.Positions, std::vector<FVector>(3));
+         EXPECT_EQ(S.Positions, (std::vector<FVector>{{100, 500, 500}, {500, 500, 100}, {500, 100, 500}}));
          EXPECT_EQ(S.Indices.size(), 3u);
        }},
-      {"normals of another count are left out",
+      {"normals of another count give way to the face normal",
        [](FDocumentBuilder& B, FPrimitive& P) {
          P.Attributes["NORMAL"] =
              B.Accessor(B.View(std::vector<float>{0, 1, 0}), EComponentType::Float, 1, EAccessorType::Vec3);
        },
-       true, [](const FSectionData& S) { EXPECT_TRUE(S.Normals.empty()); }},
+       true, [](const FSectionData& S) { EXPECT_EQ(S.Normals, std::vector<FVector>(3, FVector(0, 1, 0))); }},
       {"colours of 8-bit components are left out",
        [](FDocumentBuilder& B, FPrimitive& P) {
          P.Attributes["COLOR_0"] = B.Accessor(B.View(std::vector<uint8>(12, 255)), EComponentType::UnsignedByte, 3,

@@ -12,7 +12,7 @@
 #include "engine/image/Texture.h"
 #include "model/KelvoProceduralMeshComponent.h"
 #include "model/SubjectActor.h"
-#include "model/gltf/GLTFImporter.h"
+#include "model/gltf/GltfImporter.h"
 #include "model/tests/GltfSubjectTest.h"
 #include "model/tests/GltfTestFiles.h"
 
@@ -349,7 +349,7 @@ TEST_F(GltfImporterTest, MalformedDocumentsEndCleanly) {
     const char* FileName;
     std::vector<uint8> Bytes;
     bool bImports;
-    int Vertices;  // of section 0, -1: no mesh component
+    int Vertices;  // of section 0, 0: no triangles, -1: no mesh component
   } Cases[] = {
       {"valid", "m.gltf", Text(Valid), true, 3},
       {"a node cycle", "m.gltf",
@@ -373,12 +373,12 @@ TEST_F(GltfImporterTest, MalformedDocumentsEndCleanly) {
        Text(Replace(Valid, R"("meshes")", R"("images": [{"uri": "data:image/png;base64"}], "textures": [{"source": 0}],
                     "materials": [{"emissiveTexture": {"index": 0}}], "meshes")")),
        true, 3},
-      {"positions of stride 24", "m.gltf",
+      {"an index past the vertices read with stride 24", "m.gltf",
        Text(Replace(Replace(Valid, R"("byteLength": 36})", R"("byteLength": 36, "byteStride": 24})"), R"("count": 3, "type": "VEC3")",
                     R"("count": 2, "type": "VEC3")")),
-       true, 2},
+       true, 0},
       {"non-indexed", "m.gltf", Text(Replace(Valid, R"(, "indices": 1)", "")), true, 3},
-      {"no scene", "m.gltf", Text(Replace(Valid, R"("scene": 0,)", "")), false, -1},
+      {"no default scene: scene 0", "m.gltf", Text(Replace(Valid, R"("scene": 0,)", "")), true, 3},
       {"not JSON", "m.gltf", Text("{\"asset\": "), false, -1},
       {"an empty file", "m.gltf", {}, false, -1},
       {"a GLB with a bad magic", "m.glb", SetU32(MakeGlb(GlbJson, &Bin), 0, 0x464C4C47), false, -1},
@@ -406,6 +406,11 @@ TEST_F(GltfImporterTest, MalformedDocumentsEndCleanly) {
       continue;
     }
     ASSERT_EQ(Meshes.size(), 1u);
+    if (Case.Vertices == 0) {
+      const FProcMeshSection* Section = Meshes[0]->GetProcMeshSection(0);
+      EXPECT_TRUE(!Section || Section->ProcIndexBuffer.empty());
+      continue;
+    }
     ASSERT_GE(Meshes[0]->GetNumSections(), 1);
     EXPECT_EQ(Meshes[0]->GetProcMeshSection(0)->ProcVertexBuffer.size(), std::size_t(Case.Vertices));
   }

@@ -1,10 +1,10 @@
-#include "model/gltf/GLTFImporter.h"
+#include "model/gltf/GltfImporter.h"
 
-#include <fstream>
 #include <new>
 #include <optional>
 #include <span>
 
+#include "engine/core/ConfinedFile.h"
 #include "engine/core/Log.h"
 #include "engine/framework/CineCameraComponent.h"
 #include "engine/gltf/Reader.h"
@@ -13,6 +13,7 @@
 #include "engine/image/Texture.h"
 #include "model/KelvoProceduralMeshComponent.h"
 #include "model/SubjectActor.h"
+#include "model/gltf/GltfDocumentRules.h"
 #include "model/gltf/GltfMaterial.h"
 #include "model/gltf/GltfModelFiles.h"
 #include "model/gltf/GltfPrimitive.h"
@@ -86,8 +87,9 @@ bool UGLTFImporter::Import() {
     return false;
   }
   const gltf::FDocument& Loaded = Read.Value();
-  if (!InRange(Loaded.Scene, Loaded.Scenes)) {
-    KELVO_LOG(LogKelvo, Warning, "Cannot import %s: the file names no default scene", FileName.c_str());
+  if (const std::optional<FString> Missing = gltfimport::FirstUnsupportedRequiredExtension(Loaded)) {
+    KELVO_LOG(LogKelvo, Warning, "Cannot import %s: it requires the glTF extension %s, which is not supported",
+              FileName.c_str(), Missing->c_str());
     return false;
   }
   Document = &Loaded;
@@ -96,6 +98,7 @@ bool UGLTFImporter::Import() {
     ~FClearDocument() { Pointer = nullptr; }
   } ClearDocument{Document};
   RecordModelBuffers();
+  ConfineImagesToFolder = Loaded.RootFolder.empty() ? FString(".") : Loaded.RootFolder;
   ImportedMaterials.assign(Loaded.Materials.size(), nullptr);
   ImportedTextures.assign(Loaded.Textures.size(), nullptr);
   ImportedTexturesDone.assign(Loaded.Textures.size(), false);
@@ -105,7 +108,7 @@ bool UGLTFImporter::Import() {
   USceneComponent* Parent = nullptr;
   if (Subject) Parent = Subject->GetOrientComponent() ? Subject->GetOrientComponent() : Subject->GetRootComponent();
   try {
-    ImportNodes(Parent, Loaded.Scenes[std::size_t(Loaded.Scene)].Nodes);
+    ImportNodes(Parent, gltfimport::DefaultSceneNodes(Loaded));
   } catch (const std::bad_alloc&) {
     // What was made so far stays for the finishing pass.
     KELVO_LOG(LogKelvo, Warning, "Cannot import %s: out of memory", FileName.c_str());
@@ -119,7 +122,7 @@ void UGLTFImporter::RecordModelBuffers() {
   for (const gltf::FBuffer& Buffer : Document->Buffers) {
     if (Buffer.Uri.empty() || gltf::IsDataUri(Buffer.Uri)) continue;
     const gltf::TGltfResult<FString> Path = gltf::ResolveConfinedPath(Document->RootFolder, Buffer.Uri);
-    if (!Path || !std::ifstream(Path.Value(), std::ios::binary)) continue;
+    if (!Path || !kelvo::file::IsConfinedFile(Document->RootFolder, Path.Value())) continue;
     AddOnceIgnoringCase(Subject->ExtraModelLoadFiles, Path.Value());
   }
 }
@@ -220,8 +223,18 @@ void UGLTFImporter::ImportMesh(UKelvoProceduralMeshComponent* Component, int32 M
   const std::vector<gltf::FPrimitive>& Primitives = Document->Meshes[std::size_t(MeshIndex)].Primitives;
   for (std::size_t I = 0; I < Primitives.size(); ++I) {
     // The primitive's index is its section index, so skipped primitives leave gaps.
-    std::optional<gltfimport::FSectionData> Section = gltfimport::ReadTrianglePrimitive(*Document, Primitives[I]);
-    if (!Section) continue;
+    FString Refusal;
+    gltfimport::FPrimitiveOptions Options = gltfimport::OptionsForMaterial(*Document, Primitives[I].Material);
+    Options.MaxVertices = MaxImportVertices - ImportedVertices;
+    Options.MaxIndices = MaxImportIndices - ImportedIndices;
+    std::optional<gltfimport::FSectionData> Section =
+        gltfimport::ReadTrianglePrimitive(*Document, Primitives[I], Options, &Refusal);
+    if (!Section) {
+      if (!Refusal.empty())
+        KELVO_LOG(LogKelvo, Warning, "%s: mesh %d primitive %zu is skipped: %s", FileName.c_str(), MeshIndex, I,
+                  Refusal.c_str());
+      continue;
+    }
     if (Section->Positions.size() > MaxImportVertices - ImportedVertices ||
         Section->Indices.size() > MaxImportIndices - ImportedIndices) {
       KELVO_LOG(LogKelvo, Warning, "%s: more geometry than one import takes; mesh %d section %zu skipped",
@@ -234,9 +247,8 @@ void UGLTFImporter::ImportMesh(UKelvoProceduralMeshComponent* Component, int32 M
     std::vector<FLinearColor> Colors;
     Colors.reserve(Section->Colors.size());
     for (const FColor& C : Section->Colors) Colors.emplace_back(C.R / 255.0f, C.G / 255.0f, C.B / 255.0f, C.A / 255.0f);
-    const std::vector<FVector2D> NoUVs;
-    Component->CreateMeshSection(int32(I), Section->Positions, Section->Indices, Section->Normals, Section->UV0, NoUVs,
-                                 NoUVs, NoUVs, Colors, Section->Tangents);
+    Component->CreateMeshSection(int32(I), Section->Positions, Section->Indices, Section->Normals, Section->UV0,
+                                 Section->UV1, Section->UV2, Section->UV3, Colors, Section->Tangents);
     Component->SetMaterial(int32(I), ImportMaterial(Primitives[I].Material));
   }
 }

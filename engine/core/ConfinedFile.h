@@ -1,0 +1,27 @@
+#pragma once
+// Files named by a model (buffers, images) are read only from inside the
+// model's folder. The check is made on the opened descriptor: its path, with
+// every symlink resolved, must lie below the folder's own resolved path, so a
+// symlink inside the folder cannot lead out of it.
+
+#include <vector>
+
+#include "engine/core/ScopedFd.h"
+#include "engine/core/String.h"
+#include "engine/core/Types.h"
+
+namespace kelvo::file {
+
+// A descriptor open for reading on the regular file at Path, or an invalid one
+// (with the reason) when the file is missing, not regular, or outside RootFolder.
+FScopedFd OpenConfined(const FString& RootFolder, const FString& Path, FString* OutError = nullptr);
+
+// True when OpenConfined would succeed.
+bool IsConfinedFile(const FString& RootFolder, const FString& Path);
+
+// The whole file at Path, read through OpenConfined; false (with the reason)
+// when it cannot be opened, is larger than MaxBytes or cannot be read.
+bool ReadConfinedFile(const FString& RootFolder, const FString& Path, uint64 MaxBytes, std::vector<uint8>& Out,
+                      FString* OutError = nullptr);
+
+}  // namespace kelvo::file
