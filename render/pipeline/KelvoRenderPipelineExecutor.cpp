@@ -215,6 +215,10 @@ void UKelvoRenderPipelineExecutor::OnExecutorFinishedImpl() {
   UWorld* World = UKelvoRenderPipelineLibrary::GetGameWorld();
   UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
   if (!Hub || !GameInstance) return;
+  // A cloud machine's renders go up before anything else; an automated run
+  // quits after this, and the cloud module lets the upload finish first.
+  if (Hub->IsRunningCloudMachine())
+    if (IKelvoCloudFolders* Cloud = Hub->GetCloudFolders()) Cloud->UploadRenders(Hub->UserUID);
   if (Hub->IsAutomatedRendering()) {
     // A failed job fails the run: whoever started it must not take it for a success.
     if (HasAnyJobHadFatalError()) {
@@ -229,6 +233,4 @@ void UKelvoRenderPipelineExecutor::OnExecutorFinishedImpl() {
   Hub->CompositeSettings();
   Hub->EmptyCurrentRenderPipelineSequences();
   Hub->OnRenderJobsStartFinish.Broadcast(false);
-  if (Hub->IsRunningCloudMachine())
-    if (IKelvoCloudFolders* Cloud = Hub->GetCloudFolders()) Cloud->UploadRenders(Hub->UserUID);
 }
