@@ -1,7 +1,9 @@
 #include "app/KelvoApplication.h"
 
 #include <cstdio>
+#include <memory>
 
+#include "cloud/storage/KelvoCloudSubsystem.h"
 #include "content/KelvoContent.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/String.h"
@@ -10,6 +12,7 @@
 #include "engine/framework/GameplayStatics.h"
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/World.h"
+#include "model/importer/ImporterModelFileGatherer.h"
 #include "session/KelvoGameInstance.h"
 #include "session/KelvoGameModeBase.h"
 #include "session/KelvoModule.h"
@@ -53,6 +56,10 @@ int RunKelvo(int argc, char** argv) {
     Loop.Exit();
     return 1;
   }
+  // The cloud model download fetches the files the importers say a model needs.
+  if (UGameInstance* GameInstance = Loop.GetGameInstance())
+    if (auto* Cloud = GameInstance->GetSubsystem<UKelvoCloudSubsystem>())
+      Cloud->SetModelFileGatherer(std::make_shared<FImporterModelFileGatherer>());
   QueueExecCmds(FCommandLine::Get());
   const int ExitCode = Loop.Run();
   Loop.Exit();
