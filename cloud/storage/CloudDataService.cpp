@@ -1,6 +1,7 @@
 #include "cloud/storage/CloudDataService.h"
 
 #include "cloud/storage/StorageSettings.h"
+#include "engine/framework/World.h"
 
 KELVO_IMPLEMENT_CLASS(UCloudDataService, "CloudDataService", "/Script/KelvoCloudServices")
 KELVO_IMPLEMENT_CLASS(UAwsDataService, "AwsDataService", "/Script/KelvoCloudServices")

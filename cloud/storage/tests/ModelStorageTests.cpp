@@ -7,6 +7,7 @@
 #include "cloud/storage/AwsAsyncColorwayUpload.h"
 #include "cloud/storage/AwsModelDownloader.h"
 #include "cloud/storage/tests/StorageTestEnvironment.h"
+#include "engine/framework/GameThreadQueue.h"
 #include "session/services/ModelFileGatherer.h"
 
 namespace {
