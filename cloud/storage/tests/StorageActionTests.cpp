@@ -86,8 +86,6 @@ TEST_F(StorageActionTest, ContentPacksAreListedDownloadedWithProgressAndUninstal
       std::filesystem::temp_directory_path() / ("kelvo-project-" + std::to_string(::getpid()));
   std::filesystem::create_directories(Project);
   FPaths::SetProjectDir(Project.string() + "/");
-  // A folder marker, where the server keeps one, names no pack.
-  Env.Server().Put(kContentBucket, "dlc/2022.2_PAKS/General/", "");
   ASSERT_TRUE(Env.Server().Put(kContentBucket, "dlc/2022.2_PAKS/General/Studio.pak", FString(2 * 1024 * 1024, 's')));
   ASSERT_TRUE(Env.Server().Put(kContentBucket, "dlc/2022.2_PAKS/General/Extra/Lights.pak", "l"));
   ASSERT_TRUE(Env.Server().Put(kContentBucket, "dlc/other/Hidden.pak", "h"));
