@@ -1,7 +1,9 @@
 #include "app/KelvoApplication.h"
 
 #include <cstdio>
+#include <memory>
 
+#include "cloud/storage/KelvoCloudSubsystem.h"
 #include "content/KelvoContent.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/Paths.h"
@@ -14,6 +16,7 @@
 #include "engine/framework/World.h"
 #include "render/video/VideoRecorderModule.h"
 #include "render/viewport/KelvoViewportClient.h"
+#include "model/importer/ImporterModelFileGatherer.h"
 #include "session/KelvoGameInstance.h"
 #include "session/KelvoGameModeBase.h"
 #include "session/KelvoModule.h"
@@ -77,6 +80,10 @@ int RunKelvo(int argc, char** argv) {
     Loop.Exit();
     return 1;
   }
+  // The cloud model download fetches the files the importers say a model needs.
+  if (UGameInstance* GameInstance = Loop.GetGameInstance())
+    if (auto* Cloud = GameInstance->GetSubsystem<UKelvoCloudSubsystem>())
+      Cloud->SetModelFileGatherer(std::make_shared<FImporterModelFileGatherer>());
   QueueExecCmds(FCommandLine::Get());
   const int ExitCode = Loop.Run();
   Loop.Exit();

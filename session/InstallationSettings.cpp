@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 #include "engine/core/FileHelper.h"
 #include "engine/core/Log.h"
 #include "engine/json/JsonValue.h"
@@ -19,9 +21,12 @@ TOptional<FString> FromEnvironment(const char* Name) {
 }
 
 // The file's string members; nothing when there is no file or it is not a JSON object.
-TSharedPtr<FJsonObject> ReadSettingsFile() {
+TSharedPtr<FJsonObject> ReadSettingsFile(bool& bOutPrivate) {
+  bOutPrivate = false;
   const TOptional<FString> Path = FromEnvironment(FInstallationSettings::SettingsFileVariable);
   if (!Path) return nullptr;
+  struct stat St {};
+  bOutPrivate = ::stat(Path->c_str(), &St) == 0 && (St.st_mode & 077) == 0;
   FString Text;
   if (!FFileHelper::LoadFileToString(Text, *Path, kMaxSettingsFileBytes)) {
     KELVO_LOG(LogKelvo, Warning, "Installation settings %s could not be read", Path->c_str());
@@ -62,7 +67,8 @@ double AccountRequestTimeout(const FJsonObject* File) {
 }  // namespace
 
 FInstallationSettings FInstallationSettings::Load() {
-  const TSharedPtr<FJsonObject> File = ReadSettingsFile();
+  bool bPrivateFile = false;
+  const TSharedPtr<FJsonObject> File = ReadSettingsFile(bPrivateFile);
   FInstallationSettings Settings;
   Settings.PassPhrase = Lookup(PassPhraseVariable, File.get(), "PassPhrase");
   if (TOptional<FString> Company = Lookup(AllPacksCompanyVariable, File.get(), "AllPacksCompany"))
@@ -70,5 +76,21 @@ FInstallationSettings FInstallationSettings::Load() {
   Settings.AccountApiBaseUrl = Lookup(AccountApiBaseUrlVariable, File.get(), "AccountApiBaseUrl").value_or("");
   Settings.HttpCaFile = Lookup(HttpCaFileVariable, File.get(), "HttpCaFile").value_or("");
   Settings.AccountRequestTimeoutSeconds = AccountRequestTimeout(File.get());
+  Settings.StorageUserDataBucket =
+      Lookup(StorageUserDataBucketVariable, File.get(), "StorageUserDataBucket").value_or("");
+  if (TOptional<FString> Region = Lookup(StorageUserDataRegionVariable, File.get(), "StorageUserDataRegion"))
+    Settings.StorageUserDataRegion = std::move(*Region);
+  Settings.StorageContentBucket = Lookup(StorageContentBucketVariable, File.get(), "StorageContentBucket").value_or("");
+  if (TOptional<FString> Region = Lookup(StorageContentRegionVariable, File.get(), "StorageContentRegion"))
+    Settings.StorageContentRegion = std::move(*Region);
+  Settings.StorageAccessKeyId = Lookup(StorageAccessKeyIdVariable, File.get(), "StorageAccessKeyId").value_or("");
+  Settings.StorageEndpoint = Lookup(StorageEndpointVariable, File.get(), "StorageEndpoint").value_or("");
+  // A secret in a file that others may read is not used: it may have leaked.
+  const bool bFileHasSecret = File && File->TryGetField("StorageSecretAccessKey");
+  Settings.StorageSecretAccessKey =
+      Lookup(StorageSecretAccessKeyVariable, bPrivateFile ? File.get() : nullptr, "StorageSecretAccessKey")
+          .value_or("");
+  if (bFileHasSecret && !bPrivateFile && !FromEnvironment(StorageSecretAccessKeyVariable))
+    KELVO_LOG(LogKelvo, Warning, "The storage secret key in the installation settings is ignored: the file must have mode 0600");
   return Settings;
 }

@@ -3,8 +3,9 @@
 // with, as opposed to what users choose. Each setting comes from its
 // environment variable when that is set and not empty, else from the optional
 // JSON file named by KELVO_INSTALLATION_SETTINGS ({"PassPhrase": "...",
-// "AllPacksCompany": "..."}; only string members count), else from the value
-// the application ships with.
+// "AllPacksCompany": "...", "StorageUserDataBucket": "..."}; only string
+// members count, named like the fields below), else from the value the
+// application ships with.
 
 #include "engine/core/Map.h"
 #include "engine/core/String.h"
@@ -17,6 +18,13 @@ class FInstallationSettings {
   static constexpr const char* ShippedAllPacksCompany = "Fenwrist";
   static constexpr const char* AccountApiBaseUrlVariable = "KELVO_ACCOUNT_API_BASE_URL";
   static constexpr const char* HttpCaFileVariable = "KELVO_HTTP_CA_FILE";
+  static constexpr const char* StorageUserDataBucketVariable = "KELVO_STORAGE_USER_DATA_BUCKET";
+  static constexpr const char* StorageUserDataRegionVariable = "KELVO_STORAGE_USER_DATA_REGION";
+  static constexpr const char* StorageContentBucketVariable = "KELVO_STORAGE_CONTENT_BUCKET";
+  static constexpr const char* StorageContentRegionVariable = "KELVO_STORAGE_CONTENT_REGION";
+  static constexpr const char* StorageAccessKeyIdVariable = "KELVO_STORAGE_ACCESS_KEY_ID";
+  static constexpr const char* StorageSecretAccessKeyVariable = "KELVO_STORAGE_SECRET_ACCESS_KEY";
+  static constexpr const char* StorageEndpointVariable = "KELVO_STORAGE_ENDPOINT";
 
   // Reads the environment and the settings file as they are now. A missing,
   // unreadable or malformed file counts as empty.
@@ -37,4 +45,15 @@ class FInstallationSettings {
   static constexpr const char* AccountRequestTimeoutVariable = "KELVO_ACCOUNT_REQUEST_TIMEOUT";
   static constexpr double DefaultAccountRequestTimeoutSeconds = 120;
   double AccountRequestTimeoutSeconds = DefaultAccountRequestTimeoutSeconds;
+  // Cloud object storage. None of these is shipped; the secret key is never
+  // logged, and is taken from the settings file only when no one but its
+  // owner may read that file (mode 0600).
+  FString StorageUserDataBucket;
+  FString StorageUserDataRegion = "us-east-1";
+  FString StorageContentBucket;
+  FString StorageContentRegion = "us-west-2";
+  FString StorageAccessKeyId;
+  FString StorageSecretAccessKey;
+  // "https://host[:port]" of an S3-compatible service instead of the cloud's own.
+  FString StorageEndpoint;
 };

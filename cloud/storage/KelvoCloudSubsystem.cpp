@@ -1,15 +1,48 @@
 #include "cloud/storage/KelvoCloudSubsystem.h"
 
+#include <chrono>
+#include <thread>
+
+#include <unistd.h>
+
+#include "cloud/storage/AwsRenderUploader.h"
 #include "desktop/KDesktopPlatformModule.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/FileManager.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/framework/GameThreadQueue.h"
+#include "engine/s3/TransferHandle.h"
+#include "engine/widgets/Widget.h"
 
 KELVO_IMPLEMENT_CLASS(UKelvoCloudSubsystem, "KelvoCloudSubsystem", "/Script/KelvoCloudServices")
 
+namespace {
+
+// A renders upload that moves no file on for this long is given up at shut-down.
+constexpr auto kUploadShutdownGuard = std::chrono::minutes(30);
+
+bool IsUsableFileName(const FString& Name) {
+  if (Name.empty()) return false;
+  for (const char C : Name)
+    if (static_cast<unsigned char>(C) < 0x20) return false;
+  return true;
+}
+
+}  // namespace
+
 void UKelvoCloudSubsystem::RegisterFunctions(UClass& Class) {
+  Class.AddMemberFunction("AddDownloadingPlugin", &UKelvoCloudSubsystem::AddDownloadingPlugin);
+  Class.AddMemberFunction("RemoveDownloadingPlugin", &UKelvoCloudSubsystem::RemoveDownloadingPlugin);
+  Class.AddMemberFunction("GetDownloadingPluginRow", &UKelvoCloudSubsystem::GetDownloadingPluginRow);
+  Class.AddMemberFunction("GetDownloadingModel", &UKelvoCloudSubsystem::GetDownloadingModel);
+  Class.AddMemberFunction("GetModelSavedLocation", &UKelvoCloudSubsystem::GetModelSavedLocation);
   Class.AddMemberFunction("GetCloudDownloadDirectory", &UKelvoCloudSubsystem::GetCloudDownloadDirectory);
+  Class.AddMemberFunction("FileExists", &UKelvoCloudSubsystem::FileExists);
+  Class.AddMemberFunction("IsFileReadOnly", &UKelvoCloudSubsystem::IsFileReadOnly);
+  Class.AddMemberFunction("DeleteFile", &UKelvoCloudSubsystem::DeleteFile);
+  Class.AddMemberFunction("ListAllPakFiles", &UKelvoCloudSubsystem::ListAllPakFiles);
+  Class.AddMemberFunction("RenderUploadsCompleted", &UKelvoCloudSubsystem::RenderUploadsCompleted);
 }
 
 void UKelvoCloudSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
@@ -18,8 +51,22 @@ void UKelvoCloudSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
 }
 
 void UKelvoCloudSubsystem::Deinitialize() {
+  FinishRenderUploads();
   DeleteCloudDownloadDirectory();
+  for (UTransferHandle* Handle : DlcHandlerList)
+    if (::IsValid(Handle)) Handle->Cancel();
   Super::Deinitialize();
+}
+
+void UKelvoCloudSubsystem::FinishRenderUploads() {
+  if (ActiveRenderUploads.empty()) return;
+  KELVO_LOG(LogKelvoCloud, Display, "Waiting for %zu render upload(s) to finish", ActiveRenderUploads.size());
+  const auto Deadline = std::chrono::steady_clock::now() + kUploadShutdownGuard;
+  // Each put ends by itself: a stalled transfer times out.
+  while (!ActiveRenderUploads.empty() && std::chrono::steady_clock::now() < Deadline)
+    if (FGameThreadQueue::Get().Drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!ActiveRenderUploads.empty())
+    KELVO_LOG(LogKelvoCloud, Error, "Render uploads did not finish; their folders are kept");
 }
 
 FString UKelvoCloudSubsystem::GetCloudDownloadDirectory() const {
@@ -32,8 +79,58 @@ FString UKelvoCloudSubsystem::GetCloudDownloadDirectory() const {
 }
 
 void UKelvoCloudSubsystem::DeleteCloudDownloadDirectory() const {
+  // Renders still on their way up stay.
+  if (!ActiveRenderUploads.empty()) return;
   const FString Folder = GetCloudDownloadDirectory();
+  // The tree delete removes symbolic links themselves, never what they point to.
   if (!Folder.empty() && FPaths::DirectoryExists(Folder)) IFileManager::Get().DeleteDirectory(Folder, false, true);
+}
+
+void UKelvoCloudSubsystem::AddDownloadingPlugin(const FString& PluginName, UUserWidget* PluginWidget) {
+  if (PluginWidget) DownloadingPluginRowWidgets[PluginName] = PluginWidget;
+}
+
+void UKelvoCloudSubsystem::RemoveDownloadingPlugin(const FString& PluginName) {
+  DownloadingPluginRowWidgets.erase(PluginName);
+}
+
+UUserWidget* UKelvoCloudSubsystem::GetDownloadingPluginRow(const FString& PluginName) const {
+  const auto Found = DownloadingPluginRowWidgets.find(PluginName);
+  return Found == DownloadingPluginRowWidgets.end() ? nullptr : Found->second.Get();
+}
+
+UObject* UKelvoCloudSubsystem::GetDownloadingModel(const FString& ModelKey) const {
+  const auto Found = DownloadingModels.find(ModelKey);
+  return Found == DownloadingModels.end() ? nullptr : Found->second.Get();
+}
+
+FString UKelvoCloudSubsystem::GetModelSavedLocation(const FString& ModelKey) {
+  const auto Found = ModelSavedLocations.find(ModelKey);
+  if (Found == ModelSavedLocations.end()) return {};
+  if (FPaths::FileExists(Found->second)) return Found->second;
+  ModelSavedLocations.erase(Found);
+  return {};
+}
+
+bool UKelvoCloudSubsystem::FileExists(const FString& MyFile) const {
+  return IsUsableFileName(MyFile) && FPaths::FileExists(MyFile);
+}
+
+bool UKelvoCloudSubsystem::IsFileReadOnly(const FString& MyFile) const {
+  return FileExists(MyFile) && ::access(MyFile.c_str(), W_OK) != 0;
+}
+
+bool UKelvoCloudSubsystem::DeleteFile(const FString& MyFile) const {
+  return FileExists(MyFile) && IFileManager::Get().Delete(MyFile, false, false, false);
+}
+
+void UKelvoCloudSubsystem::AddDownloadingModel(const FString& ModelKey, UObject* Downloader) {
+  if (!ModelKey.empty() && Downloader) DownloadingModels[ModelKey] = Downloader;
+}
+
+void UKelvoCloudSubsystem::FinishDownloadingModel(const FString& ModelKey, const FString& SavedFile) {
+  DownloadingModels.erase(ModelKey);
+  if (!SavedFile.empty() && FPaths::FileExists(SavedFile)) ModelSavedLocations[ModelKey] = SavedFile;
 }
 
 FString UKelvoCloudSubsystem::MakeRenderDirectory() {
@@ -45,11 +142,35 @@ FString UKelvoCloudSubsystem::MakeRenderDirectory() {
   return Folder;
 }
 
+UAwsRenderUploader* UKelvoCloudSubsystem::FindRenderUpload(const FString& Folder) const {
+  const auto Found = ActiveRenderUploads.find(Folder);
+  return Found == ActiveRenderUploads.end() ? nullptr : Found->second;
+}
+
 void UKelvoCloudSubsystem::UploadRenders(const FString& UserId) {
   const FString Folder = LastRenderDirectory;
   if (UserId.empty() || Folder.empty() || !FPaths::DirectoryExists(Folder)) return;
+  if (ActiveRenderUploads.contains(Folder)) return;
   RenderUploadUserId = UserId;
-  // The user id is not logged: it names the account.
-  KELVO_LOG(LogKelvoCloud, Warning, "Uploading renders is not available in this build; %s stays local",
-            Folder.c_str());
+  UAwsRenderUploader* Uploader = NewObject<UAwsRenderUploader>(this);
+  Uploader->OnUploadComplete.AddDynamic(this, "RenderUploadsCompleted");
+  ActiveRenderUploads[Folder] = Uploader;
+  Uploader->Setup(RenderUploadUserId, Folder);
+  OnNewRenderUploads.Broadcast(Uploader);
+  Uploader->StartUpload();
+}
+
+void UKelvoCloudSubsystem::RenderUploadsCompleted(FString UploadedDirectory) {
+  const auto Found = ActiveRenderUploads.find(UploadedDirectory);
+  if (Found == ActiveRenderUploads.end()) return;
+  if (UAwsRenderUploader* Uploader = Found->second) {
+    const std::size_t Failed = Uploader->GetFailedFiles().size();
+    if (Failed == 0) {
+      KELVO_LOG(LogKelvoCloud, Display, "Uploaded %zu render file(s)", Uploader->GetUploadFiles().size());
+    } else {
+      KELVO_LOG(LogKelvoCloud, Error, "%zu of %zu render file(s) were not uploaded", Failed,
+                Uploader->GetUploadFiles().size());
+    }
+  }
+  ActiveRenderUploads.erase(Found);
 }

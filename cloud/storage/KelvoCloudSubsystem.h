@@ -1,11 +1,24 @@
 #pragma once
 // UKelvoCloudSubsystem: the cloud module's game-instance subsystem. It owns
-// the local cloud download folder ("Aws/" in the user's temporary folder) and
-// the render folders of a cloud machine, which it uploads after a render.
+// the local cloud download folder ("Aws/" in the user's temporary folder),
+// the bookkeeping of model and content-pack downloads, the render folders of
+// a cloud machine and their uploads, and a few file utilities for the content.
+
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "engine/core/String.h"
+#include "engine/delegates/Delegates.h"
 #include "engine/framework/Subsystem.h"
 #include "session/services/KelvoCloudFolders.h"
+
+class UAwsRenderUploader;
+class UTransferHandle;
+class UUserWidget;
+class IModelFileGatherer;
+
+using FOnNewRenderUploads = TDynamicMulticastDelegate<UAwsRenderUploader*>;
 
 class UKelvoCloudSubsystem : public UGameInstanceSubsystem, public IKelvoCloudFolders {
   KELVO_CLASS(UKelvoCloudSubsystem, UGameInstanceSubsystem)
@@ -13,28 +26,63 @@ class UKelvoCloudSubsystem : public UGameInstanceSubsystem, public IKelvoCloudFo
  public:
   static void RegisterFunctions(UClass& Class);
 
-  // Both empty the cloud download folder left by an earlier run.
+  // Handles of content-pack downloads in progress.
+  std::vector<UTransferHandle*> DlcHandlerList;
+  FOnNewRenderUploads OnNewRenderUploads;
+  // The cloud model folder the content has open; native code leaves it alone.
+  FString OpenS3ModelFolder;
+
+  // Both empty the cloud download folder; Deinitialize first lets running
+  // render uploads finish, so that no render is lost.
   void Initialize(FSubsystemCollectionBase& Collection) override;
   void Deinitialize() override;
 
+  void AddDownloadingPlugin(const FString& PluginName, UUserWidget* PluginWidget);
+  void RemoveDownloadingPlugin(const FString& PluginName);
+  UUserWidget* GetDownloadingPluginRow(const FString& PluginName) const;
+  UObject* GetDownloadingModel(const FString& ModelKey) const;
+  // The file of an earlier finished download of the key while it exists.
+  FString GetModelSavedLocation(const FString& ModelKey);
   // The user's temporary folder followed by "Aws/"; empty when there is no
   // private temporary folder.
   FString GetCloudDownloadDirectory() const;
+  bool FileExists(const FString& MyFile) const;
+  bool IsFileReadOnly(const FString& MyFile) const;
+  bool DeleteFile(const FString& MyFile) const;
+  void ListAllPakFiles() const {}
+  // Bound to every uploader's OnUploadComplete.
+  void RenderUploadsCompleted(FString UploadedDirectory);
+
+  void AddDownloadingModel(const FString& ModelKey, UObject* Downloader);
+  void FinishDownloadingModel(const FString& ModelKey, const FString& SavedFile);
 
   // A new folder for the renders of a cloud machine: the download folder,
   // "Renders" and the UTC time ("2024.05.01-10.20.30"), with "_1" appended
   // when that equals the previous answer. Not created here; empty when there
   // is no download folder (never the filesystem root).
   FString MakeRenderDirectory() override;
-  // Uploads the last render folder for the user. Storage uploads are not
-  // available in this build: it says so in the log and uploads nothing.
+  // Uploads the last render folder under the user's "Renders" prefix.
   void UploadRenders(const FString& UserId) override;
+  bool HasActiveRenderUploads() const { return !ActiveRenderUploads.empty(); }
+  UAwsRenderUploader* FindRenderUpload(const FString& Folder) const;
 
   const FString& GetLastRenderDirectory() const { return LastRenderDirectory; }
 
+  // What lists the files a model needs (the importers'); the model download
+  // fetches only the model and its colourway file without one.
+  void SetModelFileGatherer(std::shared_ptr<IModelFileGatherer> Gatherer) { ModelFileGatherer = std::move(Gatherer); }
+  IModelFileGatherer* GetModelFileGatherer() const { return ModelFileGatherer.get(); }
+
  private:
   void DeleteCloudDownloadDirectory() const;
+  void FinishRenderUploads();
 
   FString RenderUploadUserId;
+  // Object keys and local paths compare with letter case, as S3 and Linux do.
+  std::map<FString, TWeakObjectPtr<UObject>> DownloadingModels;
+  std::map<FString, FString> ModelSavedLocations;
+  std::map<FString, TWeakObjectPtr<UUserWidget>> DownloadingPluginRowWidgets;
   FString LastRenderDirectory;
+  std::map<FString, UAwsRenderUploader*> ActiveRenderUploads;
+  std::shared_ptr<IModelFileGatherer> ModelFileGatherer;
 };

@@ -93,7 +93,7 @@ TEST_F(CloudSubsystemTest, UploadRendersOnlySpeaksForAnExistingFolderAndAUser) {
     Fresh->UploadRenders(Case.UserId);
     bool bLine = false;
     for (const FLogLine& Line : Capture.GetLines()) {
-      if (Line.Message.find("not available") != FString::npos) bLine = true;
+      if (Line.Message.find("render file(s)") != FString::npos) bLine = true;
       EXPECT_EQ(Line.Message.find("uid-secret"), FString::npos) << "the user id stays out of the log";
     }
     EXPECT_EQ(bLine, Case.bExpectLine) << Case.Label;

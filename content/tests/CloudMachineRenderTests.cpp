@@ -58,7 +58,8 @@ TEST_F(CloudMachineRenderTest, RendersGoToAFreshCloudFolderWhoseUploadIsAskedFor
   EXPECT_FALSE(FPaths::FileExists(Dir / "cloudy.png")) << "the job's own folder is not used";
   bool bUploadAsked = false;
   for (const FLogLine& Line : Capture.GetLines())
-    bUploadAsked = bUploadAsked || Line.Message.find("Uploading renders is not available") != FString::npos;
+    // Without storage settings the upload is asked for and says why it sends nothing.
+    bUploadAsked = bUploadAsked || Line.Message.find("are not uploaded: the storage settings are not usable") != FString::npos;
   EXPECT_TRUE(bUploadAsked);
 }
 

@@ -240,6 +240,10 @@ void UKelvoRenderPipelineExecutor::OnExecutorFinishedImpl() {
   if (!Hub || !GameInstance) return;
   // Sequence players of this run must not play into the next one.
   for (ALevelSequenceActor* Player : World->GetActorsOfClass<ALevelSequenceActor>()) Player->Destroy();
+  // A cloud machine's renders go up before anything else; an automated run
+  // quits after this, and the cloud module lets the upload finish first.
+  if (Hub->IsRunningCloudMachine())
+    if (IKelvoCloudFolders* Cloud = Hub->GetCloudFolders()) Cloud->UploadRenders(Hub->UserUID);
   if (Hub->IsAutomatedRendering()) {
     // A failed job fails the run: whoever started it must not take it for a success.
     if (HasAnyJobHadFatalError()) {
@@ -254,6 +258,4 @@ void UKelvoRenderPipelineExecutor::OnExecutorFinishedImpl() {
   Hub->CompositeSettings();
   Hub->EmptyCurrentRenderPipelineSequences();
   Hub->OnRenderJobsStartFinish.Broadcast(false);
-  if (Hub->IsRunningCloudMachine())
-    if (IKelvoCloudFolders* Cloud = Hub->GetCloudFolders()) Cloud->UploadRenders(Hub->UserUID);
 }

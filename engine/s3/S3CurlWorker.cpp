@@ -1,0 +1,348 @@
+#include "engine/s3/S3CurlWorker.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include <sys/stat.h>
+
+namespace kelvo::s3 {
+namespace {
+
+constexpr int kPollMilliseconds = 200;
+
+struct FFileCloser {
+  void operator()(std::FILE* File) const noexcept { std::fclose(File); }
+};
+using FFilePtr = std::unique_ptr<std::FILE, FFileCloser>;
+
+FString NoProxyList() {
+  FString List = "localhost,127.0.0.1,::1";
+  for (const char* Name : {"no_proxy", "NO_PROXY"}) {
+    if (const char* Value = std::getenv(Name); Value && *Value) {
+      List += ",";
+      List += Value;
+      break;
+    }
+  }
+  return List;
+}
+
+ES3TransportFailure FailureFor(CURLcode Code) {
+  switch (Code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return ES3TransportFailure::TimedOut;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+      return ES3TransportFailure::Tls;
+    case CURLE_PARTIAL_FILE:
+      return ES3TransportFailure::Truncated;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+      return ES3TransportFailure::Refused;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return ES3TransportFailure::Cancelled;
+    case CURLE_READ_ERROR:
+      return ES3TransportFailure::LocalFile;
+    default:
+      return ES3TransportFailure::Connection;
+  }
+}
+
+}  // namespace
+
+struct FS3CurlWorker::FActive {
+  std::shared_ptr<FS3Transfer> Transfer;
+  kelvo::http::FCurlEasyPtr Easy;
+  kelvo::http::FCurlSlistPtr Headers;
+  FFilePtr UploadFile;
+  FFilePtr DownloadFile;
+  char ErrorBuffer[CURL_ERROR_SIZE] = {};
+  FS3TransferResult Result;
+  bool bTooLarge = false;
+  bool bWriteFailed = false;
+  curl_off_t LastDone = -1;
+  curl_off_t UploadSize = 0;
+
+  bool IsSuccessStatus() const {
+    long Status = 0;
+    curl_easy_getinfo(Easy.get(), CURLINFO_RESPONSE_CODE, &Status);
+    return Status >= 200 && Status < 300;
+  }
+
+  static size_t OnBody(char* Data, size_t Size, size_t Count, void* User) {
+    auto* Self = static_cast<FActive*>(User);
+    const size_t Bytes = Size * Count;
+    if (Self->DownloadFile && Self->IsSuccessStatus()) {
+      if (std::fwrite(Data, 1, Bytes, Self->DownloadFile.get()) != Bytes) {
+        Self->bWriteFailed = true;
+        return 0;
+      }
+      return Bytes;
+    }
+    if (Self->Result.Body.size() + Bytes > Self->Transfer->MaxBodyBytes) {
+      Self->bTooLarge = true;
+      return 0;
+    }
+    Self->Result.Body.append(Data, Bytes);
+    return Bytes;
+  }
+
+  static size_t OnRead(char* Buffer, size_t Size, size_t Count, void* User) {
+    auto* Self = static_cast<FActive*>(User);
+    const size_t Read = std::fread(Buffer, 1, Size * Count, Self->UploadFile.get());
+    if (Read == 0 && std::ferror(Self->UploadFile.get())) return CURL_READFUNC_ABORT;
+    return Read;
+  }
+
+  static size_t OnHeader(char* Data, size_t Size, size_t Count, void* User) {
+    auto* Self = static_cast<FActive*>(User);
+    const size_t Bytes = Size * Count;
+    const std::string_view Line = kelvo::str::TrimStartAndEnd(std::string_view(Data, Bytes));
+    if (Line.starts_with("HTTP/")) {
+      Self->Result.Headers.Empty();
+      return Bytes;
+    }
+    const size_t Colon = Line.find(':');
+    if (Colon == std::string_view::npos || Colon == 0) return Bytes;
+    if (Self->Result.Headers.Num() > 200) return Bytes;
+    Self->Result.Headers.Add(FString(kelvo::str::TrimStartAndEnd(Line.substr(0, Colon))),
+                             FString(kelvo::str::TrimStartAndEnd(Line.substr(Colon + 1))));
+    return Bytes;
+  }
+
+  static int OnProgress(void* User, curl_off_t DownTotal, curl_off_t DownNow, curl_off_t UpTotal, curl_off_t UpNow) {
+    auto* Self = static_cast<FActive*>(User);
+    if (Self->Transfer->bCancelRequested.load(std::memory_order_relaxed)) return 1;
+    const bool bUpload = Self->UploadFile != nullptr;
+    const curl_off_t Done = bUpload ? UpNow : DownNow;
+    const curl_off_t Total = bUpload ? (UpTotal > 0 ? UpTotal : Self->UploadSize) : DownTotal;
+    if (Done != Self->LastDone && Self->Transfer->OnProgress) {
+      Self->LastDone = Done;
+      Self->Transfer->OnProgress(static_cast<uint64>(Done), static_cast<uint64>(std::max<curl_off_t>(Total, 0)));
+    }
+    return 0;
+  }
+
+  // False with Result filled when the transfer cannot start.
+  bool Configure() {
+    const FS3Transfer& T = *Transfer;
+    if (!T.UploadFile.empty()) {
+      struct stat St {};
+      UploadFile.reset(std::fopen(T.UploadFile.c_str(), "rb"));
+      if (!UploadFile || ::fstat(::fileno(UploadFile.get()), &St) != 0 || !S_ISREG(St.st_mode)) {
+        Result = {ES3TransportFailure::LocalFile, "The file to send cannot be read"};
+        return false;
+      }
+      UploadSize = St.st_size;
+    }
+    if (!T.DownloadFile.empty()) {
+      DownloadFile.reset(std::fopen(T.DownloadFile.c_str(), "wb"));
+      if (!DownloadFile) {
+        Result = {ES3TransportFailure::LocalFile, "The local file cannot be written"};
+        return false;
+      }
+    }
+    CURL* E = Easy.get();
+    bool bOk = true;
+    auto Set = [&bOk](CURLcode Code) { bOk = bOk && Code == CURLE_OK; };
+    Set(curl_easy_setopt(E, CURLOPT_URL, T.Url.c_str()));
+    // Keys are sent exactly as named: no "." or ".." squashing.
+    Set(curl_easy_setopt(E, CURLOPT_PATH_AS_IS, 1L));
+    Set(curl_easy_setopt(E, CURLOPT_PROTOCOLS_STR, "http,https"));
+    Set(curl_easy_setopt(E, CURLOPT_FOLLOWLOCATION, 0L));
+    Set(curl_easy_setopt(E, CURLOPT_NOSIGNAL, 1L));
+    Set(curl_easy_setopt(E, CURLOPT_NOPROXY, NoProxyList().c_str()));
+    Set(curl_easy_setopt(E, CURLOPT_ERRORBUFFER, ErrorBuffer));
+    Set(curl_easy_setopt(E, CURLOPT_PRIVATE, this));
+    Set(curl_easy_setopt(E, CURLOPT_CONNECTTIMEOUT_MS, T.ConnectTimeoutMs));
+    if (T.StallTimeoutMs > 0) {
+      Set(curl_easy_setopt(E, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, T.LowSpeedLimit)));
+      Set(curl_easy_setopt(E, CURLOPT_LOW_SPEED_TIME, std::max(1L, (T.StallTimeoutMs + 999) / 1000)));
+    }
+    Set(curl_easy_setopt(E, CURLOPT_TIMEOUT_MS, T.TotalTimeoutMs));
+    Set(curl_easy_setopt(E, CURLOPT_TCP_KEEPALIVE, T.bTcpKeepAlive ? 1L : 0L));
+    if (T.bTcpKeepAlive) {
+      Set(curl_easy_setopt(E, CURLOPT_TCP_KEEPIDLE, std::max(1L, T.TcpKeepAliveSeconds)));
+      Set(curl_easy_setopt(E, CURLOPT_TCP_KEEPINTVL, std::max(1L, T.TcpKeepAliveSeconds)));
+    }
+    Set(curl_easy_setopt(E, CURLOPT_SSL_VERIFYPEER, 1L));
+    Set(curl_easy_setopt(E, CURLOPT_SSL_VERIFYHOST, 2L));
+    if (!T.CaFile.empty()) Set(curl_easy_setopt(E, CURLOPT_CAINFO, T.CaFile.c_str()));
+    if (!T.CaPath.empty()) Set(curl_easy_setopt(E, CURLOPT_CAPATH, T.CaPath.c_str()));
+
+    // libcurl signs the request itself (AWS Signature Version 4).
+    Set(curl_easy_setopt(E, CURLOPT_AWS_SIGV4, T.SigV4Provider.c_str()));
+    Set(curl_easy_setopt(E, CURLOPT_USERNAME, T.AccessKeyId.c_str()));
+    Set(curl_easy_setopt(E, CURLOPT_PASSWORD, T.SecretKey.c_str()));
+
+    if (T.Method == "GET") {
+      Set(curl_easy_setopt(E, CURLOPT_HTTPGET, 1L));
+    } else if (T.Method == "HEAD") {
+      Set(curl_easy_setopt(E, CURLOPT_NOBODY, 1L));
+    } else if (T.Method == "PUT" && UploadFile) {
+      Set(curl_easy_setopt(E, CURLOPT_UPLOAD, 1L));
+      Set(curl_easy_setopt(E, CURLOPT_READFUNCTION, &FActive::OnRead));
+      Set(curl_easy_setopt(E, CURLOPT_READDATA, this));
+      Set(curl_easy_setopt(E, CURLOPT_INFILESIZE_LARGE, UploadSize));
+    } else {
+      Set(curl_easy_setopt(E, CURLOPT_CUSTOMREQUEST, T.Method.c_str()));
+    }
+    for (const FString& Line : T.HeaderLines) bOk = bOk && kelvo::http::AppendToSlist(Headers, Line.c_str());
+    bOk = bOk && kelvo::http::AppendToSlist(Headers, "Expect:");
+    Set(curl_easy_setopt(E, CURLOPT_HTTPHEADER, Headers.get()));
+    Set(curl_easy_setopt(E, CURLOPT_WRITEFUNCTION, &FActive::OnBody));
+    Set(curl_easy_setopt(E, CURLOPT_WRITEDATA, this));
+    Set(curl_easy_setopt(E, CURLOPT_HEADERFUNCTION, &FActive::OnHeader));
+    Set(curl_easy_setopt(E, CURLOPT_HEADERDATA, this));
+    Set(curl_easy_setopt(E, CURLOPT_XFERINFOFUNCTION, &FActive::OnProgress));
+    Set(curl_easy_setopt(E, CURLOPT_XFERINFODATA, this));
+    Set(curl_easy_setopt(E, CURLOPT_NOPROGRESS, 0L));
+    if (!bOk) Result = {ES3TransportFailure::Refused, ErrorBuffer[0] ? FString(ErrorBuffer) : "The request was refused"};
+    return bOk;
+  }
+};
+
+FS3CurlWorker& FS3CurlWorker::Get() {
+  static FS3CurlWorker Worker;
+  return Worker;
+}
+
+FS3CurlWorker::FS3CurlWorker() : Multi(curl_multi_init()) { Thread = std::thread([this] { Run(); }); }
+
+FS3CurlWorker::~FS3CurlWorker() {
+  {
+    const std::lock_guard Lock(Mutex);
+    bStopping = true;
+  }
+  Wake();
+  if (Thread.joinable()) Thread.join();
+}
+
+void FS3CurlWorker::Start(std::shared_ptr<FS3Transfer> Transfer) {
+  if (!Transfer) return;
+  {
+    const std::lock_guard Lock(Mutex);
+    if (!bStopping) {
+      Pending.push_back(std::move(Transfer));
+      Transfer.reset();
+    }
+  }
+  if (Transfer) {
+    if (Transfer->OnDone) Transfer->OnDone({ES3TransportFailure::Shutdown, "The storage client is shutting down"});
+    return;
+  }
+  Wake();
+}
+
+void FS3CurlWorker::Wake() {
+  if (Multi) curl_multi_wakeup(Multi.get());
+}
+
+void FS3CurlWorker::Run() {
+  for (;;) {
+    {
+      const std::lock_guard Lock(Mutex);
+      if (bStopping) break;
+    }
+    AddPending();
+    RemoveCancelled();
+    if (!Multi) break;
+    int Running = 0;
+    curl_multi_perform(Multi.get(), &Running);
+    FinishDone();
+    curl_multi_poll(Multi.get(), nullptr, 0, kPollMilliseconds, nullptr);
+  }
+  std::vector<std::shared_ptr<FS3Transfer>> NeverStarted;
+  {
+    const std::lock_guard Lock(Mutex);
+    NeverStarted.swap(Pending);
+    bStopping = true;
+  }
+  for (const auto& Transfer : NeverStarted)
+    if (Transfer->OnDone) Transfer->OnDone({ES3TransportFailure::Shutdown, "The storage client shut down"});
+  while (!Active.empty()) Finish(*Active.back(), {ES3TransportFailure::Shutdown, "The storage client shut down"});
+}
+
+void FS3CurlWorker::AddPending() {
+  std::vector<std::shared_ptr<FS3Transfer>> Taken;
+  {
+    const std::lock_guard Lock(Mutex);
+    Taken.swap(Pending);
+  }
+  for (auto& Transfer : Taken) {
+    auto Entry = std::make_unique<FActive>();
+    Entry->Transfer = std::move(Transfer);
+    Entry->Easy.reset(curl_easy_init());
+    if (!Multi || !Entry->Easy) {
+      if (Entry->Transfer->OnDone) Entry->Transfer->OnDone({ES3TransportFailure::Refused, "The transfer could not be set up"});
+      continue;
+    }
+    if (!Entry->Configure() || curl_multi_add_handle(Multi.get(), Entry->Easy.get()) != CURLM_OK) {
+      if (Entry->Result.Failure == ES3TransportFailure::None)
+        Entry->Result = {ES3TransportFailure::Refused, "The transfer could not be set up"};
+      Entry->UploadFile.reset();
+      Entry->DownloadFile.reset();
+      if (Entry->Transfer->OnDone) Entry->Transfer->OnDone(std::move(Entry->Result));
+      continue;
+    }
+    Active.push_back(std::move(Entry));
+  }
+}
+
+void FS3CurlWorker::RemoveCancelled() {
+  for (std::size_t Index = Active.size(); Index > 0; --Index) {
+    FActive& Entry = *Active[Index - 1];
+    if (Entry.Transfer->bCancelRequested.load(std::memory_order_relaxed))
+      Finish(Entry, {ES3TransportFailure::Cancelled, "The transfer was cancelled"});
+  }
+}
+
+void FS3CurlWorker::FinishDone() {
+  int Left = 0;
+  while (CURLMsg* Message = curl_multi_info_read(Multi.get(), &Left)) {
+    if (Message->msg != CURLMSG_DONE) continue;
+    void* Private = nullptr;
+    curl_easy_getinfo(Message->easy_handle, CURLINFO_PRIVATE, &Private);
+    auto* Entry = static_cast<FActive*>(Private);
+    if (!Entry) continue;
+    const CURLcode Code = Message->data.result;
+    FS3TransferResult Result = std::move(Entry->Result);
+    long Status = 0;
+    curl_easy_getinfo(Entry->Easy.get(), CURLINFO_RESPONSE_CODE, &Status);
+    Result.Status = static_cast<int32>(Status);
+    if (Entry->DownloadFile && std::fflush(Entry->DownloadFile.get()) != 0) Entry->bWriteFailed = true;
+    if (Code == CURLE_OK && !Entry->bWriteFailed) {
+      Result.Failure = ES3TransportFailure::None;
+    } else if (Entry->bWriteFailed) {
+      Result.Failure = ES3TransportFailure::LocalFile;
+      Result.ErrorText = "The local file could not be written";
+    } else if (Entry->bTooLarge) {
+      Result.Failure = ES3TransportFailure::Refused;
+      Result.ErrorText = "The reply is larger than the kit accepts";
+    } else {
+      Result.Failure = Entry->Transfer->bCancelRequested.load() ? ES3TransportFailure::Cancelled : FailureFor(Code);
+      Result.ErrorText = Entry->ErrorBuffer[0] ? FString(Entry->ErrorBuffer) : FString(curl_easy_strerror(Code));
+    }
+    Finish(*Entry, std::move(Result));
+  }
+}
+
+void FS3CurlWorker::Finish(FActive& Entry, FS3TransferResult Result) {
+  curl_multi_remove_handle(Multi.get(), Entry.Easy.get());
+  // The files are closed before anyone is told.
+  Entry.UploadFile.reset();
+  Entry.DownloadFile.reset();
+  const std::shared_ptr<FS3Transfer> Transfer = Entry.Transfer;
+  std::erase_if(Active, [&Entry](const std::unique_ptr<FActive>& Item) { return Item.get() == &Entry; });
+  if (Transfer->OnDone) Transfer->OnDone(std::move(Result));
+}
+
+}  // namespace kelvo::s3
