@@ -56,7 +56,8 @@ void FTiffLzwDecoder::Output(uint16 Code, std::vector<uint8>& Out, std::size_t M
 std::vector<uint8> FTiffLzwDecoder::Decode(std::span<const uint8> Strip, std::size_t MaxOutput) {
   Input = Strip;
   BitPosition = 0;
-  CodeWidth = TableSize >= 2047 ? 12 : TableSize >= 1023 ? 11 : TableSize >= 511 ? 10 : 9;
+  // Every strip is written from 9-bit codes on, beginning with a clear code.
+  CodeWidth = 9;
   std::vector<uint8> Out;
   Out.reserve(std::min<std::size_t>(MaxOutput, Strip.size() * 4));
 
