@@ -1,6 +1,7 @@
-// kelvo-import-bench <model file>: imports a model through the glTF importer of
-// a headless engine with the content packs mounted and prints what it made and
-// how long Import and Finalize took together.
+// kelvo-import-bench <model file>: imports a model through the importer the
+// subject actor picks for its extension (glTF for "gltf" and "glb", assimp for
+// the rest), in a headless engine with the content packs mounted, and prints
+// what it made and how long Import and Finalize took together.
 
 #include <cstdio>
 #include <set>
@@ -12,7 +13,7 @@
 #include "engine/image/Texture.h"
 #include "model/KelvoProceduralMeshComponent.h"
 #include "model/SubjectActor.h"
-#include "model/gltf/GltfImporter.h"
+#include "model/importer/Importer.h"
 #include "session/tests/KelvoTestEngine.h"
 
 namespace {
@@ -25,8 +26,9 @@ struct FImportCounts {
   std::size_t Textures = 0;
 };
 
-FImportCounts Count(const std::vector<USceneComponent*>& Components, const UGLTFImporter& Importer) {
+FImportCounts Count(const std::vector<USceneComponent*>& Components, const ASubjectActor& Subject) {
   FImportCounts Counts;
+  std::set<const UObject*> Materials;
   for (USceneComponent* Component : Components) {
     const auto* Mesh = Cast<UKelvoProceduralMeshComponent>(Component);
     if (!Mesh) continue;
@@ -34,12 +36,13 @@ FImportCounts Count(const std::vector<USceneComponent*>& Components, const UGLTF
       const FProcMeshSection* Section = Mesh->GetProcMeshSection(I);
       if (!Section || Section->ProcVertexBuffer.empty()) continue;
       ++Counts.Sections;
+      Materials.insert(Mesh->GetMaterial(I));
       Counts.Vertices += Section->ProcVertexBuffer.size();
       Counts.Triangles += Section->ProcIndexBuffer.size() / 3;
     }
   }
-  std::set<const UObject*> Materials(Importer.ImportedMaterials.begin(), Importer.ImportedMaterials.end());
-  std::set<const UObject*> Textures(Importer.ImportedImages.begin(), Importer.ImportedImages.end());
+  std::set<const UObject*> Textures;
+  for (const auto& [Path, Texture] : Subject.ImagePathToTextureMap) Textures.insert(Texture);
   Materials.erase(nullptr);
   Textures.erase(nullptr);
   Counts.Materials = Materials.size();
@@ -67,7 +70,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "could not spawn the subject actor\n");
     return 1;
   }
-  auto* Importer = NewObject<UGLTFImporter>(Subject);
+  FString Extension = argv[1];
+  Extension = Extension.substr(Extension.find_last_of('.') == FString::npos ? Extension.size() : Extension.find_last_of('.') + 1);
+  UClass* ImporterClass = UImporter::FindImporterClass(Extension);
+  if (!ImporterClass) {
+    std::fprintf(stderr, "no importer reads \"%s\" files\n", Extension.c_str());
+    return 1;
+  }
+  auto* Importer = NewObject<UImporter>(Subject, ImporterClass);
   Importer->FileName = argv[1];
   Importer->Subject = Subject;
 
@@ -77,10 +87,10 @@ int main(int argc, char** argv) {
   Importer->Finalize();
   const double Seconds = FPlatformTime::Seconds() - Start;
   if (!bImported) {
-    std::fprintf(stderr, "import failed: %s could not be read as glTF (see the log above)\n", argv[1]);
+    std::fprintf(stderr, "import failed: %s could not be read (see the log above)\n", argv[1]);
     return 1;
   }
-  const FImportCounts Counts = Count(Components, *Importer);
+  const FImportCounts Counts = Count(Components, *Subject);
   std::printf("sections %zu\nvertices %zu\ntriangles %zu\nmaterials %zu\ntextures %zu\nseconds %.6f\n", Counts.Sections,
               Counts.Vertices, Counts.Triangles, Counts.Materials, Counts.Textures, Seconds);
   return 0;

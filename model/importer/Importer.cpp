@@ -25,11 +25,13 @@ bool ReadsExtension(UClass* Class, const FString& Extension) {
 }  // namespace
 
 UClass* UImporter::FindImporterClass(const FString& Extension) {
+  const auto Usable = [](UClass* Class) { return Class && Class->IsChildOf(StaticClass()) && Class->CanConstruct(); };
   const bool bGltf = kelvo::str::EqualsIgnoreCase(Extension, "gltf") || kelvo::str::EqualsIgnoreCase(Extension, "glb");
-  UClass* Named = FClassRegistry::Get().Find(FName(bGltf ? "GLTFImporter" : "AssimpImporter"));
-  if (Named && Named->IsChildOf(StaticClass()) && Named->CanConstruct()) return Named;
+  if (UClass* Gltf = FClassRegistry::Get().Find(FName("GLTFImporter")); bGltf && Usable(Gltf)) return Gltf;
   for (UClass* Class : FClassRegistry::Get().GetDerivedClasses(StaticClass()))
     if (Class->CanConstruct() && ReadsExtension(Class, Extension)) return Class;
+  // assimp detects many formats by content, whatever the file is called.
+  if (UClass* Assimp = FClassRegistry::Get().Find(FName("AssimpImporter")); !bGltf && Usable(Assimp)) return Assimp;
   return nullptr;
 }
 

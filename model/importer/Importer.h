@@ -29,8 +29,8 @@ class UImporter : public UObject {
   UImporter() = default;
 
   // The importer class for a model file extension (any letter case): the glTF
-  // importer for "gltf" and "glb", the general one for the rest, else any
-  // importer that lists the extension; null when none reads it.
+  // importer for "gltf" and "glb", else an importer that lists the extension,
+  // else the Assimp importer; null when there is none.
   static UClass* FindImporterClass(const FString& Extension);
   // Waits for any decode still running: a task never outlives its texture's importer.
   ~UImporter() override;

@@ -6,12 +6,18 @@
 #include "engine/image/ImageDecoder.h"
 #include "model/importer/Importer.h"
 #include "model/importer/MipChain.h"
+#include "model/tiff/TiffImageWrapper.h"
 
 UTexture2D* UImporter::CreateTextureFromFileData(std::span<const uint8> FileData, const FString& ImageName, bool bSRGB,
                                                  UTexture2D* Texture) {
   if (FImageDecoder::DetectFormat(FileData) == EImageFormat::Unknown) {
-    // The TIFF decoder takes these; until it reads the bytes the texture stays as it was.
-    return Texture;
+    FTiffImageWrapper Tiff;
+    // Bytes that are no TIFF either leave the texture as it was.
+    if (!Tiff.SetCompressed(FileData.data(), int64(FileData.size()))) return Texture;
+    std::vector<uint8> Pixels;
+    if (!Tiff.GetRaw(ERGBFormat::BGRA, 8, Pixels) || Pixels.empty()) return nullptr;
+    return CreateTexture(Pixels, Tiff.GetWidth(), Tiff.GetHeight(), EPixelFormat::PF_B8G8R8A8,
+                         FName("Texture_" + ImageName), bSRGB, Texture);
   }
   TOptional<FDecodedImage> Image = FImageDecoder::Decode(FileData);
   if (!Image || Image->Width <= 0 || Image->Height <= 0) return nullptr;

@@ -148,11 +148,15 @@ TEST(CreateTextureFromFileDataTest, DecodesKnownFormatsAndFailsCleanlyOnOthers) 
   const std::vector<uint8>& Top = Texture->PlatformData.Mips[0].BulkData;
   EXPECT_EQ((std::vector<uint8>(Top.begin(), Top.begin() + 3)), (std::vector<uint8>{10, 20, 30}));
 
-  // Unknown bytes (the TIFF decoder's) leave a given texture as it was.
-  const std::vector<uint8> Unknown = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  // Bytes of no format leave a given texture as it was.
+  const std::vector<uint8> Unknown = {'X', 'X', 42, 0, 8, 0, 0, 0};
   EXPECT_EQ(UImporter::CreateTextureFromFileData(Unknown, "x", false, Texture), Texture);
   EXPECT_EQ(Texture->GetSizeX(), 4);
   EXPECT_EQ(UImporter::CreateTextureFromFileData(Unknown, "x", false, nullptr), nullptr);
+  // A TIFF header without its directory decodes to nothing; the texture keeps its pixels.
+  const std::vector<uint8> HeaderOnly = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  EXPECT_EQ(UImporter::CreateTextureFromFileData(HeaderOnly, "x", false, Texture), nullptr);
+  EXPECT_EQ(Texture->GetSizeX(), 4);
   EXPECT_EQ(UImporter::CreateTextureFromFileData({}, "x", false, nullptr), nullptr);
 
   // A truncated file of a known format gives nothing and keeps the texture.
@@ -191,8 +195,12 @@ TEST(FindImporterClassTest, ChoosesByExtensionIgnoringCase) {
   EXPECT_EQ(UImporter::FindImporterClass("gltf"), Gltf);
   EXPECT_EQ(UImporter::FindImporterClass("GLB"), Gltf);
   EXPECT_EQ(UImporter::FindImporterClass("KFake"), UTestFakeImporter::StaticClass());
-  EXPECT_EQ(UImporter::FindImporterClass("gltfx"), nullptr);
-  EXPECT_EQ(UImporter::FindImporterClass(""), nullptr);
+  // Every other extension goes to assimp, which also reads by content.
+  UClass* Assimp = FClassRegistry::Get().Find(FName("AssimpImporter"));
+  ASSERT_NE(Assimp, nullptr);
+  EXPECT_EQ(UImporter::FindImporterClass("gltfx"), Assimp);
+  EXPECT_EQ(UImporter::FindImporterClass("OBJ"), Assimp);
+  EXPECT_EQ(UImporter::FindImporterClass(""), Assimp);
 }
 
 class ImporterTest : public ::testing::Test {

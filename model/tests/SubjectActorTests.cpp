@@ -455,10 +455,12 @@ TEST_F(SubjectActorTest, GltfAndGlbGoThroughTheGltfImporterWhateverTheCase) {
     ASSERT_EQ(Subject->GetColorways().size(), 1u);
     EXPECT_EQ(Subject->GetColorways().front()->MeshMaterialLists.size(), 1u);
   }
-  // Another extension is not read as glTF, whatever the bytes are.
+  // Another extension goes to the Assimp importer, which reads the bytes by their content.
   const FString Other = WriteModel("g/tri.gltfx", TriangleGltf(true));
   Subject->ImportScene(Other, false);
-  EXPECT_TRUE(Meshes().empty());
+  const std::vector<UKelvoProceduralMeshComponent*> Made = Meshes();
+  ASSERT_EQ(Made.size(), 1u);
+  EXPECT_TRUE(Made[0]->GetOuter() && Made[0]->GetOuter()->GetClass()->GetName() == "AssimpImporter");
 }
 
 TEST_F(SubjectActorTest, FilterListsTheGltfExtensions) {
