@@ -225,6 +225,10 @@ void UKelvoSubsystem::SetCurrentKelvoSettings(FString InSceneID, FString InHdrID
   CompositeSettings();
 }
 
+ISubjectMaterials* UKelvoSubsystem::GetSubjectMaterials() const {
+  return dynamic_cast<ISubjectMaterials*>(Subject);
+}
+
 void UKelvoSubsystem::SetCurrentSubject(IKelvoSubject* InSubject) {
   Subject = InSubject;
   SubjectActor = InSubject ? InSubject->AsSubjectActor() : nullptr;
