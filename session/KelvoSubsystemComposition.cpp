@@ -12,6 +12,7 @@
 #include "engine/framework/World.h"
 #include "session/KelvoSubsystem.h"
 #include "session/services/KelvoSubject.h"
+#include "session/services/SubjectMaterials.h"
 #include "session/Serializer.h"
 #include "session/presets/KelvoLightRig.h"
 #include "session/presets/KelvoObjectInterface.h"
