@@ -3,6 +3,7 @@
 #include "desktop/KDesktopPlatformModule.h"
 #include "engine/core/Paths.h"
 #include "engine/image/Texture.h"
+#include "model/KelvoProceduralMeshComponent.h"
 #include "model/importer/Importer.h"
 #include "session/KelvoSubsystem.h"
 
@@ -125,4 +126,14 @@ FString ASubjectActor::GetSupportedExtensions() {
                                        Extension.c_str());
   }
   return kelvo::str::Printf("All Supported Files|%s|%s", Patterns.c_str(), Descriptions.c_str());
+}
+
+std::vector<FSubjectMaterialSlot> ASubjectActor::GetSubjectMaterialSlots() const {
+  std::vector<FSubjectMaterialSlot> Slots;
+  for (const UKelvoProceduralMeshComponent* Mesh : GetComponents<UKelvoProceduralMeshComponent>()) {
+    if (!::IsValid(Mesh)) continue;
+    for (int32 Index = 0; Index < Mesh->GetNumMaterials(); ++Index)
+      Slots.push_back({Mesh->GetMaterial(Index), Mesh->StencilIndexToUse});
+  }
+  return Slots;
 }

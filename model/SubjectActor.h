@@ -18,33 +18,15 @@
 #include "engine/framework/Actor.h"
 #include "model/colorways/Colorway.h"
 #include "session/services/KelvoSubject.h"
+#include "session/materials/MaterialDefaults.h"
+#include "session/services/SubjectMaterials.h"
 
 class ULevelStreaming;
 class UTexture2D;
 
 using FOnSmartOriginChanged = TDynamicMulticastDelegate<bool>;
 
-// The look-dev interface's active material defaults.
-struct FMaterialDefaults {
-  float DefaultMetOrGlossScale = 0;
-  float DefaultRoughScale = 0;
-  float DefaultNormalScale = 0;
-  float DefaultOccScale = 0;
-  float DefaultAlphaScale = 0;
-  float DefaultRefractionScale = 0;
-  FLinearColor DefaultBaseColor{1, 1, 1, 1};
-  FLinearColor DefaultEmissColor{1, 1, 1, 1};
-  FLinearColor DefaultSpecColor{1, 1, 1, 1};
-  FLinearColor DefaultUvColor{1, 1, 1, 1};
-  UTexture2D* DefaultBaseMap = nullptr;
-  UTexture2D* DefaultEmissMap = nullptr;
-  UTexture2D* DefaultMetMap = nullptr;
-  UTexture2D* DefaultSpecMap = nullptr;
-  UTexture2D* DefaultNormalMap = nullptr;
-  UTexture2D* DefaultOccMap = nullptr;
-};
-
-class ASubjectActor : public AActor, public IKelvoSubject {
+class ASubjectActor : public AActor, public IKelvoSubject, public ISubjectMaterials {
   KELVO_CLASS(ASubjectActor, AActor)
 
  public:
@@ -92,6 +74,10 @@ class ASubjectActor : public AActor, public IKelvoSubject {
   FBox BoxToWorld(const FBox& Box) const;
 
   // ---- not reflected
+  // What the look-dev interface reads of the subject.
+  AActor* GetSubjectActor() override { return this; }
+  FString GetSubjectModelFileName() const override { return ModelFileName; }
+  std::vector<FSubjectMaterialSlot> GetSubjectMaterialSlots() const override;
   // Scales and moves a fresh import into the scene's minimum and maximum volumes.
   void FitToSceneVolumes(ULevelStreaming* SceneLevel);
   // The watch callback of the model's folder.

@@ -4,6 +4,7 @@
 // jobs, sessions, selection, mode and viewport layout, and declares the events
 // the content binds to.
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/DateTime.h"
@@ -24,6 +25,9 @@ class AActor;
 class ASubjectActor;
 class IKelvoCloudFolders;
 class IKelvoSubject;
+class ISubjectMaterials;
+class ITextureOpener;
+class UTexture2D;
 enum class EKelvoPresetType : std::uint8_t;
 class DirectoryWatchService;
 struct FDirectoryChange;
@@ -76,6 +80,13 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   static FText GetVersionText();
   ASubjectActor* GetCurrentSubject() const { return SubjectActor; }
   FString GetCurrentModelFileName() const { return GetSubjectModelFileName(); }
+  // The current subject as the look-dev interface reads it; null without a live one.
+  ISubjectMaterials* GetSubjectMaterials() const;
+  // The image file (chosen in the open-image dialog when FileName is empty) as a
+  // texture; null when none is chosen or it fails, and without asking on a cloud
+  // machine or render node.
+  UTexture2D* OpenTexture(FString FileName);
+  void SetTextureOpener(std::shared_ptr<ITextureOpener> InOpener) { TextureOpener = std::move(InOpener); }
   FName GetCurrentSceneRowName() const { return CurrentSceneRowName; }
   bool IsAutomatedRendering() const { return bAutomatedRendering; }
   bool HasAutomatedRenderingStarted() const { return bAutomatedRenderingStarted; }
@@ -315,6 +326,7 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
  private:
   ASubjectActor* SubjectActor = nullptr;
   IKelvoSubject* Subject = nullptr;
+  std::shared_ptr<ITextureOpener> TextureOpener;
   std::vector<ULevelSequence*> CurrentRenderPipelineSequences;
   TWeakObjectPtr<UObject> SelectedObject;
   UMoviePipelineMasterConfig* StillDefaultConfig = nullptr;

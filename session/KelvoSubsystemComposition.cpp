@@ -12,6 +12,7 @@
 #include "engine/framework/World.h"
 #include "session/KelvoSubsystem.h"
 #include "session/services/KelvoSubject.h"
+#include "session/services/SubjectMaterials.h"
 #include "session/Serializer.h"
 #include "session/presets/KelvoLightRig.h"
 #include "session/presets/KelvoObjectInterface.h"
@@ -223,6 +224,10 @@ void UKelvoSubsystem::SetCurrentKelvoSettings(FString InSceneID, FString InHdrID
   Record.ShowLights = false;
   AccessLevel(ESettingsLevelEnum::SL_SettingsFile) += Record;
   CompositeSettings();
+}
+
+ISubjectMaterials* UKelvoSubsystem::GetSubjectMaterials() const {
+  return dynamic_cast<ISubjectMaterials*>(Subject);
 }
 
 void UKelvoSubsystem::SetCurrentSubject(IKelvoSubject* InSubject) {

@@ -68,8 +68,8 @@ class ABP_KelvoPC : public AKelvoPC {
 
   void OnEmptyViewportWidgets() {}
   std::vector<float> OnGetCurrentCameraSettings() const;
-  // No colour chooser widget is built here, so the chooser action gets none.
-  UObject* OnNewColorPicker(const FLinearColor& Color) const { (void)Color; return nullptr; }
+  // The content's colour chooser, starting at Color (content/ui/LookdevWidgets.cpp).
+  UObject* OnNewColorPicker(const FLinearColor& Color) const;
 };
 
 class ABP_KelvoGameMode : public AKelvoGameModeBase {

@@ -14,6 +14,13 @@ struct FPostProcessSettings {
   float AutoExposureBias = 0.0f;
   bool bOverride_BloomIntensity = false;
   float BloomIntensity = 0.675f;
+  // Lens effects the look-dev panel edits; the renderer does not draw them yet.
+  bool bOverride_SceneFringeIntensity = false;
+  float SceneFringeIntensity = 0.0f;
+  bool bOverride_LensFlareIntensity = false;
+  float LensFlareIntensity = 1.0f;
+  bool bOverride_VignetteIntensity = false;
+  float VignetteIntensity = 0.4f;
 };
 
 // What a camera hands to the renderer for one frame.

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "content/KelvoContent.h"
+#include "content/tests/ContentTestFixture.h"
+#include "content/ui/ContentScreens.h"
+#include "content/ui/LookdevWidgets.h"
+#include "engine/core/Paths.h"
+#include "engine/core/tests/TempDir.h"
+#include "engine/framework/GameInstance.h"
+#include "engine/framework/GameViewportClient.h"
+#include "engine/framework/GameplayStatics.h"
+#include "engine/framework/Pawn.h"
+#include "engine/framework/World.h"
+#include "engine/image/Material.h"
+#include "engine/widgets/ColorPicker.h"
+#include "engine/widgets/CommonWidgets.h"
+#include "engine/widgets/JoyColorWheel.h"
+#include "engine/widgets/Panels.h"
+#include "lookdev_ui/panels/ColorChooserAsyncAction.h"
+#include "model/SubjectActor.h"
+#include "render/tests/RenderTestStill.h"
+#include "session/KelvoSubsystem.h"
+
+namespace {
+
+using kelvo::test::FPixel;
+using kelvo::test::PixelAt;
+
+// The material list over an imported model, and stills of it.
+class LookdevContentTest : public kelvo::content::test::FContentTest {
+ protected:
+  LookdevContentTest()
+      : FContentTest("-CurrentScene=SceneHDR:HDR -CurrentHDR=SceneHDR:Studio", kelvo::content::GameModeClass()) {}
+  void SetUp() override {
+    FContentTest::SetUp();
+    if (HasFatalFailure()) return;
+    Hub->OnRenderJobsStartFinish.AddLambda([this](bool bStart) { bFinished = !bStart; });
+    Hub->CompositeSettings();
+    Engine.GetLoop().Tick();
+    Player = UGameplayStatics::GetPlayerController(Engine.GetWorld(), 0);
+    Subject = Hub->GetCurrentSubject();
+    ASSERT_NE(Subject, nullptr) << "the content's game mode places the subject";
+    Model = FPaths::ConvertRelativePathToFull(kelvo::content::GetContentRoot() + "../examples/models/Vase/Vase.gltf");
+    ASSERT_EQ(Subject->ImportScene(Model, false), Model);
+    const FBox Bounds = Subject->GetWorldBounds();
+    const FVector Centre = (Bounds.Min + Bounds.Max) * 0.5;
+    const double Size = (Bounds.Max - Bounds.Min).Size();
+    UGameplayStatics::GetPlayerPawn(Engine.GetWorld(), 0)
+        ->SetActorLocationAndRotation(Centre - FVector(2.5 * Size, 0, 0), FRotator(0, 0, 0));
+    List = CreateWidget<UWBP_MaterialManager>(Player);
+    ASSERT_NE(List, nullptr);
+    List->AddToViewport();
+  }
+  FPixel RenderMiddle(const FString& Name) {
+    FRenderJob Job = kelvo::test::StillJob(Dir, Name, false);
+    Job.Settings.ModelFile = Model;
+    bFinished = false;
+    Hub->RenderJobs({Job});
+    for (int32 Frame = 0; Frame < 20000 && !bFinished; ++Frame) Engine.GetLoop().Tick();
+    EXPECT_TRUE(bFinished) << "the render never finished";
+    const TOptional<FDecodedImage> Image = kelvo::test::ReadImage(*Job.OutputFile);
+    EXPECT_TRUE(Image.has_value());
+    return Image ? PixelAt(*Image, 16, 12) : FPixel{};
+  }
+  std::vector<UModelMatInst*> Rows() const {
+    std::vector<UModelMatInst*> Out;
+    for (UWidget* Child : List->MatBox->GetAllChildren()) Out.push_back(Cast<UModelMatInst>(Child));
+    return Out;
+  }
+  static FLinearColor BaseColor(const UMaterialInstanceDynamic* M) {
+    FLinearColor C;
+    M->GetVectorParameterValue("BaseColor", C);
+    return C;
+  }
+
+  FTempDir Dir;
+  bool bFinished = false;
+  APlayerController* Player = nullptr;
+  ASubjectActor* Subject = nullptr;
+  FString Model;
+  UWBP_MaterialManager* List = nullptr;
+};
+
+TEST_F(LookdevContentTest, AnEditedBaseColourShowsInTheRenderAndTheListResetBringsItBack) {
+  List->ConstructSetting();
+  const auto Built = Rows();
+  ASSERT_EQ(Built.size(), 2u) << "one row per material of the vase";
+  EXPECT_EQ(List->MaterialTitle->GetText().ToString(), "Vase");
+  const FPixel Before = RenderMiddle("before");
+
+  std::vector<FLinearColor> Imported;
+  FColorPickerWindow& Picker = FColorPickerWindow::Get();
+  for (UModelMatInst* Row : Built) {
+    Imported.push_back(BaseColor(Row->GetMatInstDynamic()));
+    Row->NativeOnMouseButtonDown(FGeometry(), FPointerEvent());
+    UMaterialEdit* Edit = List->MaterialEdit;
+    ASSERT_EQ(Edit->GetActiveMatInst(), Row->GetMatInstDynamic());
+    Edit->ColorPickBase->Click();
+    Picker.ChangeColor(FLinearColor(0, 0, 1, 1));
+    Picker.PressOk();
+    EXPECT_EQ(BaseColor(Row->GetMatInstDynamic()), FLinearColor(0, 0, 1, 1));
+  }
+  List->ConstructSetting();  // back to the list: the last row is marked too
+  for (UModelMatInst* Row : Built) EXPECT_TRUE(Row->GetIsMatDiffFromDefault());
+  EXPECT_EQ(List->GetDiffMaterialCount(), 2);
+
+  const FPixel Blue = RenderMiddle("blue");
+  EXPECT_GT(Blue.B, Blue.R + 10) << "the model turned blue";
+  EXPECT_LT(Blue.R + 10, Before.R);
+
+  Built[0]->MaterialReset->Click();
+  EXPECT_EQ(BaseColor(Built[0]->GetMatInstDynamic()), Imported[0]) << "the imported value is back";
+  EXPECT_EQ(List->GetDiffMaterialCount(), 1);
+  List->MaterialResetGlobal->Click();
+  EXPECT_EQ(BaseColor(Built[1]->GetMatInstDynamic()), Imported[1]);
+  EXPECT_EQ(List->GetDiffMaterialCount(), 0);
+  const FPixel After = RenderMiddle("after");
+  EXPECT_LE(std::abs(After.R - Before.R) + std::abs(After.G - Before.G) + std::abs(After.B - Before.B), 6);
+}
+
+TEST_F(LookdevContentTest, TheControllersColourChooserReportsTheWheel) {
+  auto* PC = Cast<AKelvoPC>(Player);
+  ASSERT_NE(PC, nullptr);
+  auto* Action = UColorChooserAsyncAction::ColorChooser(FLinearColor(1, 0, 0, 1), PC, nullptr);
+  FLinearColor Committed;
+  Action->ColorCommitted.AddLambda([&](FLinearColor C) { Committed = C; });
+  Action->Activate();
+  UWBP_ColorChooser* Chooser = nullptr;
+  for (UObject* Shown : Engine.GetWorld()->GetGameInstance()->GetGameViewportClient()->GetViewportWidgets())
+    if (auto* C = Cast<UWBP_ColorChooser>(Shown)) Chooser = C;
+  ASSERT_NE(Chooser, nullptr);
+  EXPECT_EQ(Chooser->JoyColorWheel->GetCurrentColor(), FLinearColor(1, 0, 0, 1));
+  Chooser->JoyColorWheel->PickColor(FLinearColor(0, 1, 0, 1));
+  Cast<UButton>(Chooser->GetWidgetFromName("OkButton"))->Click();
+  EXPECT_EQ(Committed, FLinearColor(0, 1, 0, 1));
+  EXPECT_FALSE(Chooser->IsInViewport());
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "engine/widgets/JoyColorWheel.h"
+
+KELVO_IMPLEMENT_CLASS(UJoyColorWheel, "JoyColorWheel", "/Script/VictoryUMG")

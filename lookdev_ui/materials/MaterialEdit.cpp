@@ -1,0 +1,518 @@
+#include "lookdev_ui/materials/MaterialEdit.h"
+
+#include <tuple>
+#include <vector>
+
+#include "engine/image/Material.h"
+#include "engine/image/Texture.h"
+#include "engine/widgets/ColorPicker.h"
+#include "engine/widgets/CommonWidgets.h"
+#include "engine/widgets/Panels.h"
+#include "lookdev_ui/materials/MaterialEditRows.h"
+#include "lookdev_ui/materials/MaterialManager.h"
+#include "lookdev_ui/materials/ModelMatInst.h"
+
+KELVO_IMPLEMENT_CLASS(UMaterialEdit, "MaterialEdit", "/Script/KELVO")
+
+UMaterialEdit::UMaterialEdit()
+    : BaseColorParamName("BaseColor"),
+      BaseMapParamName("BaseColorMap"),
+      EmissColorParamName("EmissiveColor"),
+      EmissMapParamName("EmissiveMap"),
+      MetOrGlossParamName("MetallicFactor"),
+      RoughScaleParamName("RoughnessFactor"),
+      MetMapParamName("MetallicRoughnessMap"),
+      SpecColorParamName("SpecularColor"),
+      SpecMapParamName("SpecularMap"),
+      NormalScaleParamName("NormalScale"),
+      NormalMapParamName("NormalMap"),
+      OccScaleParamName("OcclusionStrength"),
+      OccMapParamName("OcclusionMap"),
+      AlphaCutoffScaleParamName("AlphaCutoff"),
+      RefractionIndexParamName("IOR"),
+      UvColorParamName("UVTransform") {}
+
+void UMaterialEdit::RegisterFunctions(UClass& Class) {
+  Class.AddMemberFunction("InitFromMatInst", &UMaterialEdit::InitFromMatInst);
+  Class.AddMemberFunction("GetBaseColorTexture", &UMaterialEdit::GetBaseColorTexture);
+  Class.AddMemberFunction("ResetMaterialHelper", &UMaterialEdit::ResetMaterialHelper);
+  Class.AddMemberFunction("ResetColorHelper", &UMaterialEdit::ResetColorHelper);
+  Class.AddMemberFunction("ResetScalarHelper", &UMaterialEdit::ResetScalarHelper);
+  Class.AddMemberFunction("ResetTextureHelper", &UMaterialEdit::ResetTextureHelper);
+  Class.AddMemberFunction("UpdateParamDiff", &UMaterialEdit::UpdateParamDiff);
+  Class.AddMemberFunction("AnyParamDiffFromDefault", &UMaterialEdit::AnyParamDiffFromDefault);
+  Class.AddMemberFunction("SetBaseColor", &UMaterialEdit::SetBaseColor);
+  Class.AddMemberFunction("SetSpecColor", &UMaterialEdit::SetSpecColor);
+#define KELVO_HANDLER(Name) Class.AddMemberFunction(#Name, &UMaterialEdit::Name)
+  KELVO_HANDLER(OnAlphaCutoffChanged);
+  KELVO_HANDLER(OnAlphaCutoffReset);
+  KELVO_HANDLER(OnBaseColorClick);
+  KELVO_HANDLER(OnBaseColorReset);
+  KELVO_HANDLER(OnBaseMapReset);
+  KELVO_HANDLER(OnEmissColorClick);
+  KELVO_HANDLER(OnEmissColorReset);
+  KELVO_HANDLER(OnEmissMapReset);
+  KELVO_HANDLER(OnMapBaseChange);
+  KELVO_HANDLER(OnMapEmissChange);
+  KELVO_HANDLER(OnMapMetChange);
+  KELVO_HANDLER(OnMapNormChange);
+  KELVO_HANDLER(OnMapOccChange);
+  KELVO_HANDLER(OnMapSpecChange);
+  KELVO_HANDLER(OnMaterialReset);
+  KELVO_HANDLER(OnMetMapReset);
+  KELVO_HANDLER(OnMetOrGlossScaleChanged);
+  KELVO_HANDLER(OnMetOrGlossScaleReset);
+  KELVO_HANDLER(OnNormalScaleChanged);
+  KELVO_HANDLER(OnNormalScaleReset);
+  KELVO_HANDLER(OnNormMapReset);
+  KELVO_HANDLER(OnOccMapReset);
+  KELVO_HANDLER(OnOccScaleChanged);
+  KELVO_HANDLER(OnOccScaleReset);
+  KELVO_HANDLER(OnRefractionIndexChanged);
+  KELVO_HANDLER(OnRefractionIndexReset);
+  KELVO_HANDLER(OnRepeatXChanged);
+  KELVO_HANDLER(OnRepeatYChanged);
+  KELVO_HANDLER(OnRoughScaleChanged);
+  KELVO_HANDLER(OnRoughScaleReset);
+  KELVO_HANDLER(OnSpecColorClick);
+  KELVO_HANDLER(OnSpecColorReset);
+  KELVO_HANDLER(OnSpecMapReset);
+  KELVO_HANDLER(OnTranslateXChanged);
+  KELVO_HANDLER(OnTranslateYChanged);
+  KELVO_HANDLER(OnUvColorReset);
+#undef KELVO_HANDLER
+}
+
+void UMaterialEdit::BindWidgets() {
+  Super::BindWidgets();
+#define KELVO_BIND(Member) BindWidget(Member, #Member)
+  KELVO_BIND(MatNameText);
+  KELVO_BIND(MaterialReset);
+  KELVO_BIND(BaseColorParam);
+  KELVO_BIND(BaseColorName);
+  KELVO_BIND(BoxColorBase);
+  KELVO_BIND(ColorPickBase);
+  KELVO_BIND(BaseColorReset);
+  KELVO_BIND(BoxMapBase);
+  KELVO_BIND(MapButtonBase);
+  KELVO_BIND(BaseMapReset);
+  KELVO_BIND(MapImageColor);
+  KELVO_BIND(MapNameTextColor);
+  KELVO_BIND(EmissiveName);
+  KELVO_BIND(EmissiveParam);
+  KELVO_BIND(BoxColorEmiss);
+  KELVO_BIND(ColorPickEmiss);
+  KELVO_BIND(EmissColorReset);
+  KELVO_BIND(BoxMapEmiss);
+  KELVO_BIND(MapButtonEmiss);
+  KELVO_BIND(EmissMapReset);
+  KELVO_BIND(MapImageEmiss);
+  KELVO_BIND(MapNameTextEmiss);
+  KELVO_BIND(GgxName);
+  KELVO_BIND(GgxParam);
+  KELVO_BIND(ScaleBoxMetOrGloss);
+  KELVO_BIND(MetallicText);
+  KELVO_BIND(SpinMetOrGlossScale);
+  KELVO_BIND(MetOrGlossScaleReset);
+  KELVO_BIND(ScaleBoxRough);
+  KELVO_BIND(RoughnessText);
+  KELVO_BIND(SpinRoughScale);
+  KELVO_BIND(RoughScaleReset);
+  KELVO_BIND(MapNameTextMet);
+  KELVO_BIND(BoxMapMet);
+  KELVO_BIND(MapButtonMet);
+  KELVO_BIND(MetMapReset);
+  KELVO_BIND(MapImageMet);
+  KELVO_BIND(SpecParam);
+  KELVO_BIND(SpecName);
+  KELVO_BIND(BoxColorSpec);
+  KELVO_BIND(ColorPickSpec);
+  KELVO_BIND(SpecColorReset);
+  KELVO_BIND(MapNameTextSpec);
+  KELVO_BIND(BoxMapSpec);
+  KELVO_BIND(MapButtonSpec);
+  KELVO_BIND(SpecMapReset);
+  KELVO_BIND(MapImageSpec);
+  KELVO_BIND(NormalName);
+  KELVO_BIND(NormalParam);
+  KELVO_BIND(ScaleBoxNormal);
+  KELVO_BIND(SpinNormalScale);
+  KELVO_BIND(NormalScaleReset);
+  KELVO_BIND(BoxMapNorm);
+  KELVO_BIND(MapButtonNorm);
+  KELVO_BIND(NormalMapReset);
+  KELVO_BIND(MapImageNormal);
+  KELVO_BIND(MapNameTextNormal);
+  KELVO_BIND(OccName);
+  KELVO_BIND(OccParam);
+  KELVO_BIND(ScaleBoxOcc);
+  KELVO_BIND(OccScaleText);
+  KELVO_BIND(SpinOccScale);
+  KELVO_BIND(OccScaleReset);
+  KELVO_BIND(BoxMapOcc);
+  KELVO_BIND(MapButtonOcc);
+  KELVO_BIND(OccMapReset);
+  KELVO_BIND(MapImageOcc);
+  KELVO_BIND(MapNameTextOcc);
+  KELVO_BIND(OpacRefracParams);
+  KELVO_BIND(OpacityName);
+  KELVO_BIND(OpacityParam);
+  KELVO_BIND(SpinOpacityCutoff);
+  KELVO_BIND(OpacityScaleReset);
+  KELVO_BIND(RefractionParam);
+  KELVO_BIND(SpinRefractionIndex);
+  KELVO_BIND(RefractionIndexReset);
+  KELVO_BIND(UvParam);
+  KELVO_BIND(SpinTranslateX);
+  KELVO_BIND(SpinTranslateY);
+  KELVO_BIND(SpinRepeatY);
+  KELVO_BIND(SpinRepeatX);
+  KELVO_BIND(UvColorReset);
+  KELVO_BIND(Spacer1);
+  KELVO_BIND(Spacer2);
+  KELVO_BIND(Spacer3);
+  KELVO_BIND(Spacer4);
+  KELVO_BIND(Spacer5);
+  KELVO_BIND(Spacer6);
+  KELVO_BIND(Spacer7);
+#undef KELVO_BIND
+}
+
+// ---------------------------------------------------------------- tables
+
+UMaterialEdit::FScalarRow UMaterialEdit::Scalar(EScalar Which) {
+  FMaterialDefaults& D = ActiveMatDefaults;
+  switch (Which) {
+    case EScalar::MetOrGloss:
+      return {MetOrGlossParamName, MetOrGlossScaleCached, bMetOrGlossScaleActive, bMetOrGlossScaleDiff,
+              D.DefaultMetOrGlossScale, ScaleBoxMetOrGloss, SpinMetOrGlossScale, MetOrGlossScaleReset,
+              "OnMetOrGlossScaleChanged", "OnMetOrGlossScaleReset"};
+    case EScalar::Rough:
+      return {RoughScaleParamName, RoughScaleCached, bRoughScaleActive, bRoughScaleDiff, D.DefaultRoughScale,
+              ScaleBoxRough, SpinRoughScale, RoughScaleReset, "OnRoughScaleChanged", "OnRoughScaleReset"};
+    case EScalar::Normal:
+      return {NormalScaleParamName, NormScaleCached, bNormScaleActive, bNormScaleDiff, D.DefaultNormalScale,
+              ScaleBoxNormal, SpinNormalScale, NormalScaleReset, "OnNormalScaleChanged", "OnNormalScaleReset"};
+    case EScalar::Occ:
+      return {OccScaleParamName, OccScaleCached, bOccScaleActive, bOccScaleDiff, D.DefaultOccScale,
+              ScaleBoxOcc, SpinOccScale, OccScaleReset, "OnOccScaleChanged", "OnOccScaleReset"};
+    case EScalar::AlphaCutoff:
+      return {AlphaCutoffScaleParamName, AlphaCutoffCached, bAlphaCutoffActive, bAlphaCutoffDiff,
+              D.DefaultAlphaScale, OpacityParam, SpinOpacityCutoff, OpacityScaleReset,
+              "OnAlphaCutoffChanged", "OnAlphaCutoffReset"};
+    case EScalar::Refraction:
+    case EScalar::Num:
+      break;
+  }
+  return {RefractionIndexParamName, RefractionIndexCached, bRefractionIndexActive, bRefractionIndexDiff,
+          D.DefaultRefractionScale, RefractionParam, SpinRefractionIndex, RefractionIndexReset,
+          "OnRefractionIndexChanged", "OnRefractionIndexReset"};
+}
+
+UMaterialEdit::FColorRow UMaterialEdit::Color(EColor Which) {
+  FMaterialDefaults& D = ActiveMatDefaults;
+  switch (Which) {
+    case EColor::Base:
+      return {BaseColorParamName, BaseColorCached, bBaseColorActive, bBaseColorDiff, D.DefaultBaseColor,
+              BoxColorBase, ColorPickBase, BaseColorReset, "OnBaseColorClick", "OnBaseColorReset"};
+    case EColor::Emiss:
+      return {EmissColorParamName, EmissColorCached, bEmissColorActive, bEmissColorDiff, D.DefaultEmissColor,
+              BoxColorEmiss, ColorPickEmiss, EmissColorReset, "OnEmissColorClick", "OnEmissColorReset"};
+    case EColor::Spec:
+      return {SpecColorParamName, SpecColorCached, bSpecColorActive, bSpecColorDiff, D.DefaultSpecColor,
+              BoxColorSpec, ColorPickSpec, SpecColorReset, "OnSpecColorClick", "OnSpecColorReset"};
+    case EColor::Uv:
+    case EColor::Num:
+      break;
+  }
+  return {UvColorParamName, UvColorCached, bUvActive, bUvColorDiff, D.DefaultUvColor,
+          UvParam, nullptr, UvColorReset, "", "OnUvColorReset"};
+}
+
+UMaterialEdit::FTextureRow UMaterialEdit::Texture(ETexture Which) {
+  FMaterialDefaults& D = ActiveMatDefaults;
+  switch (Which) {
+    case ETexture::Base:
+      return {BaseMapParamName, BaseMapCached, bBaseMapActive, bBaseMapDiff, D.DefaultBaseMap, BoxMapBase,
+              MapButtonBase, BaseMapReset, MapImageColor, MapNameTextColor, "OnMapBaseChange", "OnBaseMapReset"};
+    case ETexture::Emiss:
+      return {EmissMapParamName, EmissMapCached, bEmissMapActive, bEmissMapDiff, D.DefaultEmissMap, BoxMapEmiss,
+              MapButtonEmiss, EmissMapReset, MapImageEmiss, MapNameTextEmiss, "OnMapEmissChange", "OnEmissMapReset"};
+    case ETexture::Met:
+      return {MetMapParamName, MetMapCached, bMetMapActive, bMetMapDiff, D.DefaultMetMap, BoxMapMet,
+              MapButtonMet, MetMapReset, MapImageMet, MapNameTextMet, "OnMapMetChange", "OnMetMapReset"};
+    case ETexture::Spec:
+      return {SpecMapParamName, SpecMapCached, bSpecMapActive, bSpecMapDiff, D.DefaultSpecMap, BoxMapSpec,
+              MapButtonSpec, SpecMapReset, MapImageSpec, MapNameTextSpec, "OnMapSpecChange", "OnSpecMapReset"};
+    case ETexture::Normal:
+      return {NormalMapParamName, NormalMapCached, bNormMapActive, bNormMapDiff, D.DefaultNormalMap, BoxMapNorm,
+              MapButtonNorm, NormalMapReset, MapImageNormal, MapNameTextNormal, "OnMapNormChange", "OnNormMapReset"};
+    case ETexture::Occ:
+    case ETexture::Num:
+      break;
+  }
+  return {OccMapParamName, OccMapCached, bOccMapActive, bOccMapDiff, D.DefaultOccMap, BoxMapOcc,
+          MapButtonOcc, OccMapReset, MapImageOcc, MapNameTextOcc, "OnMapOccChange", "OnOccMapReset"};
+}
+
+// ---------------------------------------------------------------- init and reading
+
+UMaterialInstanceDynamic* UMaterialEdit::GetActiveMatInst() const { return ActiveMatInst.Get(); }
+void UMaterialEdit::ClearActiveMatInst() { ActiveMatInst.Reset(); }
+
+void UMaterialEdit::InitFromMatInst(UMaterialInstanceDynamic* InMatInst, AActor* InSubjectActor) {
+  if (!InMatInst || !InSubjectActor) {
+    ActiveMatInst.Reset();
+    return;
+  }
+  if (InMatInst != ActiveMatInst.Get()) {
+    DestructSetting();
+    ActiveMatInst = InMatInst;
+    if (MatNameText) MatNameText->SetText(FText::FromString(InMatInst->GetName()));
+    ReadParamsFromMatInst();
+    UpdateParamVisibility();
+  }
+  ConstructSetting();
+}
+
+void UMaterialEdit::ResetMaterialHelper(UMaterialInstanceDynamic* InMatInst, AActor* InSubjectActor) {
+  if (GetIsActiveSetting() || !InMatInst || !InSubjectActor || InMatInst != ActiveMatInst.Get()) return;
+  ActiveMatInst.Reset();
+  ActiveMatDefaults = FMaterialDefaults();
+}
+
+void UMaterialEdit::ReadParamsFromMatInst() {
+  bAnyParamDiff = false;
+  NumDiffParams = 0;
+  for (int32 i = 0; i < static_cast<int32>(EScalar::Num); ++i) Scalar(static_cast<EScalar>(i)).bActive = false;
+  for (int32 i = 0; i < static_cast<int32>(EColor::Num); ++i) Color(static_cast<EColor>(i)).bActive = false;
+  for (int32 i = 0; i < static_cast<int32>(ETexture::Num); ++i) {
+    FTextureRow Row = Texture(static_cast<ETexture>(i));
+    Row.bActive = false;
+    Row.Cached = nullptr;
+  }
+  ReadScalarParams();
+  for (const EColor Which : {EColor::Base, EColor::Emiss, EColor::Spec, EColor::Uv}) {
+    FColorRow Row = Color(Which);
+    ReadColorParam(Row.ParamName, Row.Cached, Row.bActive, Row.bDiff, Row.Default);
+  }
+  for (int32 i = 0; i < static_cast<int32>(ETexture::Num); ++i) {
+    FTextureRow Row = Texture(static_cast<ETexture>(i));
+    ReadTextureParam(Row.NameText, Row.Preview, Row.ParamName, Row.Cached, Row.bActive, Row.bDiff, Row.Default);
+  }
+}
+
+void UMaterialEdit::ReadScalarParams() {
+  {
+    FScalarRow Met = Scalar(EScalar::MetOrGloss);
+    ReadScalarParam(Met.ParamName, Met.Cached, Met.bActive, Met.bDiff, Met.Default);
+  }
+  FScalarRow Rough = Scalar(EScalar::Rough);
+  // A specular-glossiness material edits its glossiness in the roughness row.
+  const FName Glossiness("GlossinessFactor");
+  if (ReadScalarParam(Glossiness, Rough.Cached, Rough.bActive, Rough.bDiff, Rough.Default)) {
+    RoughScaleParamName = Glossiness;
+    if (RoughnessText) RoughnessText->SetText(FText::FromString("Glossiness"));
+  } else {
+    RoughScaleParamName = FName("RoughnessFactor");
+    if (RoughnessText) RoughnessText->SetText(FText::FromString("Roughness"));
+    ReadScalarParam(RoughScaleParamName, Rough.Cached, Rough.bActive, Rough.bDiff, Rough.Default);
+  }
+  for (const EScalar Which : {EScalar::Normal, EScalar::Occ, EScalar::AlphaCutoff, EScalar::Refraction}) {
+    FScalarRow Row = Scalar(Which);
+    ReadScalarParam(Row.ParamName, Row.Cached, Row.bActive, Row.bDiff, Row.Default);
+  }
+}
+
+bool UMaterialEdit::ReadScalarParam(const FName& ParamName, float& Cached, bool& bActive, bool& bDiff,
+                                    float& Default) {
+  const UMaterialInstanceDynamic* Instance = ActiveMatInst.Get();
+  float Value = 0.0f;
+  if (!Instance || !Instance->GetScalarParameterValue(ParamName, Value)) return false;
+  Cached = Value;
+  Default = Value;
+  bDiff = false;
+  bActive = true;
+  return true;
+}
+
+bool UMaterialEdit::ReadColorParam(const FName& ParamName, FLinearColor& Cached, bool& bActive, bool& bDiff,
+                                   FLinearColor& Default) {
+  const UMaterialInstanceDynamic* Instance = ActiveMatInst.Get();
+  FLinearColor Value;
+  if (!Instance || !Instance->GetVectorParameterValue(ParamName, Value)) return false;
+  Cached = Value;
+  Default = Value;
+  bDiff = false;
+  bActive = true;
+  return true;
+}
+
+bool UMaterialEdit::ReadTextureParam(UTextBlock* NameText, UImage* Preview, const FName& ParamName,
+                                     UTexture2D*& Cached, bool& bActive, bool& bDiff, UTexture2D*& Default) {
+  const UMaterialInstanceDynamic* Instance = ActiveMatInst.Get();
+  UTexture* Value = nullptr;
+  if (!Instance || !Instance->GetTextureParameterValue(ParamName, Value)) return false;
+  auto* Texture2D = Cast<UTexture2D>(Value);
+  if (!Texture2D) return false;
+  if (NameText) NameText->SetText(FText::FromString(Texture2D->GetName()));
+  if (Preview) Preview->SetBrushFromTexture(Texture2D, false);
+  Cached = Texture2D;
+  Default = Texture2D;
+  bDiff = false;
+  bActive = true;
+  return true;
+}
+
+// ---------------------------------------------------------------- visibility
+
+void UMaterialEdit::UpdateParamVisibility() {
+  if (MaterialReset) MaterialReset->SetVisibility(bAnyParamDiff ? ESlateVisibility::Visible : ESlateVisibility::Hidden);
+
+  auto Show = [](UWidget* Widget, bool bShow) {
+    if (Widget) Widget->SetVisibility(bShow ? ESlateVisibility::SelfHitTestInvisible : ESlateVisibility::Collapsed);
+  };
+  struct FGroup {
+    UWidget* Panel;
+    UWidget* Title;
+    UWidget* Spacer;
+    std::vector<FParamData> Rows;
+  };
+  auto RowOf = [](UWidget* Box, UWidget* Reset, bool bActive, bool bDiff) {
+    return FParamData{Box, Reset, bActive, bDiff};
+  };
+  const FGroup Groups[] = {
+      {BaseColorParam, BaseColorName, Spacer1,
+       {RowOf(BoxColorBase, BaseColorReset, bBaseColorActive, bBaseColorDiff),
+        RowOf(BoxMapBase, BaseMapReset, bBaseMapActive, bBaseMapDiff)}},
+      {EmissiveParam, EmissiveName, Spacer2,
+       {RowOf(BoxColorEmiss, EmissColorReset, bEmissColorActive, bEmissColorDiff),
+        RowOf(BoxMapEmiss, EmissMapReset, bEmissMapActive, bEmissMapDiff)}},
+      {GgxParam, GgxName, Spacer3,
+       {RowOf(ScaleBoxMetOrGloss, MetOrGlossScaleReset, bMetOrGlossScaleActive, bMetOrGlossScaleDiff),
+        RowOf(ScaleBoxRough, RoughScaleReset, bRoughScaleActive, bRoughScaleDiff),
+        RowOf(BoxMapMet, MetMapReset, bMetMapActive, bMetMapDiff)}},
+      {SpecParam, SpecName, Spacer4,
+       {RowOf(BoxColorSpec, SpecColorReset, bSpecColorActive, bSpecColorDiff),
+        RowOf(BoxMapSpec, SpecMapReset, bSpecMapActive, bSpecMapDiff)}},
+      {NormalParam, NormalName, Spacer5,
+       {RowOf(ScaleBoxNormal, NormalScaleReset, bNormScaleActive, bNormScaleDiff),
+        RowOf(BoxMapNorm, NormalMapReset, bNormMapActive, bNormMapDiff)}},
+      {OccParam, OccName, Spacer6,
+       {RowOf(ScaleBoxOcc, OccScaleReset, bOccScaleActive, bOccScaleDiff),
+        RowOf(BoxMapOcc, OccMapReset, bOccMapActive, bOccMapDiff)}},
+      // The opacity title belongs to the content.
+      {OpacRefracParams, nullptr, Spacer7,
+       {RowOf(OpacityParam, OpacityScaleReset, bAlphaCutoffActive, bAlphaCutoffDiff),
+        RowOf(RefractionParam, RefractionIndexReset, bRefractionIndexActive, bRefractionIndexDiff)}},
+  };
+
+  UWidget* LastShownSpacer = nullptr;
+  for (const FGroup& Group : Groups) {
+    bool bAnyPresent = false;
+    for (const FParamData& Row : Group.Rows) bAnyPresent = bAnyPresent || Row.bParamActive;
+    Show(Group.Panel, bAnyPresent);
+    Show(Group.Title, bAnyPresent);
+    Show(Group.Spacer, bAnyPresent);
+    if (!bAnyPresent) continue;
+    LastShownSpacer = Group.Spacer;
+    for (const FParamData& Row : Group.Rows) {
+      if (!Row.ParamBox) continue;
+      Show(Row.ParamBox, Row.bParamActive);
+      if (Row.ParamResetButton)
+        Row.ParamResetButton->SetVisibility(Row.bParamActive && Row.bParamDiff ? ESlateVisibility::Visible
+                                                                              : ESlateVisibility::Collapsed);
+    }
+  }
+  Show(UvParam, bUvActive);
+  if (UvColorReset)
+    UvColorReset->SetVisibility(bUvActive && bUvColorDiff ? ESlateVisibility::Visible : ESlateVisibility::Collapsed);
+  if (!bUvActive && LastShownSpacer) LastShownSpacer->SetVisibility(ESlateVisibility::Collapsed);
+}
+
+// ---------------------------------------------------------------- activation and binding
+
+void UMaterialEdit::ConstructActiveSetting_Implementation() { BindAll(true); }
+
+void UMaterialEdit::DestructActiveSetting_Implementation() {
+  // Only the picker this panel opened is closed.
+  if (FColorPickerWindow::Get().GetParentWidget() == this) DestroyColorPicker();
+  BindAll(false);
+  UMaterialManager* Manager = GetTypedOuter<UMaterialManager>();
+  if (!Manager) return;
+  UModelMatInst* Row = Manager->ActiveModelMatInst.Get();
+  if (!Row || Row->GetIsMatDiffFromDefault() == bAnyParamDiff) return;
+  Row->SetResetDefaultState(bAnyParamDiff);
+  // A row that could not record the state is not counted.
+  if (Row->GetIsMatDiffFromDefault() == bAnyParamDiff) Manager->UpdateDiffMaterials(bAnyParamDiff);
+}
+
+void UMaterialEdit::BindAll(bool bBind) {
+  BindMaterialReset(bBind);
+  for (int32 i = 0; i < static_cast<int32>(EScalar::Num); ++i)
+    if (Scalar(static_cast<EScalar>(i)).bActive) BindScalar(static_cast<EScalar>(i), bBind);
+  for (const EColor Which : {EColor::Base, EColor::Emiss, EColor::Spec})
+    if (Color(Which).bActive) BindColor(Which, bBind);
+  if (bUvActive) BindUv(bBind);
+  for (int32 i = 0; i < static_cast<int32>(ETexture::Num); ++i)
+    if (Texture(static_cast<ETexture>(i)).bActive) BindTexture(static_cast<ETexture>(i), bBind);
+}
+
+void UMaterialEdit::BindMaterialReset(bool bBind) {
+  if (MaterialReset) RebindDynamic(MaterialReset->OnClicked, this, "OnMaterialReset", bBind && bAnyParamDiff);
+}
+
+void UMaterialEdit::BindScalar(EScalar Which, bool bBind) {
+  const FScalarRow Row = Scalar(Which);
+  if (Row.Spin) {
+    Row.Spin->OnValueChanged.RemoveDynamic(this, Row.ChangedHandler);
+    if (bBind) {
+      // The value is shown before the handler listens, so it is not written back.
+      Row.Spin->SetValue(Row.Cached);
+      Row.Spin->OnValueChanged.AddDynamic(this, Row.ChangedHandler);
+    }
+  }
+  if (Row.Reset) RebindDynamic(Row.Reset->OnClicked, this, Row.ResetHandler, bBind && Row.bDiff);
+}
+
+void UMaterialEdit::BindColor(EColor Which, bool bBind) {
+  const FColorRow Row = Color(Which);
+  if (Row.Button) {
+    Row.Button->OnClicked.RemoveDynamic(this, Row.ClickHandler);
+    if (bBind) {
+      if (UImage* Swatch = SwatchOf(Row.Button)) Swatch->SetColorAndOpacity(Row.Cached);
+      Row.Button->OnClicked.AddDynamic(this, Row.ClickHandler);
+    }
+  }
+  if (Row.Reset) RebindDynamic(Row.Reset->OnClicked, this, Row.ResetHandler, bBind && Row.bDiff);
+}
+
+void UMaterialEdit::BindTexture(ETexture Which, bool bBind) {
+  const FTextureRow Row = Texture(Which);
+  if (Row.MapButton) RebindDynamic(Row.MapButton->OnClicked, this, Row.ChangeHandler, bBind);
+  if (Row.Reset) RebindDynamic(Row.Reset->OnClicked, this, Row.ResetHandler, bBind && Row.bDiff);
+}
+
+void UMaterialEdit::BindUv(bool bBind) {
+  const std::tuple<USpinBox*, float, const char*> Spins[] = {
+      {SpinTranslateX, UvColorCached.R, "OnTranslateXChanged"},
+      {SpinTranslateY, UvColorCached.G, "OnTranslateYChanged"},
+      {SpinRepeatY, UvColorCached.B, "OnRepeatYChanged"},
+      {SpinRepeatX, UvColorCached.A, "OnRepeatXChanged"}};
+  for (const auto& [Spin, Value, Handler] : Spins) {
+    if (!Spin) continue;
+    Spin->OnValueChanged.RemoveDynamic(this, Handler);
+    if (!bBind) continue;
+    Spin->SetValue(Value);
+    Spin->OnValueChanged.AddDynamic(this, Handler);
+  }
+  if (UvColorReset) RebindDynamic(UvColorReset->OnClicked, this, "OnUvColorReset", bBind && bUvColorDiff);
+}
+
+UImage* UMaterialEdit::SwatchOf(UButton* ColorButton) const {
+  return ColorButton ? Cast<UImage>(ColorButton->GetContent()) : nullptr;
+}
+
+UTexture2D* UMaterialEdit::GetBaseColorTexture() const {
+  return MapImageColor ? Cast<UTexture2D>(MapImageColor->GetBrush().GetResourceObject()) : nullptr;
+}

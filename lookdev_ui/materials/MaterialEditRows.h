@@ -1,0 +1,47 @@
+#pragma once
+// The parameter rows of UMaterialEdit as tables: which members, widgets and
+// handlers belong to each parameter. Private to the editor's sources.
+
+#include "lookdev_ui/materials/MaterialEdit.h"
+
+struct UMaterialEdit::FScalarRow {
+  FName& ParamName;
+  float& Cached;
+  bool& bActive;
+  bool& bDiff;
+  float& Default;
+  UWidget* Box;
+  USpinBox* Spin;
+  UButton* Reset;
+  const char* ChangedHandler;
+  const char* ResetHandler;
+};
+
+struct UMaterialEdit::FColorRow {
+  FName& ParamName;
+  FLinearColor& Cached;
+  bool& bActive;
+  bool& bDiff;
+  FLinearColor& Default;
+  UWidget* Box;
+  // The swatch button; null for the UV transform.
+  UButton* Button;
+  UButton* Reset;
+  const char* ClickHandler;
+  const char* ResetHandler;
+};
+
+struct UMaterialEdit::FTextureRow {
+  FName& ParamName;
+  UTexture2D*& Cached;
+  bool& bActive;
+  bool& bDiff;
+  UTexture2D*& Default;
+  UWidget* Box;
+  UButton* MapButton;
+  UButton* Reset;
+  UImage* Preview;
+  UTextBlock* NameText;
+  const char* ChangeHandler;
+  const char* ResetHandler;
+};
