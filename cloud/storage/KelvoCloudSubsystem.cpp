@@ -136,7 +136,7 @@ void UKelvoCloudSubsystem::FinishDownloadingModel(const FString& ModelKey, const
 FString UKelvoCloudSubsystem::MakeRenderDirectory() {
   const FString Download = GetCloudDownloadDirectory();
   if (Download.empty()) return {};
-  FString Folder = FPaths::Combine(Download, "Renders", FDateTime::UtcNow().ToString("%Y.%m.%d-%H.%M.%S"));
+  FString Folder = FPaths::Combine(Download, "Renders", FDateTime::Now().ToString("%Y.%m.%d-%H.%M.%S"));
   if (Folder == LastRenderDirectory) Folder += "_1";
   LastRenderDirectory = Folder;
   return Folder;

@@ -57,7 +57,7 @@ class UKelvoCloudSubsystem : public UGameInstanceSubsystem, public IKelvoCloudFo
   void FinishDownloadingModel(const FString& ModelKey, const FString& SavedFile);
 
   // A new folder for the renders of a cloud machine: the download folder,
-  // "Renders" and the UTC time ("2024.05.01-10.20.30"), with "_1" appended
+  // "Renders" and the local time ("2024.05.01-10.20.30"), with "_1" appended
   // when that equals the previous answer. Not created here; empty when there
   // is no download folder (never the filesystem root).
   FString MakeRenderDirectory() override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include "cloud/storage/KelvoCloudSubsystem.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/framework/GameInstance.h"
@@ -52,14 +54,25 @@ TEST_F(CloudSubsystemTest, TheDownloadFolderIsAwsInTheUsersTemporaryFolder) {
 }
 
 TEST_F(CloudSubsystemTest, RenderFoldersAreTimestampedAndNeverRepeatTheLastOne) {
+  // Five hours east of UTC, so that a UTC stamp would show.
+  const std::optional<std::string> PreviousTz =
+      std::getenv("TZ") ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
+  ::setenv("TZ", "XYZ-5", 1);
+  ::tzset();
   const FString Download = Cloud->GetCloudDownloadDirectory();
+  const FString Before = FDateTime::Now().ToString("%Y.%m.%d-%H.%M.%S");
   const FString First = Cloud->MakeRenderDirectory();
+  const FString After = FDateTime::Now().ToString("%Y.%m.%d-%H.%M.%S");
+  if (PreviousTz) ::setenv("TZ", PreviousTz->c_str(), 1);
+  else ::unsetenv("TZ");
+  ::tzset();
   ASSERT_TRUE(First.starts_with(Download + "Renders/")) << First;
   const FString Stamp = First.substr(Download.size() + 8);
   ASSERT_EQ(Stamp.size(), 19u) << Stamp;  // 2024.05.01-10.20.30
   EXPECT_EQ(Stamp[4], '.');
   EXPECT_EQ(Stamp[10], '-');
   EXPECT_EQ(Stamp[13], '.');
+  EXPECT_TRUE(Stamp == Before || Stamp == After) << Stamp << " is not the local time " << Before;
 
   const FString Second = Cloud->MakeRenderDirectory();
   EXPECT_NE(Second, First);
