@@ -6,7 +6,6 @@
 #include <ctime>
 #include <zlib.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -25,14 +24,15 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t ReadChunkBytes = std::size_t(1) << 20;
 
-// A file name beside the target that no other run of this process uses.
+// Reserves a file name beside the target; empty when the folder is not writable.
 FString MakeTemporaryPath(const FString& Target) {
-  static std::atomic<unsigned> Counter{0};
-  for (;;) {
-    FString Candidate = Target + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(Counter++);
-    std::error_code ec;
-    if (!fs::exists(fs::path(Candidate), ec)) return Candidate;
-  }
+  FString Path = Target + ".part-XXXXXX";
+  const int Fd = ::mkstemp(Path.data());
+  if (Fd < 0) return {};
+  // mkstemp makes the file private; an archive is an ordinary file.
+  ::fchmod(Fd, 0644);
+  ::close(Fd);
+  return Path;
 }
 
 // Removes the temporary archive unless the run handed it over.
@@ -40,7 +40,7 @@ class FTemporaryArchive {
  public:
   explicit FTemporaryArchive(FString InPath) : Path(std::move(InPath)) {}
   ~FTemporaryArchive() {
-    if (!bKept) {
+    if (!bKept && !Path.empty()) {
       std::error_code ec;
       fs::remove(fs::path(Path), ec);
     }
@@ -261,14 +261,14 @@ FZipWriteResult WriteZipArchive(const FZipWriteRequest& Request, TMap<FString, F
   }
   if (Entries.empty()) return Fail("no files to archive");
 
+  if (!FPaths::DirectoryExists(FPaths::GetPath(Target))) IFileManager::Get().MakeDirectory(FPaths::GetPath(Target), true);
   FTemporaryArchive Temporary(MakeTemporaryPath(Target));
+  if (Temporary.GetPath().empty()) return Fail(SystemError("cannot create", Target));
   const bool bAppend = bExists && Request.CreationFlag == EZipCreationFlag::Append;
   if (bAppend) {
     std::error_code ec;
-    fs::copy_file(fs::path(Target), fs::path(Temporary.GetPath()), ec);
+    fs::copy_file(fs::path(Target), fs::path(Temporary.GetPath()), fs::copy_options::overwrite_existing, ec);
     if (ec) return Fail("cannot copy the archive to append to it: " + ec.message());
-  } else if (!FPaths::DirectoryExists(FPaths::GetPath(Target))) {
-    IFileManager::Get().MakeDirectory(FPaths::GetPath(Target), true);
   }
   FZipWriteHandle Zip(zipOpen64(Temporary.GetPath().c_str(), bAppend ? APPEND_STATUS_ADDINZIP : APPEND_STATUS_CREATE));
   if (!Zip) return Fail(bAppend ? "not a zip archive: " + Target : "cannot create " + Target);
