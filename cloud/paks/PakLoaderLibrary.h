@@ -1,0 +1,42 @@
+#pragma once
+// UPakLoaderLibrary: the PakLoader module's functions for the content.
+
+#include <vector>
+
+#include "engine/core/String.h"
+#include "engine/object/Object.h"
+
+class UPakLoaderLibrary : public UObject {
+  KELVO_CLASS(UPakLoaderLibrary, UObject)
+
+ public:
+  static void RegisterFunctions(UClass& Class);
+
+  // Mounts a pack with the order its place gives it; an empty MountPath
+  // keeps the pack's own mount point.
+  static bool MountPakFile(FString PakFilename, FString MountPath);
+  // Mounts a pack whose files hold "<Name>/AssetRegistry.bin" and registers
+  // "/<Name>/" for its "<Name>/Content/" folder, so its assets load by path.
+  static bool MountPakFileEasy(FString PakFilename);
+  static bool UnmountPakFile(FString PakFilename);
+  static std::vector<FString> GetMountedPakFilenames();
+  static void RegisterMountPoint(FString RootPath, FString ContentPath);
+  static void UnRegisterMountPoint(FString RootPath, FString ContentPath);
+  // PakSize is left alone when the file is not a valid pack.
+  static bool IsValidPakFile(FString PakFilename, int64& PakSize);
+  static std::vector<FString> GetFilesInPak(FString PakFilename, bool bUAssetOnly);
+  static std::vector<FString> GetFilesInPakDirectory(FString PakDirectory, bool bRecursively);
+  // Loaders by package path ("/Forest/Materials/M_Red"); null when there is
+  // no such asset or it is of another class.
+  static UObject* GetPakFileObject(FString Filename);
+  static UClass* GetPakFileClass(FString Filename);
+  static FString GetProjectName();
+  static FString GetShortName(FString LongName);
+  // The order a pack gets from where it lies: 4 for "<content>Paks/<project>-",
+  // 3 elsewhere in the content folder, 1 in the saved folder, else 0.
+  static uint32 GetAutomaticMountOrder(const FString& PakFilename);
+
+  // The SHA-1 of the file's bytes as 40 upper-case hex digits; empty when the
+  // file cannot be read.
+  static FString SHA1SUM(FString Filename);
+};

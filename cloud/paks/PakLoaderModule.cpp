@@ -1,0 +1,3 @@
+#include "cloud/paks/PakLoaderModule.h"
+
+KELVO_IMPLEMENT_MODULE(FPakLoaderModule, "PakLoader")

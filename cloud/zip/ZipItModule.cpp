@@ -1,0 +1,3 @@
+#include "cloud/zip/ZipItModule.h"
+
+KELVO_IMPLEMENT_MODULE(FZipItModule, "ZipIt")

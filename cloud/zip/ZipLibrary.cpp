@@ -1,0 +1,3 @@
+#include "cloud/zip/ZipLibrary.h"
+
+KELVO_IMPLEMENT_CLASS(UZipLibrary, "ZipLibrary", "/Script/ZipIt")

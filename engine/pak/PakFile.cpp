@@ -1,0 +1,141 @@
+#include "engine/pak/PakFile.h"
+
+#include <minizip/unzip.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FUnzClose {
+  void operator()(void* Handle) const noexcept { unzClose(Handle); }
+};
+using FUnzHandle = std::unique_ptr<void, FUnzClose>;
+
+// A relative path that stays below its folder.
+bool IsSafeRelativePath(std::string_view Path) {
+  if (Path.empty() || Path.front() == '/' || Path.find('\\') != std::string_view::npos ||
+      Path.find('\0') != std::string_view::npos || Path.find(':') != std::string_view::npos)
+    return false;
+  std::size_t Start = 0;
+  while (Start <= Path.size()) {
+    const std::size_t End = std::min(Path.find('/', Start), Path.size());
+    if (Path.substr(Start, End - Start) == "..") return false;
+    Start = End + 1;
+  }
+  return true;
+}
+
+bool ReadCurrent(unzFile Zip, FString& Out, uint64 Limit) {
+  if (unzOpenCurrentFile(Zip) != UNZ_OK) return false;
+  char Buffer[65536];
+  int Got = 0;
+  while ((Got = unzReadCurrentFile(Zip, Buffer, sizeof(Buffer))) > 0) {
+    Out.append(Buffer, static_cast<std::size_t>(Got));
+    if (Out.size() > Limit) break;
+  }
+  return unzCloseCurrentFile(Zip) == UNZ_OK && Got == 0;
+}
+
+}  // namespace
+
+FPakFile::FPakFile(const FString& InFilename) : Filename(InFilename) {
+  FUnzHandle Zip(unzOpen64(Filename.c_str()));
+  if (!Zip) {
+    Error = "not a pack: " + Filename;
+    return;
+  }
+  bool bHasManifest = false;
+  for (int Rc = unzGoToFirstFile(Zip.get()); Rc == UNZ_OK; Rc = unzGoToNextFile(Zip.get())) {
+    unz_file_info64 Info{};
+    char Name[512] = {};
+    if (unzGetCurrentFileInfo64(Zip.get(), &Info, Name, sizeof(Name), nullptr, 0, nullptr, 0) != UNZ_OK ||
+        Info.size_filename >= sizeof(Name)) {
+      Error = "unreadable entry in " + Filename;
+      return;
+    }
+    const FString Entry(Name, Info.size_filename);
+    if (!Entry.empty() && Entry.back() == '/') continue;
+    if (!IsSafeRelativePath(Entry)) {
+      Error = "refused entry \"" + FString(Name) + "\" in " + Filename;
+      return;
+    }
+    if (Entry == ManifestName) {
+      FString Text;
+      if (!ReadCurrent(Zip.get(), Text, 1 << 20)) {
+        Error = "unreadable manifest in " + Filename;
+        return;
+      }
+      const nlohmann::json Manifest = nlohmann::json::parse(Text, nullptr, false);
+      if (!Manifest.is_object() || !Manifest.contains("MountPoint") || !Manifest["MountPoint"].is_string()) {
+        Error = "malformed manifest in " + Filename;
+        return;
+      }
+      MountPoint = Manifest["MountPoint"].get<std::string>();
+      if (!MountPoint.empty() && MountPoint.back() != '/') MountPoint += '/';
+      if (!MountPoint.empty() && !IsSafeRelativePath(MountPoint.substr(0, MountPoint.size() - 1))) {
+        Error = "refused mount point \"" + MountPoint + "\" in " + Filename;
+        return;
+      }
+      if (Manifest.contains("AssetRegistry") && Manifest["AssetRegistry"].is_string())
+        AssetRegistry = Manifest["AssetRegistry"].get<std::string>();
+      bHasManifest = true;
+      continue;
+    }
+    Files.push_back(Entry);
+  }
+  if (!bHasManifest) {
+    Error = "no manifest in " + Filename;
+    return;
+  }
+  std::error_code ec;
+  Size = static_cast<int64>(fs::file_size(fs::path(Filename), ec));
+  bValid = !ec;
+  if (ec) Error = "unreadable pack: " + Filename;
+}
+
+bool FPakFile::ExtractTo(const FString& Folder, FString& OutError, uint64 MaxTotalBytes) const {
+  if (!bValid) {
+    OutError = Error;
+    return false;
+  }
+  std::error_code ec;
+  fs::remove_all(fs::path(Folder), ec);
+  fs::create_directories(fs::path(Folder), ec);
+  FUnzHandle Zip(unzOpen64(Filename.c_str()));
+  if (!Zip) {
+    OutError = "not a pack: " + Filename;
+    return false;
+  }
+  uint64 Written = 0;
+  for (const FString& File : Files) {
+    if (unzLocateFile(Zip.get(), File.c_str(), 1) != UNZ_OK) {
+      OutError = "missing entry " + File + " in " + Filename;
+      return false;
+    }
+    FString Bytes;
+    if (!ReadCurrent(Zip.get(), Bytes, MaxTotalBytes - Written)) {
+      OutError = "damaged entry " + File + " in " + Filename;
+      return false;
+    }
+    Written += Bytes.size();
+    if (Written > MaxTotalBytes) {
+      OutError = "pack unpacks to too many bytes: " + Filename;
+      return false;
+    }
+    const fs::path Target = fs::path(Folder) / File;
+    fs::create_directories(Target.parent_path(), ec);
+    std::ofstream Out(Target, std::ios::binary | std::ios::trunc);
+    Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+    if (!Out.good()) {
+      OutError = "cannot write " + Target.string();
+      return false;
+    }
+  }
+  return true;
+}
