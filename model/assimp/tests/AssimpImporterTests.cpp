@@ -13,7 +13,7 @@
 #include "engine/platform/PlatformProcess.h"
 #include "model/KelvoProceduralMeshComponent.h"
 #include "model/assimp/AssimpImporter.h"
-#include "model/gltf/GLTFImporter.h"
+#include "model/gltf/GltfImporter.h"
 #include "model/tests/GltfSubjectTest.h"
 
 namespace kelvo::test::gltf {
