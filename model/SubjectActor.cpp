@@ -137,3 +137,11 @@ std::vector<FSubjectMaterialSlot> ASubjectActor::GetSubjectMaterialSlots() const
   }
   return Slots;
 }
+
+bool ASubjectActor::HasMeshSections() const {
+  for (const UKelvoProceduralMeshComponent* Mesh : GetComponents<UKelvoProceduralMeshComponent>())
+    for (int32 Index = 0; Mesh && Index < Mesh->GetNumSections(); ++Index)
+      if (const FProcMeshSection* Section = Mesh->GetProcMeshSection(Index); Section && !Section->ProcIndexBuffer.empty())
+        return true;
+  return false;
+}

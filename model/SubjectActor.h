@@ -45,6 +45,8 @@ class ASubjectActor : public AActor, public IKelvoSubject, public ISubjectMateri
   // Removes the model; keeps the file name, the watch and the transform.
   void Clear(bool bResetTextures);
   FString GetModelFileName() const override { return ModelFileName; }
+  // Whether any mesh section of the model has a triangle.
+  bool HasMeshSections() const;
   // Empty on a cloud machine or when the user cancels.
   FString GetModelOpenFileName(FString DefaultFileName);
   // The open dialog's filter over every importer's extensions.

@@ -74,6 +74,11 @@ FString ASubjectActor::ImportScene(FString FileName, bool bReimport) {
     bImported = Importer->Import() && ImporterClass;
     if (!bImported && ImporterClass) ReportImportFailure(ModelFileName, "the importer could not read it");
     Importer->Finalize();
+    // A file read without error can still hold nothing to show (an empty STL, say).
+    if (bImported && !HasMeshSections()) {
+      bImported = false;
+      ReportImportFailure(ModelFileName, "it holds no geometry");
+    }
     // Used once. It is not marked as garbage: the components it made may
     // live inside it, owned by this actor through it.
   }

@@ -50,7 +50,9 @@ TEST(SettingsFileCheckTest, SaysWhyAFileCannotBeRead) {
     SCOPED_TRACE(Case.Name);
     FScopedLogCapture Log;
     const FString Why = kelvo::session::WhySettingsFileCannotBeRead(Case.Path);
-    if (!Case.Why) EXPECT_EQ(Why, "");
+    if (!Case.Why) {
+      EXPECT_EQ(Why, "");
+    }
     else EXPECT_NE(Why.find(Case.Why), FString::npos) << Why;
   }
 }

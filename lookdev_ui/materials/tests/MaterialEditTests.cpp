@@ -65,7 +65,9 @@ TEST_F(MaterialEditTest, VisibilityFollowsWhatTheMaterialHas) {
     for (UButton* Reset : {Edit->BaseColorReset, Edit->UvColorReset, Edit->BaseMapReset})
       EXPECT_TRUE(Collapsed(Reset));
     // A collapsed group leaves its rows alone.
-    if (C.bGgxShown) EXPECT_TRUE(Collapsed(Edit->RoughScaleReset));
+    if (C.bGgxShown) {
+      EXPECT_TRUE(Collapsed(Edit->RoughScaleReset));
+    }
     EXPECT_EQ(Edit->NumDiffParams, 0);
     EXPECT_TRUE(Edit->GetIsActiveSetting());
     EXPECT_EQ(Edit->GetBaseColorTexture(), Texture(Material, "BaseColorMap"));

@@ -267,7 +267,9 @@ TEST(TiffImageWrapper, NotATiffAndTruncatedFiles) {
   for (std::size_t Size = 8; Size < Good.size(); ++Size) {
     const FDecoded Got = Decode(std::vector<uint8>(Good.begin(), Good.begin() + std::ptrdiff_t(Size)));
     EXPECT_TRUE(Got.bTiff);
-    if (Got.bDecoded) EXPECT_EQ(Got.BGRA.size(), 24u);
+    if (Got.bDecoded) {
+      EXPECT_EQ(Got.BGRA.size(), 24u);
+    }
     else EXPECT_FALSE(Got.Error.empty());
   }
 }
