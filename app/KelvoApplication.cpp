@@ -49,8 +49,8 @@ bool CheckSettingsFile(const FString& CommandLine) {
   Path = FPaths::ConvertRelativePathToFull(Path);
   const FString Why = kelvo::session::WhySettingsFileCannotBeRead(Path);
   if (Why.empty()) return true;
-  std::fprintf(stderr, "kelvo: the settings file %s cannot be read: %s\n",
-               kelvo::str::EscapeForTerminal(Path).c_str(), kelvo::str::EscapeForTerminal(Why).c_str());
+  std::fprintf(stderr, "kelvo: the settings file %s cannot be read: %s\n", kelvo::str::EscapeForTerminal(Path).c_str(),
+               kelvo::str::EscapeForTerminal(Why).c_str());
   return false;
 }
 

@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   FString Extension = argv[1];
-  Extension = Extension.substr(Extension.find_last_of('.') == FString::npos ? Extension.size() : Extension.find_last_of('.') + 1);
+  Extension = Extension.substr(Extension.find_last_of('.') == FString::npos ? Extension.size()
+                                                                            : Extension.find_last_of('.') + 1);
   UClass* ImporterClass = UImporter::FindImporterClass(Extension);
   if (!ImporterClass) {
     std::fprintf(stderr, "no importer reads \"%s\" files\n", Extension.c_str());

@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
   auto Start = std::chrono::steady_clock::now();
   FTiffImageWrapper Wrapper;
   std::vector<uint8> Pixels;
-  const bool bOurs = Wrapper.SetCompressed(Bytes.data(), int64(Bytes.size())) && Wrapper.GetRaw(ERGBFormat::BGRA, 8, Pixels);
+  const bool bOurs =
+      Wrapper.SetCompressed(Bytes.data(), int64(Bytes.size())) && Wrapper.GetRaw(ERGBFormat::BGRA, 8, Pixels);
   const double OurSeconds = Seconds(Start);
   if (!bOurs) {
     std::fprintf(stderr, "our decoder failed: %s\n", Wrapper.GetLastError().c_str());

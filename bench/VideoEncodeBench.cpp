@@ -87,11 +87,39 @@ int main(int argc, char** argv) {
   const double Ours = std::chrono::duration<double>(Clock::now() - Start).count();
 
   const auto PeerStart = Clock::now();
-  const int Rc = RunProgram({"ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra", "-s",
-                             std::to_string(Width) + "x" + std::to_string(Height), "-r", std::to_string(Fps), "-i",
-                             Raw.string(), "-c:v", "libx264", "-preset", "medium", "-crf", "10", "-tune",
-                             "zerolatency", "-g", "12", "-bf", "3", "-keyint_min", "25", "-b:v", "2000k",
-                             "-pix_fmt", "yuv420p", (Folder / "ffmpeg.mp4").string()});
+  const int Rc = RunProgram({"ffmpeg",
+                             "-v",
+                             "error",
+                             "-y",
+                             "-f",
+                             "rawvideo",
+                             "-pix_fmt",
+                             "bgra",
+                             "-s",
+                             std::to_string(Width) + "x" + std::to_string(Height),
+                             "-r",
+                             std::to_string(Fps),
+                             "-i",
+                             Raw.string(),
+                             "-c:v",
+                             "libx264",
+                             "-preset",
+                             "medium",
+                             "-crf",
+                             "10",
+                             "-tune",
+                             "zerolatency",
+                             "-g",
+                             "12",
+                             "-bf",
+                             "3",
+                             "-keyint_min",
+                             "25",
+                             "-b:v",
+                             "2000k",
+                             "-pix_fmt",
+                             "yuv420p",
+                             (Folder / "ffmpeg.mp4").string()});
   const double Peer = std::chrono::duration<double>(Clock::now() - PeerStart).count();
   std::printf("FVideoRecorder: %d frames %dx%d in %.2f s (%.1f fps)\n", Frames, Width, Height, Ours, Frames / Ours);
   if (Rc != 0) {

@@ -59,7 +59,8 @@ void RegisterContent() {
   for (const auto& Entry : std::filesystem::directory_iterator(Root + "Packs", Error))
     if (Entry.is_directory(Error)) Packs.push_back(Entry.path().filename().string());
   std::sort(Packs.begin(), Packs.end());
-  for (const FString& Pack : Packs) FPackageName::RegisterMountPoint("/" + Pack + "/", Root + "Packs/" + Pack + "/Content/");
+  for (const FString& Pack : Packs)
+    FPackageName::RegisterMountPoint("/" + Pack + "/", Root + "Packs/" + Pack + "/Content/");
 }
 
 UClass* GameModeClass() { return ABP_KelvoGameMode::StaticClass(); }

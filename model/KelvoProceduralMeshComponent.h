@@ -21,11 +21,11 @@ class UKelvoProceduralMeshComponent : public UProceduralMeshComponent, public IC
   // Per-vertex arrays are used only with one entry per vertex; indices are
   // clamped to the last vertex and degenerate or negative triangles dropped.
   // Collision is on. Bounds are left to the import's finishing pass.
-  void CreateMeshSection(int32 SectionIndex, const std::vector<FVector>& Vertices,
-                         const std::vector<int32>& Triangles, const std::vector<FVector>& Normals,
-                         const std::vector<FVector2D>& UV0, const std::vector<FVector2D>& UV1,
-                         const std::vector<FVector2D>& UV2, const std::vector<FVector2D>& UV3,
-                         const std::vector<FLinearColor>& Colors, const std::vector<FProcMeshTangent>& Tangents);
+  void CreateMeshSection(int32 SectionIndex, const std::vector<FVector>& Vertices, const std::vector<int32>& Triangles,
+                         const std::vector<FVector>& Normals, const std::vector<FVector2D>& UV0,
+                         const std::vector<FVector2D>& UV1, const std::vector<FVector2D>& UV2,
+                         const std::vector<FVector2D>& UV3, const std::vector<FLinearColor>& Colors,
+                         const std::vector<FProcMeshTangent>& Tangents);
 
   // The content's call; the same as CreateMeshSection_LinearColor without
   // the extra UV channels.

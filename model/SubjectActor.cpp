@@ -122,8 +122,8 @@ FString ASubjectActor::GetSupportedExtensions() {
     if (!Patterns.empty()) Patterns += ";";
     Patterns += "*." + Extension;
     if (!Descriptions.empty()) Descriptions += "|";
-    Descriptions += kelvo::str::Printf("%s (*.%s)|*.%s", (Extension + "Files").c_str(), Extension.c_str(),
-                                       Extension.c_str());
+    Descriptions +=
+        kelvo::str::Printf("%s (*.%s)|*.%s", (Extension + "Files").c_str(), Extension.c_str(), Extension.c_str());
   }
   return kelvo::str::Printf("All Supported Files|%s|%s", Patterns.c_str(), Descriptions.c_str());
 }
@@ -141,7 +141,8 @@ std::vector<FSubjectMaterialSlot> ASubjectActor::GetSubjectMaterialSlots() const
 bool ASubjectActor::HasMeshSections() const {
   for (const UKelvoProceduralMeshComponent* Mesh : GetComponents<UKelvoProceduralMeshComponent>())
     for (int32 Index = 0; Mesh && Index < Mesh->GetNumSections(); ++Index)
-      if (const FProcMeshSection* Section = Mesh->GetProcMeshSection(Index); Section && !Section->ProcIndexBuffer.empty())
+      if (const FProcMeshSection* Section = Mesh->GetProcMeshSection(Index);
+          Section && !Section->ProcIndexBuffer.empty())
         return true;
   return false;
 }

@@ -45,10 +45,9 @@ FString ASubjectActor::ImportScene(FString FileName, bool bReimport) {
   if (!FPaths::FileExists(FileName)) {
     std::error_code Error;
     const std::filesystem::file_status Status = std::filesystem::status(FileName, Error);
-    ReportImportFailure(FileName,
-                        !std::filesystem::exists(Status)      ? "it does not exist"
-                        : std::filesystem::is_directory(Status) ? "it is a folder"
-                                                                : "it is not a regular file");
+    ReportImportFailure(FileName, !std::filesystem::exists(Status)        ? "it does not exist"
+                                  : std::filesystem::is_directory(Status) ? "it is a folder"
+                                                                          : "it is not a regular file");
     return FileName;
   }
 
@@ -120,7 +119,8 @@ void ASubjectActor::WatchModelFolder() {
 }
 
 void ASubjectActor::StopWatching() {
-  if (DirectoryWatcher && WatchHandle.IsValid()) DirectoryWatcher->UnregisterDirectoryCallback(WatchedFolder, WatchHandle);
+  if (DirectoryWatcher && WatchHandle.IsValid())
+    DirectoryWatcher->UnregisterDirectoryCallback(WatchedFolder, WatchHandle);
   WatchHandle.Reset();
 }
 

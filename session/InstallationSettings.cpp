@@ -50,8 +50,10 @@ double AccountRequestTimeout(const FJsonObject* File) {
   if (TOptional<FString> Value = FromEnvironment(FInstallationSettings::AccountRequestTimeoutVariable)) {
     Text = std::move(*Value);
   } else if (const TSharedPtr<FJsonValue> Member = File ? File->TryGetField("AccountRequestTimeout") : nullptr) {
-    if (Member->Type == EJson::Number) Text = kelvo::str::Printf("%.17g", Member->AsNumber());
-    else if (Member->Type == EJson::String) Text = Member->AsString();
+    if (Member->Type == EJson::Number)
+      Text = kelvo::str::Printf("%.17g", Member->AsNumber());
+    else if (Member->Type == EJson::String)
+      Text = Member->AsString();
   }
   if (Text.empty()) return FInstallationSettings::DefaultAccountRequestTimeoutSeconds;
   char* End = nullptr;
@@ -91,6 +93,7 @@ FInstallationSettings FInstallationSettings::Load() {
       Lookup(StorageSecretAccessKeyVariable, bPrivateFile ? File.get() : nullptr, "StorageSecretAccessKey")
           .value_or("");
   if (bFileHasSecret && !bPrivateFile && !FromEnvironment(StorageSecretAccessKeyVariable))
-    KELVO_LOG(LogKelvo, Warning, "The storage secret key in the installation settings is ignored: the file must have mode 0600");
+    KELVO_LOG(LogKelvo, Warning,
+              "The storage secret key in the installation settings is ignored: the file must have mode 0600");
   return Settings;
 }

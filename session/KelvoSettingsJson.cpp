@@ -94,10 +94,14 @@ bool FKelvoSettings::LoadFromSerializer(const USerializer* Serializer, UKelvoSub
 
 void FKelvoSettings::WriteToSerializer(USerializer* Serializer) const {
   if (!Serializer) return;
-  if (ModelFile) Serializer->WriteString("ModelFile", *ModelFile);
-  else Serializer->WriteNull("ModelFile");
-  if (Name) Serializer->WriteString("Name", *Name);
-  else Serializer->WriteNull("Name");
+  if (ModelFile)
+    Serializer->WriteString("ModelFile", *ModelFile);
+  else
+    Serializer->WriteNull("ModelFile");
+  if (Name)
+    Serializer->WriteString("Name", *Name);
+  else
+    Serializer->WriteNull("Name");
   if (CurrentScene) Serializer->WriteName("CurrentScene", *CurrentScene);
   if (CurrentHDR) Serializer->WriteName("CurrentHDR", *CurrentHDR);
   const auto SavePreset = [Serializer](UKelvoPresetBase& Preset) { Preset.Save(Serializer); };

@@ -258,8 +258,7 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   static void RegisterLightRigFunctions(UClass& Class);
 
   // Camera fitting and bound zoom
-  FBox GetAccurateActorBounds(AActor* Actor, const std::vector<FString>& OnlyTheseComponents,
-                              bool bIncludePivot) const;
+  FBox GetAccurateActorBounds(AActor* Actor, const std::vector<FString>& OnlyTheseComponents, bool bIncludePivot) const;
   bool GetCameraPositionToFitActor(const std::vector<AActor*>& Actors, bool bIncludePivot, FVector CameraDir,
                                    float HorizontalFieldOfView, float AspectRatio, FVector& OutCameraPos,
                                    FVector& OutTargetPos, const std::vector<FString>& OnlyTheseComponents,

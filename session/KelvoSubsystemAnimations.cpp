@@ -39,7 +39,9 @@ TMap<FString, UKelvoAnimation*> UKelvoSubsystem::GetAnimations() const { return 
 
 UKelvoAnimation* UKelvoSubsystem::GetCurrentAnimation() const { return GetAnimation(GetCurrentAnimationID()); }
 
-FString UKelvoSubsystem::GetCurrentAnimationID() const { return CompositedSettings.CurrentAnimation.value_or(FString()); }
+FString UKelvoSubsystem::GetCurrentAnimationID() const {
+  return CompositedSettings.CurrentAnimation.value_or(FString());
+}
 
 std::int32_t UKelvoSubsystem::GetCurrentAnimationIndex() const {
   const FString Current = GetCurrentAnimationID();

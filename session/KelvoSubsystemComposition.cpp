@@ -143,9 +143,9 @@ void UKelvoSubsystem::ApplySceneRow(const FName& RowId, const FSceneRow& Row) {
     return;
   }
   bool bSuccess = false;
-  ULevelStreamingDynamic* NewLevel = ULevelStreamingDynamic::LoadLevelInstance(
-      this, Row.World.ToSoftObjectPath().GetLongPackageName(), FVector::ZeroVector(), FRotator::ZeroRotator(),
-      bSuccess);
+  ULevelStreamingDynamic* NewLevel =
+      ULevelStreamingDynamic::LoadLevelInstance(this, Row.World.ToSoftObjectPath().GetLongPackageName(),
+                                                FVector::ZeroVector(), FRotator::ZeroRotator(), bSuccess);
   if (!bSuccess || !NewLevel) {
     OnSceneLoaded();
     return;
@@ -226,9 +226,7 @@ void UKelvoSubsystem::SetCurrentKelvoSettings(FString InSceneID, FString InHdrID
   CompositeSettings();
 }
 
-ISubjectMaterials* UKelvoSubsystem::GetSubjectMaterials() const {
-  return dynamic_cast<ISubjectMaterials*>(Subject);
-}
+ISubjectMaterials* UKelvoSubsystem::GetSubjectMaterials() const { return dynamic_cast<ISubjectMaterials*>(Subject); }
 
 void UKelvoSubsystem::SetCurrentSubject(IKelvoSubject* InSubject) {
   Subject = InSubject;

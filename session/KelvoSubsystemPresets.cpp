@@ -76,5 +76,6 @@ std::vector<float> UKelvoSubsystem::GetCurrentCameraSettings(bool& bSmartOrigin,
     if (const std::optional<bool> bFocusing = Pawn->CallFunctionByName<bool()>("GetIsAutoFocusing"))
       bAutoFocus = *bFocusing;
   }
-  return Controller->CallFunctionByName<std::vector<float>()>("GetCurrentCameraSettings").value_or(std::vector<float>());
+  return Controller->CallFunctionByName<std::vector<float>()>("GetCurrentCameraSettings")
+      .value_or(std::vector<float>());
 }

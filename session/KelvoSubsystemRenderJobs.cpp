@@ -159,7 +159,6 @@ UClass* UKelvoSubsystem::GetKelvoViewportClientClass() {
   return FClassRegistry::Get().FindByPath("/Script/KELVO.KelvoViewportClient");
 }
 
-
 FString UKelvoSubsystem::GetSubjectModelFileName() const { return Subject ? Subject->GetModelFileName() : FString(); }
 
 IKelvoCloudFolders* UKelvoSubsystem::GetCloudFolders() const {
@@ -267,8 +266,8 @@ FString UKelvoSubsystem::CreateApiJsonFile(const std::vector<FRenderJob>& Jobs) 
     }
   }
   const FName PackageName = FUObjectArray::Get().MakeUniqueName(USerializer::StaticClass(), FName("CloudJob"), this);
-  const FString Path = kelvo::str::Printf("%sCloudJobs/%s/API.json", FPaths::ProjectSavedDir().c_str(),
-                                          PackageName.ToString().c_str());
+  const FString Path =
+      kelvo::str::Printf("%sCloudJobs/%s/API.json", FPaths::ProjectSavedDir().c_str(), PackageName.ToString().c_str());
   // The content zips and sends the package's folder; a path to nothing would send nothing.
   if (!FFileHelper::SaveStringToFile(Serializer->ToString(), Path)) {
     KELVO_LOG(LogKelvo, Warning, "Could not write the cloud job package %s", Path.c_str());

@@ -17,10 +17,12 @@ constexpr uint32 LocalUserFileMode = 0600;
 
 void UKelvoSubsystem::RegisterUserFileFunctions(UClass& Class) {
   Class.AddMemberFunction("SaveGame", &UKelvoSubsystem::SaveGame);
-  Class.AddFunction<FString(UObject*, FString, FString)>(
-      "Encrypt", [](UObject*, FString InputString, FString Key) { return Encrypt(std::move(InputString), std::move(Key)); });
-  Class.AddFunction<FString(UObject*, FString, FString)>(
-      "Decrypt", [](UObject*, FString InputString, FString Key) { return Decrypt(std::move(InputString), std::move(Key)); });
+  Class.AddFunction<FString(UObject*, FString, FString)>("Encrypt", [](UObject*, FString InputString, FString Key) {
+    return Encrypt(std::move(InputString), std::move(Key));
+  });
+  Class.AddFunction<FString(UObject*, FString, FString)>("Decrypt", [](UObject*, FString InputString, FString Key) {
+    return Decrypt(std::move(InputString), std::move(Key));
+  });
 }
 
 FString UKelvoSubsystem::GetLocalUserFilePath() {
@@ -70,6 +72,10 @@ void UKelvoSubsystem::SaveGame() {
   Serializer->MarkAsGarbage();
 }
 
-FString UKelvoSubsystem::Encrypt(FString InputString, FString Key) { return kelvo::password::Encrypt(InputString, Key); }
+FString UKelvoSubsystem::Encrypt(FString InputString, FString Key) {
+  return kelvo::password::Encrypt(InputString, Key);
+}
 
-FString UKelvoSubsystem::Decrypt(FString InputString, FString Key) { return kelvo::password::Decrypt(InputString, Key); }
+FString UKelvoSubsystem::Decrypt(FString InputString, FString Key) {
+  return kelvo::password::Decrypt(InputString, Key);
+}

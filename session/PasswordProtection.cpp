@@ -101,7 +101,8 @@ FString MD5HexString(std::string_view Text) {
 FString Encrypt(std::string_view InputString, std::string_view Key) {
   if (InputString.empty() || Key.empty()) return {};
   std::vector<char32_t> Characters;
-  for (std::size_t Pos = 0; Pos < InputString.size();) Characters.push_back(kelvo::unicode::DecodeUtf8(InputString, Pos));
+  for (std::size_t Pos = 0; Pos < InputString.size();)
+    Characters.push_back(kelvo::unicode::DecodeUtf8(InputString, Pos));
   for (const char C : EndMarker) Characters.push_back(static_cast<unsigned char>(C));
 
   // At least one filler byte always follows the marked text.

@@ -11,7 +11,10 @@ namespace kelvo::password {
 
 // Appended before enciphering and searched for after deciphering. Control
 // characters, so that no typed password can hold it.
-inline constexpr std::string_view EndMarker = "\x1D" "KELV" "\x1D";
+inline constexpr std::string_view EndMarker =
+    "\x1D"
+    "KELV"
+    "\x1D";
 static_assert(EndMarker.size() == 6);
 
 // The MD5 digest of the text's 8-bit form (characters above 127 become "?")

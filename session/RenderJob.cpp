@@ -2,8 +2,10 @@
 
 FString GetRenderJobTypeFullName(ERenderJobTypeEnum type) {
   switch (type) {
-    case ERenderJobTypeEnum::RT_STILL: return "ERenderJobTypeEnum::RT_STILL";
-    case ERenderJobTypeEnum::RT_MOVIE: return "ERenderJobTypeEnum::RT_MOVIE";
+    case ERenderJobTypeEnum::RT_STILL:
+      return "ERenderJobTypeEnum::RT_STILL";
+    case ERenderJobTypeEnum::RT_MOVIE:
+      return "ERenderJobTypeEnum::RT_MOVIE";
   }
   return FString();
 }

@@ -33,8 +33,10 @@ bool FRenderJob::LoadFromSerializer(const USerializer* Serializer, UKelvoSubsyst
   Serializer->ReadString("Name", Name);
   FString TypeText;
   if (Serializer->ReadString("Type", TypeText)) {
-    if (kelvo::str::EqualsIgnoreCase(TypeText, "Still")) Type = ERenderJobTypeEnum::RT_STILL;
-    else if (kelvo::str::EqualsIgnoreCase(TypeText, "Movie")) Type = ERenderJobTypeEnum::RT_MOVIE;
+    if (kelvo::str::EqualsIgnoreCase(TypeText, "Still"))
+      Type = ERenderJobTypeEnum::RT_STILL;
+    else if (kelvo::str::EqualsIgnoreCase(TypeText, "Movie"))
+      Type = ERenderJobTypeEnum::RT_MOVIE;
   }
   FString Output;
   if (Serializer->ReadString("OutputFile", Output)) {

@@ -112,8 +112,10 @@ bool USerializer::ReadColor(FString Key, FLinearColor& Value) const {
   channel(0, Value.R);
   channel(1, Value.G);
   channel(2, Value.B);
-  if (items->size() == 3) Value.A = 1.0f;
-  else channel(3, Value.A);
+  if (items->size() == 3)
+    Value.A = 1.0f;
+  else
+    channel(3, Value.A);
   return true;
 }
 
@@ -184,8 +186,10 @@ void USerializer::WriteVector(FString Key, const FVector& Value) {
 void USerializer::WriteNull(const FString& Key) { CurrentObject->SetNullField(Key); }
 
 void USerializer::WriteObject(const FString& Key, TSharedPtr<FJsonObject> Object) {
-  if (Object) CurrentObject->SetObjectField(Key, std::move(Object));
-  else CurrentObject->SetNullField(Key);
+  if (Object)
+    CurrentObject->SetObjectField(Key, std::move(Object));
+  else
+    CurrentObject->SetNullField(Key);
 }
 
 // ---- scopes ----

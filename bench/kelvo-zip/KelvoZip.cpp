@@ -16,9 +16,10 @@
 namespace {
 
 int Usage() {
-  std::fputs("usage: kelvo-zip create FOLDER OUT.zip [--password P] [--level N]\n"
-             "       kelvo-zip extract ZIP FOLDER [--password P]\n",
-             stderr);
+  std::fputs(
+      "usage: kelvo-zip create FOLDER OUT.zip [--password P] [--level N]\n"
+      "       kelvo-zip extract ZIP FOLDER [--password P]\n",
+      stderr);
   return 2;
 }
 

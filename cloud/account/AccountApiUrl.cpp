@@ -57,8 +57,10 @@ bool IsAllowedAccountApiBaseUrl(const FString& Base, FString& Why) {
   std::string_view Host = Authority;
   if (Host.starts_with("[")) {
     const std::size_t Close = Host.find(']');
-    if (Close == std::string_view::npos) Host = {};
-    else Host = Host.substr(0, Close + 1);
+    if (Close == std::string_view::npos)
+      Host = {};
+    else
+      Host = Host.substr(0, Close + 1);
   } else if (const std::size_t Colon = Host.find(':'); Colon != std::string_view::npos) {
     Host = Host.substr(0, Colon);
   }

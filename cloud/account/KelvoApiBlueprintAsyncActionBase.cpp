@@ -17,10 +17,14 @@ constexpr uint64 kMaxReplyBytes = 16 * 1024 * 1024;
 
 const char* LexToString(EKelvoApiVerb Verb) noexcept {
   switch (Verb) {
-    case EKelvoApiVerb::GET: return "GET";
-    case EKelvoApiVerb::POST: return "POST";
-    case EKelvoApiVerb::PUT: return "PUT";
-    case EKelvoApiVerb::DELETE: return "DELETE";
+    case EKelvoApiVerb::GET:
+      return "GET";
+    case EKelvoApiVerb::POST:
+      return "POST";
+    case EKelvoApiVerb::PUT:
+      return "PUT";
+    case EKelvoApiVerb::DELETE:
+      return "DELETE";
   }
   return "Unknown";
 }
@@ -102,8 +106,8 @@ void UKelvoApiBlueprintAsyncActionBase::AddErrorFromReply(const USerializer& Rep
 
 void UKelvoApiBlueprintAsyncActionBase::NoteNoReply(const FHttpRequest* FailedRequest) {
   const FString Why = FailedRequest ? FailedRequest->GetErrorText() : FString();
-  LastFailureReason = Why.empty() ? FString("The account service did not answer")
-                                  : "The account service did not answer: " + Why;
+  LastFailureReason =
+      Why.empty() ? FString("The account service did not answer") : "The account service did not answer: " + Why;
 }
 
 void UKelvoApiBlueprintAsyncActionBase::AddError(const FString& Message) {

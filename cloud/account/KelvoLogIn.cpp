@@ -17,7 +17,9 @@ UKelvoLogIn* UKelvoLogIn::KelvoLogIn(UKelvoSubsystem* InKelvoSubsystem) {
   return Action;
 }
 
-void UKelvoLogIn::SetupRequest(FHttpRequest& Request) { Request.SetHeader("hardwaretoken", FPlatformMisc::GetLoginId()); }
+void UKelvoLogIn::SetupRequest(FHttpRequest& Request) {
+  Request.SetHeader("hardwaretoken", FPlatformMisc::GetLoginId());
+}
 
 void UKelvoLogIn::WriteRequestBody(USerializer* Serializer) {
   const UKelvoSubsystem* Hub = KelvoSubsystem.Get();
@@ -55,8 +57,7 @@ void UKelvoLogIn::RequestProfile() {
   Request->ProcessRequest();
 }
 
-void UKelvoLogIn::OnProfileResponse(FHttpRequestPtr InRequest, FHttpResponsePtr Response,
-                                    bool bConnectedSuccessfully) {
+void UKelvoLogIn::OnProfileResponse(FHttpRequestPtr InRequest, FHttpResponsePtr Response, bool bConnectedSuccessfully) {
   ProfileRequest.reset();
   LastError = EKelvoApiReturnCode::Error;
   if (!Response) {

@@ -10,7 +10,8 @@ KELVO_IMPLEMENT_CLASS(UAsyncPakDownloader, "AsyncPakDownloader", "/Script/PakLoa
 
 void UAsyncPakDownloader::RegisterFunctions(UClass& Class) {
   Class.AddFunction<UAsyncPakDownloader*(UObject*, FString, FString)>(
-      "DownloadPak", [](UObject*, FString URL, FString SavePath) { return DownloadPak(std::move(URL), std::move(SavePath)); });
+      "DownloadPak",
+      [](UObject*, FString URL, FString SavePath) { return DownloadPak(std::move(URL), std::move(SavePath)); });
 }
 
 FString UAsyncPakDownloader::ResolveSavePath(const FString& URL, const FString& SavePath) {

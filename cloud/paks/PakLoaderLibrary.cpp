@@ -28,18 +28,19 @@ struct FFileClose {
 }  // namespace
 
 void UPakLoaderLibrary::RegisterFunctions(UClass& Class) {
-  Class.AddFunction<bool(UObject*, FString, FString)>(
-      "MountPakFile", [](UObject*, FString Pak, FString Path) { return MountPakFile(std::move(Pak), std::move(Path)); });
+  Class.AddFunction<bool(UObject*, FString, FString)>("MountPakFile", [](UObject*, FString Pak, FString Path) {
+    return MountPakFile(std::move(Pak), std::move(Path));
+  });
   Class.AddFunction<bool(UObject*, FString)>("MountPakFileEasy",
                                              [](UObject*, FString Pak) { return MountPakFileEasy(std::move(Pak)); });
   Class.AddFunction<bool(UObject*, FString)>("UnmountPakFile",
                                              [](UObject*, FString Pak) { return UnmountPakFile(std::move(Pak)); });
   Class.AddFunction<std::vector<FString>(UObject*)>("GetMountedPakFilenames",
                                                     [](UObject*) { return GetMountedPakFilenames(); });
-  Class.AddFunction<UObject*(UObject*, FString)>("GetPakFileObject",
-                                                 [](UObject*, FString Name) { return GetPakFileObject(std::move(Name)); });
-  Class.AddFunction<FString(UObject*, FString)>("SHA1SUM",
-                                                [](UObject*, FString Filename) { return SHA1SUM(std::move(Filename)); });
+  Class.AddFunction<UObject*(UObject*, FString)>(
+      "GetPakFileObject", [](UObject*, FString Name) { return GetPakFileObject(std::move(Name)); });
+  Class.AddFunction<FString(UObject*, FString)>(
+      "SHA1SUM", [](UObject*, FString Filename) { return SHA1SUM(std::move(Filename)); });
 }
 
 FString UPakLoaderLibrary::SHA1SUM(FString Filename) {
@@ -112,7 +113,9 @@ void UPakLoaderLibrary::RegisterMountPoint(FString RootPath, FString ContentPath
   FPackageName::RegisterMountPoint(RootPath, ContentPath);
 }
 
-void UPakLoaderLibrary::UnRegisterMountPoint(FString RootPath, FString) { FPackageName::UnregisterMountPoint(RootPath); }
+void UPakLoaderLibrary::UnRegisterMountPoint(FString RootPath, FString) {
+  FPackageName::UnregisterMountPoint(RootPath);
+}
 
 bool UPakLoaderLibrary::IsValidPakFile(FString PakFilename, int64& PakSize) {
   if (!FPaths::FileExists(PakFilename)) return false;

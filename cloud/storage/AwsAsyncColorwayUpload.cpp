@@ -11,7 +11,7 @@ KELVO_IMPLEMENT_CLASS(UAwsAsyncColorwayUpload, "AwsAsyncColorwayUpload", "/Scrip
 
 void UAwsAsyncColorwayUpload::RegisterFunctions(UClass& Class) {
   Class.AddFunction<UAwsAsyncColorwayUpload*(UObject*, const FString&, const FString&)>("UploadColorway",
-                                                                                       &UploadColorway);
+                                                                                        &UploadColorway);
   Class.AddMemberFunction("OnUploadColorwayComplete", &UAwsAsyncColorwayUpload::OnUploadColorwayComplete);
 }
 

@@ -202,8 +202,8 @@ void UAwsModelDownloader::DownloadNextCompanionFile() {
       return;
     }
     DownloadingFile = Local;
-    S3Client->GetObject(this, bRequestSucceeded, MakeGetObjectRequest(CompanionKey(Name)), GetObjectResult,
-                        ErrorType, ErrorMessage, FLatentActionInfo(0, 875, "OnGetExtraFileComplete", this));
+    S3Client->GetObject(this, bRequestSucceeded, MakeGetObjectRequest(CompanionKey(Name)), GetObjectResult, ErrorType,
+                        ErrorMessage, FLatentActionInfo(0, 875, "OnGetExtraFileComplete", this));
     return;
   }
 }

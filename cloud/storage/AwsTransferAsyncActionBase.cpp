@@ -47,7 +47,8 @@ void UAwsTransferAsyncActionBase::CreateTransferManager() {
   TransferManagerConfig->uploadPartTemplate = {};
   TransferManagerConfig->maxThreadExecutor = 4;
   UTransferManagerConfig& Config = *TransferManagerConfig;
-  for (const char* Name : {"OnUploadProgress", "OnDownloadProgress", "OnTransferStatusUpdated", "OnTransferInitiated"}) {
+  for (const char* Name :
+       {"OnUploadProgress", "OnDownloadProgress", "OnTransferStatusUpdated", "OnTransferInitiated"}) {
     FOnTransferHandleEvent& Event = FName(Name) == FName("OnUploadProgress")          ? Config.OnUploadProgress
                                     : FName(Name) == FName("OnDownloadProgress")      ? Config.OnDownloadProgress
                                     : FName(Name) == FName("OnTransferStatusUpdated") ? Config.OnTransferStatusUpdated

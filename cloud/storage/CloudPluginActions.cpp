@@ -74,8 +74,7 @@ void UGetCloudPluginsAsyncActions::SetReadyToDestroy() {
 }
 
 void UPluginDownloadAsyncAction::RegisterFunctions(UClass& Class) {
-  Class.AddFunction<UPluginDownloadAsyncAction*(UObject*, const FString&)>("DownloadCloudPlugin",
-                                                                          &DownloadCloudPlugin);
+  Class.AddFunction<UPluginDownloadAsyncAction*(UObject*, const FString&)>("DownloadCloudPlugin", &DownloadCloudPlugin);
   Class.AddMemberFunction("OnDownloadObjectComplete", &UPluginDownloadAsyncAction::OnDownloadObjectComplete);
 }
 
@@ -109,10 +108,9 @@ FString UPluginDownloadAsyncAction::ProgressText(float Progress) {
 }
 
 void UPluginDownloadAsyncAction::OnDownloadProgress(FConstTransferHandle TransferHandle) {
-  const float Progress = TransferHandle.BytesTotalSize == 0
-                             ? 0.0f
-                             : static_cast<float>(TransferHandle.BytesTransferred) /
-                                   static_cast<float>(TransferHandle.BytesTotalSize);
+  const float Progress = TransferHandle.BytesTotalSize == 0 ? 0.0f
+                                                            : static_cast<float>(TransferHandle.BytesTransferred) /
+                                                                  static_cast<float>(TransferHandle.BytesTotalSize);
   DownloadProgress.Broadcast(ProgressText(Progress));
 }
 
@@ -148,8 +146,8 @@ void UUninstallPluginAsyncAction::Activate() {
   FString Full = FPaths::ConvertRelativePathToFull(DlcName);
   FPaths::CollapseRelativeDirectories(Full);
   const bool bInside = Full.starts_with(Folder) && kelvo::cloud::IsConfinedRelativePath(Full.substr(Folder.size()));
-  const bool bDeleted = !DlcName.empty() && bInside && FPaths::FileExists(Full) &&
-                        IFileManager::Get().Delete(Full, false, false, false);
+  const bool bDeleted =
+      !DlcName.empty() && bInside && FPaths::FileExists(Full) && IFileManager::Get().Delete(Full, false, false, false);
   if (bDeleted) {
     Success.Broadcast("Delete successful.");
   } else {

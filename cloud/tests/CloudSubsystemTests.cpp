@@ -63,8 +63,10 @@ TEST_F(CloudSubsystemTest, RenderFoldersAreTimestampedAndNeverRepeatTheLastOne) 
   const FString Before = FDateTime::Now().ToString("%Y.%m.%d-%H.%M.%S");
   const FString First = Cloud->MakeRenderDirectory();
   const FString After = FDateTime::Now().ToString("%Y.%m.%d-%H.%M.%S");
-  if (PreviousTz) ::setenv("TZ", PreviousTz->c_str(), 1);
-  else ::unsetenv("TZ");
+  if (PreviousTz)
+    ::setenv("TZ", PreviousTz->c_str(), 1);
+  else
+    ::unsetenv("TZ");
   ::tzset();
   ASSERT_TRUE(First.starts_with(Download + "Renders/")) << First;
   const FString Stamp = First.substr(Download.size() + 8);

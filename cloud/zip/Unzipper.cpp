@@ -49,7 +49,8 @@ void UUnzipper::UnzipAllAsync(FString TargetLocation, FString Password, bool bFo
   kelvo::zip::FZipBackgroundWork::Start([Weak, Request] {
     kelvo::zip::FZipExtractResult Result = kelvo::zip::ExtractZipArchive(*Request);
     FGameThreadQueue::Get().Post([Weak, Result = std::move(Result)]() mutable {
-      if (UUnzipper* Unzipper = Weak.Get()) Unzipper->FinishRun(Result.Count != 0, Result.Count, std::move(Result.Error));
+      if (UUnzipper* Unzipper = Weak.Get())
+        Unzipper->FinishRun(Result.Count != 0, Result.Count, std::move(Result.Error));
     });
   });
 }

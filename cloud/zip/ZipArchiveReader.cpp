@@ -118,8 +118,8 @@ class FArchiveExtractor {
   FArchiveExtractor(const FZipExtractRequest& InRequest, unzFile InZip)
       : Request(InRequest),
         Zip(InZip),
-        Buffer(static_cast<std::size_t>(std::clamp<int64>(InRequest.BufferSize > 0 ? InRequest.BufferSize : 8192,
-                                                          1, MaxBufferSize))) {
+        Buffer(static_cast<std::size_t>(
+            std::clamp<int64>(InRequest.BufferSize > 0 ? InRequest.BufferSize : 8192, 1, MaxBufferSize))) {
     Target = FPaths::ConvertRelativePathToFull(Request.TargetFolder);
     while (Target.size() > 1 && Target.back() == '/') Target.pop_back();
   }
@@ -147,8 +147,7 @@ class FArchiveExtractor {
     if (Relative.empty() || Relative.back() == '/') return MakeFoldersBelow(Target, Relative, OutError);
 
     const std::size_t Slash = Relative.rfind('/');
-    if (Slash != std::string_view::npos && !MakeFoldersBelow(Target, Relative.substr(0, Slash), OutError))
-      return false;
+    if (Slash != std::string_view::npos && !MakeFoldersBelow(Target, Relative.substr(0, Slash), OutError)) return false;
     const FString OutputPath = Target + "/" + FString(Relative);
 
     struct stat Existing {};
@@ -199,8 +198,10 @@ class FArchiveExtractor {
             File.Write(Buffer.data(), static_cast<std::size_t>(Got), OutError);
     }
     const int Closed = unzCloseCurrentFile(Zip);
-    if (bOk && Closed == UNZ_CRCERROR) bOk = Fail(OutError, "entry " + Name + " fails its CRC check");
-    else if (bOk && Closed != UNZ_OK) bOk = Fail(OutError, "cannot read entry " + Name);
+    if (bOk && Closed == UNZ_CRCERROR)
+      bOk = Fail(OutError, "entry " + Name + " fails its CRC check");
+    else if (bOk && Closed != UNZ_OK)
+      bOk = Fail(OutError, "cannot read entry " + Name);
     return bOk && File.Commit(OutError);
   }
 
@@ -223,7 +224,7 @@ class FArchiveExtractor {
     if (unzReadCurrentFile(Zip, Header.data(), Header.size()) != static_cast<int>(Header.size()))
       return Fail(OutError, "entry " + Name + " is too short for its encryption header");
     const uint8 CheckByte = (Info.flag & ZipFlagDataDescriptor) != 0 ? static_cast<uint8>((Info.dosDate >> 8) & 0xFF)
-                                                                       : static_cast<uint8>(Info.crc >> 24);
+                                                                     : static_cast<uint8>(Info.crc >> 24);
     if (!CheckEncryptedHeader(Keys, Header, CheckByte)) return Fail(OutError, "wrong password for entry " + Name);
 
     FPendingFile File;

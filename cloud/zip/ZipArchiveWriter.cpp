@@ -129,7 +129,8 @@ class FEntryWriter {
     const zip_fileinfo Info = MakeFileInfo(DiskPath);
     if (Request.Password.empty()) {
       if (zipOpenNewFileInZip4_64(Zip, EntryName.c_str(), &Info, nullptr, 0, nullptr, 0, nullptr, Method, Level, 0,
-                                  -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, VersionMadeBy, Flags, bZip64 ? 1 : 0) != ZIP_OK)
+                                  -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, VersionMadeBy, Flags,
+                                  bZip64 ? 1 : 0) != ZIP_OK)
         return Fail(OutError, "cannot add entry " + EntryName);
       const bool bRead = ReadFileChunks(File.get(), Buffer, [&](std::span<uint8> Chunk) {
         return zipWriteInFileInZip(Zip, Chunk.data(), static_cast<unsigned>(Chunk.size())) == ZIP_OK;
@@ -161,7 +162,8 @@ class FEntryWriter {
 
     const zip_fileinfo Info = MakeFileInfo(DiskPath);
     if (zipOpenNewFileInZip4_64(Zip, EntryName.c_str(), &Info, nullptr, 0, nullptr, 0, nullptr, Method, Level, 1,
-                                -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, VersionMadeBy, Flags, bZip64 ? 1 : 0) != ZIP_OK)
+                                -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, VersionMadeBy, Flags,
+                                bZip64 ? 1 : 0) != ZIP_OK)
       return Fail(OutError, "cannot add entry " + EntryName);
 
     FZipCryptoKeys Keys(Request.Password);
@@ -261,7 +263,8 @@ FZipWriteResult WriteZipArchive(const FZipWriteRequest& Request, TMap<FString, F
   }
   if (Entries.empty()) return Fail("no files to archive");
 
-  if (!FPaths::DirectoryExists(FPaths::GetPath(Target))) IFileManager::Get().MakeDirectory(FPaths::GetPath(Target), true);
+  if (!FPaths::DirectoryExists(FPaths::GetPath(Target)))
+    IFileManager::Get().MakeDirectory(FPaths::GetPath(Target), true);
   FTemporaryArchive Temporary(MakeTemporaryPath(Target));
   if (Temporary.GetPath().empty()) return Fail(SystemError("cannot create", Target));
   const bool bAppend = bExists && Request.CreationFlag == EZipCreationFlag::Append;

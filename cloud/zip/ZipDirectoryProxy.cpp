@@ -4,8 +4,8 @@ KELVO_IMPLEMENT_CLASS(UZipDirectoryProxy, "ZipDirectoryProxy", "/Script/ZipIt")
 
 void UZipDirectoryProxy::RegisterFunctions(UClass& Class) {
   Class.AddFunction<UZipDirectoryProxy*(UObject*, FString, FString, FString, EZipCreationFlag, EZipCompressLevel)>(
-      "ZipDirectory", [](UObject*, FString Directory, FString Result, FString Pass, EZipCreationFlag Flag,
-                         EZipCompressLevel Level) {
+      "ZipDirectory",
+      [](UObject*, FString Directory, FString Result, FString Pass, EZipCreationFlag Flag, EZipCompressLevel Level) {
         return ZipDirectory(std::move(Directory), std::move(Result), std::move(Pass), Flag, Level);
       });
 }

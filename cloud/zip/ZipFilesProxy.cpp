@@ -5,10 +5,9 @@ KELVO_IMPLEMENT_CLASS(UZipFilesProxy, "ZipFilesProxy", "/Script/ZipIt")
 void UZipFilesProxy::RegisterFunctions(UClass& Class) {
   Class.AddFunction<UZipFilesProxy*(UObject*, const std::vector<FFileToZip>&, FString, FString, EZipCreationFlag,
                                     EZipCompressLevel)>(
-      "ZipFiles", [](UObject*, const std::vector<FFileToZip>& Files, FString Result, FString Pass,
-                     EZipCreationFlag Flag, EZipCompressLevel Level) {
-        return ZipFiles(Files, std::move(Result), std::move(Pass), Flag, Level);
-      });
+      "ZipFiles",
+      [](UObject*, const std::vector<FFileToZip>& Files, FString Result, FString Pass, EZipCreationFlag Flag,
+         EZipCompressLevel Level) { return ZipFiles(Files, std::move(Result), std::move(Pass), Flag, Level); });
 }
 
 UZipFilesProxy* UZipFilesProxy::ZipFiles(const std::vector<FFileToZip>& FilesToZip, FString ResultLocation,
@@ -30,8 +29,7 @@ void UZipFilesProxy::Activate() {
   Zipper->ZipAsync(ResultLocation, Password, Compression, CreationFlag);
 }
 
-void UZipFilesProxy::HandleFilesZipperFileEvent(const FString& ArchivePath, const FString&, int64 Count,
-                                                int64 Total) {
+void UZipFilesProxy::HandleFilesZipperFileEvent(const FString& ArchivePath, const FString&, int64 Count, int64 Total) {
   OnFileZipped.Broadcast(ArchivePath, ResultLocation, Count, Total);
 }
 

@@ -6,7 +6,15 @@
 
 enum class EZipCompressLevel : uint8 {
   Level0 = 0,  // stored
-  Level1, Level2, Level3, Level4, Level5, Level6, Level7, Level8, Level9
+  Level1,
+  Level2,
+  Level3,
+  Level4,
+  Level5,
+  Level6,
+  Level7,
+  Level8,
+  Level9
 };
 
 // What a run does when the target archive exists already.

@@ -82,8 +82,7 @@ void UZipper::ZipAsync(FString TargetLocation, FString Password, EZipCompressLev
   });
 }
 
-void UZipper::BroadcastFileZipped(const FString& ArchivePath, const FString& FilePath, int64 Count,
-                                  int64 Total) const {
+void UZipper::BroadcastFileZipped(const FString& ArchivePath, const FString& FilePath, int64 Count, int64 Total) const {
   OnFileZippedEventDynamic.Broadcast(ArchivePath, FilePath, Count, Total);
   OnFileZippedNative.Broadcast(ArchivePath, FilePath, Count, Total);
 }

@@ -59,7 +59,8 @@ TEST_F(CloudMachineRenderTest, RendersGoToAFreshCloudFolderWhoseUploadIsAskedFor
   bool bUploadAsked = false;
   for (const FLogLine& Line : Capture.GetLines())
     // Without storage settings the upload is asked for and says why it sends nothing.
-    bUploadAsked = bUploadAsked || Line.Message.find("are not uploaded: the storage settings are not usable") != FString::npos;
+    bUploadAsked =
+        bUploadAsked || Line.Message.find("are not uploaded: the storage settings are not usable") != FString::npos;
   EXPECT_TRUE(bUploadAsked);
 }
 

@@ -116,30 +116,32 @@ TEST_F(PackContentTest, TheGreyRowTakesTheUsersAdjustments) {
 }
 
 TEST_F(PackContentTest, GltfParentMaterialsMatchTheirRowIds) {
-  const Strings Expected = {"glTF:Opaque", "glTF:Opaque_TwoSided", "glTF:Opaque_SpecGloss",
-                            "glTF:Opaque_TwoSided_SpecGloss", "glTF:Mask", "glTF:Mask_TwoSided", "glTF:Mask_SpecGloss",
-                            "glTF:Mask_TwoSided_SpecGloss", "glTF:Blend", "glTF:Blend_TwoSided",
-                            "glTF:Blend_SpecGloss", "glTF:Blend_TwoSided_SpecGloss"};
+  const Strings Expected = {
+      "glTF:Opaque", "glTF:Opaque_TwoSided", "glTF:Opaque_SpecGloss", "glTF:Opaque_TwoSided_SpecGloss",
+      "glTF:Mask",   "glTF:Mask_TwoSided",   "glTF:Mask_SpecGloss",   "glTF:Mask_TwoSided_SpecGloss",
+      "glTF:Blend",  "glTF:Blend_TwoSided",  "glTF:Blend_SpecGloss",  "glTF:Blend_TwoSided_SpecGloss"};
   EXPECT_EQ(Keys(Hub->GetMaterialRows()), Expected);
   EXPECT_EQ(Hub->GetMaterialPluginIDs().Array(), (std::vector<FName>{"glTF"}));
 
   const struct {
     const char* Mode;
     EBlendMode Blend;
-  } Modes[] = {{"Opaque", EBlendMode::BLEND_Opaque}, {"Mask", EBlendMode::BLEND_Masked},
+  } Modes[] = {{"Opaque", EBlendMode::BLEND_Opaque},
+               {"Mask", EBlendMode::BLEND_Masked},
                {"Blend", EBlendMode::BLEND_Translucent}};
   for (const auto& Mode : Modes)
     for (const bool bTwoSided : {false, true})
       for (const bool bSpecGloss : {false, true}) {
         // The id the glTF importer builds for a material.
-        const FString Id = FString("glTF:") + Mode.Mode + (bTwoSided ? "_TwoSided" : "") + (bSpecGloss ? "_SpecGloss" : "");
+        const FString Id =
+            FString("glTF:") + Mode.Mode + (bTwoSided ? "_TwoSided" : "") + (bSpecGloss ? "_SpecGloss" : "");
         SCOPED_TRACE(Id);
         UMaterialInterface* Material = Hub->GetMaterial(Id);
         ASSERT_NE(Material, nullptr);
         EXPECT_EQ(Material->GetBlendMode(), Mode.Blend);
         EXPECT_EQ(Material->IsTwoSided(), bTwoSided);
-        EXPECT_EQ(Material->GetShadingModel(), bSpecGloss ? EMaterialShadingModel::MSM_SpecularGlossiness
-                                                          : EMaterialShadingModel::MSM_DefaultLit);
+        EXPECT_EQ(Material->GetShadingModel(),
+                  bSpecGloss ? EMaterialShadingModel::MSM_SpecularGlossiness : EMaterialShadingModel::MSM_DefaultLit);
         EXPECT_EQ(Hub->FindMaterialID(Material), FName(Id));
 
         float Scalar = 0;
@@ -225,8 +227,9 @@ TEST_F(PackContentTest, CustomMaterialsTravelThroughTheSettingsJson) {
   ASSERT_NE(Stored, nullptr);
   const TSharedPtr<FJsonObject>* Entry = nullptr;
   ASSERT_TRUE(Stored->TryGetObjectField("ABC123", Entry));
-  EXPECT_EQ(kelvo::json::WriteCondensed(**Entry),
-            R"({"Name":"Leather","Parent":"glTF:Opaque","Parameters":{"BaseColor":[0.5,0.25,0.125,1],"RoughnessFactor":0.75}})");
+  EXPECT_EQ(
+      kelvo::json::WriteCondensed(**Entry),
+      R"({"Name":"Leather","Parent":"glTF:Opaque","Parameters":{"BaseColor":[0.5,0.25,0.125,1],"RoughnessFactor":0.75}})");
 
   USerializer* In = NewObject<USerializer>(Hub);
   ASSERT_TRUE(In->LoadFromString(Out->ToString()));
@@ -237,7 +240,8 @@ TEST_F(PackContentTest, CustomMaterialsTravelThroughTheSettingsJson) {
   EXPECT_EQ(Loaded->MaterialID, "ABC123");
   EXPECT_EQ(Loaded->Name, "Leather");
   EXPECT_EQ(Loaded->Parent, FName("glTF:Opaque"));
-  EXPECT_EQ(kelvo::json::WriteCondensed(Loaded->Parameters), R"({"BaseColor":[0.5,0.25,0.125,1],"RoughnessFactor":0.75})");
+  EXPECT_EQ(kelvo::json::WriteCondensed(Loaded->Parameters),
+            R"({"BaseColor":[0.5,0.25,0.125,1],"RoughnessFactor":0.75})");
 }
 
 }  // namespace

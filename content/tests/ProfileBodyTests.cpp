@@ -64,7 +64,7 @@ TEST_F(ProfileBodyTest, MembersComeInOrderAndSessionsAreNullWhenThereAreNone) {
   std::vector<FString> Keys;
   for (const auto& [Key, Value] : Body->GetRootObject()->Values) Keys.push_back(Key);
   EXPECT_EQ(Keys, (std::vector<FString>{"Version", "ModelFile", "Name", "LightRigs", "Animations", "CameraPresets",
-                                         "Materials", "Scenes", "HDR", "Analytics", "Renderings", "Sessions"}));
+                                        "Materials", "Scenes", "HDR", "Analytics", "Renderings", "Sessions"}));
   EXPECT_TRUE(Body->ToString().ends_with("\"Sessions\": null\r\n}"));
   FString Name;
   EXPECT_TRUE(Body->ReadObject("HDR")->Values.FindRef("SceneHDR:Grey")->AsObject()->TryGetStringField("Name", Name));

@@ -105,8 +105,8 @@ TEST_F(RenderContentTest, AStillJobOfAnImportedGltfModelWritesThePictureOfTheMod
   EXPECT_EQ(Subject->GetModelFileName(), Model);
   const FPixel Middle = PixelAt(*Image, 16, 12);
   const FPixel Corner = PixelAt(*Image, 1, 1);
-  const int32 Difference = std::abs(Middle.R - Corner.R) + std::abs(Middle.G - Corner.G) +
-                           std::abs(Middle.B - Corner.B);
+  const int32 Difference =
+      std::abs(Middle.R - Corner.R) + std::abs(Middle.G - Corner.G) + std::abs(Middle.B - Corner.B);
   EXPECT_GT(Difference, 10) << "the model stands out from the environment behind it";
   EXPECT_GT(Middle.R + Middle.G + Middle.B, 30) << "the model is lit";
 

@@ -80,9 +80,8 @@ TEST(UnattendedSignInTest, ARefusedSignInEndsTheRunWithAFailure) {
       {"users", nlohmann::json::array({{{"email", "ada@example.test"}, {"password", "right"}, {"token", "tok"}}})}};
   kelvo::test::FAccountServiceProcess Service(Users);
   ASSERT_TRUE(Service.Started()) << Service.GetError();
-  ASSERT_TRUE(Service.Script({{"path", "auth/login"},
-                              {"status", 401},
-                              {"body", R"({"message": {"message": "Wrong password"}})"}}));
+  ASSERT_TRUE(Service.Script(
+      {{"path", "auth/login"}, {"status", 401}, {"body", R"({"message": {"message": "Wrong password"}})"}}));
   const kelvo::test::FScopedEnv BaseUrl("KELVO_ACCOUNT_API_BASE_URL", Service.BaseUrl().c_str());
   const kelvo::test::FScopedEnv CaFile("KELVO_HTTP_CA_FILE", Service.CaFile().c_str());
   FKelvoTestEngine Engine{"", kelvo::content::GameModeClass()};

@@ -40,15 +40,15 @@ FString NoRememberedPasswordReason(const UKelvoSubsystem& Hub) {
     return kelvo::str::Printf("no remembered password: this installation has no pass phrase (%s); %s",
                               FInstallationSettings::PassPhraseVariable, Remedy);
   if (Hub.UserName.empty()) return kelvo::str::Printf("no remembered user: %s", Remedy);
-  return kelvo::str::Printf(
-      "no remembered password for %s (none stored, or stored under another pass phrase): %s",
-      Hub.UserName.c_str(), Remedy);
+  return kelvo::str::Printf("no remembered password for %s (none stored, or stored under another pass phrase): %s",
+                            Hub.UserName.c_str(), Remedy);
 }
 
 }  // namespace
 
 void UWBP_LogIn::RegisterFunctions(UClass& Class) {
-  Class.AddFunction<void(UObject*)>(AutoLoginEvent, [](UObject* Self) { static_cast<UWBP_LogIn*>(Self)->OnAutoLogin(); });
+  Class.AddFunction<void(UObject*)>(AutoLoginEvent,
+                                    [](UObject* Self) { static_cast<UWBP_LogIn*>(Self)->OnAutoLogin(); });
   Class.AddMemberFunction("OnLogInFailed", &UWBP_LogIn::OnLogInFailed);
 }
 

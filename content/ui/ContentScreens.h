@@ -42,8 +42,7 @@ class ABP_KelvoPawn : public AKelvoPawn, public IMovieSceneFloatPropertyTarget {
   ABP_KelvoPawn();
   static void RegisterFunctions(UClass& Class);
 
-  void OnSetCameraPresetValues(const std::vector<float>& InValues, bool bSmartOrigin, bool bImmediate,
-                               bool bAutoFocus);
+  void OnSetCameraPresetValues(const std::vector<float>& InValues, bool bSmartOrigin, bool bImmediate, bool bAutoFocus);
   bool OnGetIsAutoFocusing() const { return bAutoFocusing; }
   void OnSetPawnCinematicMode(bool bInCinematicMode) { bCinematic = bInCinematicMode; }
 

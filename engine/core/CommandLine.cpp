@@ -54,7 +54,8 @@ FString FCommandLine::BuildFromArgV(int argc, const char* const* argv) {
     if (!argv || !argv[i]) continue;
     const std::string_view arg = argv[i];
     if (!out.empty()) out += ' ';
-    const bool bNeedsQuotes = arg.find_first_of(" \t") != std::string_view::npos && arg.find('"') == std::string_view::npos;
+    const bool bNeedsQuotes =
+        arg.find_first_of(" \t") != std::string_view::npos && arg.find('"') == std::string_view::npos;
     if (!bNeedsQuotes) {
       out += arg;
       continue;

@@ -11,8 +11,7 @@ constexpr int64 kMaxIniSize = 16 << 20;
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 bool IsStorableSection(std::string_view s) {
-  return !s.empty() && !HasLineBreak(s) && s.find(']') == std::string_view::npos &&
-         kelvo::str::TrimStartAndEnd(s) == s;
+  return !s.empty() && !HasLineBreak(s) && s.find(']') == std::string_view::npos && kelvo::str::TrimStartAndEnd(s) == s;
 }
 
 bool IsStorableKey(std::string_view s) {
@@ -28,11 +27,21 @@ FString Quote(std::string_view v) {
   FString out = "\"";
   for (char c : v) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+        break;
     }
   }
   out += '"';
@@ -46,9 +55,21 @@ FString Unquote(std::string_view v) {
   for (std::size_t i = 0; i < v.size(); ++i) {
     if (v[i] == '\\' && i + 1 < v.size()) {
       const char next = v[i + 1];
-      if (next == '\\' || next == '"') { out += next; ++i; continue; }
-      if (next == 'n') { out += '\n'; ++i; continue; }
-      if (next == 'r') { out += '\r'; ++i; continue; }
+      if (next == '\\' || next == '"') {
+        out += next;
+        ++i;
+        continue;
+      }
+      if (next == 'n') {
+        out += '\n';
+        ++i;
+        continue;
+      }
+      if (next == 'r') {
+        out += '\r';
+        ++i;
+        continue;
+      }
     }
     out += v[i];
   }
@@ -126,8 +147,7 @@ bool FConfigCacheIni::GetString(const FString& section, const FString& key, FStr
   return true;
 }
 
-bool FConfigCacheIni::SetString(const FString& section, const FString& key, const FString& value,
-                                const FString& file) {
+bool FConfigCacheIni::SetString(const FString& section, const FString& key, const FString& value, const FString& file) {
   if (!IsStorableSection(section) || !IsStorableKey(key) || file.empty()) return false;
   std::lock_guard lock(Mutex);
   FConfigFile& config = FindOrLoad(file);
@@ -149,7 +169,10 @@ bool FConfigCacheIni::Flush(bool bRemoveFromCache, const FString& file) {
   std::lock_guard lock(Mutex);
   bool ok = true;
   for (auto it = Files.begin(); it != Files.end();) {
-    if (!file.empty() && it->first != file) { ++it; continue; }
+    if (!file.empty() && it->first != file) {
+      ++it;
+      continue;
+    }
     ok = Write(it->first, it->second) && ok;
     it = bRemoveFromCache ? Files.erase(it) : std::next(it);
   }

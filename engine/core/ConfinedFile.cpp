@@ -20,7 +20,7 @@ void SetError(FString* OutError, FString Reason) {
 // The resolved path of a folder, or empty when it does not exist.
 FString RealFolder(const FString& Folder) {
   const std::unique_ptr<char, decltype(&std::free)> Real(::realpath(Folder.empty() ? "." : Folder.c_str(), nullptr),
-                                                           &std::free);
+                                                         &std::free);
   return Real ? FString(Real.get()) : FString();
 }
 

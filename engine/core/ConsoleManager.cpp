@@ -41,25 +41,35 @@ class TConsoleVariable final : public IConsoleVariable {
   using IConsoleVariable::Set;
 
   TConsoleVariable(FString name, T value, FString help, uint32 flags)
-      : Name(std::move(name)), Value(std::move(value)), Help(std::move(help)),
+      : Name(std::move(name)),
+        Value(std::move(value)),
+        Help(std::move(help)),
         Flags((flags & ~uint32(ECVF_SetByMask)) | ECVF_SetByConstructor) {}
 
   const FString& GetHelp() const override { return Help; }
   EConsoleVariableFlags GetFlags() const override { return static_cast<EConsoleVariableFlags>(Flags); }
 
   int32 GetInt() const override {
-    if constexpr (std::is_same_v<T, int32>) return Value;
-    else if constexpr (std::is_same_v<T, float>) return static_cast<int32>(Value);
-    else return kelvo::str::ToInt32(Value);
+    if constexpr (std::is_same_v<T, int32>)
+      return Value;
+    else if constexpr (std::is_same_v<T, float>)
+      return static_cast<int32>(Value);
+    else
+      return kelvo::str::ToInt32(Value);
   }
   float GetFloat() const override {
-    if constexpr (std::is_same_v<T, FString>) return static_cast<float>(kelvo::str::ToDouble(Value));
-    else return static_cast<float>(Value);
+    if constexpr (std::is_same_v<T, FString>)
+      return static_cast<float>(kelvo::str::ToDouble(Value));
+    else
+      return static_cast<float>(Value);
   }
   FString GetString() const override {
-    if constexpr (std::is_same_v<T, int32>) return kelvo::str::FromInt(Value);
-    else if constexpr (std::is_same_v<T, float>) return FormatFloat(Value);
-    else return Value;
+    if constexpr (std::is_same_v<T, int32>)
+      return kelvo::str::FromInt(Value);
+    else if constexpr (std::is_same_v<T, float>)
+      return FormatFloat(Value);
+    else
+      return Value;
   }
 
   void Set(const char* text, EConsoleVariableFlags setBy) override {
@@ -71,9 +81,12 @@ class TConsoleVariable final : public IConsoleVariable {
       return;
     }
     const std::string_view value = text ? text : "";
-    if constexpr (std::is_same_v<T, int32>) Value = kelvo::str::ToInt32(value);
-    else if constexpr (std::is_same_v<T, float>) Value = static_cast<float>(kelvo::str::ToDouble(value));
-    else Value = FString(value);
+    if constexpr (std::is_same_v<T, int32>)
+      Value = kelvo::str::ToInt32(value);
+    else if constexpr (std::is_same_v<T, float>)
+      Value = static_cast<float>(kelvo::str::ToDouble(value));
+    else
+      Value = FString(value);
     Flags = (Flags & ~uint32(ECVF_SetByMask)) | newSetBy;
     BroadcastChanged();
   }
@@ -118,17 +131,28 @@ std::vector<FString> SplitWhitespace(std::string_view text) {
 
 const char* GetConsoleVariableSetByName(EConsoleVariableFlags setBy) noexcept {
   switch (SetByOf(setBy)) {
-    case ECVF_SetByConstructor: return "Constructor";
-    case ECVF_SetByScalability: return "Scalability";
-    case ECVF_SetByGameSetting: return "GameSetting";
-    case ECVF_SetByProjectSetting: return "ProjectSetting";
-    case ECVF_SetBySystemSettingsIni: return "SystemSettingsIni";
-    case ECVF_SetByDeviceProfile: return "DeviceProfile";
-    case ECVF_SetByConsoleVariablesIni: return "ConsoleVariablesIni";
-    case ECVF_SetByCommandline: return "Commandline";
-    case ECVF_SetByCode: return "Code";
-    case ECVF_SetByConsole: return "Console";
-    default: return "Unknown";
+    case ECVF_SetByConstructor:
+      return "Constructor";
+    case ECVF_SetByScalability:
+      return "Scalability";
+    case ECVF_SetByGameSetting:
+      return "GameSetting";
+    case ECVF_SetByProjectSetting:
+      return "ProjectSetting";
+    case ECVF_SetBySystemSettingsIni:
+      return "SystemSettingsIni";
+    case ECVF_SetByDeviceProfile:
+      return "DeviceProfile";
+    case ECVF_SetByConsoleVariablesIni:
+      return "ConsoleVariablesIni";
+    case ECVF_SetByCommandline:
+      return "Commandline";
+    case ECVF_SetByCode:
+      return "Code";
+    case ECVF_SetByConsole:
+      return "Console";
+    default:
+      return "Unknown";
   }
 }
 
@@ -171,14 +195,14 @@ IConsoleObject* IConsoleManager::Add(const FString& name, std::unique_ptr<IConso
   return Objects.Add(name, std::move(object)).get();
 }
 
-IConsoleVariable* IConsoleManager::RegisterConsoleVariable(const FString& name, int32 defaultValue,
-                                                           const FString& help, uint32 flags) {
+IConsoleVariable* IConsoleManager::RegisterConsoleVariable(const FString& name, int32 defaultValue, const FString& help,
+                                                           uint32 flags) {
   return dynamic_cast<IConsoleVariable*>(
       Add(name, std::make_unique<TConsoleVariable<int32>>(name, defaultValue, help, flags)));
 }
 
-IConsoleVariable* IConsoleManager::RegisterConsoleVariable(const FString& name, float defaultValue,
-                                                           const FString& help, uint32 flags) {
+IConsoleVariable* IConsoleManager::RegisterConsoleVariable(const FString& name, float defaultValue, const FString& help,
+                                                           uint32 flags) {
   return dynamic_cast<IConsoleVariable*>(
       Add(name, std::make_unique<TConsoleVariable<float>>(name, defaultValue, help, flags)));
 }

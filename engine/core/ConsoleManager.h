@@ -121,8 +121,7 @@ class FAutoConsoleVariable {
       : Variable(IConsoleManager::Get().RegisterConsoleVariable(name, defaultValue, help, flags)) {}
   FAutoConsoleVariable(const FString& name, float defaultValue, const FString& help, uint32 flags = ECVF_Default)
       : Variable(IConsoleManager::Get().RegisterConsoleVariable(name, defaultValue, help, flags)) {}
-  FAutoConsoleVariable(const FString& name, const char* defaultValue, const FString& help,
-                       uint32 flags = ECVF_Default)
+  FAutoConsoleVariable(const FString& name, const char* defaultValue, const FString& help, uint32 flags = ECVF_Default)
       : Variable(IConsoleManager::Get().RegisterConsoleVariable(name, defaultValue, help, flags)) {}
 
   IConsoleVariable* AsVariable() const { return Variable; }
@@ -143,9 +142,12 @@ class TAutoConsoleVariable {
       : Variable(IConsoleManager::Get().RegisterConsoleVariable(name, defaultValue, help, flags)) {}
 
   T GetValueOnGameThread() const {
-    if constexpr (std::is_same_v<T, int32>) return Variable->GetInt();
-    else if constexpr (std::is_same_v<T, float>) return Variable->GetFloat();
-    else return Variable->GetString();
+    if constexpr (std::is_same_v<T, int32>)
+      return Variable->GetInt();
+    else if constexpr (std::is_same_v<T, float>)
+      return Variable->GetFloat();
+    else
+      return Variable->GetString();
   }
   T GetValueOnAnyThread() const { return GetValueOnGameThread(); }
 

@@ -47,7 +47,10 @@ bool ReadDigits(std::string_view text, std::size_t& pos, int count, int32& value
 }
 
 bool Accept(std::string_view text, std::size_t& pos, char c) {
-  if (pos < text.size() && text[pos] == c) { ++pos; return true; }
+  if (pos < text.size() && text[pos] == c) {
+    ++pos;
+    return true;
+  }
   return false;
 }
 
@@ -63,8 +66,8 @@ FDateTime::FDateTime(int32 year, int32 month, int32 day, int32 hour, int32 minut
 bool FDateTime::Validate(int32 year, int32 month, int32 day, int32 hour, int32 minute, int32 second,
                          int32 millisecond) {
   return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month) &&
-         hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 &&
-         millisecond >= 0 && millisecond <= 999;
+         hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 && millisecond >= 0 &&
+         millisecond <= 999;
 }
 
 bool FDateTime::IsLeapYear(int32 year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -97,7 +100,8 @@ FDateTime FDateTime::FromUnixTimestamp(int64 seconds) {
 int64 FDateTime::ToUnixTimestamp() const {
   const int64 rel = Ticks - kUnixEpochTicks;
   // Floor, so that times before 1970 round towards the past.
-  return rel >= 0 ? rel / ETimespan::TicksPerSecond : -((-rel + ETimespan::TicksPerSecond - 1) / ETimespan::TicksPerSecond);
+  return rel >= 0 ? rel / ETimespan::TicksPerSecond
+                  : -((-rel + ETimespan::TicksPerSecond - 1) / ETimespan::TicksPerSecond);
 }
 
 void FDateTime::GetDate(int32& year, int32& month, int32& day) const {
@@ -129,17 +133,36 @@ FString FDateTime::ToString(const char* format) const {
   GetDate(year, month, day);
   FString out;
   for (const char* p = format ? format : ""; *p; ++p) {
-    if (*p != '%') { out += *p; continue; }
+    if (*p != '%') {
+      out += *p;
+      continue;
+    }
     if (!*++p) break;
     switch (*p) {
-      case 'Y': out += kelvo::str::Printf("%04d", year); break;
-      case 'm': out += kelvo::str::Printf("%02d", month); break;
-      case 'd': out += kelvo::str::Printf("%02d", day); break;
-      case 'H': out += kelvo::str::Printf("%02d", GetHour()); break;
-      case 'M': out += kelvo::str::Printf("%02d", GetMinute()); break;
-      case 'S': out += kelvo::str::Printf("%02d", GetSecond()); break;
-      case 's': out += kelvo::str::Printf("%03d", GetMillisecond()); break;
-      default: out += *p; break;  // "%%" and unknown letters print the letter
+      case 'Y':
+        out += kelvo::str::Printf("%04d", year);
+        break;
+      case 'm':
+        out += kelvo::str::Printf("%02d", month);
+        break;
+      case 'd':
+        out += kelvo::str::Printf("%02d", day);
+        break;
+      case 'H':
+        out += kelvo::str::Printf("%02d", GetHour());
+        break;
+      case 'M':
+        out += kelvo::str::Printf("%02d", GetMinute());
+        break;
+      case 'S':
+        out += kelvo::str::Printf("%02d", GetSecond());
+        break;
+      case 's':
+        out += kelvo::str::Printf("%03d", GetMillisecond());
+        break;
+      default:
+        out += *p;
+        break;  // "%%" and unknown letters print the letter
     }
   }
   return out;
@@ -155,15 +178,17 @@ bool FDateTime::ParseIso8601(std::string_view text, FDateTime& out) {
       !Accept(text, pos, '-') || !ReadDigits(text, pos, 2, day))
     return false;
   if (Accept(text, pos, 'T') || Accept(text, pos, 't')) {
-    if (!ReadDigits(text, pos, 2, hour) || !Accept(text, pos, ':') || !ReadDigits(text, pos, 2, minute))
-      return false;
+    if (!ReadDigits(text, pos, 2, hour) || !Accept(text, pos, ':') || !ReadDigits(text, pos, 2, minute)) return false;
     if (Accept(text, pos, ':')) {
       if (!ReadDigits(text, pos, 2, second)) return false;
       if (Accept(text, pos, '.')) {
         int64 scale = ETimespan::TicksPerSecond;
         int digits = 0;
         for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos, ++digits) {
-          if (scale > 1) { scale /= 10; fractionTicks += (text[pos] - '0') * scale; }
+          if (scale > 1) {
+            scale /= 10;
+            fractionTicks += (text[pos] - '0') * scale;
+          }
           if (digits > 32) return false;
         }
         if (digits == 0) return false;

@@ -16,8 +16,7 @@ class FDateTime {
   FDateTime(int32 year, int32 month, int32 day, int32 hour = 0, int32 minute = 0, int32 second = 0,
             int32 millisecond = 0);
 
-  static bool Validate(int32 year, int32 month, int32 day, int32 hour, int32 minute, int32 second,
-                       int32 millisecond);
+  static bool Validate(int32 year, int32 month, int32 day, int32 hour, int32 minute, int32 second, int32 millisecond);
   static bool IsLeapYear(int32 year);
   static int32 DaysInMonth(int32 year, int32 month);
 
@@ -54,7 +53,10 @@ class FDateTime {
   FTimespan operator-(const FDateTime& o) const { return FTimespan(Ticks - o.Ticks); }
   FDateTime operator+(const FTimespan& span) const { return FDateTime(Ticks + span.GetTicks()); }
   FDateTime operator-(const FTimespan& span) const { return FDateTime(Ticks - span.GetTicks()); }
-  FDateTime& operator+=(const FTimespan& span) { Ticks += span.GetTicks(); return *this; }
+  FDateTime& operator+=(const FTimespan& span) {
+    Ticks += span.GetTicks();
+    return *this;
+  }
   constexpr auto operator<=>(const FDateTime&) const = default;
 
  private:

@@ -73,8 +73,10 @@ bool ReplaceFile(const FString& path, std::span<const uint8> bom, std::span<cons
   if (!fd.IsValid()) return false;
 
   bool ok = true;
-  if (mode) ok = ::fchmod(fd.Get(), *mode) == 0;
-  else if (keepMode) ok = ::fchmod(fd.Get(), *keepMode) == 0;
+  if (mode)
+    ok = ::fchmod(fd.Get(), *mode) == 0;
+  else if (keepMode)
+    ok = ::fchmod(fd.Get(), *keepMode) == 0;
   ok = ok && WriteAll(fd.Get(), bom) && WriteAll(fd.Get(), body) && ::fsync(fd.Get()) == 0;
   ok = fd.Close() && ok;
   ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
@@ -111,9 +113,7 @@ bool WriteFile(const FString& path, std::span<const uint8> bom, std::span<const 
   return ok;
 }
 
-std::span<const uint8> AsBytes(std::string_view s) {
-  return {reinterpret_cast<const uint8*>(s.data()), s.size()};
-}
+std::span<const uint8> AsBytes(std::string_view s) { return {reinterpret_cast<const uint8*>(s.data()), s.size()}; }
 
 }  // namespace
 

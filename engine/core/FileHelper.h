@@ -29,8 +29,7 @@ class FFileHelper {
 
   static bool LoadFileToString(FString& out, const FString& path);
   static bool LoadFileToString(FString& out, const FString& path, int64 maxBytes);
-  static bool LoadFileToArray(std::vector<uint8>& out, const FString& path,
-                              int64 maxBytes = DefaultMaxFileSize);
+  static bool LoadFileToArray(std::vector<uint8>& out, const FString& path, int64 maxBytes = DefaultMaxFileSize);
   // Decodes file bytes as LoadFileToString does.
   static FString BufferToString(std::span<const uint8> bytes);
 
@@ -38,9 +37,7 @@ class FFileHelper {
   // keeps its bits and a new one gets 0666 less the umask. Missing folders are made.
   static bool SaveStringToFile(const FString& text, const FString& path,
                                EEncodingOptions encoding = EEncodingOptions::AutoDetect,
-                               EFileWrite flags = EFileWrite::None,
-                               std::optional<uint32> mode = std::nullopt);
-  static bool SaveArrayToFile(std::span<const uint8> bytes, const FString& path,
-                              EFileWrite flags = EFileWrite::None,
+                               EFileWrite flags = EFileWrite::None, std::optional<uint32> mode = std::nullopt);
+  static bool SaveArrayToFile(std::span<const uint8> bytes, const FString& path, EFileWrite flags = EFileWrite::None,
                               std::optional<uint32> mode = std::nullopt);
 };

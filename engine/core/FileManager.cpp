@@ -52,15 +52,18 @@ bool IFileManager::MakeDirectory(const FString& path, bool bTree) const {
   if (!IsUsablePath(path)) return false;
   if (FPaths::DirectoryExists(path)) return true;
   std::error_code ec;
-  if (bTree) fs::create_directories(path, ec);
-  else fs::create_directory(path, ec);
+  if (bTree)
+    fs::create_directories(path, ec);
+  else
+    fs::create_directory(path, ec);
   return FPaths::DirectoryExists(path);
 }
 
 bool IFileManager::Delete(const FString& path, bool bRequireExists, bool bEvenReadOnly, bool bQuiet) const {
   struct stat st {};
   if (!IsUsablePath(path) || ::lstat(path.c_str(), &st) != 0) {
-    if (bRequireExists && !bQuiet) KELVO_LOG(LogFileManager, Warning, "Could not delete %s: no such file", path.c_str());
+    if (bRequireExists && !bQuiet)
+      KELVO_LOG(LogFileManager, Warning, "Could not delete %s: no such file", path.c_str());
     return !bRequireExists;
   }
   if (S_ISDIR(st.st_mode)) {
@@ -84,8 +87,10 @@ bool IFileManager::DeleteDirectory(const FString& path, bool bRequireExists, boo
   if (::lstat(path.c_str(), &st) != 0) return !bRequireExists;
   if (!S_ISDIR(st.st_mode)) return false;
   std::error_code ec;
-  if (bTree) fs::remove_all(path, ec);
-  else fs::remove(path, ec);
+  if (bTree)
+    fs::remove_all(path, ec);
+  else
+    fs::remove(path, ec);
   return !ec && !FPaths::DirectoryExists(path);
 }
 

@@ -18,8 +18,7 @@ class IFileManager {
   bool MakeDirectory(const FString& path, bool bTree = false) const;
   // True when the file is gone afterwards; a missing file fails only with `bRequireExists`.
   // A read-only file is kept unless `bEvenReadOnly`. Failures are logged unless `bQuiet`.
-  bool Delete(const FString& path, bool bRequireExists = false, bool bEvenReadOnly = false,
-              bool bQuiet = false) const;
+  bool Delete(const FString& path, bool bRequireExists = false, bool bEvenReadOnly = false, bool bQuiet = false) const;
   bool DeleteFile(const FString& path) const { return Delete(path); }
   // `bTree` removes the contents too; without it only an empty folder goes.
   bool DeleteDirectory(const FString& path, bool bRequireExists = false, bool bTree = false) const;
@@ -36,8 +35,8 @@ class IFileManager {
   void FindFiles(std::vector<FString>& out, const FString& folder, const FString& extension = {}) const;
   // Full paths below `startFolder` whose name matches `wildcard` ("*" and "?",
   // ignoring case); symbolic links to folders are not followed.
-  void FindFilesRecursive(std::vector<FString>& out, const FString& startFolder, const FString& wildcard,
-                          bool bFiles, bool bDirectories, bool bClearOut = true) const;
+  void FindFilesRecursive(std::vector<FString>& out, const FString& startFolder, const FString& wildcard, bool bFiles,
+                          bool bDirectories, bool bClearOut = true) const;
 
  private:
   IFileManager() = default;

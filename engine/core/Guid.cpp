@@ -61,8 +61,11 @@ FString FGuid::ToString(EGuidFormats format) const {
   const FString hyphens =
       kelvo::str::Printf("%08X-%04X-%04X-%04X-%04X%08X", A, B >> 16, B & 0xFFFF, C >> 16, C & 0xFFFF, D);
   switch (format) {
-    case EGuidFormats::DigitsWithHyphensInBraces: return "{" + hyphens + "}";
-    case EGuidFormats::DigitsWithHyphensInParentheses: return "(" + hyphens + ")";
-    default: return hyphens;
+    case EGuidFormats::DigitsWithHyphensInBraces:
+      return "{" + hyphens + "}";
+    case EGuidFormats::DigitsWithHyphensInParentheses:
+      return "(" + hyphens + ")";
+    default:
+      return hyphens;
   }
 }

@@ -12,11 +12,16 @@ constexpr std::size_t kMaxEchoedBytes = 16 * 1024;
 
 const char* LexToString(ELogVerbosity verbosity) noexcept {
   switch (verbosity) {
-    case ELogVerbosity::Error: return "Error";
-    case ELogVerbosity::Warning: return "Warning";
-    case ELogVerbosity::Display: return "Display";
-    case ELogVerbosity::Log: return "Log";
-    case ELogVerbosity::Verbose: return "Verbose";
+    case ELogVerbosity::Error:
+      return "Error";
+    case ELogVerbosity::Warning:
+      return "Warning";
+    case ELogVerbosity::Display:
+      return "Display";
+    case ELogVerbosity::Log:
+      return "Log";
+    case ELogVerbosity::Verbose:
+      return "Verbose";
   }
   return "Log";
 }

@@ -91,8 +91,8 @@ void Writef(const char* category, ELogVerbosity verbosity, const char* format, .
     __attribute__((format(printf, 3, 4)));
 }  // namespace kelvo::log
 
-#define KELVO_LOG(Category, Verbosity, ...)                                             \
-  do {                                                                                  \
-    if (::FLog::Get().IsActive(::ELogVerbosity::Verbosity))                             \
-      ::kelvo::log::Writef(#Category, ::ELogVerbosity::Verbosity, __VA_ARGS__);         \
+#define KELVO_LOG(Category, Verbosity, ...)                                     \
+  do {                                                                          \
+    if (::FLog::Get().IsActive(::ELogVerbosity::Verbosity))                     \
+      ::kelvo::log::Writef(#Category, ::ELogVerbosity::Verbosity, __VA_ARGS__); \
   } while (false)

@@ -42,7 +42,10 @@ class TMap {
 
   std::size_t Num() const noexcept { return Pairs.size(); }
   bool IsEmpty() const noexcept { return Pairs.empty(); }
-  void Empty() noexcept { Pairs.clear(); Index.clear(); }
+  void Empty() noexcept {
+    Pairs.clear();
+    Index.clear();
+  }
 
   // Adds or replaces; a replaced key keeps its place and first spelling.
   V& Add(const K& key, V value) {

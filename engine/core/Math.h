@@ -21,7 +21,12 @@ struct FVector {
   constexpr FVector operator*(double s) const { return {X * s, Y * s, Z * s}; }
   constexpr FVector operator/(double s) const { return {X / s, Y / s, Z / s}; }
   constexpr FVector operator*(const FVector& o) const { return {X * o.X, Y * o.Y, Z * o.Z}; }
-  FVector& operator+=(const FVector& o) { X += o.X; Y += o.Y; Z += o.Z; return *this; }
+  FVector& operator+=(const FVector& o) {
+    X += o.X;
+    Y += o.Y;
+    Z += o.Z;
+    return *this;
+  }
   constexpr FVector operator-() const { return {-X, -Y, -Z}; }
   constexpr bool operator==(const FVector&) const = default;
   double Size() const { return std::sqrt(X * X + Y * Y + Z * Z); }
@@ -32,8 +37,18 @@ struct FVector {
   static constexpr FVector ForwardVector() { return {1, 0, 0}; }
   static constexpr FVector RightVector() { return {0, 1, 0}; }
   static constexpr FVector UpVector() { return {0, 0, 1}; }
-  FVector& operator-=(const FVector& o) { X -= o.X; Y -= o.Y; Z -= o.Z; return *this; }
-  FVector& operator*=(double s) { X *= s; Y *= s; Z *= s; return *this; }
+  FVector& operator-=(const FVector& o) {
+    X -= o.X;
+    Y -= o.Y;
+    Z -= o.Z;
+    return *this;
+  }
+  FVector& operator*=(double s) {
+    X *= s;
+    Y *= s;
+    Z *= s;
+    return *this;
+  }
   constexpr double SizeSquared() const { return X * X + Y * Y + Z * Z; }
   constexpr double GetMin() const { return X < Y ? (X < Z ? X : Z) : (Y < Z ? Y : Z); }
   FVector GetAbs() const { return {std::fabs(X), std::fabs(Y), std::fabs(Z)}; }
@@ -94,8 +109,16 @@ struct FRotator {
     Angle = ClampAxis(Angle);
     return Angle > 180.0 ? Angle - 360.0 : Angle;
   }
-  void Normalize() { Pitch = NormalizeAxis(Pitch); Yaw = NormalizeAxis(Yaw); Roll = NormalizeAxis(Roll); }
-  FRotator GetNormalized() const { FRotator r = *this; r.Normalize(); return r; }
+  void Normalize() {
+    Pitch = NormalizeAxis(Pitch);
+    Yaw = NormalizeAxis(Yaw);
+    Roll = NormalizeAxis(Roll);
+  }
+  FRotator GetNormalized() const {
+    FRotator r = *this;
+    r.Normalize();
+    return r;
+  }
   // Every axis in [0, 360).
   FRotator Clamp() const { return {ClampAxis(Pitch), ClampAxis(Yaw), ClampAxis(Roll)}; }
   bool IsNearlyZero(double Tolerance = 1e-4) const {
@@ -147,16 +170,27 @@ struct FBox {
   constexpr FVector GetCenter() const { return (Min + Max) * 0.5; }
   constexpr FVector GetExtent() const { return (Max - Min) * 0.5; }
   FBox& operator+=(const FVector& p) {
-    if (!IsValid) { Min = Max = p; IsValid = true; return *this; }
+    if (!IsValid) {
+      Min = Max = p;
+      IsValid = true;
+      return *this;
+    }
     Min = {std::fmin(Min.X, p.X), std::fmin(Min.Y, p.Y), std::fmin(Min.Z, p.Z)};
     Max = {std::fmax(Max.X, p.X), std::fmax(Max.Y, p.Y), std::fmax(Max.Z, p.Z)};
     return *this;
   }
   FBox& operator+=(const FBox& b) {
-    if (b.IsValid) { *this += b.Min; *this += b.Max; }
+    if (b.IsValid) {
+      *this += b.Min;
+      *this += b.Max;
+    }
     return *this;
   }
-  FBox operator+(const FBox& b) const { FBox r = *this; r += b; return r; }
+  FBox operator+(const FBox& b) const {
+    FBox r = *this;
+    r += b;
+    return r;
+  }
   constexpr FVector GetSize() const { return Max - Min; }
   void GetCenterAndExtents(FVector& OutCenter, FVector& OutExtents) const {
     OutExtents = GetExtent();
@@ -164,7 +198,11 @@ struct FBox {
   }
   // Grown by W on every side (shrunk for a negative W).
   constexpr FBox ExpandBy(double W) const { return ExpandBy(FVector(W, W, W)); }
-  constexpr FBox ExpandBy(const FVector& V) const { FBox r(Min - V, Max + V); r.IsValid = IsValid; return r; }
+  constexpr FBox ExpandBy(const FVector& V) const {
+    FBox r(Min - V, Max + V);
+    r.IsValid = IsValid;
+    return r;
+  }
   constexpr bool IsInside(const FVector& p) const {
     return p.X > Min.X && p.X < Max.X && p.Y > Min.Y && p.Y < Max.Y && p.Z > Min.Z && p.Z < Max.Z;
   }

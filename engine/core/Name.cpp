@@ -46,8 +46,10 @@ FString NameToDisplayString(std::string_view name, bool isBool) {
     const bool digit = std::isdigit(c) != 0;
     const bool nextLower = i + 1 < name.size() && std::islower(static_cast<unsigned char>(name[i + 1]));
     // A new word starts at lower->Upper, at the last capital of an acronym, and at letter<->digit.
-    const bool boundary = inWord && ((upper && (prevLower || prevDigit || (nextLower && std::isupper(static_cast<unsigned char>(name[i - 1]))))) ||
-                                     (digit && !prevDigit) || (!digit && prevDigit));
+    const bool boundary =
+        inWord &&
+        ((upper && (prevLower || prevDigit || (nextLower && std::isupper(static_cast<unsigned char>(name[i - 1]))))) ||
+         (digit && !prevDigit) || (!digit && prevDigit));
     if (boundary && !out.empty() && out.back() != ' ') out += ' ';
     out += (!inWord || boundary) ? static_cast<char>(std::toupper(c)) : static_cast<char>(c);
     inWord = true;

@@ -57,7 +57,11 @@ struct std::hash<FName> {
 class FText {
  public:
   FText() = default;
-  static FText FromString(FString s) { FText t; t.Display = std::move(s); return t; }
+  static FText FromString(FString s) {
+    FText t;
+    t.Display = std::move(s);
+    return t;
+  }
   static FText AsCultureInvariant(FString s) { return FromString(std::move(s)); }
   static FText FromName(const FName& n) { return FromString(n.ToString()); }
   const FString& ToString() const noexcept { return Display; }

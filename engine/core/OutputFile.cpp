@@ -79,8 +79,10 @@ bool WriteOutputFile(const FString& Path, std::span<const uint8> Bytes, FString&
   }
 
   FString Reason;
-  if (!WriteAll(Fd.Get(), Bytes)) Reason = SystemReason("cannot write");
-  else if (::fsync(Fd.Get()) != 0) Reason = SystemReason("cannot sync");
+  if (!WriteAll(Fd.Get(), Bytes))
+    Reason = SystemReason("cannot write");
+  else if (::fsync(Fd.Get()) != 0)
+    Reason = SystemReason("cannot sync");
   if (!Fd.Close() && Reason.empty()) Reason = SystemReason("cannot close");
   // rename never follows a link at the target: a link made since the check is replaced, not written through.
   if (Reason.empty() && ::rename(Temporary.c_str(), Path.c_str()) != 0) Reason = SystemReason("cannot put in place");

@@ -82,10 +82,16 @@ bool Collapse(FString& path, bool bClampAtRoot) {
     start = end + 1;
     bEndsInDots = false;
     if (seg.empty()) continue;
-    if (seg == ".") { bEndsInDots = true; continue; }
+    if (seg == ".") {
+      bEndsInDots = true;
+      continue;
+    }
     if (seg == "..") {
       bEndsInDots = true;
-      if (!segments.empty() && segments.back() != "..") { segments.pop_back(); continue; }
+      if (!segments.empty() && segments.back() != "..") {
+        segments.pop_back();
+        continue;
+      }
       if (!root.empty() && bClampAtRoot) continue;
       return false;
     }
@@ -235,8 +241,7 @@ bool FPaths::MakePathRelativeTo(FString& path, std::string_view relativeTo) {
   const auto targetSegs = SplitSegments(targetRest);
   const auto fromSegs = SplitSegments(fromRest);
   std::size_t common = 0;
-  while (common < targetSegs.size() && common < fromSegs.size() && targetSegs[common] == fromSegs[common])
-    ++common;
+  while (common < targetSegs.size() && common < fromSegs.size() && targetSegs[common] == fromSegs[common]) ++common;
 
   FString out;
   for (std::size_t i = common; i < fromSegs.size(); ++i) out += "../";
@@ -251,8 +256,8 @@ bool FPaths::MakePathRelativeTo(FString& path, std::string_view relativeTo) {
 
 bool FPaths::IsRelative(std::string_view path) {
   if (!path.empty() && IsSeparator(path.front())) return false;
-  const bool bDrive = path.size() >= 2 && path[1] == ':' &&
-                      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  const bool bDrive =
+      path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   return !bDrive;
 }
 

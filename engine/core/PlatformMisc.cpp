@@ -29,8 +29,7 @@ FString AsFolder(const char* Dir) {
 
 FString FPlatformMisc::PerUserConfigDir() {
   if (const char* Dir = std::getenv("KELVO_USER_CONFIG_DIR"); Dir && *Dir) return AsFolder(Dir);
-  if (const char* Xdg = std::getenv("XDG_CONFIG_HOME"); Xdg && *Xdg && Xdg[0] == '/')
-    return AsFolder(Xdg) + "kelvo/";
+  if (const char* Xdg = std::getenv("XDG_CONFIG_HOME"); Xdg && *Xdg && Xdg[0] == '/') return AsFolder(Xdg) + "kelvo/";
   if (const char* Home = std::getenv("HOME"); Home && *Home) return AsFolder(Home) + ".config/kelvo/";
   return {};
 }

@@ -154,9 +154,12 @@ bool IsNumeric(std::string_view s) noexcept {
   if (s[0] == '-' || s[0] == '+') ++i;
   bool digits = false, dot = false;
   for (; i < s.size(); ++i) {
-    if (s[i] >= '0' && s[i] <= '9') digits = true;
-    else if (s[i] == '.' && !dot) dot = true;
-    else return false;
+    if (s[i] >= '0' && s[i] <= '9')
+      digits = true;
+    else if (s[i] == '.' && !dot)
+      dot = true;
+    else
+      return false;
   }
   return digits;
 }

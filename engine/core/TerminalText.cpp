@@ -10,11 +10,16 @@ FString EscapeForTerminal(std::string_view Text, std::size_t MaxBytes) {
   for (std::size_t I = 0; I < Text.size(); ++I) {
     const auto C = static_cast<unsigned char>(Text[I]);
     FString Piece;
-    if (C == '\n') Piece = "\\n";
-    else if (C == '\r') Piece = "\\r";
-    else if (C == '\t') Piece = "\\t";
-    else if (C == '\\') Piece = "\\\\";
-    else if (C < 0x20 || C == 0x7f) Piece = Printf("\\x%02x", C);
+    if (C == '\n')
+      Piece = "\\n";
+    else if (C == '\r')
+      Piece = "\\r";
+    else if (C == '\t')
+      Piece = "\\t";
+    else if (C == '\\')
+      Piece = "\\\\";
+    else if (C < 0x20 || C == 0x7f)
+      Piece = Printf("\\x%02x", C);
     else if (C == 0xC2 && I + 1 < Text.size() && static_cast<unsigned char>(Text[I + 1]) >= 0x80 &&
              static_cast<unsigned char>(Text[I + 1]) <= 0x9f) {
       // A C1 control in UTF-8; U+009B alone starts an escape sequence on some terminals.

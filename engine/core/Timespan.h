@@ -20,8 +20,8 @@ class FTimespan {
   constexpr explicit FTimespan(int64 ticks) : Ticks(ticks) {}
   constexpr FTimespan(int32 hours, int32 minutes, int32 seconds) : FTimespan(0, hours, minutes, seconds) {}
   constexpr FTimespan(int32 days, int32 hours, int32 minutes, int32 seconds, int32 fractionNano = 0)
-      : Ticks(days * ETimespan::TicksPerDay + hours * ETimespan::TicksPerHour +
-              minutes * ETimespan::TicksPerMinute + seconds * ETimespan::TicksPerSecond + fractionNano / 100) {}
+      : Ticks(days * ETimespan::TicksPerDay + hours * ETimespan::TicksPerHour + minutes * ETimespan::TicksPerMinute +
+              seconds * ETimespan::TicksPerSecond + fractionNano / 100) {}
 
   static constexpr FTimespan Zero() { return FTimespan(); }
   static FTimespan FromDays(double days);
@@ -52,8 +52,14 @@ class FTimespan {
   constexpr FTimespan operator+(const FTimespan& o) const { return FTimespan(Ticks + o.Ticks); }
   constexpr FTimespan operator-(const FTimespan& o) const { return FTimespan(Ticks - o.Ticks); }
   constexpr FTimespan operator-() const { return FTimespan(-Ticks); }
-  FTimespan& operator+=(const FTimespan& o) { Ticks += o.Ticks; return *this; }
-  FTimespan& operator-=(const FTimespan& o) { Ticks -= o.Ticks; return *this; }
+  FTimespan& operator+=(const FTimespan& o) {
+    Ticks += o.Ticks;
+    return *this;
+  }
+  FTimespan& operator-=(const FTimespan& o) {
+    Ticks -= o.Ticks;
+    return *this;
+  }
   constexpr auto operator<=>(const FTimespan&) const = default;
 
   // "+00:00:00.000", "-1.02:03:04.005"

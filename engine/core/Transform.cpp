@@ -48,8 +48,7 @@ FQuat RotationFromAxes(FVector x, FVector y, FVector z) {
 // The transform with the desired (signed) scale whose matrix is closest to M.
 FTransform FromMatrixWithScale(const FMatrix& m, const FVector& desiredScale) {
   const FVector recip = FTransform::GetSafeScaleReciprocal(desiredScale);
-  const FQuat rotation =
-      RotationFromAxes(Row(m, 0) * recip.X, Row(m, 1) * recip.Y, Row(m, 2) * recip.Z);
+  const FQuat rotation = RotationFromAxes(Row(m, 0) * recip.X, Row(m, 1) * recip.Y, Row(m, 2) * recip.Z);
   return FTransform(rotation, m.GetOrigin(), desiredScale);
 }
 
@@ -320,9 +319,12 @@ FMatrix FTransform::ToMatrixNoScale() const { return FTransform(Rotation, Transl
 
 FVector FTransform::GetUnitAxis(EAxis Axis) const {
   switch (Axis) {
-    case EAxis::X: return Rotation.GetForwardVector();
-    case EAxis::Y: return Rotation.GetRightVector();
-    case EAxis::Z: return Rotation.GetUpVector();
+    case EAxis::X:
+      return Rotation.GetForwardVector();
+    case EAxis::Y:
+      return Rotation.GetRightVector();
+    case EAxis::Z:
+      return Rotation.GetUpVector();
   }
   return {};
 }

@@ -84,8 +84,7 @@ class FTransform {
   explicit FTransform(const FRotator& InRotation) : Rotation(InRotation.Quaternion()) {}
   FTransform(const FQuat& InRotation, const FVector& InTranslation, const FVector& InScale3D = FVector::OneVector())
       : Rotation(InRotation), Translation(InTranslation), Scale3D(InScale3D) {}
-  FTransform(const FRotator& InRotation, const FVector& InTranslation,
-             const FVector& InScale3D = FVector::OneVector())
+  FTransform(const FRotator& InRotation, const FVector& InTranslation, const FVector& InScale3D = FVector::OneVector())
       : Rotation(InRotation.Quaternion()), Translation(InTranslation), Scale3D(InScale3D) {}
   // From a matrix of scale, rotation and translation; a mirroring matrix gets a
   // negative X scale.

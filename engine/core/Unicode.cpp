@@ -36,13 +36,16 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos) noexcept {
   char32_t cp = 0;
   unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
   if (lead >= 0xC2 && lead <= 0xDF) {
-    extra = 1; cp = lead & 0x1F;
+    extra = 1;
+    cp = lead & 0x1F;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    extra = 2; cp = lead & 0x0F;
+    extra = 2;
+    cp = lead & 0x0F;
     if (lead == 0xE0) lo = 0xA0;  // no overlong forms
     if (lead == 0xED) hi = 0x9F;  // no surrogates
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    extra = 3; cp = lead & 0x07;
+    extra = 3;
+    cp = lead & 0x07;
     if (lead == 0xF0) lo = 0x90;
     if (lead == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
   } else {
@@ -52,7 +55,8 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos) noexcept {
     if (pos >= text.size()) return ReplacementCharacter;
     const unsigned char b = byte(pos);
     if (b < lo || b > hi) return ReplacementCharacter;
-    lo = 0x80; hi = 0xBF;
+    lo = 0x80;
+    hi = 0xBF;
     cp = (cp << 6) | (b & 0x3F);
     ++pos;
   }

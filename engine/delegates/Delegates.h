@@ -40,7 +40,11 @@ class TDelegate<R(Args...)> {
  public:
   TDelegate() = default;
   template <class F>
-  static TDelegate CreateLambda(F&& f) { TDelegate d; d.BindLambda(std::forward<F>(f)); return d; }
+  static TDelegate CreateLambda(F&& f) {
+    TDelegate d;
+    d.BindLambda(std::forward<F>(f));
+    return d;
+  }
   template <class F>
   static TDelegate CreateWeakLambda(const UObject* object, F&& f) {
     TDelegate d;
@@ -48,10 +52,18 @@ class TDelegate<R(Args...)> {
     return d;
   }
   template <class T, class M>
-  static TDelegate CreateUObject(T* object, M method) { TDelegate d; d.BindUObject(object, method); return d; }
+  static TDelegate CreateUObject(T* object, M method) {
+    TDelegate d;
+    d.BindUObject(object, method);
+    return d;
+  }
 
   template <class F>
-  void BindLambda(F&& f) { Fn = std::forward<F>(f); Owner.Reset(); bHasOwner = false; }
+  void BindLambda(F&& f) {
+    Fn = std::forward<F>(f);
+    Owner.Reset();
+    bHasOwner = false;
+  }
   template <class T>
   void BindUObject(T* object, R (T::*method)(Args...)) {
     Fn = [object, method](Args... a) -> R { return (object->*method)(std::forward<Args>(a)...); };
@@ -65,8 +77,16 @@ class TDelegate<R(Args...)> {
     bHasOwner = true;
   }
   template <class F>
-  void BindWeakLambda(const UObject* object, F&& f) { Fn = std::forward<F>(f); Owner = object; bHasOwner = true; }
-  void Unbind() { Fn = nullptr; Owner.Reset(); bHasOwner = false; }
+  void BindWeakLambda(const UObject* object, F&& f) {
+    Fn = std::forward<F>(f);
+    Owner = object;
+    bHasOwner = true;
+  }
+  void Unbind() {
+    Fn = nullptr;
+    Owner.Reset();
+    bHasOwner = false;
+  }
   bool IsBound() const { return Fn && (!bHasOwner || Owner.IsValid()); }
   // The object the delegate is bound to, while it lives.
   UObject* GetUObject() const { return Owner.Get(); }
@@ -90,7 +110,9 @@ template <class... Args>
 class TMulticastDelegate {
  public:
   template <class F>
-  FDelegateHandle AddLambda(F&& f) { return AddEntry(std::function<void(Args...)>(std::forward<F>(f)), nullptr, nullptr); }
+  FDelegateHandle AddLambda(F&& f) {
+    return AddEntry(std::function<void(Args...)>(std::forward<F>(f)), nullptr, nullptr);
+  }
   template <class F>
   FDelegateHandle AddWeakLambda(const UObject* object, F&& f) {
     return AddEntry(std::function<void(Args...)>(std::forward<F>(f)), object, object);
@@ -143,7 +165,10 @@ class TMulticastDelegate {
     Entry e;
     e.Fn = std::move(fn);
     e.Handle = FDelegateHandle::MakeNew();
-    if (object) { e.Owner = object; e.bHasOwner = true; }
+    if (object) {
+      e.Owner = object;
+      e.bHasOwner = true;
+    }
     e.RawOwner = raw;
     Entries.push_back(std::move(e));
     return Entries.back().Handle;
@@ -194,15 +219,24 @@ class TDynamicMulticastDelegate {
     return Native.IsBound() || std::any_of(Bindings.begin(), Bindings.end(),
                                            [](const FScriptDelegateBinding& b) { return b.Object.IsValid(); });
   }
-  void Clear() { Bindings.clear(); Native.Clear(); }
+  void Clear() {
+    Bindings.clear();
+    Native.Clear();
+  }
 
   // Native handlers, for code that is not content.
   template <class F>
-  FDelegateHandle AddLambda(F&& f) { return Native.AddLambda(std::forward<F>(f)); }
+  FDelegateHandle AddLambda(F&& f) {
+    return Native.AddLambda(std::forward<F>(f));
+  }
   template <class F>
-  FDelegateHandle AddWeakLambda(const UObject* object, F&& f) { return Native.AddWeakLambda(object, std::forward<F>(f)); }
+  FDelegateHandle AddWeakLambda(const UObject* object, F&& f) {
+    return Native.AddWeakLambda(object, std::forward<F>(f));
+  }
   template <class T>
-  FDelegateHandle AddUObject(T* object, void (T::*method)(Args...)) { return Native.AddUObject(object, method); }
+  FDelegateHandle AddUObject(T* object, void (T::*method)(Args...)) {
+    return Native.AddUObject(object, method);
+  }
   bool Remove(FDelegateHandle h) { return Native.Remove(h); }
 
   void Broadcast(Args... args) const {
@@ -232,7 +266,9 @@ class TDynamicDelegate;
 template <class R, class... Args>
 class TDynamicDelegate<R(Args...)> {
  public:
-  void BindUFunction(UObject* object, const FName& functionName) { Binding = {TWeakObjectPtr<UObject>(object), functionName}; }
+  void BindUFunction(UObject* object, const FName& functionName) {
+    Binding = {TWeakObjectPtr<UObject>(object), functionName};
+  }
   void Unbind() { Binding = {}; }
   bool IsBound() const { return Binding.Object.IsValid(); }
   // Runs the bound function; false when nothing is bound or the function is absent.

@@ -50,9 +50,8 @@ void AActor::AddOwnedComponent(UActorComponent* Component) {
 }
 
 void AActor::RemoveOwnedComponent(UActorComponent* Component) {
-  std::erase_if(OwnedComponents, [&](const TWeakObjectPtr<UActorComponent>& c) {
-    return !c.IsValid() || c.HasSameObject(Component);
-  });
+  std::erase_if(OwnedComponents,
+                [&](const TWeakObjectPtr<UActorComponent>& c) { return !c.IsValid() || c.HasSameObject(Component); });
   if (RootComponent.IsStale() || RootComponent.Get() == Component) RootComponent.Reset();
 }
 

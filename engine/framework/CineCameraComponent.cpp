@@ -80,8 +80,11 @@ void UCineCameraComponent::RecalcDerivedData() {
 float UCineCameraComponent::GetDesiredFocusDistance(const FVector& InLocation) const {
   float distance = 0.0f;
   switch (FocusSettings.FocusMethod) {
-    case ECameraFocusMethod::Disable: return 0.0f;
-    case ECameraFocusMethod::Manual: distance = FocusSettings.ManualFocusDistance; break;
+    case ECameraFocusMethod::Disable:
+      return 0.0f;
+    case ECameraFocusMethod::Manual:
+      distance = FocusSettings.ManualFocusDistance;
+      break;
     case ECameraFocusMethod::Tracking: {
       const FCameraTrackingFocusSettings& tracking = FocusSettings.TrackingFocusSettings;
       const AActor* tracked = tracking.ActorToTrack.Get();

@@ -71,7 +71,8 @@ bool FEngineLoop::Init(const FEngineLoopConfig& config, FString* OutError) {
   if (!error.empty()) return Fail("InitGame failed: " + error, OutError);
   if (!gameMode->SpawnGameState()) return Fail("Unable to spawn the game state", OutError);
 
-  if (!gameInstance->CreateLocalPlayer(0, error, true)) return Fail("Unable to create local player 0: " + error, OutError);
+  if (!gameInstance->CreateLocalPlayer(0, error, true))
+    return Fail("Unable to create local player 0: " + error, OutError);
 
   world->BeginPlay();
   NextFrameTime = FPlatformTime::Seconds();

@@ -20,8 +20,8 @@ class UWorld;
 
 struct FEngineLoopConfig {
   // Each null means the engine's base class.
-  UClass* GameInstanceClass = nullptr;  // a UGameInstance
-  UClass* GameModeClass = nullptr;      // an AGameModeBase
+  UClass* GameInstanceClass = nullptr;        // a UGameInstance
+  UClass* GameModeClass = nullptr;            // an AGameModeBase
   UClass* GameViewportClientClass = nullptr;  // a UGameViewportClient
   // Loaded in this order before anything else is made.
   std::vector<FName> Modules;

@@ -14,15 +14,24 @@ struct FInputModeUIOnly {
   TWeakObjectPtr<UObject> WidgetToFocus;
   EMouseLockMode MouseLockMode = EMouseLockMode::LockInFullscreen;
 
-  FInputModeUIOnly& SetWidgetToFocus(UObject* widget) { WidgetToFocus = widget; return *this; }
-  FInputModeUIOnly& SetLockMouseToViewportBehavior(EMouseLockMode mode) { MouseLockMode = mode; return *this; }
+  FInputModeUIOnly& SetWidgetToFocus(UObject* widget) {
+    WidgetToFocus = widget;
+    return *this;
+  }
+  FInputModeUIOnly& SetLockMouseToViewportBehavior(EMouseLockMode mode) {
+    MouseLockMode = mode;
+    return *this;
+  }
 };
 
 // Input goes to the player controller only.
 struct FInputModeGameOnly {
   bool bConsumeCaptureMouseDown = true;
 
-  FInputModeGameOnly& SetConsumeCaptureMouseDown(bool bConsume) { bConsumeCaptureMouseDown = bConsume; return *this; }
+  FInputModeGameOnly& SetConsumeCaptureMouseDown(bool bConsume) {
+    bConsumeCaptureMouseDown = bConsume;
+    return *this;
+  }
 };
 
 // The widgets first, then the player controller.
@@ -31,9 +40,18 @@ struct FInputModeGameAndUI {
   EMouseLockMode MouseLockMode = EMouseLockMode::DoNotLock;
   bool bHideCursorDuringCapture = true;
 
-  FInputModeGameAndUI& SetWidgetToFocus(UObject* widget) { WidgetToFocus = widget; return *this; }
-  FInputModeGameAndUI& SetLockMouseToViewportBehavior(EMouseLockMode mode) { MouseLockMode = mode; return *this; }
-  FInputModeGameAndUI& SetHideCursorDuringCapture(bool bHide) { bHideCursorDuringCapture = bHide; return *this; }
+  FInputModeGameAndUI& SetWidgetToFocus(UObject* widget) {
+    WidgetToFocus = widget;
+    return *this;
+  }
+  FInputModeGameAndUI& SetLockMouseToViewportBehavior(EMouseLockMode mode) {
+    MouseLockMode = mode;
+    return *this;
+  }
+  FInputModeGameAndUI& SetHideCursorDuringCapture(bool bHide) {
+    bHideCursorDuringCapture = bHide;
+    return *this;
+  }
 };
 
 using FInputModeData = std::variant<FInputModeGameOnly, FInputModeUIOnly, FInputModeGameAndUI>;

@@ -109,9 +109,8 @@ void ULevel::SpawnActors(UWorld& World, const FLevelDescription& Description, co
   FUObjectArray& Objects = FUObjectArray::Get();
   const auto Spawn = [&](UClass* Class, const FName& Name, const FTransform& Local) -> AActor* {
     // Two instances of one level may stand in the same world.
-    const FName Unique = (Name.IsNone() || !Objects.FindObject(&World, Name))
-                             ? Name
-                             : Objects.MakeUniqueName(Class, Name, &World);
+    const FName Unique =
+        (Name.IsNone() || !Objects.FindObject(&World, Name)) ? Name : Objects.MakeUniqueName(Class, Name, &World);
     AActor* Actor = World.SpawnActorDeferred(Class, Local * LevelTransform, Unique);
     if (Actor) Actors.emplace_back(Actor);
     return Actor;

@@ -60,9 +60,9 @@ bool ULevelStreaming::UpdateStreamingState() {
   return !(bIsRequestingUnloadAndRemoval && !IsLevelLoaded());
 }
 
-ULevelStreamingDynamic* ULevelStreamingDynamic::LoadLevelInstance(UObject* WorldContextObject,
-                                                                  const FString& LevelName, const FVector& Location,
-                                                                  const FRotator& Rotation, bool& bOutSuccess,
+ULevelStreamingDynamic* ULevelStreamingDynamic::LoadLevelInstance(UObject* WorldContextObject, const FString& LevelName,
+                                                                  const FVector& Location, const FRotator& Rotation,
+                                                                  bool& bOutSuccess,
                                                                   const FString& OptionalLevelNameOverride) {
   bOutSuccess = false;
   UWorld* World = WorldContextObject ? WorldContextObject->GetWorld() : nullptr;
@@ -83,8 +83,8 @@ ULevelStreamingDynamic* ULevelStreamingDynamic::LoadLevelInstance(UObject* World
       return nullptr;
     }
   } else {
-    InstanceName = FUObjectArray::Get().MakeUniqueName(StaticClass(),
-                                                       FName(Asset->GetName() + "_LevelInstance"), World);
+    InstanceName =
+        FUObjectArray::Get().MakeUniqueName(StaticClass(), FName(Asset->GetName() + "_LevelInstance"), World);
   }
   auto* Streaming = NewObject<ULevelStreamingDynamic>(World, nullptr, InstanceName);
   if (!Streaming) return nullptr;
@@ -101,8 +101,9 @@ ULevelStreamingDynamic* ULevelStreamingDynamic::LoadLevelInstance(UObject* World
 
 void UWorld::AddStreamingLevel(ULevelStreaming* StreamingLevel) {
   if (!::IsValid(StreamingLevel)) return;
-  const bool bKnown = std::any_of(StreamingLevels.begin(), StreamingLevels.end(),
-                                  [&](const TWeakObjectPtr<ULevelStreaming>& L) { return L.HasSameObject(StreamingLevel); });
+  const bool bKnown =
+      std::any_of(StreamingLevels.begin(), StreamingLevels.end(),
+                  [&](const TWeakObjectPtr<ULevelStreaming>& L) { return L.HasSameObject(StreamingLevel); });
   if (!bKnown) StreamingLevels.emplace_back(StreamingLevel);
 }
 

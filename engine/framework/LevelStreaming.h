@@ -82,6 +82,6 @@ class ULevelStreamingDynamic : public ULevelStreaming {
   // level the world already has. The instance is named by the override, or
   // uniquely after the asset.
   static ULevelStreamingDynamic* LoadLevelInstance(UObject* WorldContextObject, const FString& LevelName,
-                                                   const FVector& Location, const FRotator& Rotation,
-                                                   bool& bOutSuccess, const FString& OptionalLevelNameOverride = "");
+                                                   const FVector& Location, const FRotator& Rotation, bool& bOutSuccess,
+                                                   const FString& OptionalLevelNameOverride = "");
 };

@@ -31,8 +31,7 @@ bool ULocalPlayer::SpawnPlayActor(const FString& URL, FString& OutError, UWorld*
     return false;
   }
   AGameModeBase* gameMode = InWorld->GetAuthGameMode();
-  APlayerController* controller =
-      gameMode ? gameMode->Login(this, OutError) : InWorld->SpawnActor<APlayerController>();
+  APlayerController* controller = gameMode ? gameMode->Login(this, OutError) : InWorld->SpawnActor<APlayerController>();
   if (!controller) {
     if (OutError.empty()) OutError = "The player controller could not be spawned";
     return false;

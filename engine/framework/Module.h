@@ -99,9 +99,9 @@ class FModuleManager {
 
 #define KELVO_DECLARE_MODULE(ModuleClass) void KelvoRegisterModule_##ModuleClass();
 
-#define KELVO_IMPLEMENT_MODULE(ModuleClass, ModuleName)                                              \
-  void KelvoRegisterModule_##ModuleClass() {                                                         \
-    FModuleManager::Get().RegisterModule(ModuleName,                                                 \
+#define KELVO_IMPLEMENT_MODULE(ModuleClass, ModuleName)                                                        \
+  void KelvoRegisterModule_##ModuleClass() {                                                                   \
+    FModuleManager::Get().RegisterModule(ModuleName,                                                           \
                                          [] { return std::unique_ptr<IModuleInterface>(new ModuleClass()); }); \
-  }                                                                                                  \
+  }                                                                                                            \
   [[maybe_unused]] static const bool ModuleClass##_Registrant = (KelvoRegisterModule_##ModuleClass(), true);

@@ -20,7 +20,7 @@ ECollisionEnabled UPrimitiveComponent::GetCollisionEnabled() const {
 void UPrimitiveComponent::SetCollisionProfileName(FName InCollisionProfileName, bool bUpdateOverlaps) {
   (void)bUpdateOverlaps;  // nothing overlaps here
   CollisionEnabled = InCollisionProfileName == FName("NoCollision") ? ECollisionEnabled::NoCollision
-                                                                     : ECollisionEnabled::QueryAndPhysics;
+                                                                    : ECollisionEnabled::QueryAndPhysics;
   CollisionProfileName = std::move(InCollisionProfileName);
 }
 

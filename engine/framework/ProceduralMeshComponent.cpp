@@ -22,11 +22,11 @@ FBox BoxOf(const FProcMeshSection& Section) {
 bool UProceduralMeshComponent::CreateMeshSection_LinearColor(
     int32 SectionIndex, const std::vector<FVector>& Vertices, const std::vector<int32>& Triangles,
     const std::vector<FVector>& Normals, const std::vector<FVector2D>& UV0, const std::vector<FVector2D>& UV1,
-    const std::vector<FVector2D>& UV2, const std::vector<FVector2D>& UV3,
-    const std::vector<FLinearColor>& VertexColors, const std::vector<FProcMeshTangent>& Tangents,
-    bool bCreateCollision) {
+    const std::vector<FVector2D>& UV2, const std::vector<FVector2D>& UV3, const std::vector<FLinearColor>& VertexColors,
+    const std::vector<FProcMeshTangent>& Tangents, bool bCreateCollision) {
   if (SectionIndex < 0) return false;
-  if (static_cast<std::size_t>(SectionIndex) >= Sections.size()) Sections.resize(static_cast<std::size_t>(SectionIndex) + 1);
+  if (static_cast<std::size_t>(SectionIndex) >= Sections.size())
+    Sections.resize(static_cast<std::size_t>(SectionIndex) + 1);
   FProcMeshSection& Section = Sections[static_cast<std::size_t>(SectionIndex)];
   const FBox OldBox = Section.SectionLocalBox;
   Section.Reset();
@@ -66,7 +66,8 @@ bool UProceduralMeshComponent::CreateMeshSection_LinearColor(
 
 void UProceduralMeshComponent::SetProcMeshSection(int32 SectionIndex, FProcMeshSection Section) {
   if (SectionIndex < 0) return;
-  if (static_cast<std::size_t>(SectionIndex) >= Sections.size()) Sections.resize(static_cast<std::size_t>(SectionIndex) + 1);
+  if (static_cast<std::size_t>(SectionIndex) >= Sections.size())
+    Sections.resize(static_cast<std::size_t>(SectionIndex) + 1);
   Section.SectionLocalBox = BoxOf(Section);
   FProcMeshSection& Slot = Sections[static_cast<std::size_t>(SectionIndex)];
   const FBox OldBox = Slot.SectionLocalBox;
@@ -115,7 +116,8 @@ const FProcMeshSection* UProceduralMeshComponent::GetProcMeshSection(int32 Secti
 
 void UProceduralMeshComponent::SetMaterial(int32 ElementIndex, UMaterialInterface* Material) {
   if (ElementIndex < 0) return;
-  if (static_cast<std::size_t>(ElementIndex) >= Materials.size()) Materials.resize(static_cast<std::size_t>(ElementIndex) + 1, nullptr);
+  if (static_cast<std::size_t>(ElementIndex) >= Materials.size())
+    Materials.resize(static_cast<std::size_t>(ElementIndex) + 1, nullptr);
   Materials[static_cast<std::size_t>(ElementIndex)] = Material;
 }
 

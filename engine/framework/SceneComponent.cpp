@@ -84,8 +84,7 @@ void USceneComponent::AddLocalRotation(const FRotator& DeltaRotation, bool, FHit
 
 // ---- world placement
 
-void USceneComponent::SetWorldLocation(const FVector& NewLocation, bool, FHitResult* OutSweepHitResult,
-                                       ETeleportType) {
+void USceneComponent::SetWorldLocation(const FVector& NewLocation, bool, FHitResult* OutSweepHitResult, ETeleportType) {
   const USceneComponent* parent = GetAttachParent();
   SetRelativeLocation(parent ? parent->ComponentToWorld.InverseTransformPosition(NewLocation) : NewLocation, false,
                       OutSweepHitResult);
@@ -100,8 +99,7 @@ void USceneComponent::SetWorldRotation(const FRotator& NewRotation, bool, FHitRe
     SetWorldRotation(NewRotation.Quaternion(), false, OutSweepHitResult);
 }
 
-void USceneComponent::SetWorldRotation(const FQuat& NewRotation, bool, FHitResult* OutSweepHitResult,
-                                       ETeleportType) {
+void USceneComponent::SetWorldRotation(const FQuat& NewRotation, bool, FHitResult* OutSweepHitResult, ETeleportType) {
   const USceneComponent* parent = GetAttachParent();
   SetRelativeRotation(parent ? parent->GetComponentQuat().Inverse() * NewRotation : NewRotation, false,
                       OutSweepHitResult);
@@ -132,8 +130,7 @@ void USceneComponent::SetWorldTransform(const FTransform& NewTransform, bool, FH
                        OutSweepHitResult);
 }
 
-void USceneComponent::AddWorldOffset(const FVector& DeltaLocation, bool, FHitResult* OutSweepHitResult,
-                                     ETeleportType) {
+void USceneComponent::AddWorldOffset(const FVector& DeltaLocation, bool, FHitResult* OutSweepHitResult, ETeleportType) {
   SetWorldLocation(GetComponentLocation() + DeltaLocation, false, OutSweepHitResult);
 }
 
@@ -171,8 +168,8 @@ bool USceneComponent::AttachToComponent(USceneComponent* Parent, const FAttachme
   // Only a component with children of its own can close a loop: a fresh one
   // skips the walk up the parent's chain, which keeps deep trees linear.
   if (Parent == this || (!AttachChildren.empty() && Parent->IsAttachedTo(this))) {
-    KELVO_LOG(LogSceneComponent, Warning, "Cannot attach %s to %s: it would be attached to itself",
-              GetName().c_str(), Parent->GetName().c_str());
+    KELVO_LOG(LogSceneComponent, Warning, "Cannot attach %s to %s: it would be attached to itself", GetName().c_str(),
+              Parent->GetName().c_str());
     return false;
   }
   if (Parent == GetAttachParent()) return true;
@@ -184,19 +181,34 @@ bool USceneComponent::AttachToComponent(USceneComponent* Parent, const FAttachme
 
   const FTransform relative = world.GetRelativeTransform(Parent->ComponentToWorld);
   switch (AttachmentRules.LocationRule) {
-    case EAttachmentRule::KeepRelative: break;
-    case EAttachmentRule::KeepWorld: RelativeLocation = relative.GetLocation(); break;
-    case EAttachmentRule::SnapToTarget: RelativeLocation = FVector::ZeroVector(); break;
+    case EAttachmentRule::KeepRelative:
+      break;
+    case EAttachmentRule::KeepWorld:
+      RelativeLocation = relative.GetLocation();
+      break;
+    case EAttachmentRule::SnapToTarget:
+      RelativeLocation = FVector::ZeroVector();
+      break;
   }
   switch (AttachmentRules.RotationRule) {
-    case EAttachmentRule::KeepRelative: break;
-    case EAttachmentRule::KeepWorld: RelativeRotation = relative.Rotator().GetNormalized(); break;
-    case EAttachmentRule::SnapToTarget: RelativeRotation = FRotator::ZeroRotator(); break;
+    case EAttachmentRule::KeepRelative:
+      break;
+    case EAttachmentRule::KeepWorld:
+      RelativeRotation = relative.Rotator().GetNormalized();
+      break;
+    case EAttachmentRule::SnapToTarget:
+      RelativeRotation = FRotator::ZeroRotator();
+      break;
   }
   switch (AttachmentRules.ScaleRule) {
-    case EAttachmentRule::KeepRelative: break;
-    case EAttachmentRule::KeepWorld: RelativeScale3D = relative.GetScale3D(); break;
-    case EAttachmentRule::SnapToTarget: RelativeScale3D = FVector::OneVector(); break;
+    case EAttachmentRule::KeepRelative:
+      break;
+    case EAttachmentRule::KeepWorld:
+      RelativeScale3D = relative.GetScale3D();
+      break;
+    case EAttachmentRule::SnapToTarget:
+      RelativeScale3D = FVector::OneVector();
+      break;
   }
   UpdateComponentToWorld();
   return true;

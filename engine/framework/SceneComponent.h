@@ -71,7 +71,7 @@ struct FAttachmentTransformRules {
 inline constexpr FAttachmentTransformRules FAttachmentTransformRules::KeepRelativeTransform{
     EAttachmentRule::KeepRelative, false};
 inline constexpr FAttachmentTransformRules FAttachmentTransformRules::KeepWorldTransform{EAttachmentRule::KeepWorld,
-                                                                                          false};
+                                                                                         false};
 inline constexpr FAttachmentTransformRules FAttachmentTransformRules::SnapToTargetNotIncludingScale{
     EAttachmentRule::SnapToTarget, EAttachmentRule::SnapToTarget, EAttachmentRule::KeepWorld, false};
 inline constexpr FAttachmentTransformRules FAttachmentTransformRules::SnapToTargetIncludingScale{
@@ -106,7 +106,7 @@ struct FDetachmentTransformRules {
 inline constexpr FDetachmentTransformRules FDetachmentTransformRules::KeepRelativeTransform{
     EDetachmentRule::KeepRelative, true};
 inline constexpr FDetachmentTransformRules FDetachmentTransformRules::KeepWorldTransform{EDetachmentRule::KeepWorld,
-                                                                                          true};
+                                                                                         true};
 
 class USceneComponent : public UActorComponent {
   KELVO_CLASS(USceneComponent, UActorComponent)
@@ -146,8 +146,8 @@ class USceneComponent : public UActorComponent {
                             FHitResult* OutSweepHitResult = nullptr, ETeleportType Teleport = ETeleportType::None);
   void AddRelativeLocation(const FVector& DeltaLocation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
                            ETeleportType Teleport = ETeleportType::None);
-  void AddRelativeRotation(const FRotator& DeltaRotation, bool bSweep = false,
-                           FHitResult* OutSweepHitResult = nullptr, ETeleportType Teleport = ETeleportType::None);
+  void AddRelativeRotation(const FRotator& DeltaRotation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
+                           ETeleportType Teleport = ETeleportType::None);
   // Turns about the component's own axes (after its current rotation).
   void AddLocalRotation(const FRotator& DeltaRotation, bool bSweep = false, FHitResult* OutSweepHitResult = nullptr,
                         ETeleportType Teleport = ETeleportType::None);

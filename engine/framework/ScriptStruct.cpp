@@ -1,10 +1,8 @@
 #include "engine/framework/ScriptStruct.h"
 
 const UScriptStruct* FTableRowBase::StaticStruct() {
-  static const UScriptStruct* s =
-      kelvo::assets::MakeRowStruct<FTableRowBase>("TableRowBase", nullptr, [](FTableRowBase&, const FJsonObject&) {
-        return true;
-      });
+  static const UScriptStruct* s = kelvo::assets::MakeRowStruct<FTableRowBase>(
+      "TableRowBase", nullptr, [](FTableRowBase&, const FJsonObject&) { return true; });
   return s;
 }
 

@@ -89,10 +89,10 @@ const UScriptStruct* MakeRowStruct(const char* name, const UScriptStruct* super,
 
 // In one .cpp. Registers at start-up, so a table file can name the structure
 // before any code has asked for it.
-#define KELVO_IMPLEMENT_ROW_STRUCT(TStruct, DisplayName, TSuper, ...)                                      \
-  const UScriptStruct* TStruct::StaticStruct() {                                                          \
-    static const UScriptStruct* s = ::kelvo::assets::MakeRowStruct<TStruct>(                              \
+#define KELVO_IMPLEMENT_ROW_STRUCT(TStruct, DisplayName, TSuper, ...)                                         \
+  const UScriptStruct* TStruct::StaticStruct() {                                                              \
+    static const UScriptStruct* s = ::kelvo::assets::MakeRowStruct<TStruct>(                                  \
         DisplayName, TSuper::StaticStruct(), std::function<bool(TStruct&, const FJsonObject&)>(__VA_ARGS__)); \
-    return s;                                                                                             \
-  }                                                                                                       \
+    return s;                                                                                                 \
+  }                                                                                                           \
   [[maybe_unused]] static const UScriptStruct* const TStruct##_RowStructRegistrant = TStruct::StaticStruct();

@@ -8,7 +8,7 @@ class FSoftObjectPath {
  public:
   FSoftObjectPath() = default;
   FSoftObjectPath(const FString& Path) : AssetPath(kelvo::assets::NormalizeObjectPath(Path)) {}  // NOLINT
-  FSoftObjectPath(const char* Path) : FSoftObjectPath(FString(Path ? Path : "")) {}             // NOLINT
+  FSoftObjectPath(const char* Path) : FSoftObjectPath(FString(Path ? Path : "")) {}              // NOLINT
   static FSoftObjectPath FromObject(const UObject* Object) {
     return Object ? FSoftObjectPath(Object->GetPathName()) : FSoftObjectPath();
   }
@@ -37,7 +37,7 @@ template <class T>
 class TSoftObjectPtr {
  public:
   TSoftObjectPtr() = default;
-  TSoftObjectPtr(const FSoftObjectPath& Path) : Path(Path) {}  // NOLINT
+  TSoftObjectPtr(const FSoftObjectPath& Path) : Path(Path) {}                                     // NOLINT
   TSoftObjectPtr(const T* Object) : Path(FSoftObjectPath::FromObject(Object)), Cached(Object) {}  // NOLINT
 
   bool IsNull() const noexcept { return Path.IsNull(); }
@@ -71,7 +71,7 @@ template <class T>
 class TSoftClassPtr {
  public:
   TSoftClassPtr() = default;
-  TSoftClassPtr(const FString& Path) : ClassPath(Path) {}  // NOLINT
+  TSoftClassPtr(const FString& Path) : ClassPath(Path) {}                                      // NOLINT
   TSoftClassPtr(const UClass* Class) : ClassPath(Class ? Class->GetPathName() : FString()) {}  // NOLINT
 
   bool IsNull() const noexcept { return ClassPath.empty(); }

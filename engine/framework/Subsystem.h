@@ -64,7 +64,7 @@ class FSubsystemCollectionBase {
   UObject* Outer = nullptr;
   UClass* BaseClass = nullptr;
   bool bInitialized = false;
-  std::vector<UClass*> Declined;                       // said no to ShouldCreateSubsystem
+  std::vector<UClass*> Declined;  // said no to ShouldCreateSubsystem
   // A subsystem is found from the moment it is made, also during its own Initialize.
   std::vector<TWeakObjectPtr<USubsystem>> Subsystems;  // in the order they were made
   std::vector<TWeakObjectPtr<USubsystem>> Finished;    // in the order Initialize returned

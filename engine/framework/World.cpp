@@ -22,8 +22,7 @@ void UWorld::FinishSpawningActor(AActor* actor) {
 AActor* UWorld::SpawnActorDeferred(UClass* cls, const FTransform& transform, FName name) {
   if (!cls || !cls->IsChildOf(AActor::StaticClass())) return nullptr;
   if (!name.IsNone() && FUObjectArray::Get().FindObject(this, name)) {
-    KELVO_LOG(LogSpawn, Warning, "An actor named %s already exists in %s", name.ToString().c_str(),
-              GetName().c_str());
+    KELVO_LOG(LogSpawn, Warning, "An actor named %s already exists in %s", name.ToString().c_str(), GetName().c_str());
     return nullptr;
   }
   AActor* actor = NewObject<AActor>(this, cls, std::move(name));

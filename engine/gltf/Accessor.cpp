@@ -121,20 +121,29 @@ void ConvertElements(const uint8* first, uint64 stride, uint64 count, uint32 com
 void ConvertAny(EComponentType type, const uint8* first, uint64 stride, uint64 count, uint32 comps, bool bNormalized,
                 float* out) {
   switch (type) {
-    case EComponentType::Float: return ConvertElements<float>(first, stride, count, comps, bNormalized, out);
-    case EComponentType::Byte: return ConvertElements<int8>(first, stride, count, comps, bNormalized, out);
-    case EComponentType::UnsignedByte: return ConvertElements<uint8>(first, stride, count, comps, bNormalized, out);
-    case EComponentType::Short: return ConvertElements<int16>(first, stride, count, comps, bNormalized, out);
-    case EComponentType::UnsignedShort: return ConvertElements<uint16>(first, stride, count, comps, bNormalized, out);
-    case EComponentType::UnsignedInt: return ConvertElements<uint32>(first, stride, count, comps, bNormalized, out);
+    case EComponentType::Float:
+      return ConvertElements<float>(first, stride, count, comps, bNormalized, out);
+    case EComponentType::Byte:
+      return ConvertElements<int8>(first, stride, count, comps, bNormalized, out);
+    case EComponentType::UnsignedByte:
+      return ConvertElements<uint8>(first, stride, count, comps, bNormalized, out);
+    case EComponentType::Short:
+      return ConvertElements<int16>(first, stride, count, comps, bNormalized, out);
+    case EComponentType::UnsignedShort:
+      return ConvertElements<uint16>(first, stride, count, comps, bNormalized, out);
+    case EComponentType::UnsignedInt:
+      return ConvertElements<uint32>(first, stride, count, comps, bNormalized, out);
   }
 }
 
 uint32 LoadIndex(const uint8* p, EComponentType type) {
   switch (type) {
-    case EComponentType::UnsignedByte: return Load<uint8>(p);
-    case EComponentType::UnsignedShort: return Load<uint16>(p);
-    default: return Load<uint32>(p);
+    case EComponentType::UnsignedByte:
+      return Load<uint8>(p);
+    case EComponentType::UnsignedShort:
+      return Load<uint16>(p);
+    default:
+      return Load<uint32>(p);
   }
 }
 
@@ -231,8 +240,7 @@ TGltfResult<std::vector<uint32>> ReadAccessorUInts(const FDocument& document, in
   const FElementRange& r = located.Value();
   if (r.ComponentType != EComponentType::UnsignedByte && r.ComponentType != EComponentType::UnsignedShort &&
       r.ComponentType != EComponentType::UnsignedInt) {
-    return Fail(Printf("accessor %d: component type %d is not an unsigned integer", accessor,
-                       int32(r.ComponentType)));
+    return Fail(Printf("accessor %d: component type %d is not an unsigned integer", accessor, int32(r.ComponentType)));
   }
   const uint32 size = ComponentSize(r.ComponentType);
   std::vector<uint32> out;

@@ -8,11 +8,22 @@ FMatrix4 FNode::LocalMatrix() const {
   }
   const double x = Rotation[0], y = Rotation[1], z = Rotation[2], w = Rotation[3];
   // Rotation columns, each scaled, then the translation column.
-  FMatrix4 m = {
-      (1 - 2 * (y * y + z * z)) * Scale[0], (2 * (x * y + z * w)) * Scale[0], (2 * (x * z - y * w)) * Scale[0], 0,
-      (2 * (x * y - z * w)) * Scale[1], (1 - 2 * (x * x + z * z)) * Scale[1], (2 * (y * z + x * w)) * Scale[1], 0,
-      (2 * (x * z + y * w)) * Scale[2], (2 * (y * z - x * w)) * Scale[2], (1 - 2 * (x * x + y * y)) * Scale[2], 0,
-      Translation[0], Translation[1], Translation[2], 1};
+  FMatrix4 m = {(1 - 2 * (y * y + z * z)) * Scale[0],
+                (2 * (x * y + z * w)) * Scale[0],
+                (2 * (x * z - y * w)) * Scale[0],
+                0,
+                (2 * (x * y - z * w)) * Scale[1],
+                (1 - 2 * (x * x + z * z)) * Scale[1],
+                (2 * (y * z + x * w)) * Scale[1],
+                0,
+                (2 * (x * z + y * w)) * Scale[2],
+                (2 * (y * z - x * w)) * Scale[2],
+                (1 - 2 * (x * x + y * y)) * Scale[2],
+                0,
+                Translation[0],
+                Translation[1],
+                Translation[2],
+                1};
   return m;
 }
 
@@ -23,13 +34,20 @@ int32 FPrimitive::FindAttribute(std::string_view name) const {
 
 uint32 ComponentCount(EAccessorType type) noexcept {
   switch (type) {
-    case EAccessorType::Scalar: return 1;
-    case EAccessorType::Vec2: return 2;
-    case EAccessorType::Vec3: return 3;
-    case EAccessorType::Vec4: return 4;
-    case EAccessorType::Mat2: return 4;
-    case EAccessorType::Mat3: return 9;
-    case EAccessorType::Mat4: return 16;
+    case EAccessorType::Scalar:
+      return 1;
+    case EAccessorType::Vec2:
+      return 2;
+    case EAccessorType::Vec3:
+      return 3;
+    case EAccessorType::Vec4:
+      return 4;
+    case EAccessorType::Mat2:
+      return 4;
+    case EAccessorType::Mat3:
+      return 9;
+    case EAccessorType::Mat4:
+      return 16;
   }
   return 1;
 }
@@ -37,11 +55,14 @@ uint32 ComponentCount(EAccessorType type) noexcept {
 uint32 ComponentSize(EComponentType type) noexcept {
   switch (type) {
     case EComponentType::Byte:
-    case EComponentType::UnsignedByte: return 1;
+    case EComponentType::UnsignedByte:
+      return 1;
     case EComponentType::Short:
-    case EComponentType::UnsignedShort: return 2;
+    case EComponentType::UnsignedShort:
+      return 2;
     case EComponentType::UnsignedInt:
-    case EComponentType::Float: return 4;
+    case EComponentType::Float:
+      return 4;
   }
   return 4;
 }

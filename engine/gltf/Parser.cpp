@@ -47,8 +47,7 @@ int64 IntegerIn(const json& value, const char* key, int64 lo, int64 hi) {
 
 int32 GetInt(const json& object, const char* key, int32 fallback) {
   const json* v = Member(object, key);
-  return v ? int32(IntegerIn(*v, key, std::numeric_limits<int32>::min(), std::numeric_limits<int32>::max()))
-           : fallback;
+  return v ? int32(IntegerIn(*v, key, std::numeric_limits<int32>::min(), std::numeric_limits<int32>::max())) : fallback;
 }
 
 uint64 GetUInt(const json& object, const char* key, uint64 fallback) {
@@ -237,7 +236,12 @@ EAccessorType ParseAccessorType(const FString& type) {
 
 EComponentType ParseComponentType(int32 type) {
   switch (type) {
-    case 5120: case 5121: case 5122: case 5123: case 5125: case 5126:
+    case 5120:
+    case 5121:
+    case 5122:
+    case 5123:
+    case 5125:
+    case 5126:
       return EComponentType(type);
     default:
       Throw(Printf("unknown accessor componentType %d", type));
@@ -266,8 +270,7 @@ FPrimitive ParsePrimitive(const json& j) {
     Throw("a mesh primitive has no \"attributes\" object");
   }
   for (auto it = attributes->begin(); it != attributes->end(); ++it) {
-    primitive.Attributes[it.key()] =
-        int32(IntegerIn(it.value(), "attributes", 0, std::numeric_limits<int32>::max()));
+    primitive.Attributes[it.key()] = int32(IntegerIn(it.value(), "attributes", 0, std::numeric_limits<int32>::max()));
   }
   primitive.Indices = GetInt(j, "indices", -1);
   primitive.Material = GetInt(j, "material", -1);
@@ -427,9 +430,7 @@ void CheckIndex(int32 index, std::size_t size, const char* what, bool optional =
   Throw(Printf("Invalid %s index %d", what, index));
 }
 
-void CheckTextureInfo(const FTextureInfo& info, std::size_t textures) {
-  CheckIndex(info.Index, textures, "texture");
-}
+void CheckTextureInfo(const FTextureInfo& info, std::size_t textures) { CheckIndex(info.Index, textures, "texture"); }
 
 // Iterative depth-first search over children; grey nodes on the stack mean a cycle.
 void CheckNoCycles(const std::vector<FNode>& nodes) {
@@ -524,8 +525,8 @@ FDocument ParseRoot(const json& root, const FReadOptions& options) {
   d.Asset.MinVersion = GetString(*asset, "minVersion");
   d.Asset.Generator = GetString(*asset, "generator");
   d.Asset.Copyright = GetString(*asset, "copyright");
-  if (const json* buffers = Member(root, "buffers"); buffers && buffers->is_array() &&
-                                                       buffers->size() > options.MaxBuffers) {
+  if (const json* buffers = Member(root, "buffers");
+      buffers && buffers->is_array() && buffers->size() > options.MaxBuffers) {
     Throw("Quota exceeded : buffers > MaxBufferCount");
   }
   d.Scene = GetInt(root, "scene", -1);

@@ -13,8 +13,8 @@ namespace kelvo::gltf {
 
 struct FReadOptions {
   uint64 MaxTotalBufferBytes = uint64(2) << 30;  // across all buffers of a document
-  uint64 MaxFileBytes = uint64(1) << 30;          // any single file read
-  uint64 MaxBufferBytes = uint64(1) << 30;        // one buffer's byteLength
+  uint64 MaxFileBytes = uint64(1) << 30;         // any single file read
+  uint64 MaxBufferBytes = uint64(1) << 30;       // one buffer's byteLength
   uint64 MaxBuffers = 65536;
   bool bLoadBuffers = true;  // false: structure only, Buffer::Data stays empty
 };
@@ -22,8 +22,7 @@ struct FReadOptions {
 // The document structure only: no buffer is loaded.
 TGltfResult<FDocument> ParseJson(std::string_view json, const FReadOptions& options = {});
 
-TGltfResult<FDocument> LoadFromText(std::string_view json, const FString& rootFolder,
-                                    const FReadOptions& options = {});
+TGltfResult<FDocument> LoadFromText(std::string_view json, const FString& rootFolder, const FReadOptions& options = {});
 TGltfResult<FDocument> LoadFromBinary(std::span<const uint8> glb, const FString& rootFolder,
                                       const FReadOptions& options = {});
 // Chooses the GLB reader for the "glb" extension (any case), the text reader otherwise.

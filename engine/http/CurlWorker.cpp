@@ -178,7 +178,9 @@ struct FCurlWorker::FActive {
   }
 };
 
-FCurlWorker::FCurlWorker() : Multi(curl_multi_init()) { Thread = std::thread([this] { Run(); }); }
+FCurlWorker::FCurlWorker() : Multi(curl_multi_init()) {
+  Thread = std::thread([this] { Run(); });
+}
 
 FCurlWorker::~FCurlWorker() {
   {

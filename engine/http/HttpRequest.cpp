@@ -47,24 +47,36 @@ struct FProgressState {
 
 const char* LexToString(EHttpRequestStatus Status) noexcept {
   switch (Status) {
-    case EHttpRequestStatus::NotStarted: return "NotStarted";
-    case EHttpRequestStatus::Processing: return "Processing";
-    case EHttpRequestStatus::Failed: return "Failed";
-    case EHttpRequestStatus::Succeeded: return "Succeeded";
+    case EHttpRequestStatus::NotStarted:
+      return "NotStarted";
+    case EHttpRequestStatus::Processing:
+      return "Processing";
+    case EHttpRequestStatus::Failed:
+      return "Failed";
+    case EHttpRequestStatus::Succeeded:
+      return "Succeeded";
   }
   return "Unknown";
 }
 
 const char* LexToString(EHttpFailureReason Reason) noexcept {
   switch (Reason) {
-    case EHttpFailureReason::None: return "None";
-    case EHttpFailureReason::InvalidRequest: return "InvalidRequest";
-    case EHttpFailureReason::ConnectionError: return "ConnectionError";
-    case EHttpFailureReason::TimedOut: return "TimedOut";
-    case EHttpFailureReason::TlsError: return "TlsError";
-    case EHttpFailureReason::ResponseTooLarge: return "ResponseTooLarge";
-    case EHttpFailureReason::Cancelled: return "Cancelled";
-    case EHttpFailureReason::Shutdown: return "Shutdown";
+    case EHttpFailureReason::None:
+      return "None";
+    case EHttpFailureReason::InvalidRequest:
+      return "InvalidRequest";
+    case EHttpFailureReason::ConnectionError:
+      return "ConnectionError";
+    case EHttpFailureReason::TimedOut:
+      return "TimedOut";
+    case EHttpFailureReason::TlsError:
+      return "TlsError";
+    case EHttpFailureReason::ResponseTooLarge:
+      return "ResponseTooLarge";
+    case EHttpFailureReason::Cancelled:
+      return "Cancelled";
+    case EHttpFailureReason::Shutdown:
+      return "Shutdown";
   }
   return "Unknown";
 }
@@ -132,8 +144,9 @@ bool FHttpRequest::ProcessRequest() {
     });
   };
   NewTransfer->OnDone = [Self, ThisGeneration](kelvo::http::FTransferResult Result) {
-    FGameThreadQueue::Get().Post(
-        [Self, ThisGeneration, Result = std::move(Result)]() mutable { Self->Complete(ThisGeneration, std::move(Result)); });
+    FGameThreadQueue::Get().Post([Self, ThisGeneration, Result = std::move(Result)]() mutable {
+      Self->Complete(ThisGeneration, std::move(Result));
+    });
   };
   Transfer = NewTransfer;
   FHttpModule::Get().GetWorker().Start(std::move(NewTransfer));

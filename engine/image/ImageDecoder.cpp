@@ -18,12 +18,18 @@ bool StartsWith(std::span<const uint8> Data, std::string_view Magic) {
 
 const char* LexToString(EImageFormat Format) {
   switch (Format) {
-    case EImageFormat::PNG: return "PNG";
-    case EImageFormat::JPEG: return "JPEG";
-    case EImageFormat::BMP: return "BMP";
-    case EImageFormat::HDR: return "HDR";
-    case EImageFormat::EXR: return "EXR";
-    case EImageFormat::Unknown: break;
+    case EImageFormat::PNG:
+      return "PNG";
+    case EImageFormat::JPEG:
+      return "JPEG";
+    case EImageFormat::BMP:
+      return "BMP";
+    case EImageFormat::HDR:
+      return "HDR";
+    case EImageFormat::EXR:
+      return "EXR";
+    case EImageFormat::Unknown:
+      break;
   }
   return "Unknown";
 }
@@ -36,8 +42,8 @@ EImageFormat FImageDecoder::DetectFormat(std::span<const uint8> Data) {
   if (StartsWith(Data, "#?RADIANCE"sv) || StartsWith(Data, "#?RGBE"sv)) return EImageFormat::HDR;
   // "BM" alone is weak; also ask for a plausible info header size.
   if (StartsWith(Data, "BM"sv) && Data.size() >= 18) {
-    const uint32 InfoSize = uint32(Data[14]) | (uint32(Data[15]) << 8) | (uint32(Data[16]) << 16) |
-                            (uint32(Data[17]) << 24);
+    const uint32 InfoSize =
+        uint32(Data[14]) | (uint32(Data[15]) << 8) | (uint32(Data[16]) << 16) | (uint32(Data[17]) << 24);
     if (InfoSize == 12 || (InfoSize >= 40 && InfoSize <= 124)) return EImageFormat::BMP;
   }
   return EImageFormat::Unknown;
@@ -48,12 +54,24 @@ TOptional<FDecodedImage> FImageDecoder::Decode(std::span<const uint8> Data, FStr
   FString Error;
   bool bOk = false;
   switch (DetectFormat(Data)) {
-    case EImageFormat::PNG: bOk = kelvo::image::DecodePng(Data, Image, Error); break;
-    case EImageFormat::JPEG: bOk = kelvo::image::DecodeJpeg(Data, Image, Error); break;
-    case EImageFormat::BMP: bOk = kelvo::image::DecodeBmp(Data, Image, Error); break;
-    case EImageFormat::HDR: bOk = kelvo::image::DecodeHdr(Data, Image, Error); break;
-    case EImageFormat::EXR: bOk = kelvo::image::DecodeExr(Data, Image, Error); break;
-    case EImageFormat::Unknown: Error = "unknown image format"; break;
+    case EImageFormat::PNG:
+      bOk = kelvo::image::DecodePng(Data, Image, Error);
+      break;
+    case EImageFormat::JPEG:
+      bOk = kelvo::image::DecodeJpeg(Data, Image, Error);
+      break;
+    case EImageFormat::BMP:
+      bOk = kelvo::image::DecodeBmp(Data, Image, Error);
+      break;
+    case EImageFormat::HDR:
+      bOk = kelvo::image::DecodeHdr(Data, Image, Error);
+      break;
+    case EImageFormat::EXR:
+      bOk = kelvo::image::DecodeExr(Data, Image, Error);
+      break;
+    case EImageFormat::Unknown:
+      Error = "unknown image format";
+      break;
   }
   if (!bOk) {
     if (OutError) *OutError = Error;

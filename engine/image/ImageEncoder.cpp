@@ -11,10 +11,14 @@ namespace {
 
 int32 BytesPerPixel(EPngPixelLayout layout) {
   switch (layout) {
-    case EPngPixelLayout::RGB8: return 3;
-    case EPngPixelLayout::RGBA8: return 4;
-    case EPngPixelLayout::RGB16: return 6;
-    case EPngPixelLayout::RGBA16: return 8;
+    case EPngPixelLayout::RGB8:
+      return 3;
+    case EPngPixelLayout::RGBA8:
+      return 4;
+    case EPngPixelLayout::RGB16:
+      return 6;
+    case EPngPixelLayout::RGBA16:
+      return 8;
   }
   return 0;
 }
@@ -78,8 +82,8 @@ TOptional<std::vector<uint8>> FImageEncoder::EncodePNG(const FRawImageView& Imag
   if (!kelvo::image::CheckImageSize(Image.Width, Image.Height, sizeError)) return fail(sizeError);
   const std::size_t rowBytes = std::size_t(Image.Width) * std::size_t(BytesPerPixel(Image.Layout));
   if (Image.Bytes.size() != rowBytes * std::size_t(Image.Height))
-    return fail(kelvo::str::Printf("PNG encoder was given %zu bytes for a %dx%d image", Image.Bytes.size(),
-                                   Image.Width, Image.Height));
+    return fail(kelvo::str::Printf("PNG encoder was given %zu bytes for a %dx%d image", Image.Bytes.size(), Image.Width,
+                                   Image.Height));
   FPngWriter writer;
   if (!writer.Png || !writer.Info) return fail("PNG encoder could not be created");
   std::vector<png_bytep> rows(static_cast<std::size_t>(Image.Height));

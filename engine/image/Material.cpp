@@ -28,18 +28,25 @@ bool UMaterial::LoadAsset(const FJsonObject& Json, const FAssetLoadContext& Cont
   (void)Context;
   FString Text;
   if (Json.TryGetStringField("BlendMode", Text)) {
-    if (kelvo::str::EqualsIgnoreCase(Text, "Opaque")) BlendMode = EBlendMode::BLEND_Opaque;
-    else if (kelvo::str::EqualsIgnoreCase(Text, "Masked")) BlendMode = EBlendMode::BLEND_Masked;
-    else if (kelvo::str::EqualsIgnoreCase(Text, "Translucent")) BlendMode = EBlendMode::BLEND_Translucent;
-    else return false;
+    if (kelvo::str::EqualsIgnoreCase(Text, "Opaque"))
+      BlendMode = EBlendMode::BLEND_Opaque;
+    else if (kelvo::str::EqualsIgnoreCase(Text, "Masked"))
+      BlendMode = EBlendMode::BLEND_Masked;
+    else if (kelvo::str::EqualsIgnoreCase(Text, "Translucent"))
+      BlendMode = EBlendMode::BLEND_Translucent;
+    else
+      return false;
   }
   Json.TryGetBoolField("TwoSided", bTwoSided);
   if (Json.TryGetStringField("ShadingModel", Text)) {
-    if (kelvo::str::EqualsIgnoreCase(Text, "DefaultLit")) ShadingModel = EMaterialShadingModel::MSM_DefaultLit;
-    else if (kelvo::str::EqualsIgnoreCase(Text, "Unlit")) ShadingModel = EMaterialShadingModel::MSM_Unlit;
+    if (kelvo::str::EqualsIgnoreCase(Text, "DefaultLit"))
+      ShadingModel = EMaterialShadingModel::MSM_DefaultLit;
+    else if (kelvo::str::EqualsIgnoreCase(Text, "Unlit"))
+      ShadingModel = EMaterialShadingModel::MSM_Unlit;
     else if (kelvo::str::EqualsIgnoreCase(Text, "SpecularGlossiness"))
       ShadingModel = EMaterialShadingModel::MSM_SpecularGlossiness;
-    else return false;
+    else
+      return false;
   }
   const TSharedPtr<FJsonObject>* Group = nullptr;
   if (Json.TryGetObjectField("ScalarParameters", Group))
@@ -68,7 +75,9 @@ bool UMaterial::LoadAsset(const FJsonObject& Json, const FAssetLoadContext& Cont
   return true;
 }
 
-bool UMaterial::GetScalarParameterValue(const FName& Name, float& Out) const { return FindIn(Defaults.Scalars, Name, Out); }
+bool UMaterial::GetScalarParameterValue(const FName& Name, float& Out) const {
+  return FindIn(Defaults.Scalars, Name, Out);
+}
 bool UMaterial::GetVectorParameterValue(const FName& Name, FLinearColor& Out) const {
   return FindIn(Defaults.Vectors, Name, Out);
 }

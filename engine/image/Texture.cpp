@@ -15,9 +15,12 @@ bool UTexture::LoadAsset(const FJsonObject& Json, const FAssetLoadContext& Conte
 
 int32 GetPixelFormatBlockBytes(EPixelFormat Format) {
   switch (Format) {
-    case EPixelFormat::PF_B8G8R8A8: return 4;
-    case EPixelFormat::PF_FloatRGBA: return 8;
-    default: return 0;
+    case EPixelFormat::PF_B8G8R8A8:
+      return 4;
+    case EPixelFormat::PF_FloatRGBA:
+      return 8;
+    default:
+      return 0;
   }
 }
 
@@ -33,6 +36,7 @@ UTexture2D* UTexture2D::CreateTransient(int32 InSizeX, int32 InSizeY, EPixelForm
   FTexture2DMipMap& Mip = Texture->PlatformData.Mips.emplace_back();
   Mip.SizeX = InSizeX;
   Mip.SizeY = InSizeY;
-  Mip.BulkData.resize(static_cast<std::size_t>(InSizeX) * static_cast<std::size_t>(InSizeY) * static_cast<std::size_t>(BlockBytes));
+  Mip.BulkData.resize(static_cast<std::size_t>(InSizeX) * static_cast<std::size_t>(InSizeY) *
+                      static_cast<std::size_t>(BlockBytes));
   return Texture;
 }

@@ -19,9 +19,15 @@ class FValueBuilder {
   bool null() { return Add(std::make_shared<FJsonValueNull>()); }
   bool boolean(bool v) { return Add(std::make_shared<FJsonValueBoolean>(v)); }
   // Every number is a double, as in the engine: big integers lose precision.
-  bool number_integer(json::number_integer_t v) { return Add(std::make_shared<FJsonValueNumber>(static_cast<double>(v))); }
-  bool number_unsigned(json::number_unsigned_t v) { return Add(std::make_shared<FJsonValueNumber>(static_cast<double>(v))); }
-  bool number_float(json::number_float_t v, const json::string_t&) { return Add(std::make_shared<FJsonValueNumber>(v)); }
+  bool number_integer(json::number_integer_t v) {
+    return Add(std::make_shared<FJsonValueNumber>(static_cast<double>(v)));
+  }
+  bool number_unsigned(json::number_unsigned_t v) {
+    return Add(std::make_shared<FJsonValueNumber>(static_cast<double>(v)));
+  }
+  bool number_float(json::number_float_t v, const json::string_t&) {
+    return Add(std::make_shared<FJsonValueNumber>(v));
+  }
   bool string(json::string_t& v) { return Add(std::make_shared<FJsonValueString>(std::move(v))); }
   bool binary(json::binary_t&) { return false; }
 

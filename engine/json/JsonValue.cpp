@@ -38,9 +38,12 @@ bool FJsonValue::TryGetNumber(float& out) const {
   if (!TryGetNumber(d)) return false;
   // Out-of-range doubles become infinities explicitly: the plain cast would be undefined.
   constexpr double maxFloat = std::numeric_limits<float>::max();
-  if (d > maxFloat) out = std::numeric_limits<float>::infinity();
-  else if (d < -maxFloat) out = -std::numeric_limits<float>::infinity();
-  else out = static_cast<float>(d);
+  if (d > maxFloat)
+    out = std::numeric_limits<float>::infinity();
+  else if (d < -maxFloat)
+    out = -std::numeric_limits<float>::infinity();
+  else
+    out = static_cast<float>(d);
   return true;
 }
 
@@ -48,9 +51,12 @@ bool FJsonValue::TryGetNumber(std::int32_t& out) const {
   double d = 0;
   if (!TryGetNumber(d) || std::isnan(d)) return false;
   const double t = std::trunc(d);
-  if (t >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) out = std::numeric_limits<std::int32_t>::max();
-  else if (t <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) out = std::numeric_limits<std::int32_t>::min();
-  else out = static_cast<std::int32_t>(t);
+  if (t >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+    out = std::numeric_limits<std::int32_t>::max();
+  else if (t <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+    out = std::numeric_limits<std::int32_t>::min();
+  else
+    out = static_cast<std::int32_t>(t);
   return true;
 }
 

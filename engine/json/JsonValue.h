@@ -105,11 +105,17 @@ class FJsonObject {
   void SetField(const FString& key, TSharedPtr<FJsonValue> value) { Values.Add(key, std::move(value)); }
   void RemoveField(const FString& key) { Values.Remove(key); }
 
-  void SetStringField(const FString& key, FString v) { SetField(key, std::make_shared<FJsonValueString>(std::move(v))); }
+  void SetStringField(const FString& key, FString v) {
+    SetField(key, std::make_shared<FJsonValueString>(std::move(v)));
+  }
   void SetNumberField(const FString& key, double v) { SetField(key, std::make_shared<FJsonValueNumber>(v)); }
   void SetBoolField(const FString& key, bool v) { SetField(key, std::make_shared<FJsonValueBoolean>(v)); }
-  void SetObjectField(const FString& key, TSharedPtr<FJsonObject> v) { SetField(key, std::make_shared<FJsonValueObject>(std::move(v))); }
-  void SetArrayField(const FString& key, std::vector<TSharedPtr<FJsonValue>> v) { SetField(key, std::make_shared<FJsonValueArray>(std::move(v))); }
+  void SetObjectField(const FString& key, TSharedPtr<FJsonObject> v) {
+    SetField(key, std::make_shared<FJsonValueObject>(std::move(v)));
+  }
+  void SetArrayField(const FString& key, std::vector<TSharedPtr<FJsonValue>> v) {
+    SetField(key, std::make_shared<FJsonValueArray>(std::move(v)));
+  }
   void SetNullField(const FString& key) { SetField(key, std::make_shared<FJsonValueNull>()); }
 
   bool TryGetStringField(const FString& key, FString& out) const;

@@ -48,13 +48,27 @@ void AppendEscaped(FString& out, std::string_view text) {
   out += '"';
   for (const char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default: {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20) {
@@ -73,10 +87,18 @@ void AppendEscaped(FString& out, std::string_view text) {
 // Scalars: numbers as "%.17g" without the locale; NaN and infinities have no JSON form.
 void AppendScalar(FString& out, const FView& v) {
   switch (v.Kind) {
-    case FView::EKind::String: AppendEscaped(out, *v.String); break;
-    case FView::EKind::Number: out += std::isfinite(v.Number) ? kelvo::str::FromDoubleG17(v.Number) : FString("null"); break;
-    case FView::EKind::Boolean: out += v.Boolean ? "true" : "false"; break;
-    default: out += "null"; break;
+    case FView::EKind::String:
+      AppendEscaped(out, *v.String);
+      break;
+    case FView::EKind::Number:
+      out += std::isfinite(v.Number) ? kelvo::str::FromDoubleG17(v.Number) : FString("null");
+      break;
+    case FView::EKind::Boolean:
+      out += v.Boolean ? "true" : "false";
+      break;
+    default:
+      out += "null";
+      break;
   }
 }
 
@@ -169,8 +191,10 @@ class FPrettyPrinter {
         Last = EToken::String;
         break;
       default:
-        if (before == EToken::SquareOpen || before == EToken::Scalar) Out += ' ';
-        else NewLine();
+        if (before == EToken::SquareOpen || before == EToken::Scalar)
+          Out += ' ';
+        else
+          NewLine();
         AppendScalar(Out, v);
         Last = EToken::Scalar;
         break;

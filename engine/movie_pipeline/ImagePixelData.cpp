@@ -13,7 +13,8 @@ float LinearToSrgb(float c) {
 uint8 Quantise(float c) { return static_cast<uint8>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); }
 
 FColor ToColor(const FLinearColor& c, bool bSrgb) {
-  if (bSrgb) return FColor(Quantise(LinearToSrgb(c.R)), Quantise(LinearToSrgb(c.G)), Quantise(LinearToSrgb(c.B)), Quantise(c.A));
+  if (bSrgb)
+    return FColor(Quantise(LinearToSrgb(c.R)), Quantise(LinearToSrgb(c.G)), Quantise(LinearToSrgb(c.B)), Quantise(c.A));
   return FColor(Quantise(c.R), Quantise(c.G), Quantise(c.B), Quantise(c.A));
 }
 
@@ -21,18 +22,21 @@ FColor ToColor(const FLinearColor& c, bool bSrgb) {
 
 int32 FImagePixelData::GetBitDepth() const noexcept {
   switch (Type) {
-    case EImagePixelType::Color: return 8;
-    case EImagePixelType::Float16: return 16;
-    case EImagePixelType::Float32: return 32;
+    case EImagePixelType::Color:
+      return 8;
+    case EImagePixelType::Float16:
+      return 16;
+    case EImagePixelType::Float32:
+      return 32;
   }
   return 0;
 }
 
 namespace kelvo::movie_pipeline {
 
-std::unique_ptr<FImagePixelData> QuantizeImagePixelDataToBitDepth(const FImagePixelData& InData, int32 TargetBitDepth,
-                                                                  std::shared_ptr<const FImagePixelDataPayload> InPayload,
-                                                                  bool bConvertToSrgb) {
+std::unique_ptr<FImagePixelData> QuantizeImagePixelDataToBitDepth(
+    const FImagePixelData& InData, int32 TargetBitDepth, std::shared_ptr<const FImagePixelDataPayload> InPayload,
+    bool bConvertToSrgb) {
   if (TargetBitDepth != 8 || !InData.IsDataWellFormed()) return nullptr;
   if (!InPayload) InPayload = InData.GetPayload();
   std::vector<FColor> out;

@@ -33,7 +33,9 @@ class FImagePixelData {
   int32 GetBitDepth() const noexcept;
   // Width * height pixels, rows top to bottom.
   virtual std::size_t GetNumPixels() const noexcept = 0;
-  bool IsDataWellFormed() const noexcept { return Size.X > 0 && Size.Y > 0 && GetNumPixels() == std::size_t(Size.Area()); }
+  bool IsDataWellFormed() const noexcept {
+    return Size.X > 0 && Size.Y > 0 && GetNumPixels() == std::size_t(Size.Area());
+  }
   virtual std::unique_ptr<FImagePixelData> CopyImageData() const = 0;
   // The pixels as bytes: GetBitDepth() / 8 * GetNumChannels() per pixel channel set.
   virtual std::span<const uint8> GetRawBytes() const noexcept = 0;

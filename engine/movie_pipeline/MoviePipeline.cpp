@@ -151,7 +151,8 @@ bool UMoviePipeline::SetupJob(FString& OutError) {
   bWarmUpFromPreRoll = antiAliasing && antiAliasing->bUseCameraCutForWarmUp;
   bRenderWarmUpFrames = antiAliasing && antiAliasing->bRenderWarmUpFrames;
 
-  for (UMoviePipelineRenderPass* pass : config->FindSettings<UMoviePipelineRenderPass>()) RenderPasses.emplace_back(pass);
+  for (UMoviePipelineRenderPass* pass : config->FindSettings<UMoviePipelineRenderPass>())
+    RenderPasses.emplace_back(pass);
   if (RenderPasses.empty()) {
     OutError = "Job '" + job->JobName + "' has no render pass";
     return false;
@@ -239,7 +240,8 @@ void UMoviePipeline::EvaluateSequenceAt(int32 InFrame) {
   ULevelSequence* sequence = TargetSequence.Get();
   const UMovieScene* scene = sequence ? sequence->GetMovieScene() : nullptr;
   if (!scene) return;
-  const FFrameTime tickTime = ConvertFrameTime(FFrameTime(FFrameNumber(InFrame)), FrameRate, scene->GetTickResolution());
+  const FFrameTime tickTime =
+      ConvertFrameTime(FFrameTime(FFrameNumber(InFrame)), FrameRate, scene->GetTickResolution());
   const FMovieSceneEvaluation evaluation = kelvo::sequencer::EvaluateMovieScene(*scene, tickTime);
   for (const FMovieSceneFloatPropertyValue& value : evaluation.FloatProperties)
     for (UObject* bound : sequence->LocateBoundObjects(value.ObjectBinding))
@@ -429,7 +431,8 @@ FMoviePipelineFilenameResolveParams UMoviePipeline::MakeFilenameResolveParams(
   const UMoviePipelineOutputSetting* output = config ? config->GetOutputSettings() : nullptr;
   params.ZeroPadFrameNumberCount = output ? output->ZeroPadFrameNumbers : 0;
   // A slowed or sped-up frame has no frame number of its own in the sequence.
-  params.bForceRelativeFrameNumbers = InOutputState && kelvo::str::FindIgnoreCase(InFormatString, "{frame") != std::string_view::npos &&
+  params.bForceRelativeFrameNumbers = InOutputState &&
+                                      kelvo::str::FindIgnoreCase(InFormatString, "{frame") != std::string_view::npos &&
                                       std::abs(InOutputState->TimeData.TimeDilation - 1.0) > 1e-8 &&
                                       kelvo::str::FindIgnoreCase(InFormatString, "_rel}") == std::string_view::npos;
   params.FileNameFormatOverrides = InFormatOverrides;

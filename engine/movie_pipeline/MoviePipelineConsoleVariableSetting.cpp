@@ -33,8 +33,7 @@ void UMoviePipelineConsoleVariableSetting::SetupForPipelineImpl(UMoviePipeline* 
   for (const auto& [name, value] : ConsoleVariables) {
     IConsoleVariable* variable = IConsoleManager::Get().FindConsoleVariable(name);
     if (!variable) {
-      KELVO_LOG(LogMovieRenderPipeline, Warning, "Failed to apply console variable %s: no such variable",
-                name.c_str());
+      KELVO_LOG(LogMovieRenderPipeline, Warning, "Failed to apply console variable %s: no such variable", name.c_str());
       continue;
     }
     PreviousValues.push_back({name, variable->GetString()});

@@ -26,7 +26,8 @@
 KELVO_IMPLEMENT_CLASS(UMoviePipelineRenderPass, "MoviePipelineRenderPass", "/Script/MovieRenderPipelineCore")
 KELVO_IMPLEMENT_CLASS(UMoviePipelineDeferredPassBase, "MoviePipelineDeferredPassBase",
                       "/Script/MovieRenderPipelineRenderPasses")
-KELVO_IMPLEMENT_CLASS(UMoviePipelineDeferredPass, "MoviePipelineDeferredPass", "/Script/MovieRenderPipelineRenderPasses")
+KELVO_IMPLEMENT_CLASS(UMoviePipelineDeferredPass, "MoviePipelineDeferredPass",
+                      "/Script/MovieRenderPipelineRenderPasses")
 KELVO_IMPLEMENT_CLASS(UMoviePipelineDeferredPass_PathTracer, "MoviePipelineDeferredPass_PathTracer",
                       "/Script/MovieRenderPipelineRenderPasses")
 
@@ -73,8 +74,8 @@ bool UMoviePipelineDeferredPassBase::GetPathTracingSettings(int32& OutSamplesPer
   OutSamplesPerPixel = CVarPathTracingSamplesPerPixel->GetInt();
   OutMaxBounces = CVarPathTracingMaxBounces->GetInt();
   if (OutSamplesPerPixel < 1) {
-    OutError = kelvo::str::Printf("r.PathTracing.SamplesPerPixel is %d; the path tracer needs at least 1 sample per pixel",
-                                  OutSamplesPerPixel);
+    OutError = kelvo::str::Printf(
+        "r.PathTracing.SamplesPerPixel is %d; the path tracer needs at least 1 sample per pixel", OutSamplesPerPixel);
     return false;
   }
   if (OutMaxBounces < 0) {
@@ -133,9 +134,9 @@ void UMoviePipelineDeferredPassBase::TeardownImpl() {
 void UMoviePipelineDeferredPassBase::GatherOutputPassesImpl(
     std::vector<FMoviePipelinePassIdentifier>& ExpectedRenderPasses) {
   ExpectedRenderPasses.push_back(PassIdentifier);
-  for (const FName& layer : StencilLayers)
-    ExpectedRenderPasses.emplace_back(PassIdentifier.Name + layer.ToString());
-  if (bAddDefaultLayer && !StencilLayers.empty()) ExpectedRenderPasses.emplace_back(PassIdentifier.Name + "DefaultLayer");
+  for (const FName& layer : StencilLayers) ExpectedRenderPasses.emplace_back(PassIdentifier.Name + layer.ToString());
+  if (bAddDefaultLayer && !StencilLayers.empty())
+    ExpectedRenderPasses.emplace_back(PassIdentifier.Name + "DefaultLayer");
 }
 
 void UMoviePipelineDeferredPassBase::RenderSample_GameThread(const FMoviePipelineRenderPassMetrics& InSampleState) {
@@ -220,7 +221,8 @@ bool UMoviePipelineDeferredPassBase::RenderView(const FMoviePipelineRenderPassMe
   return bRendered;
 }
 
-FMoviePipelineSampleAccumulator& UMoviePipelineDeferredPassBase::AccumulatorFor(const FMoviePipelinePassIdentifier& InPass) {
+FMoviePipelineSampleAccumulator& UMoviePipelineDeferredPassBase::AccumulatorFor(
+    const FMoviePipelinePassIdentifier& InPass) {
   for (auto& [id, accumulator] : Accumulators)
     if (id == InPass) return accumulator;
   Accumulators.emplace_back(InPass, FMoviePipelineSampleAccumulator{});

@@ -101,7 +101,8 @@ bool ResolveFilenameFormatArguments(const FString& InFormatString, const FMovieP
   const UMoviePipelineExecutorJob* job = InParams.Job;
   const UMoviePipelineMasterConfig* config = job ? job->GetConfiguration() : nullptr;
   if (!config) {
-    KELVO_LOG(LogMovieRenderPipeline, Error, "Cannot resolve Filename Format Arguments without a Job to pull settings from.");
+    KELVO_LOG(LogMovieRenderPipeline, Error,
+              "Cannot resolve Filename Format Arguments without a Job to pull settings from.");
     return false;
   }
   const UMoviePipelineOutputSetting* output = config->GetOutputSettings();

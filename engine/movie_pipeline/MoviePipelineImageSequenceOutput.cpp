@@ -14,12 +14,18 @@ namespace kelvo::movie_pipeline {
 
 FString GetImageFormatExtension(EImageFormat Format) {
   switch (Format) {
-    case EImageFormat::PNG: return "png";
-    case EImageFormat::JPEG: return "jpeg";
-    case EImageFormat::BMP: return "bmp";
-    case EImageFormat::HDR: return "hdr";
-    case EImageFormat::EXR: return "exr";
-    case EImageFormat::Unknown: break;
+    case EImageFormat::PNG:
+      return "png";
+    case EImageFormat::JPEG:
+      return "jpeg";
+    case EImageFormat::BMP:
+      return "bmp";
+    case EImageFormat::HDR:
+      return "hdr";
+    case EImageFormat::EXR:
+      return "exr";
+    case EImageFormat::Unknown:
+      break;
   }
   return {};
 }
@@ -34,14 +40,15 @@ void UMoviePipelineImageSequenceOutputBase::CopyPropertiesFrom(const UMoviePipel
   if (const auto* from = Cast<UMoviePipelineImageSequenceOutputBase>(&Source)) OutputFormat = from->OutputFormat;
 }
 
-void UMoviePipelineImageSequenceOutputBase::OnReceiveImageDataImpl(FMoviePipelineMergerOutputFrame* InMergedOutputFrame) {
+void UMoviePipelineImageSequenceOutputBase::OnReceiveImageDataImpl(
+    FMoviePipelineMergerOutputFrame* InMergedOutputFrame) {
   FFrameTarget target;
   if (!InMergedOutputFrame || !GetFrameTarget(target)) return;
 
   for (const auto& [passId, pixels] : InMergedOutputFrame->ImageOutputData) {
     if (!pixels) continue;
-    std::unique_ptr<FImagePixelData> quantised =
-        kelvo::movie_pipeline::QuantizeImagePixelDataToBitDepth(*pixels, 8, pixels->GetPayload(), target.bConvertToSrgb);
+    std::unique_ptr<FImagePixelData> quantised = kelvo::movie_pipeline::QuantizeImagePixelDataToBitDepth(
+        *pixels, 8, pixels->GetPayload(), target.bConvertToSrgb);
     if (!quantised) continue;
 
     FString format = target.Output->FileNameFormat;

@@ -28,9 +28,7 @@ UMoviePipelineExecutorBase* UMoviePipelineQueueEngineSubsystem::GetActiveExecuto
   return ActiveExecutor.Get();
 }
 
-bool UMoviePipelineQueueEngineSubsystem::IsRendering() const {
-  return ActiveExecutor.Get() != nullptr;
-}
+bool UMoviePipelineQueueEngineSubsystem::IsRendering() const { return ActiveExecutor.Get() != nullptr; }
 
 bool UMoviePipelineQueueEngineSubsystem::RenderQueueWithExecutorInstance(UMoviePipelineExecutorBase* InExecutor) {
   if (!IsValid(InExecutor)) {

@@ -4,7 +4,8 @@
 
 UClass* UObject::StaticClass() {
   static UClass* cls = [] {
-    auto* c = new UClass(FName("Object"), nullptr, [] { return std::make_unique<UObject>(); }, "/Script/CoreUObject");
+    auto* c = new UClass(
+        FName("Object"), nullptr, [] { return std::make_unique<UObject>(); }, "/Script/CoreUObject");
     FClassRegistry::Get().Register(c);
     return c;
   }();
@@ -106,9 +107,7 @@ std::uint32_t FUObjectArray::SerialOf(const UObject* object) const noexcept {
   return it == LiveIndex.end() ? 0 : Slots[static_cast<std::size_t>(it->second)].Serial;
 }
 
-bool FUObjectArray::IsAlive(const UObject* object) const noexcept {
-  return object && LiveIndex.contains(object);
-}
+bool FUObjectArray::IsAlive(const UObject* object) const noexcept { return object && LiveIndex.contains(object); }
 
 UObject* FUObjectArray::FindObject(const UObject* outer, const FName& name) const {
   for (const Slot& s : Slots)

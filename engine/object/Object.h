@@ -34,7 +34,7 @@ UClass* MakeClass(const char* name, UClass* super, const char* package) {
     factory = [] { return std::unique_ptr<UObject>(new T()); };
   }
   auto* cls = new UClass(FName(name), super, std::move(factory), package);  // classes live for the process
-  if constexpr (requires(UClass& c) { T::RegisterFunctions(c); }) {
+  if constexpr (requires(UClass & c) { T::RegisterFunctions(c); }) {
     T::RegisterFunctions(*cls);
   }
   FClassRegistry::Get().Register(cls);
@@ -44,22 +44,22 @@ UClass* MakeClass(const char* name, UClass* super, const char* package) {
 }  // namespace kelvo::object
 
 // Declares the class plumbing inside a class body; `Package` is like "/Script/KELVO".
-#define KELVO_CLASS(TClass, TSuper)                                        \
- public:                                                                   \
-  using Super = TSuper;                                                    \
-  using ThisClass = TClass;                                                \
-  static UClass* StaticClass();                                            \
+#define KELVO_CLASS(TClass, TSuper)                                         \
+ public:                                                                    \
+  using Super = TSuper;                                                     \
+  using ThisClass = TClass;                                                 \
+  static UClass* StaticClass();                                             \
   UClass* GetNativeClass() const override { return TClass::StaticClass(); } \
-                                                                           \
+                                                                            \
  private:
 
 // Defines StaticClass in one source file and registers the class at start-up.
 // `DisplayName` is the class name without its U/A prefix.
-#define KELVO_IMPLEMENT_CLASS(TClass, DisplayName, Package)                                     \
-  UClass* TClass::StaticClass() {                                                               \
+#define KELVO_IMPLEMENT_CLASS(TClass, DisplayName, Package)                                                    \
+  UClass* TClass::StaticClass() {                                                                              \
     static UClass* cls = kelvo::object::MakeClass<TClass>(DisplayName, TClass::Super::StaticClass(), Package); \
-    return cls;                                                                                 \
-  }                                                                                             \
+    return cls;                                                                                                \
+  }                                                                                                            \
   [[maybe_unused]] static UClass* const TClass##_Registrant = TClass::StaticClass();
 
 enum class EObjectFlags : std::uint32_t { None = 0, Garbage = 1u << 0, RootSet = 1u << 1 };
@@ -92,7 +92,9 @@ class UObject {
 
   bool IsA(const UClass* cls) const noexcept { return GetClass()->IsChildOf(cls); }
   template <class T>
-  bool IsA() const noexcept { return IsA(T::StaticClass()); }
+  bool IsA() const noexcept {
+    return IsA(T::StaticClass());
+  }
 
   // Lifetime. Garbage objects are unreachable through weak pointers at once and
   // freed at the next CollectGarbage.

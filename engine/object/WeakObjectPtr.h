@@ -10,13 +10,16 @@ template <class T>
 class TWeakObjectPtr {
  public:
   TWeakObjectPtr() = default;
-  TWeakObjectPtr(std::nullptr_t) noexcept {}           // NOLINT: implicit like the engine's
+  TWeakObjectPtr(std::nullptr_t) noexcept {}          // NOLINT: implicit like the engine's
   TWeakObjectPtr(const T* object) { Reset(object); }  // NOLINT
-  TWeakObjectPtr& operator=(const T* object) { Reset(object); return *this; }
+  TWeakObjectPtr& operator=(const T* object) {
+    Reset(object);
+    return *this;
+  }
   // A weak pointer to a derived class converts to one to its base.
   template <class U>
-    requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>)
-  TWeakObjectPtr(const TWeakObjectPtr<U>& other) noexcept  // NOLINT
+  requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>) TWeakObjectPtr(const TWeakObjectPtr<U>& other)
+  noexcept  // NOLINT
       : Index(other.Index), Serial(other.Serial) {}
 
   T* Get() const noexcept {
@@ -26,7 +29,10 @@ class TWeakObjectPtr {
   bool IsValid() const noexcept { return Get() != nullptr; }
   explicit operator bool() const noexcept { return IsValid(); }
   T* operator->() const noexcept { return Get(); }
-  void Reset() noexcept { Index = -1; Serial = 0; }
+  void Reset() noexcept {
+    Index = -1;
+    Serial = 0;
+  }
   bool operator==(const TWeakObjectPtr& o) const noexcept { return Index == o.Index && Serial == o.Serial; }
   bool HasSameObject(const UObject* object) const noexcept { return object && Get() == object; }
   // Never set to an object, or reset since.
@@ -38,7 +44,10 @@ class TWeakObjectPtr {
   template <class U>
   friend class TWeakObjectPtr;
   void Reset(const T* object) {
-    if (!object || !::IsValid(object)) { Reset(); return; }
+    if (!object || !::IsValid(object)) {
+      Reset();
+      return;
+    }
     Index = static_cast<std::int32_t>(object->GetUniqueID());
     Serial = FUObjectArray::Get().SerialOf(object);
   }
@@ -58,7 +67,11 @@ class TStrongObjectPtr {
   TStrongObjectPtr& operator=(const TStrongObjectPtr&) = delete;
   TStrongObjectPtr(TStrongObjectPtr&& o) noexcept : Weak(o.Weak) { o.Weak.Reset(); }
   TStrongObjectPtr& operator=(TStrongObjectPtr&& o) noexcept {
-    if (this != &o) { Reset(); Weak = o.Weak; o.Weak.Reset(); }
+    if (this != &o) {
+      Reset();
+      Weak = o.Weak;
+      o.Weak.Reset();
+    }
     return *this;
   }
   T* Get() const noexcept { return Weak.Get(); }

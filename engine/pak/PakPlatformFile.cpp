@@ -59,7 +59,8 @@ bool FPakPlatformFile::Mount(const FString& PakFilename, uint32 Order, const FSt
 
 bool FPakPlatformFile::Unmount(const FString& PakFilename) {
   std::lock_guard Lock(Mutex);
-  const auto Found = std::find_if(Mounted.begin(), Mounted.end(), [&](const FMounted& M) { return M.Filename == PakFilename; });
+  const auto Found =
+      std::find_if(Mounted.begin(), Mounted.end(), [&](const FMounted& M) { return M.Filename == PakFilename; });
   if (Found == Mounted.end()) return false;
   std::error_code ec;
   fs::remove_all(fs::path(Found->Root), ec);

@@ -19,8 +19,10 @@ void Resample(const FRenderEnvironment& Env, int32 W, int32 H, std::vector<FLine
   const std::vector<FLinearColor>& Src = *Env.Pixels;
   for (int32 Y = 0; Y < H; ++Y)
     for (int32 X = 0; X < W; ++X) {
-      const int32 SX0 = int32(int64_t(X) * Env.Width / W), SX1 = std::max(SX0 + 1, int32(int64_t(X + 1) * Env.Width / W));
-      const int32 SY0 = int32(int64_t(Y) * Env.Height / H), SY1 = std::max(SY0 + 1, int32(int64_t(Y + 1) * Env.Height / H));
+      const int32 SX0 = int32(int64_t(X) * Env.Width / W),
+                  SX1 = std::max(SX0 + 1, int32(int64_t(X + 1) * Env.Width / W));
+      const int32 SY0 = int32(int64_t(Y) * Env.Height / H),
+                  SY1 = std::max(SY0 + 1, int32(int64_t(Y + 1) * Env.Height / H));
       FLinearColor& O = Out[size_t(Y) * W + X];
       if (SX1 - SX0 <= 1 && SY1 - SY0 <= 1) {
         O = SampleEquirectBilinear(Env, (X + 0.5f) / W, (Y + 0.5f) / H);
@@ -32,7 +34,11 @@ void Resample(const FRenderEnvironment& Env, int32 W, int32 H, std::vector<FLine
         const double SinT = std::sin(kPi * (SY + 0.5) / Env.Height);  // solid angle weight of the row
         for (int32 SX = SX0; SX < SX1; ++SX) {
           const FLinearColor& C = Src[size_t(SY) * Env.Width + SX];
-          if (std::isfinite(C.R + C.G + C.B)) { R += C.R * SinT; G += C.G * SinT; B += C.B * SinT; }
+          if (std::isfinite(C.R + C.G + C.B)) {
+            R += C.R * SinT;
+            G += C.G * SinT;
+            B += C.B * SinT;
+          }
           Wsum += SinT;
         }
       }
@@ -95,14 +101,16 @@ std::array<FEnvBRDF, kLutSize * kLutSize> BuildBRDFTable() {
 }  // namespace
 
 FEnvBRDF EnvironmentBRDF(float NoV, float Roughness) {
-  static const std::array<FEnvBRDF, kLutSize * kLutSize> Table = BuildBRDFTable();
+  static const std::array<FEnvBRDF, kLutSize* kLutSize> Table = BuildBRDFTable();
   const float X = std::clamp(NoV, 0.0f, 1.0f) * (kLutSize - 1);
   const float Y = std::clamp(Roughness, 0.0f, 1.0f) * (kLutSize - 1);
   const int32 X0 = std::min(int32(X), kLutSize - 2), Y0 = std::min(int32(Y), kLutSize - 2);
   const float TX = X - X0, TY = Y - Y0;
   auto At = [&](int32 XI, int32 YI) { return Table[size_t(YI) * kLutSize + XI]; };
   const FEnvBRDF A = At(X0, Y0), B = At(X0 + 1, Y0), C = At(X0, Y0 + 1), D = At(X0 + 1, Y0 + 1);
-  auto Mix = [&](float a, float b, float c, float d) { return (a + (b - a) * TX) * (1 - TY) + (c + (d - c) * TX) * TY; };
+  auto Mix = [&](float a, float b, float c, float d) {
+    return (a + (b - a) * TX) * (1 - TY) + (c + (d - c) * TX) * TY;
+  };
   return {Mix(A.Scale, B.Scale, C.Scale, D.Scale), Mix(A.Bias, B.Bias, C.Bias, D.Bias)};
 }
 
@@ -141,10 +149,14 @@ FEnvironmentLighting::FEnvironmentLighting(const FRenderEnvironment& Env) {
       for (int32 X = 0; X < W; ++X) {
         const FVec3f D = EquirectToDirection((X + 0.5f) / W, V);
         const float Basis[9] = {0.282095f,
-                                0.488603f * D.Y, 0.488603f * D.Z, 0.488603f * D.X,
-                                1.092548f * D.X * D.Y, 1.092548f * D.Y * D.Z,
+                                0.488603f * D.Y,
+                                0.488603f * D.Z,
+                                0.488603f * D.X,
+                                1.092548f * D.X * D.Y,
+                                1.092548f * D.Y * D.Z,
                                 0.315392f * (3.0f * D.Z * D.Z - 1.0f),
-                                1.092548f * D.X * D.Z, 0.546274f * (D.X * D.X - D.Y * D.Y)};
+                                1.092548f * D.X * D.Z,
+                                0.546274f * (D.X * D.X - D.Y * D.Y)};
         const FLinearColor& C = Small[size_t(Y) * W + X];
         for (int32 I = 0; I < 9; ++I) {
           Acc[I][0] += C.R * Basis[I] * DOmega;
@@ -159,7 +171,9 @@ FEnvironmentLighting::FEnvironmentLighting(const FRenderEnvironment& Env) {
 
   // Specular levels: each output texel integrates a coarser copy of the
   // environment under the GGX lobe around its direction (normal = view = reflection).
-  struct FLevelSize { int32 OutW, OutH, SrcW, SrcH; };
+  struct FLevelSize {
+    int32 OutW, OutH, SrcW, SrcH;
+  };
   constexpr FLevelSize Sizes[NumSpecularLevels - 1] = {
       {48, 24, 128, 64}, {32, 16, 64, 32}, {16, 8, 64, 32}, {16, 8, 32, 16}, {16, 8, 32, 16}};
   for (int32 LI = 0; LI < NumSpecularLevels - 1; ++LI) {
@@ -189,7 +203,9 @@ FEnvironmentLighting::FEnvironmentLighting(const FRenderEnvironment& Env) {
           if (NoL <= 0.0f) continue;
           const float NoH = std::sqrt(0.5f * (1.0f + NoL));  // H halfway between R and L
           const double Wt = double(GGX_D(NoH, Alpha)) * NoL * SrcOmega[I];
-          Acc[0] += Src[I].R * Wt; Acc[1] += Src[I].G * Wt; Acc[2] += Src[I].B * Wt;
+          Acc[0] += Src[I].R * Wt;
+          Acc[1] += Src[I].G * Wt;
+          Acc[2] += Src[I].B * Wt;
           Wsum += Wt;
         }
         FLinearColor& O = Img.Pixels[size_t(Y) * S.OutW + X];
@@ -203,10 +219,14 @@ FLinearColor FEnvironmentLighting::Diffuse(const FVec3f& N) const {
   // Ramamoorthi-Hanrahan: irradiance from the SH radiance with the cosine lobe's band weights.
   constexpr float A0 = kPi, A1 = 2.0f * kPi / 3.0f, A2 = kPi / 4.0f;
   const float Basis[9] = {0.282095f * A0,
-                          0.488603f * N.Y * A1, 0.488603f * N.Z * A1, 0.488603f * N.X * A1,
-                          1.092548f * N.X * N.Y * A2, 1.092548f * N.Y * N.Z * A2,
+                          0.488603f * N.Y * A1,
+                          0.488603f * N.Z * A1,
+                          0.488603f * N.X * A1,
+                          1.092548f * N.X * N.Y * A2,
+                          1.092548f * N.Y * N.Z * A2,
                           0.315392f * (3.0f * N.Z * N.Z - 1.0f) * A2,
-                          1.092548f * N.X * N.Z * A2, 0.546274f * (N.X * N.X - N.Y * N.Y) * A2};
+                          1.092548f * N.X * N.Z * A2,
+                          0.546274f * (N.X * N.X - N.Y * N.Y) * A2};
   float E[3] = {0, 0, 0};
   for (int32 I = 0; I < 9; ++I)
     for (int32 Ch = 0; Ch < 3; ++Ch) E[Ch] += SH[I][Ch] * Basis[I];

@@ -31,8 +31,8 @@ class FEnvironmentLighting {
     std::vector<FLinearColor> Pixels;
   };
   float SH[9][3] = {};
-  FRenderEnvironment Source;          // level 0: the image itself (intensity 1, no rotation)
-  std::vector<FImage> Levels;         // levels 1 .. NumSpecularLevels - 1
+  FRenderEnvironment Source;   // level 0: the image itself (intensity 1, no rotation)
+  std::vector<FImage> Levels;  // levels 1 .. NumSpecularLevels - 1
 };
 
 // Split-sum environment BRDF: the specular reflectance of an environment

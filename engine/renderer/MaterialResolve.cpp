@@ -42,10 +42,16 @@ FRenderMaterial ResolveRenderMaterial(const UMaterialInterface& M) {
   R.BlendMode = M.GetBlendMode();
   R.bTwoSided = M.IsTwoSided();
   switch (M.GetShadingModel()) {
-    case EMaterialShadingModel::MSM_Unlit: R.ShadingModel = EShadingModel::Unlit; break;
-    case EMaterialShadingModel::MSM_SpecularGlossiness: R.ShadingModel = EShadingModel::SpecularGlossiness; break;
+    case EMaterialShadingModel::MSM_Unlit:
+      R.ShadingModel = EShadingModel::Unlit;
+      break;
+    case EMaterialShadingModel::MSM_SpecularGlossiness:
+      R.ShadingModel = EShadingModel::SpecularGlossiness;
+      break;
     case EMaterialShadingModel::MSM_DefaultLit:
-    default: R.ShadingModel = EShadingModel::DefaultLit; break;
+    default:
+      R.ShadingModel = EShadingModel::DefaultLit;
+      break;
   }
 
   Vector(M, "BaseColor", R.BaseColor);

@@ -32,8 +32,7 @@ FString FRenderProgress::PassFinished(int32 PassIndex, FClock::time_point Now) {
 
 FString FRenderProgress::LineLocked(int32 PassIndex, float Fraction, FClock::time_point Now, bool bFinished) {
   LastLine = Now;
-  return FormatLine(Label, PassIndex, Passes, Fraction, std::chrono::duration<double>(Now - Start).count(),
-                    bFinished);
+  return FormatLine(Label, PassIndex, Passes, Fraction, std::chrono::duration<double>(Now - Start).count(), bFinished);
 }
 
 FString FRenderProgress::FormatLine(const FString& Label, int32 PassIndex, int32 PassCount, float PassFraction,

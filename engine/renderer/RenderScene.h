@@ -69,9 +69,9 @@ struct FRenderMaterial {
 // One drawn mesh section, already in world space.
 struct FRenderMesh {
   std::vector<FVec3f> Positions;
-  std::vector<FVec3f> Normals;   // one per position, or empty (faceted)
-  std::vector<FVec4f> Tangents;  // xyz tangent, w bitangent sign; one per position, or empty
-  std::vector<FVec2f> UV0;       // one per position, or empty
+  std::vector<FVec3f> Normals;       // one per position, or empty (faceted)
+  std::vector<FVec4f> Tangents;      // xyz tangent, w bitangent sign; one per position, or empty
+  std::vector<FVec2f> UV0;           // one per position, or empty
   std::vector<FLinearColor> Colors;  // one per position, or empty (white)
   std::vector<uint32> Indices;       // whole triangles; every index < Positions.size()
   int32 MaterialIndex = -1;          // into FRenderScene::Materials; -1 draws the default material
@@ -89,10 +89,10 @@ struct FRenderLight {
   // the scene) for point and spot lights, radiance for rect lights,
   // irradiance for directional lights.
   FLinearColor Radiance{1, 1, 1, 1};
-  float AttenuationRadius = 0.0f;  // cm; 0 = unbounded
-  float SourceRadius = 0.0f;       // cm; soft shadows from a sphere light
-  float InnerConeAngle = 0.0f;     // radians, spot
-  float OuterConeAngle = 0.7854f;  // radians, spot
+  float AttenuationRadius = 0.0f;     // cm; 0 = unbounded
+  float SourceRadius = 0.0f;          // cm; soft shadows from a sphere light
+  float InnerConeAngle = 0.0f;        // radians, spot
+  float OuterConeAngle = 0.7854f;     // radians, spot
   float Width = 0.0f, Height = 0.0f;  // cm, rect
   FVec3f Up{0, 0, 1};                 // rect orientation
   bool bCastShadows = true;
@@ -109,7 +109,9 @@ struct FRenderEnvironment {
   float RotationDegrees = 0.0f;  // about +Z
   bool bVisibleToCamera = true;  // false: the background is BackgroundColor
   FLinearColor BackgroundColor{0, 0, 0, 1};
-  bool IsValid() const noexcept { return Width > 0 && Height > 0 && Pixels && Pixels->size() == size_t(Width) * size_t(Height); }
+  bool IsValid() const noexcept {
+    return Width > 0 && Height > 0 && Pixels && Pixels->size() == size_t(Width) * size_t(Height);
+  }
 };
 
 // The projection geometry of an HDR environment (an HDRI backdrop): a ground
@@ -123,8 +125,8 @@ enum class EBackdropShape : uint8 { None, Dome, Box, BoxSharp };
 
 struct FRenderBackdrop {
   EBackdropShape Shape = EBackdropShape::None;
-  FVec3f Center{0, 0, 0};          // centre of the ground
-  float Radius = 5000.0f;          // cm: the dome's radius, half the box's side (the box is a cube)
+  FVec3f Center{0, 0, 0};           // centre of the ground
+  float Radius = 5000.0f;           // cm: the dome's radius, half the box's side (the box is a cube)
   float ProjectionHeight = 170.0f;  // cm above the ground
   bool IsValid() const noexcept {
     return Shape != EBackdropShape::None && std::isfinite(Radius) && Radius > 0.0f && std::isfinite(ProjectionHeight) &&
@@ -159,11 +161,11 @@ struct FRenderScene {
 struct FRenderSettings {
   int32 Width = 0;
   int32 Height = 0;
-  int32 SpatialSamples = 1;   // anti-aliasing samples per pixel (rasteriser) or per pass
-  int32 SamplesPerPixel = 1;  // path tracer
-  int32 MaxBounces = 8;       // path tracer
-  uint32 Seed = 0;            // the same seed gives the same image
-  int32 Threads = 0;          // 0 = all hardware threads
+  int32 SpatialSamples = 1;       // anti-aliasing samples per pixel (rasteriser) or per pass
+  int32 SamplesPerPixel = 1;      // path tracer
+  int32 MaxBounces = 8;           // path tracer
+  uint32 Seed = 0;                // the same seed gives the same image
+  int32 Threads = 0;              // 0 = all hardware threads
   int32 TemporalSampleIndex = 0;  // sub-pixel jitter sequence position
   // Called from the render's worker threads with the fraction of the image
   // done so far (0..1); may be empty.

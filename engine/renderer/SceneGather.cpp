@@ -30,10 +30,13 @@ bool Finite(const FVec3f& V) { return std::isfinite(V.X) && std::isfinite(V.Y) &
 
 float Candelas(const ULocalLightComponent& L, float LumensPerCandela) {
   switch (L.IntensityUnits) {
-    case ELightUnits::Candelas: return L.Intensity;
-    case ELightUnits::Lumens: return L.Intensity / LumensPerCandela;
+    case ELightUnits::Candelas:
+      return L.Intensity;
+    case ELightUnits::Lumens:
+      return L.Intensity / LumensPerCandela;
     case ELightUnits::Unitless:
-    default: return L.Intensity / kUnitlessPerCandela;
+    default:
+      return L.Intensity / kUnitlessPerCandela;
   }
 }
 

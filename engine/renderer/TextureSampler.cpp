@@ -7,9 +7,7 @@
 
 namespace kelvo::renderer {
 
-float SRGBToLinear(float C) {
-  return C <= 0.04045f ? C / 12.92f : std::pow((C + 0.055f) / 1.055f, 2.4f);
-}
+float SRGBToLinear(float C) { return C <= 0.04045f ? C / 12.92f : std::pow((C + 0.055f) / 1.055f, 2.4f); }
 
 float LinearToSRGB(float C) {
   C = std::clamp(C, 0.0f, 1.0f);
@@ -52,20 +50,25 @@ uint16_t FloatToHalf(float F) {
   const float M = std::frexp(F, &E);  // F = M * 2^E, M in [0.5, 1)
   uint32_t Mant = uint32_t(std::lround((M * 2.0f - 1.0f) * 1024.0f));
   int32 Exp = E - 1 + 15;
-  if (Mant == 1024) { Mant = 0; ++Exp; }
+  if (Mant == 1024) {
+    Mant = 0;
+    ++Exp;
+  }
   return Sign | uint16_t(Exp << 10) | uint16_t(Mant);
 }
 
 int32 Address(int32 I, int32 N, TextureAddress Mode) {
   switch (Mode) {
-    case TextureAddress::TA_Clamp: return std::clamp(I, 0, N - 1);
+    case TextureAddress::TA_Clamp:
+      return std::clamp(I, 0, N - 1);
     case TextureAddress::TA_Mirror: {
       const int32 P = 2 * N;
       int32 M = ((I % P) + P) % P;
       return M < N ? M : P - 1 - M;
     }
     case TextureAddress::TA_Wrap:
-    default: return ((I % N) + N) % N;
+    default:
+      return ((I % N) + N) % N;
   }
 }
 
@@ -106,7 +109,10 @@ FTextureSampler::FTextureSampler(const UTexture2D& Texture) {
           for (int32 DX = 0; DX < 2; ++DX) {
             const int32 SX = std::min(2 * X + DX, Src.Width - 1), SY = std::min(2 * Y + DY, Src.Height - 1);
             const FLinearColor C = Fetch(Src, SX, SY);
-            Sum[0] += C.R; Sum[1] += C.G; Sum[2] += C.B; Sum[3] += C.A;
+            Sum[0] += C.R;
+            Sum[1] += C.G;
+            Sum[2] += C.B;
+            Sum[3] += C.A;
             ++Count;
           }
         for (float& S : Sum) S /= float(Count);
@@ -115,8 +121,12 @@ FTextureSampler::FTextureSampler(const UTexture2D& Texture) {
           const uint16_t H[4] = {FloatToHalf(Sum[0]), FloatToHalf(Sum[1]), FloatToHalf(Sum[2]), FloatToHalf(Sum[3])};
           std::memcpy(Out, H, sizeof(H));
         } else {
-          auto Enc = [this](float V) { return uint8(std::lround(std::clamp(bSRGB ? LinearToSRGB(V) : V, 0.0f, 1.0f) * 255.0f)); };
-          Out[0] = Enc(Sum[2]); Out[1] = Enc(Sum[1]); Out[2] = Enc(Sum[0]);
+          auto Enc = [this](float V) {
+            return uint8(std::lround(std::clamp(bSRGB ? LinearToSRGB(V) : V, 0.0f, 1.0f) * 255.0f));
+          };
+          Out[0] = Enc(Sum[2]);
+          Out[1] = Enc(Sum[1]);
+          Out[2] = Enc(Sum[0]);
           Out[3] = uint8(std::lround(std::clamp(Sum[3], 0.0f, 1.0f) * 255.0f));
         }
       }
@@ -197,8 +207,8 @@ std::shared_ptr<const FTextureSampler> FTextureSamplerCache::Get(const UTexture2
   const size_t Mip0Bytes = PD.Mips.empty() ? 0 : PD.Mips[0].BulkData.size();
   std::lock_guard Lock(Mutex);
   FEntry& E = Entries[&Texture];
-  if (!E.Sampler || !E.Texture.HasSameObject(&Texture) || E.Version != Texture.GetResourceVersion() ||
-      E.Mip0 != Mip0 || E.Mip0Bytes != Mip0Bytes || E.NumMips != PD.Mips.size()) {
+  if (!E.Sampler || !E.Texture.HasSameObject(&Texture) || E.Version != Texture.GetResourceVersion() || E.Mip0 != Mip0 ||
+      E.Mip0Bytes != Mip0Bytes || E.NumMips != PD.Mips.size()) {
     E.Texture = &Texture;
     E.Version = Texture.GetResourceVersion();
     E.Mip0 = Mip0;

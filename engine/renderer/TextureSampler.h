@@ -48,8 +48,8 @@ class FTextureSampler {
 
 // The binding's transform applied to UV and to its derivatives, then sampled.
 // White when the binding is empty.
-FLinearColor SampleBinding(const FTextureSampler* Sampler, const FTextureTransform& Transform, FVec2f UV,
-                           FVec2f dUVdx, FVec2f dUVdy);
+FLinearColor SampleBinding(const FTextureSampler* Sampler, const FTextureTransform& Transform, FVec2f UV, FVec2f dUVdx,
+                           FVec2f dUVdy);
 
 // Samplers kept from frame to frame, so a texture's missing mips are built
 // once: an entry is reused while the texture lives, its resource version is

@@ -80,14 +80,22 @@ FString MakeDownloadFile() {
 
 const char* CannedAclText(EAWSObjectCannedACL Acl) {
   switch (Acl) {
-    case EAWSObjectCannedACL::private_: return "private";
-    case EAWSObjectCannedACL::public_read: return "public-read";
-    case EAWSObjectCannedACL::public_read_write: return "public-read-write";
-    case EAWSObjectCannedACL::authenticated_read: return "authenticated-read";
-    case EAWSObjectCannedACL::aws_exec_read: return "aws-exec-read";
-    case EAWSObjectCannedACL::bucket_owner_read: return "bucket-owner-read";
-    case EAWSObjectCannedACL::bucket_owner_full_control: return "bucket-owner-full-control";
-    case EAWSObjectCannedACL::NOT_SET: break;
+    case EAWSObjectCannedACL::private_:
+      return "private";
+    case EAWSObjectCannedACL::public_read:
+      return "public-read";
+    case EAWSObjectCannedACL::public_read_write:
+      return "public-read-write";
+    case EAWSObjectCannedACL::authenticated_read:
+      return "authenticated-read";
+    case EAWSObjectCannedACL::aws_exec_read:
+      return "aws-exec-read";
+    case EAWSObjectCannedACL::bucket_owner_read:
+      return "bucket-owner-read";
+    case EAWSObjectCannedACL::bucket_owner_full_control:
+      return "bucket-owner-full-control";
+    case EAWSObjectCannedACL::NOT_SET:
+      break;
   }
   return nullptr;
 }
@@ -151,7 +159,8 @@ std::shared_ptr<FS3Transfer> US3ClientObject::MakeTransfer(const FString& Method
   Transfer->SecretKey = Credentials.secretKey;
   // The payload is never signed; the header says so and is signed itself.
   Transfer->HeaderLines.push_back("x-amz-content-sha256: UNSIGNED-PAYLOAD");
-  if (!Credentials.sessionToken.empty()) Transfer->HeaderLines.push_back("x-amz-security-token: " + Credentials.sessionToken);
+  if (!Credentials.sessionToken.empty())
+    Transfer->HeaderLines.push_back("x-amz-security-token: " + Credentials.sessionToken);
   if (!Config.userAgent.empty() && IsHeaderSafe(Config.userAgent))
     Transfer->HeaderLines.push_back("User-Agent: " + Config.userAgent);
   Transfer->CaFile = Config.caFile;

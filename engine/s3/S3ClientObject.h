@@ -28,7 +28,8 @@ class US3ClientObject : public UObject {
                                          EAWSUSEast1RegionalEndpointOption USEast1RegionalEndpointOption);
 
   void ListObjects(UObject* WorldContextObject, bool& bSuccess, const FListObjectsRequest& Request,
-                   FListObjectsResult& Result, ES3Error& ErrorType, FString& ErrorMessage, FLatentActionInfo LatentInfo);
+                   FListObjectsResult& Result, ES3Error& ErrorType, FString& ErrorMessage,
+                   FLatentActionInfo LatentInfo);
   void ListObjectsV2(UObject* WorldContextObject, bool& bSuccess, const FListObjectsV2Request& Request,
                      FListObjectsV2Result& Result, ES3Error& ErrorType, FString& ErrorMessage,
                      FLatentActionInfo LatentInfo);
@@ -48,8 +49,7 @@ class US3ClientObject : public UObject {
 
   // For the transfer manager: a transfer of this client's settings to `Url`,
   // or null with `Error` set when the address cannot be made.
-  std::shared_ptr<kelvo::s3::FS3Transfer> MakeTransfer(const FString& Method, const FString& Bucket,
-                                                       const FString& Key,
+  std::shared_ptr<kelvo::s3::FS3Transfer> MakeTransfer(const FString& Method, const FString& Bucket, const FString& Key,
                                                        const std::vector<std::pair<FString, FString>>& Query,
                                                        FString& Error) const;
 

@@ -205,7 +205,8 @@ struct FS3CurlWorker::FActive {
     Set(curl_easy_setopt(E, CURLOPT_XFERINFOFUNCTION, &FActive::OnProgress));
     Set(curl_easy_setopt(E, CURLOPT_XFERINFODATA, this));
     Set(curl_easy_setopt(E, CURLOPT_NOPROGRESS, 0L));
-    if (!bOk) Result = {ES3TransportFailure::Refused, ErrorBuffer[0] ? FString(ErrorBuffer) : "The request was refused"};
+    if (!bOk)
+      Result = {ES3TransportFailure::Refused, ErrorBuffer[0] ? FString(ErrorBuffer) : "The request was refused"};
     return bOk;
   }
 };
@@ -215,7 +216,9 @@ FS3CurlWorker& FS3CurlWorker::Get() {
   return Worker;
 }
 
-FS3CurlWorker::FS3CurlWorker() : Multi(curl_multi_init()) { Thread = std::thread([this] { Run(); }); }
+FS3CurlWorker::FS3CurlWorker() : Multi(curl_multi_init()) {
+  Thread = std::thread([this] { Run(); });
+}
 
 FS3CurlWorker::~FS3CurlWorker() {
   {
@@ -282,7 +285,8 @@ void FS3CurlWorker::AddPending() {
     Entry->Transfer = std::move(Transfer);
     Entry->Easy.reset(curl_easy_init());
     if (!Multi || !Entry->Easy) {
-      if (Entry->Transfer->OnDone) Entry->Transfer->OnDone({ES3TransportFailure::Refused, "The transfer could not be set up"});
+      if (Entry->Transfer->OnDone)
+        Entry->Transfer->OnDone({ES3TransportFailure::Refused, "The transfer could not be set up"});
       continue;
     }
     if (!Entry->Configure() || curl_multi_add_handle(Multi.get(), Entry->Easy.get()) != CURLM_OK) {

@@ -4,21 +4,36 @@
 
 const char* LexToString(ES3Error Error) noexcept {
   switch (Error) {
-    case ES3Error::NONE: return "NONE";
-    case ES3Error::ACCESS_DENIED: return "ACCESS_DENIED";
-    case ES3Error::INVALID_ACCESS_KEY_ID: return "INVALID_ACCESS_KEY_ID";
-    case ES3Error::SIGNATURE_DOES_NOT_MATCH: return "SIGNATURE_DOES_NOT_MATCH";
-    case ES3Error::NO_SUCH_BUCKET: return "NO_SUCH_BUCKET";
-    case ES3Error::NO_SUCH_KEY: return "NO_SUCH_KEY";
-    case ES3Error::INVALID_PARAMETER_VALUE: return "INVALID_PARAMETER_VALUE";
-    case ES3Error::INTERNAL_FAILURE: return "INTERNAL_FAILURE";
-    case ES3Error::SERVICE_UNAVAILABLE: return "SERVICE_UNAVAILABLE";
-    case ES3Error::REQUEST_TIMEOUT: return "REQUEST_TIMEOUT";
-    case ES3Error::NETWORK_CONNECTION: return "NETWORK_CONNECTION";
-    case ES3Error::REQUEST_CANCELLED: return "REQUEST_CANCELLED";
-    case ES3Error::INVALID_RESPONSE: return "INVALID_RESPONSE";
-    case ES3Error::LOCAL_FILE: return "LOCAL_FILE";
-    case ES3Error::UNKNOWN: return "UNKNOWN";
+    case ES3Error::NONE:
+      return "NONE";
+    case ES3Error::ACCESS_DENIED:
+      return "ACCESS_DENIED";
+    case ES3Error::INVALID_ACCESS_KEY_ID:
+      return "INVALID_ACCESS_KEY_ID";
+    case ES3Error::SIGNATURE_DOES_NOT_MATCH:
+      return "SIGNATURE_DOES_NOT_MATCH";
+    case ES3Error::NO_SUCH_BUCKET:
+      return "NO_SUCH_BUCKET";
+    case ES3Error::NO_SUCH_KEY:
+      return "NO_SUCH_KEY";
+    case ES3Error::INVALID_PARAMETER_VALUE:
+      return "INVALID_PARAMETER_VALUE";
+    case ES3Error::INTERNAL_FAILURE:
+      return "INTERNAL_FAILURE";
+    case ES3Error::SERVICE_UNAVAILABLE:
+      return "SERVICE_UNAVAILABLE";
+    case ES3Error::REQUEST_TIMEOUT:
+      return "REQUEST_TIMEOUT";
+    case ES3Error::NETWORK_CONNECTION:
+      return "NETWORK_CONNECTION";
+    case ES3Error::REQUEST_CANCELLED:
+      return "REQUEST_CANCELLED";
+    case ES3Error::INVALID_RESPONSE:
+      return "INVALID_RESPONSE";
+    case ES3Error::LOCAL_FILE:
+      return "LOCAL_FILE";
+    case ES3Error::UNKNOWN:
+      return "UNKNOWN";
   }
   return "UNKNOWN";
 }

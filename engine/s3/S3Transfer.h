@@ -13,7 +13,17 @@
 
 namespace kelvo::s3 {
 
-enum class ES3TransportFailure : uint8 { None, Refused, Connection, TimedOut, Tls, Cancelled, Truncated, LocalFile, Shutdown };
+enum class ES3TransportFailure : uint8 {
+  None,
+  Refused,
+  Connection,
+  TimedOut,
+  Tls,
+  Cancelled,
+  Truncated,
+  LocalFile,
+  Shutdown
+};
 
 struct FS3TransferResult {
   ES3TransportFailure Failure = ES3TransportFailure::None;

@@ -10,9 +10,7 @@ bool IsUnreserved(unsigned char C) {
          C == '.' || C == '~';
 }
 
-bool IsLoopbackHost(std::string_view Host) {
-  return Host == "127.0.0.1" || Host == "localhost" || Host == "[::1]";
-}
+bool IsLoopbackHost(std::string_view Host) { return Host == "127.0.0.1" || Host == "localhost" || Host == "[::1]"; }
 
 }  // namespace
 

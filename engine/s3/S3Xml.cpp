@@ -121,11 +121,16 @@ FString DecodeXmlText(std::string_view Text) {
       continue;
     }
     const std::string_view Name = Text.substr(I + 1, Semi - I - 1);
-    if (Name == "amp") Out += '&';
-    else if (Name == "lt") Out += '<';
-    else if (Name == "gt") Out += '>';
-    else if (Name == "quot") Out += '"';
-    else if (Name == "apos") Out += '\'';
+    if (Name == "amp")
+      Out += '&';
+    else if (Name == "lt")
+      Out += '<';
+    else if (Name == "gt")
+      Out += '>';
+    else if (Name == "quot")
+      Out += '"';
+    else if (Name == "apos")
+      Out += '\'';
     else if (Name.size() > 1 && Name[0] == '#') {
       unsigned long Code = 0;
       const bool bHex = Name[1] == 'x' || Name[1] == 'X';

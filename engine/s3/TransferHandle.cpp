@@ -6,12 +6,18 @@ KELVO_IMPLEMENT_CLASS(UTransferHandle, "TransferHandle", "/Script/S3")
 
 const char* LexToString(ETransferStatus Status) noexcept {
   switch (Status) {
-    case ETransferStatus::NOT_STARTED: return "NOT_STARTED";
-    case ETransferStatus::IN_PROGRESS: return "IN_PROGRESS";
-    case ETransferStatus::CANCELED: return "CANCELED";
-    case ETransferStatus::FAILED: return "FAILED";
-    case ETransferStatus::COMPLETED: return "COMPLETED";
-    case ETransferStatus::ABORTED: return "ABORTED";
+    case ETransferStatus::NOT_STARTED:
+      return "NOT_STARTED";
+    case ETransferStatus::IN_PROGRESS:
+      return "IN_PROGRESS";
+    case ETransferStatus::CANCELED:
+      return "CANCELED";
+    case ETransferStatus::FAILED:
+      return "FAILED";
+    case ETransferStatus::COMPLETED:
+      return "COMPLETED";
+    case ETransferStatus::ABORTED:
+      return "ABORTED";
   }
   return "UNKNOWN";
 }

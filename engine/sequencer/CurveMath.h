@@ -93,7 +93,10 @@ float EvalKeys(std::size_t numKeys, const KeyAt& keyAt, double time, ERichCurveE
   std::size_t lo = 0, hi = numKeys - 1;
   while (hi - lo > 1) {
     const std::size_t mid = lo + (hi - lo) / 2;
-    if (keyAt(mid).Time <= time) lo = mid; else hi = mid;
+    if (keyAt(mid).Time <= time)
+      lo = mid;
+    else
+      hi = mid;
   }
   return static_cast<float>(EvalSegment(keyAt(lo), keyAt(lo + 1), time));
 }

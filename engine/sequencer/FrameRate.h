@@ -55,14 +55,16 @@ namespace kelvo::sequencer {
 constexpr FFrameNumber DiscreteInclusiveLower(const TRange<FFrameNumber>& range) {
   const auto& bound = range.GetLowerBound();
   if (bound.IsOpen()) return std::numeric_limits<std::int32_t>::min();
-  if (bound.IsInclusive() || bound.GetValue().Value == std::numeric_limits<std::int32_t>::max()) return bound.GetValue();
+  if (bound.IsInclusive() || bound.GetValue().Value == std::numeric_limits<std::int32_t>::max())
+    return bound.GetValue();
   return bound.GetValue() + 1;
 }
 
 constexpr FFrameNumber DiscreteExclusiveUpper(const TRange<FFrameNumber>& range) {
   const auto& bound = range.GetUpperBound();
   if (bound.IsOpen()) return std::numeric_limits<std::int32_t>::max();
-  if (bound.IsExclusive() || bound.GetValue().Value == std::numeric_limits<std::int32_t>::max()) return bound.GetValue();
+  if (bound.IsExclusive() || bound.GetValue().Value == std::numeric_limits<std::int32_t>::max())
+    return bound.GetValue();
   return bound.GetValue() + 1;
 }
 

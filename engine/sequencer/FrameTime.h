@@ -17,8 +17,14 @@ struct FFrameNumber {
   friend constexpr FFrameNumber operator+(FFrameNumber a, FFrameNumber b) { return a.Value + b.Value; }
   friend constexpr FFrameNumber operator-(FFrameNumber a, FFrameNumber b) { return a.Value - b.Value; }
   constexpr FFrameNumber operator-() const { return -Value; }
-  constexpr FFrameNumber& operator+=(FFrameNumber o) { Value += o.Value; return *this; }
-  constexpr FFrameNumber& operator-=(FFrameNumber o) { Value -= o.Value; return *this; }
+  constexpr FFrameNumber& operator+=(FFrameNumber o) {
+    Value += o.Value;
+    return *this;
+  }
+  constexpr FFrameNumber& operator-=(FFrameNumber o) {
+    Value -= o.Value;
+    return *this;
+  }
 };
 
 // A frame number and a sub-frame in [0, 1). Negative times keep a positive
@@ -45,7 +51,10 @@ class FFrameTime {
     auto frame = static_cast<std::int32_t>(whole);
     float sub = static_cast<float>(decimalFrame - whole);
     // A fraction just below 1 can round to 1 as a float.
-    if (sub >= 1.0f) { ++frame; sub = 0.0f; }
+    if (sub >= 1.0f) {
+      ++frame;
+      sub = 0.0f;
+    }
     return FFrameTime(frame, sub);
   }
 

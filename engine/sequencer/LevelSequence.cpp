@@ -13,9 +13,8 @@ void ULevelSequence::Initialize() {
 void ULevelSequence::BindPossessableObject(const FGuid& objectId, UObject& possessedObject, UObject* /*context*/) {
   if (!IsValid(&possessedObject)) return;
   auto& objects = BoundObjects[objectId];
-  const bool bAlreadyBound = std::any_of(objects.begin(), objects.end(), [&possessedObject](const auto& o) {
-    return o.Get() == &possessedObject;
-  });
+  const bool bAlreadyBound = std::any_of(objects.begin(), objects.end(),
+                                         [&possessedObject](const auto& o) { return o.Get() == &possessedObject; });
   if (!bAlreadyBound) objects.emplace_back(&possessedObject);
 }
 

@@ -11,7 +11,8 @@ bool StartsAfter(const UMovieSceneSection& a, const UMovieSceneSection& b) {
   const auto& lowerB = b.GetRange().GetLowerBound();
   if (lowerA.IsOpen()) return false;
   if (lowerB.IsOpen()) return true;
-  return kelvo::sequencer::DiscreteInclusiveLower(a.GetRange()) > kelvo::sequencer::DiscreteInclusiveLower(b.GetRange());
+  return kelvo::sequencer::DiscreteInclusiveLower(a.GetRange()) >
+         kelvo::sequencer::DiscreteInclusiveLower(b.GetRange());
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ FMovieSceneEvaluation EvaluateMovieScene(const UMovieScene& movieScene, FFrameTi
     }
   }
   if (const UMovieSceneCameraCutTrack* cuts = movieScene.GetCameraCutTrack()) {
-    if (const UMovieSceneCameraCutSection* cut = cuts->FindCutAt(tickTime)) result.CameraBinding = cut->GetCameraBindingID();
+    if (const UMovieSceneCameraCutSection* cut = cuts->FindCutAt(tickTime))
+      result.CameraBinding = cut->GetCameraBindingID();
   }
   return result;
 }

@@ -10,8 +10,8 @@ namespace {
 using kelvo::sequencer::detail::FCurvePoint;
 
 FCurvePoint ToPoint(FFrameNumber time, const FMovieSceneFloatValue& key) {
-  return {double(time.Value), key.Value, key.Tangent.ArriveTangent, key.Tangent.LeaveTangent, key.InterpMode,
-          key.TangentMode};
+  return {double(time.Value),       key.Value,      key.Tangent.ArriveTangent,
+          key.Tangent.LeaveTangent, key.InterpMode, key.TangentMode};
 }
 
 }  // namespace
@@ -47,6 +47,6 @@ void FMovieSceneFloatChannel::AutoSetTangents(float tension) {
 TOptional<float> FMovieSceneFloatChannel::Evaluate(FFrameTime time) const {
   if (Times.empty()) return DefaultValue;
   return kelvo::sequencer::detail::EvalKeys(
-      Times.size(), [this](std::size_t i) { return ToPoint(Times[i], Values[i]); }, time.AsDecimal(),
-      PreInfinityExtrap, PostInfinityExtrap);
+      Times.size(), [this](std::size_t i) { return ToPoint(Times[i], Values[i]); }, time.AsDecimal(), PreInfinityExtrap,
+      PostInfinityExtrap);
 }

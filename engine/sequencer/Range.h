@@ -112,8 +112,10 @@ class TRange {
   }
 
   constexpr bool Contains(const T& value) const {
-    const bool aboveLower = Lower.IsOpen() || (Lower.IsInclusive() ? !(value < Lower.GetValue()) : Lower.GetValue() < value);
-    const bool belowUpper = Upper.IsOpen() || (Upper.IsInclusive() ? !(Upper.GetValue() < value) : value < Upper.GetValue());
+    const bool aboveLower =
+        Lower.IsOpen() || (Lower.IsInclusive() ? !(value < Lower.GetValue()) : Lower.GetValue() < value);
+    const bool belowUpper =
+        Upper.IsOpen() || (Upper.IsInclusive() ? !(Upper.GetValue() < value) : value < Upper.GetValue());
     return aboveLower && belowUpper;
   }
 

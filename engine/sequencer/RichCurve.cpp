@@ -33,8 +33,8 @@ std::size_t FRichCurve::IndexOf(FKeyHandle keyHandle) const noexcept {
 }
 
 std::size_t FRichCurve::InsertionIndex(float time) const noexcept {
-  const auto it = std::upper_bound(Keys.begin(), Keys.end(), time,
-                                   [](float t, const FRichCurveKey& key) { return t < key.Time; });
+  const auto it =
+      std::upper_bound(Keys.begin(), Keys.end(), time, [](float t, const FRichCurveKey& key) { return t < key.Time; });
   return static_cast<std::size_t>(it - Keys.begin());
 }
 
@@ -69,8 +69,8 @@ FKeyHandle FRichCurve::UpdateOrAddKey(float time, float value, bool bUnwindRotat
 FKeyHandle FRichCurve::FindKey(float time, float keyTimeTolerance) const {
   if (std::isnan(time) || std::isnan(keyTimeTolerance)) return FKeyHandle::Invalid();
   const float low = time - keyTimeTolerance;
-  const auto it = std::lower_bound(Keys.begin(), Keys.end(), low,
-                                   [](const FRichCurveKey& key, float t) { return key.Time < t; });
+  const auto it =
+      std::lower_bound(Keys.begin(), Keys.end(), low, [](const FRichCurveKey& key, float t) { return key.Time < t; });
   if (it == Keys.end() || std::fabs(it->Time - time) > keyTimeTolerance) return FKeyHandle::Invalid();
   return Handles[static_cast<std::size_t>(it - Keys.begin())];
 }

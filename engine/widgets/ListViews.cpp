@@ -17,7 +17,8 @@ void IUserObjectListEntry::SetListItemObject(UObject* ListItemObject) {
 }
 
 void IUserObjectListEntry::NativeOnListItemObjectSet(UObject* ListItemObject) {
-  if (UObject* Self = EntryObject(this)) Self->CallFunctionByName<void(UObject*)>(OnListItemObjectSetEvent, ListItemObject);
+  if (UObject* Self = EntryObject(this))
+    Self->CallFunctionByName<void(UObject*)>(OnListItemObjectSetEvent, ListItemObject);
 }
 
 void IUserObjectListEntry::NativeOnItemSelectionChanged(bool bIsSelected) {

@@ -39,7 +39,10 @@ class UWidget : public UObject {
   void SetToolTipText(const FText& InText) { ToolTipText = InText; }
   const FText& GetToolTipText() const noexcept { return ToolTipText; }
 
-  void SetCursor(EMouseCursor InCursor) { Cursor = InCursor; bOverride_Cursor = true; }
+  void SetCursor(EMouseCursor InCursor) {
+    Cursor = InCursor;
+    bOverride_Cursor = true;
+  }
   EMouseCursor Cursor = EMouseCursor::Default;
   bool bOverride_Cursor = false;
 

@@ -184,28 +184,28 @@ UMaterialEdit::FScalarRow UMaterialEdit::Scalar(EScalar Which) {
   FMaterialDefaults& D = ActiveMatDefaults;
   switch (Which) {
     case EScalar::MetOrGloss:
-      return {MetOrGlossParamName, MetOrGlossScaleCached, bMetOrGlossScaleActive, bMetOrGlossScaleDiff,
-              D.DefaultMetOrGlossScale, ScaleBoxMetOrGloss, SpinMetOrGlossScale, MetOrGlossScaleReset,
+      return {MetOrGlossParamName,        MetOrGlossScaleCached,   bMetOrGlossScaleActive, bMetOrGlossScaleDiff,
+              D.DefaultMetOrGlossScale,   ScaleBoxMetOrGloss,      SpinMetOrGlossScale,    MetOrGlossScaleReset,
               "OnMetOrGlossScaleChanged", "OnMetOrGlossScaleReset"};
     case EScalar::Rough:
-      return {RoughScaleParamName, RoughScaleCached, bRoughScaleActive, bRoughScaleDiff, D.DefaultRoughScale,
-              ScaleBoxRough, SpinRoughScale, RoughScaleReset, "OnRoughScaleChanged", "OnRoughScaleReset"};
+      return {RoughScaleParamName, RoughScaleCached, bRoughScaleActive, bRoughScaleDiff,       D.DefaultRoughScale,
+              ScaleBoxRough,       SpinRoughScale,   RoughScaleReset,   "OnRoughScaleChanged", "OnRoughScaleReset"};
     case EScalar::Normal:
-      return {NormalScaleParamName, NormScaleCached, bNormScaleActive, bNormScaleDiff, D.DefaultNormalScale,
-              ScaleBoxNormal, SpinNormalScale, NormalScaleReset, "OnNormalScaleChanged", "OnNormalScaleReset"};
+      return {NormalScaleParamName, NormScaleCached, bNormScaleActive, bNormScaleDiff,         D.DefaultNormalScale,
+              ScaleBoxNormal,       SpinNormalScale, NormalScaleReset, "OnNormalScaleChanged", "OnNormalScaleReset"};
     case EScalar::Occ:
-      return {OccScaleParamName, OccScaleCached, bOccScaleActive, bOccScaleDiff, D.DefaultOccScale,
-              ScaleBoxOcc, SpinOccScale, OccScaleReset, "OnOccScaleChanged", "OnOccScaleReset"};
+      return {OccScaleParamName, OccScaleCached, bOccScaleActive, bOccScaleDiff,       D.DefaultOccScale,
+              ScaleBoxOcc,       SpinOccScale,   OccScaleReset,   "OnOccScaleChanged", "OnOccScaleReset"};
     case EScalar::AlphaCutoff:
-      return {AlphaCutoffScaleParamName, AlphaCutoffCached, bAlphaCutoffActive, bAlphaCutoffDiff,
-              D.DefaultAlphaScale, OpacityParam, SpinOpacityCutoff, OpacityScaleReset,
-              "OnAlphaCutoffChanged", "OnAlphaCutoffReset"};
+      return {AlphaCutoffScaleParamName, AlphaCutoffCached,   bAlphaCutoffActive, bAlphaCutoffDiff,
+              D.DefaultAlphaScale,       OpacityParam,        SpinOpacityCutoff,  OpacityScaleReset,
+              "OnAlphaCutoffChanged",    "OnAlphaCutoffReset"};
     case EScalar::Refraction:
     case EScalar::Num:
       break;
   }
-  return {RefractionIndexParamName, RefractionIndexCached, bRefractionIndexActive, bRefractionIndexDiff,
-          D.DefaultRefractionScale, RefractionParam, SpinRefractionIndex, RefractionIndexReset,
+  return {RefractionIndexParamName,   RefractionIndexCached,   bRefractionIndexActive, bRefractionIndexDiff,
+          D.DefaultRefractionScale,   RefractionParam,         SpinRefractionIndex,    RefractionIndexReset,
           "OnRefractionIndexChanged", "OnRefractionIndexReset"};
 }
 
@@ -213,46 +213,48 @@ UMaterialEdit::FColorRow UMaterialEdit::Color(EColor Which) {
   FMaterialDefaults& D = ActiveMatDefaults;
   switch (Which) {
     case EColor::Base:
-      return {BaseColorParamName, BaseColorCached, bBaseColorActive, bBaseColorDiff, D.DefaultBaseColor,
-              BoxColorBase, ColorPickBase, BaseColorReset, "OnBaseColorClick", "OnBaseColorReset"};
+      return {BaseColorParamName, BaseColorCached, bBaseColorActive, bBaseColorDiff,     D.DefaultBaseColor,
+              BoxColorBase,       ColorPickBase,   BaseColorReset,   "OnBaseColorClick", "OnBaseColorReset"};
     case EColor::Emiss:
-      return {EmissColorParamName, EmissColorCached, bEmissColorActive, bEmissColorDiff, D.DefaultEmissColor,
-              BoxColorEmiss, ColorPickEmiss, EmissColorReset, "OnEmissColorClick", "OnEmissColorReset"};
+      return {EmissColorParamName, EmissColorCached, bEmissColorActive, bEmissColorDiff,     D.DefaultEmissColor,
+              BoxColorEmiss,       ColorPickEmiss,   EmissColorReset,   "OnEmissColorClick", "OnEmissColorReset"};
     case EColor::Spec:
-      return {SpecColorParamName, SpecColorCached, bSpecColorActive, bSpecColorDiff, D.DefaultSpecColor,
-              BoxColorSpec, ColorPickSpec, SpecColorReset, "OnSpecColorClick", "OnSpecColorReset"};
+      return {SpecColorParamName, SpecColorCached, bSpecColorActive, bSpecColorDiff,     D.DefaultSpecColor,
+              BoxColorSpec,       ColorPickSpec,   SpecColorReset,   "OnSpecColorClick", "OnSpecColorReset"};
     case EColor::Uv:
     case EColor::Num:
       break;
   }
-  return {UvColorParamName, UvColorCached, bUvActive, bUvColorDiff, D.DefaultUvColor,
-          UvParam, nullptr, UvColorReset, "", "OnUvColorReset"};
+  return {UvColorParamName, UvColorCached, bUvActive,    bUvColorDiff, D.DefaultUvColor,
+          UvParam,          nullptr,       UvColorReset, "",           "OnUvColorReset"};
 }
 
 UMaterialEdit::FTextureRow UMaterialEdit::Texture(ETexture Which) {
   FMaterialDefaults& D = ActiveMatDefaults;
   switch (Which) {
     case ETexture::Base:
-      return {BaseMapParamName, BaseMapCached, bBaseMapActive, bBaseMapDiff, D.DefaultBaseMap, BoxMapBase,
-              MapButtonBase, BaseMapReset, MapImageColor, MapNameTextColor, "OnMapBaseChange", "OnBaseMapReset"};
+      return {BaseMapParamName, BaseMapCached, bBaseMapActive, bBaseMapDiff,     D.DefaultBaseMap,  BoxMapBase,
+              MapButtonBase,    BaseMapReset,  MapImageColor,  MapNameTextColor, "OnMapBaseChange", "OnBaseMapReset"};
     case ETexture::Emiss:
-      return {EmissMapParamName, EmissMapCached, bEmissMapActive, bEmissMapDiff, D.DefaultEmissMap, BoxMapEmiss,
-              MapButtonEmiss, EmissMapReset, MapImageEmiss, MapNameTextEmiss, "OnMapEmissChange", "OnEmissMapReset"};
+      return {EmissMapParamName, EmissMapCached,   bEmissMapActive,    bEmissMapDiff,
+              D.DefaultEmissMap, BoxMapEmiss,      MapButtonEmiss,     EmissMapReset,
+              MapImageEmiss,     MapNameTextEmiss, "OnMapEmissChange", "OnEmissMapReset"};
     case ETexture::Met:
-      return {MetMapParamName, MetMapCached, bMetMapActive, bMetMapDiff, D.DefaultMetMap, BoxMapMet,
-              MapButtonMet, MetMapReset, MapImageMet, MapNameTextMet, "OnMapMetChange", "OnMetMapReset"};
+      return {MetMapParamName, MetMapCached, bMetMapActive, bMetMapDiff,    D.DefaultMetMap,  BoxMapMet,
+              MapButtonMet,    MetMapReset,  MapImageMet,   MapNameTextMet, "OnMapMetChange", "OnMetMapReset"};
     case ETexture::Spec:
-      return {SpecMapParamName, SpecMapCached, bSpecMapActive, bSpecMapDiff, D.DefaultSpecMap, BoxMapSpec,
-              MapButtonSpec, SpecMapReset, MapImageSpec, MapNameTextSpec, "OnMapSpecChange", "OnSpecMapReset"};
+      return {SpecMapParamName, SpecMapCached, bSpecMapActive, bSpecMapDiff,    D.DefaultSpecMap,  BoxMapSpec,
+              MapButtonSpec,    SpecMapReset,  MapImageSpec,   MapNameTextSpec, "OnMapSpecChange", "OnSpecMapReset"};
     case ETexture::Normal:
-      return {NormalMapParamName, NormalMapCached, bNormMapActive, bNormMapDiff, D.DefaultNormalMap, BoxMapNorm,
-              MapButtonNorm, NormalMapReset, MapImageNormal, MapNameTextNormal, "OnMapNormChange", "OnNormMapReset"};
+      return {NormalMapParamName, NormalMapCached,   bNormMapActive,    bNormMapDiff,
+              D.DefaultNormalMap, BoxMapNorm,        MapButtonNorm,     NormalMapReset,
+              MapImageNormal,     MapNameTextNormal, "OnMapNormChange", "OnNormMapReset"};
     case ETexture::Occ:
     case ETexture::Num:
       break;
   }
-  return {OccMapParamName, OccMapCached, bOccMapActive, bOccMapDiff, D.DefaultOccMap, BoxMapOcc,
-          MapButtonOcc, OccMapReset, MapImageOcc, MapNameTextOcc, "OnMapOccChange", "OnOccMapReset"};
+  return {OccMapParamName, OccMapCached, bOccMapActive, bOccMapDiff,    D.DefaultOccMap,  BoxMapOcc,
+          MapButtonOcc,    OccMapReset,  MapImageOcc,   MapNameTextOcc, "OnMapOccChange", "OnOccMapReset"};
 }
 
 // ---------------------------------------------------------------- init and reading
@@ -324,8 +326,7 @@ void UMaterialEdit::ReadScalarParams() {
   }
 }
 
-bool UMaterialEdit::ReadScalarParam(const FName& ParamName, float& Cached, bool& bActive, bool& bDiff,
-                                    float& Default) {
+bool UMaterialEdit::ReadScalarParam(const FName& ParamName, float& Cached, bool& bActive, bool& bDiff, float& Default) {
   const UMaterialInstanceDynamic* Instance = ActiveMatInst.Get();
   float Value = 0.0f;
   if (!Instance || !Instance->GetScalarParameterValue(ParamName, Value)) return false;
@@ -348,8 +349,8 @@ bool UMaterialEdit::ReadColorParam(const FName& ParamName, FLinearColor& Cached,
   return true;
 }
 
-bool UMaterialEdit::ReadTextureParam(UTextBlock* NameText, UImage* Preview, const FName& ParamName,
-                                     UTexture2D*& Cached, bool& bActive, bool& bDiff, UTexture2D*& Default) {
+bool UMaterialEdit::ReadTextureParam(UTextBlock* NameText, UImage* Preview, const FName& ParamName, UTexture2D*& Cached,
+                                     bool& bActive, bool& bDiff, UTexture2D*& Default) {
   const UMaterialInstanceDynamic* Instance = ActiveMatInst.Get();
   UTexture* Value = nullptr;
   if (!Instance || !Instance->GetTextureParameterValue(ParamName, Value)) return false;
@@ -382,27 +383,41 @@ void UMaterialEdit::UpdateParamVisibility() {
     return FParamData{Box, Reset, bActive, bDiff};
   };
   const FGroup Groups[] = {
-      {BaseColorParam, BaseColorName, Spacer1,
+      {BaseColorParam,
+       BaseColorName,
+       Spacer1,
        {RowOf(BoxColorBase, BaseColorReset, bBaseColorActive, bBaseColorDiff),
         RowOf(BoxMapBase, BaseMapReset, bBaseMapActive, bBaseMapDiff)}},
-      {EmissiveParam, EmissiveName, Spacer2,
+      {EmissiveParam,
+       EmissiveName,
+       Spacer2,
        {RowOf(BoxColorEmiss, EmissColorReset, bEmissColorActive, bEmissColorDiff),
         RowOf(BoxMapEmiss, EmissMapReset, bEmissMapActive, bEmissMapDiff)}},
-      {GgxParam, GgxName, Spacer3,
+      {GgxParam,
+       GgxName,
+       Spacer3,
        {RowOf(ScaleBoxMetOrGloss, MetOrGlossScaleReset, bMetOrGlossScaleActive, bMetOrGlossScaleDiff),
         RowOf(ScaleBoxRough, RoughScaleReset, bRoughScaleActive, bRoughScaleDiff),
         RowOf(BoxMapMet, MetMapReset, bMetMapActive, bMetMapDiff)}},
-      {SpecParam, SpecName, Spacer4,
+      {SpecParam,
+       SpecName,
+       Spacer4,
        {RowOf(BoxColorSpec, SpecColorReset, bSpecColorActive, bSpecColorDiff),
         RowOf(BoxMapSpec, SpecMapReset, bSpecMapActive, bSpecMapDiff)}},
-      {NormalParam, NormalName, Spacer5,
+      {NormalParam,
+       NormalName,
+       Spacer5,
        {RowOf(ScaleBoxNormal, NormalScaleReset, bNormScaleActive, bNormScaleDiff),
         RowOf(BoxMapNorm, NormalMapReset, bNormMapActive, bNormMapDiff)}},
-      {OccParam, OccName, Spacer6,
+      {OccParam,
+       OccName,
+       Spacer6,
        {RowOf(ScaleBoxOcc, OccScaleReset, bOccScaleActive, bOccScaleDiff),
         RowOf(BoxMapOcc, OccMapReset, bOccMapActive, bOccMapDiff)}},
       // The opacity title belongs to the content.
-      {OpacRefracParams, nullptr, Spacer7,
+      {OpacRefracParams,
+       nullptr,
+       Spacer7,
        {RowOf(OpacityParam, OpacityScaleReset, bAlphaCutoffActive, bAlphaCutoffDiff),
         RowOf(RefractionParam, RefractionIndexReset, bRefractionIndexActive, bRefractionIndexDiff)}},
   };
@@ -421,7 +436,7 @@ void UMaterialEdit::UpdateParamVisibility() {
       Show(Row.ParamBox, Row.bParamActive);
       if (Row.ParamResetButton)
         Row.ParamResetButton->SetVisibility(Row.bParamActive && Row.bParamDiff ? ESlateVisibility::Visible
-                                                                              : ESlateVisibility::Collapsed);
+                                                                               : ESlateVisibility::Collapsed);
     }
   }
   Show(UvParam, bUvActive);
@@ -494,11 +509,10 @@ void UMaterialEdit::BindTexture(ETexture Which, bool bBind) {
 }
 
 void UMaterialEdit::BindUv(bool bBind) {
-  const std::tuple<USpinBox*, float, const char*> Spins[] = {
-      {SpinTranslateX, UvColorCached.R, "OnTranslateXChanged"},
-      {SpinTranslateY, UvColorCached.G, "OnTranslateYChanged"},
-      {SpinRepeatY, UvColorCached.B, "OnRepeatYChanged"},
-      {SpinRepeatX, UvColorCached.A, "OnRepeatXChanged"}};
+  const std::tuple<USpinBox*, float, const char*> Spins[] = {{SpinTranslateX, UvColorCached.R, "OnTranslateXChanged"},
+                                                             {SpinTranslateY, UvColorCached.G, "OnTranslateYChanged"},
+                                                             {SpinRepeatY, UvColorCached.B, "OnRepeatYChanged"},
+                                                             {SpinRepeatX, UvColorCached.A, "OnRepeatXChanged"}};
   for (const auto& [Spin, Value, Handler] : Spins) {
     if (!Spin) continue;
     Spin->OnValueChanged.RemoveDynamic(this, Handler);

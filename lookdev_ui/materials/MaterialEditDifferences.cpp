@@ -27,15 +27,22 @@ void UMaterialEdit::UpdateParamDiff(bool& bInParamDiff, bool bNewDiff) {
 }
 
 bool UMaterialEdit::AnyParamDiffFromDefault() const {
-  const std::pair<bool, bool> Flags[] = {
-      {bBaseColorActive, bBaseColorDiff},         {bBaseMapActive, bBaseMapDiff},
-      {bEmissColorActive, bEmissColorDiff},       {bEmissMapActive, bEmissMapDiff},
-      {bMetOrGlossScaleActive, bMetOrGlossScaleDiff}, {bRoughScaleActive, bRoughScaleDiff},
-      {bMetMapActive, bMetMapDiff},               {bSpecColorActive, bSpecColorDiff},
-      {bSpecMapActive, bSpecMapDiff},             {bNormScaleActive, bNormScaleDiff},
-      {bNormMapActive, bNormMapDiff},             {bOccScaleActive, bOccScaleDiff},
-      {bOccMapActive, bOccMapDiff},               {bAlphaCutoffActive, bAlphaCutoffDiff},
-      {bRefractionIndexActive, bRefractionIndexDiff}, {bUvActive, bUvColorDiff}};
+  const std::pair<bool, bool> Flags[] = {{bBaseColorActive, bBaseColorDiff},
+                                         {bBaseMapActive, bBaseMapDiff},
+                                         {bEmissColorActive, bEmissColorDiff},
+                                         {bEmissMapActive, bEmissMapDiff},
+                                         {bMetOrGlossScaleActive, bMetOrGlossScaleDiff},
+                                         {bRoughScaleActive, bRoughScaleDiff},
+                                         {bMetMapActive, bMetMapDiff},
+                                         {bSpecColorActive, bSpecColorDiff},
+                                         {bSpecMapActive, bSpecMapDiff},
+                                         {bNormScaleActive, bNormScaleDiff},
+                                         {bNormMapActive, bNormMapDiff},
+                                         {bOccScaleActive, bOccScaleDiff},
+                                         {bOccMapActive, bOccMapDiff},
+                                         {bAlphaCutoffActive, bAlphaCutoffDiff},
+                                         {bRefractionIndexActive, bRefractionIndexDiff},
+                                         {bUvActive, bUvColorDiff}};
   for (const auto& [bActive, bDiff] : Flags)
     if (bActive && bDiff) return true;
   return false;

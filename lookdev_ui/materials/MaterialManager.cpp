@@ -118,8 +118,7 @@ void UMaterialManager::HideGlobalReset() {
 
 void UMaterialManager::UpdateMaterialsFromSubject(AActor* InSubject) {
   const ISubjectMaterials* Subject = SubjectMaterialsOf(InSubject);
-  if (!Subject || !ModelMatInstClass || !ModelMatInstClass->IsChildOf(UModelMatInst::StaticClass()) || !MatBox)
-    return;
+  if (!Subject || !ModelMatInstClass || !ModelMatInstClass->IsChildOf(UModelMatInst::StaticClass()) || !MatBox) return;
   CurrentSubject = InSubject;
   if (MaterialEdit) MaterialEdit->ClearActiveMatInst();
   HideGlobalReset();

@@ -68,9 +68,8 @@ void UMaterialSlotList::BindWidgets() {
 bool UMaterialSlotList::Initialize() {
   if (!Super::Initialize()) return false;
   if (!MaterialList) return true;
-  MaterialList->OnItemIsHoveredChanged.AddWeakLambda(this, [this](UObject* Item, bool bHovered) {
-    OnItemHovered(Item, bHovered);
-  });
+  MaterialList->OnItemIsHoveredChanged.AddWeakLambda(
+      this, [this](UObject* Item, bool bHovered) { OnItemHovered(Item, bHovered); });
   MaterialList->OnEntryWidgetGenerated.AddWeakLambda(this, [this](UUserWidget& Entry) {
     if (const auto* Tile = dynamic_cast<const IUserObjectListEntry*>(&Entry); Tile && Tile->GetListItem())
       ItemToWidget.Add(Tile->GetListItem(), &Entry);
@@ -86,7 +85,8 @@ bool UMaterialSlotList::Initialize() {
 void UMaterialSlotList::OnItemHovered(UObject* Item, bool bHovered) {
   if (!Cast<UMaterialData>(Item)) return;
   UUserWidget* const* Widget = ItemToWidget.Find(Item);
-  if (auto* Tile = Widget && ::IsValid(*Widget) ? Cast<UMaterialSlot>(*Widget) : nullptr) Tile->UpdateHoveredState(bHovered);
+  if (auto* Tile = Widget && ::IsValid(*Widget) ? Cast<UMaterialSlot>(*Widget) : nullptr)
+    Tile->UpdateHoveredState(bHovered);
 }
 
 void UMaterialSlotList::UpdateSlotSize(float NewSizeScalar) {

@@ -39,10 +39,11 @@ void UVfxSettings::BindWidgets() {
 }
 
 void UVfxSettings::BindSliders(bool bBind) {
-  const std::pair<USliderToggle*, const char*> Sliders[] = {
-      {BloomIntensitySlider, "UpdateBloomInt"}, {ExposureCompSlider, "UpdateExposureComp"},
-      {ChromIntensitySlider, "UpdateChromInt"}, {LensIntensitySlider, "UpdateLensInt"},
-      {VignetteIntensitySlider, "UpdateVignetteInt"}};
+  const std::pair<USliderToggle*, const char*> Sliders[] = {{BloomIntensitySlider, "UpdateBloomInt"},
+                                                            {ExposureCompSlider, "UpdateExposureComp"},
+                                                            {ChromIntensitySlider, "UpdateChromInt"},
+                                                            {LensIntensitySlider, "UpdateLensInt"},
+                                                            {VignetteIntensitySlider, "UpdateVignetteInt"}};
   for (const auto& [Slider, Handler] : Sliders)
     if (Slider) RebindDynamic(Slider->OnValueChanged, this, Handler, bBind);
 }
@@ -90,10 +91,11 @@ void UVfxSettings::UpdateSlidersFromCamPpState(UCineCameraComponent* CameraToUpd
   if (!CameraToUpdate) return;
   CurrentCamera = CameraToUpdate;
   const FPostProcessSettings& Settings = CameraToUpdate->PostProcessSettings;
-  const std::pair<USliderToggle*, float> Sliders[] = {
-      {BloomIntensitySlider, Settings.BloomIntensity}, {ExposureCompSlider, Settings.AutoExposureBias},
-      {ChromIntensitySlider, Settings.SceneFringeIntensity}, {LensIntensitySlider, Settings.LensFlareIntensity},
-      {VignetteIntensitySlider, Settings.VignetteIntensity}};
+  const std::pair<USliderToggle*, float> Sliders[] = {{BloomIntensitySlider, Settings.BloomIntensity},
+                                                      {ExposureCompSlider, Settings.AutoExposureBias},
+                                                      {ChromIntensitySlider, Settings.SceneFringeIntensity},
+                                                      {LensIntensitySlider, Settings.LensFlareIntensity},
+                                                      {VignetteIntensitySlider, Settings.VignetteIntensity}};
   for (const auto& [Slider, Value] : Sliders)
     if (Slider) Slider->SetSliderVal(Value);
 }

@@ -23,7 +23,8 @@ class UTestLogIn : public ULogIn {
   KELVO_CLASS(UTestLogIn, ULogIn)
  public:
   static void RegisterFunctions(UClass& Class) {
-    Class.AddFunction<void(UObject*)>(AutoLoginEvent, [](UObject* Self) { ++static_cast<UTestLogIn*>(Self)->AutoLogins; });
+    Class.AddFunction<void(UObject*)>(AutoLoginEvent,
+                                      [](UObject* Self) { ++static_cast<UTestLogIn*>(Self)->AutoLogins; });
   }
   int32 AutoLogins = 0;
 };
@@ -208,8 +209,8 @@ TEST_F(PlayerControllerTest, ConsoleVariablesReachTheViewportAndTheUIScale) {
 TEST_F(PlayerControllerTest, BeginPlayMakesTheResolutionWindowed) {
   IConsoleVariable* SetRes = IConsoleManager::Get().FindConsoleVariable("r.setres");
   ASSERT_NE(SetRes, nullptr);
-  for (auto [Before, After] : {std::pair{"1920x1080W", "1920x1080W"}, {"1920x1080f", "1280x720w"},
-                               {"800x600", "1280x720w"}}) {
+  for (auto [Before, After] :
+       {std::pair{"1920x1080W", "1920x1080W"}, {"1920x1080f", "1280x720w"}, {"800x600", "1280x720w"}}) {
     SetRes->Set(Before, ECVF_SetByCode);
     PC->BeginPlay();
     EXPECT_EQ(SetRes->GetString(), After) << Before;

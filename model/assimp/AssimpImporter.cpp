@@ -28,9 +28,9 @@ namespace {
 constexpr unsigned ReadFlags = 0x200049;
 
 // The texture types whose files travel with the model, in listing order.
-constexpr aiTextureType GatheredTextureTypes[] = {aiTextureType_DIFFUSE,  aiTextureType_SPECULAR, aiTextureType_SHININESS,
-                                                  aiTextureType_EMISSIVE, aiTextureType_HEIGHT,   aiTextureType_NORMALS,
-                                                  aiTextureType_AMBIENT_OCCLUSION, aiTextureType_OPACITY};
+constexpr aiTextureType GatheredTextureTypes[] = {
+    aiTextureType_DIFFUSE, aiTextureType_SPECULAR, aiTextureType_SHININESS,         aiTextureType_EMISSIVE,
+    aiTextureType_HEIGHT,  aiTextureType_NORMALS,  aiTextureType_AMBIENT_OCCLUSION, aiTextureType_OPACITY};
 
 // Reads the importer's model through an I/O system that records what it opens.
 const aiScene* ReadModel(Assimp::Importer& Reader, UAssimpImporter& Importer) {
@@ -39,7 +39,8 @@ const aiScene* ReadModel(Assimp::Importer& Reader, UAssimpImporter& Importer) {
   const aiScene* Read = Reader.ReadFile(Importer.FileName, ReadFlags);
   const char* Error = Reader.GetErrorString();
   if (!Read || (Error && *Error)) {
-    KELVO_LOG(LogKelvo, Warning, "Cannot import %s: %s", Importer.FileName.c_str(), Error && *Error ? Error : "unreadable");
+    KELVO_LOG(LogKelvo, Warning, "Cannot import %s: %s", Importer.FileName.c_str(),
+              Error && *Error ? Error : "unreadable");
     return nullptr;
   }
   return Read;
@@ -59,7 +60,8 @@ FString TexturePath(const aiMaterial& Material, aiTextureType Type, unsigned Ind
 
 // Wanted itself while no object of that name lives in Outer.
 FName UniqueNameIn(const UClass* Class, const FName& Wanted, const UObject* Outer) {
-  return FUObjectArray::Get().FindObject(Outer, Wanted) ? FUObjectArray::Get().MakeUniqueName(Class, Wanted, Outer) : Wanted;
+  return FUObjectArray::Get().FindObject(Outer, Wanted) ? FUObjectArray::Get().MakeUniqueName(Class, Wanted, Outer)
+                                                        : Wanted;
 }
 
 bool HasOverriddenTexture(const UMaterialInstanceDynamic& Instance, const FName& Parameter) {
@@ -161,8 +163,8 @@ void UAssimpImporter::ImportMaterials() {
     UObject* Outer = Subject ? static_cast<UObject*>(Subject) : this;
     const aiString Name = Material->GetName();
     const FName Wanted(Name.length ? FString(Name.C_Str(), Name.length) : FString("Material"));
-    UMaterialInstanceDynamic* Instance =
-        UMaterialInstanceDynamic::Create(Parent, Outer, UniqueNameIn(UMaterialInstanceDynamic::StaticClass(), Wanted, Outer));
+    UMaterialInstanceDynamic* Instance = UMaterialInstanceDynamic::Create(
+        Parent, Outer, UniqueNameIn(UMaterialInstanceDynamic::StaticClass(), Wanted, Outer));
     Materials.push_back(Instance);
     if (!Instance) continue;
 
@@ -231,7 +233,8 @@ void UAssimpImporter::SetTextureParameterFromPath(UMaterialInstanceDynamic& Inst
   const FString Below = kelvo::assimpimport::PathBelowModelFolder(FileName, Path);
   const FString Confined = Below.empty() ? FPaths::GetCleanFilename(Path) : Below.substr(1);
   if (Confined.empty()) return;
-  if (UTexture2D* Texture = LoadImage(Confined, bSRGB)) Instance.SetTextureParameterValue(MakeParameterName(Parameter), Texture);
+  if (UTexture2D* Texture = LoadImage(Confined, bSRGB))
+    Instance.SetTextureParameterValue(MakeParameterName(Parameter), Texture);
 }
 
 FString UAssimpImporter::NextNodeName(const FString& Name) {
@@ -282,7 +285,8 @@ USceneComponent* UAssimpImporter::ImportSceneNode(const aiNode& Node, USceneComp
   } else {
     UObject* Outer = Parent ? static_cast<UObject*>(Parent) : this;
     const FName Wanted(NodeName.empty() ? FString("Node") : NodeName);
-    if (auto* Component = NewObject<USceneComponent>(Outer, UniqueNameIn(USceneComponent::StaticClass(), Wanted, Outer))) {
+    if (auto* Component =
+            NewObject<USceneComponent>(Outer, UniqueNameIn(USceneComponent::StaticClass(), Wanted, Outer))) {
       Component->CreationMethod = EComponentCreationMethod::Instance;
       Made.push_back(Component);
       ChildParent = Component;

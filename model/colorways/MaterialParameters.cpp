@@ -9,8 +9,7 @@ namespace {
 // Walks the parent chain from the root material down, so that the root's
 // order comes first and an instance only adds names its parents lack.
 template <class Select>
-void Collect(const UMaterialInterface* Material, Select&& Map, TSet<FName>& Seen, std::vector<FName>& Out,
-             int Depth) {
+void Collect(const UMaterialInterface* Material, Select&& Map, TSet<FName>& Seen, std::vector<FName>& Out, int Depth) {
   // Parent chains are short; the bound only guards against a cycle.
   if (!Material || Depth > 64) return;
   if (const auto* Instance = Cast<UMaterialInstanceDynamic>(Material)) {
@@ -34,15 +33,18 @@ std::vector<FName> Names(const UMaterialInterface* Material, Select&& Map) {
 }  // namespace
 
 std::vector<FName> GetScalarParameterNames(const UMaterialInterface* Material) {
-  return Names(Material, [](const FMaterialParameters& P) -> const auto& { return P.Scalars; });
+  return Names(
+      Material, [](const FMaterialParameters& P) -> const auto& { return P.Scalars; });
 }
 
 std::vector<FName> GetVectorParameterNames(const UMaterialInterface* Material) {
-  return Names(Material, [](const FMaterialParameters& P) -> const auto& { return P.Vectors; });
+  return Names(
+      Material, [](const FMaterialParameters& P) -> const auto& { return P.Vectors; });
 }
 
 std::vector<FName> GetTextureParameterNames(const UMaterialInterface* Material) {
-  return Names(Material, [](const FMaterialParameters& P) -> const auto& { return P.Textures; });
+  return Names(
+      Material, [](const FMaterialParameters& P) -> const auto& { return P.Textures; });
 }
 
 }  // namespace kelvo::colorways

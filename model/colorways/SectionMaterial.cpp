@@ -233,7 +233,8 @@ void USectionMaterial::Load(USerializer* Serializer) {
   OverriddenScalars.Empty();
   if (const TSharedPtr<FJsonObject> Scalars = Serializer->ReadObject("Scalars"))
     for (const auto& [Key, Value] : Scalars->Values)
-      if (Value && Value->Type == EJson::Number) OverriddenScalars.Add(FName(Key), static_cast<float>(Value->AsNumber()));
+      if (Value && Value->Type == EJson::Number)
+        OverriddenScalars.Add(FName(Key), static_cast<float>(Value->AsNumber()));
 
   OverriddenVectors.Empty();
   if (const TSharedPtr<FJsonObject> Vectors = Serializer->ReadObject("Vectors"))
@@ -295,8 +296,10 @@ void USectionMaterial::Save(USerializer* Serializer) const {
             CacheKey = &Key;
             break;
           }
-      if (CacheKey) Serializer->WriteString(Name.ToString(), kelvo::colorways::MakeStoredTexturePath(*CacheKey, ModelFolder));
-      else Serializer->WriteNull(Name.ToString());
+      if (CacheKey)
+        Serializer->WriteString(Name.ToString(), kelvo::colorways::MakeStoredTexturePath(*CacheKey, ModelFolder));
+      else
+        Serializer->WriteNull(Name.ToString());
     }
   }
 }

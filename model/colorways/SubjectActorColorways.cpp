@@ -121,6 +121,7 @@ bool ASubjectActor::SaveColorways() {
 
   const FString Path = GetColorwayFileName();
   if (!kelvo::colorways::WriteColorwayFile(*Serializer.Get(), Path)) return false;
-  if (bRunningCloudMachine) CallFunctionByName<void(FString)>("UploadColorways", FPaths::ConvertRelativePathToFull(Path));
+  if (bRunningCloudMachine)
+    CallFunctionByName<void(FString)>("UploadColorways", FPaths::ConvertRelativePathToFull(Path));
   return true;
 }

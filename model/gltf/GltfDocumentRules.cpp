@@ -21,9 +21,9 @@ std::vector<int32> DefaultSceneNodes(const gltf::FDocument& Document) {
 std::optional<FString> FirstUnsupportedRequiredExtension(const gltf::FDocument& Document) {
   // Extensions whose data the importer reads; the rest change what the file
   // means and cannot be ignored when the file requires them.
-  static constexpr std::string_view Implemented[] = {
-      "KHR_mesh_quantization", "KHR_texture_transform", "KHR_materials_pbrSpecularGlossiness",
-      "CLO_materials_reflection_intensity"};
+  static constexpr std::string_view Implemented[] = {"KHR_mesh_quantization", "KHR_texture_transform",
+                                                     "KHR_materials_pbrSpecularGlossiness",
+                                                     "CLO_materials_reflection_intensity"};
   for (const FString& Name : Document.ExtensionsRequired) {
     bool bKnown = false;
     for (const std::string_view Known : Implemented) bKnown |= Name == Known;

@@ -41,10 +41,17 @@ bool InRange(int32 Index, const std::vector<T>& Items) {
 
 bool ToAddress(int32 Wrap, TextureAddress& Out) {
   switch (Wrap) {
-    case 10497: Out = TextureAddress::TA_Wrap; return true;
-    case 33071: Out = TextureAddress::TA_Clamp; return true;
-    case 33648: Out = TextureAddress::TA_Mirror; return true;
-    default: return false;
+    case 10497:
+      Out = TextureAddress::TA_Wrap;
+      return true;
+    case 33071:
+      Out = TextureAddress::TA_Clamp;
+      return true;
+    case 33648:
+      Out = TextureAddress::TA_Mirror;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -61,7 +68,8 @@ std::span<const uint8> ViewBytes(const gltf::FDocument& Document, int32 ViewInde
 
 // The base64 text of an embedded PNG or JPEG image URI, or nothing for any other URI.
 std::optional<std::string_view> EmbeddedImagePayload(std::string_view Uri) {
-  for (std::string_view Prefix : {std::string_view("data:image/png;base64"), std::string_view("data:image/jpeg;base64")}) {
+  for (std::string_view Prefix :
+       {std::string_view("data:image/png;base64"), std::string_view("data:image/jpeg;base64")}) {
     if (Uri.substr(0, Prefix.size()) == Prefix) {
       // The comma after the prefix is skipped; a URI that ends at the prefix has no payload.
       return Uri.size() > Prefix.size() ? Uri.substr(Prefix.size() + 1) : std::string_view();
@@ -143,7 +151,8 @@ bool UGLTFImporter::TryGatherModelFiles(std::vector<FString>& ModelFiles, std::v
 void UGLTFImporter::GatherModelFiles(std::vector<FString>& ModelFiles, std::vector<FString>& TextureFiles) {
   GatherError.clear();
   bGatherFailed = !TryGatherModelFiles(ModelFiles, TextureFiles, GatherError);
-  if (bGatherFailed) KELVO_LOG(LogKelvo, Warning, "Cannot list the files of %s: %s", FileName.c_str(), GatherError.c_str());
+  if (bGatherFailed)
+    KELVO_LOG(LogKelvo, Warning, "Cannot list the files of %s: %s", FileName.c_str(), GatherError.c_str());
 }
 
 FName UGLTFImporter::UniqueNameIn(UObject* Outer, const FString& Wanted) {
@@ -192,7 +201,8 @@ USceneComponent* UGLTFImporter::ImportNode(USceneComponent* Parent, int32 NodeIn
   const gltf::FNode& Node = Document->Nodes[std::size_t(NodeIndex)];
   USceneComponent* Component = nullptr;
   if (Node.Mesh >= 0) {
-    auto* Mesh = NewObject<UKelvoProceduralMeshComponent>(this, FName(MakeUniqueComponentName(Node.Name.empty() ? FString("Mesh") : Node.Name)));
+    auto* Mesh = NewObject<UKelvoProceduralMeshComponent>(
+        this, FName(MakeUniqueComponentName(Node.Name.empty() ? FString("Mesh") : Node.Name)));
     ImportMesh(Mesh, Node.Mesh);
     Component = Mesh;
   } else {
@@ -271,9 +281,10 @@ UMaterialInstanceDynamic* UGLTFImporter::ImportMaterial(int32 MaterialIndex) {
   UMaterialInstanceDynamic* Instance = UMaterialInstanceDynamic::Create(Parent, Outer, Name);
   if (!Instance) return nullptr;
   ImportedMaterials[std::size_t(MaterialIndex)] = Instance;
-  gltfimport::ApplyMaterialParameters(*Instance, Material,
-                                      [this, Instance](const FName& Parameter, const gltf::FTextureInfo& Reference,
-                                                       bool bSRGB) { SetTextureParameter(Instance, Parameter, Reference, bSRGB); });
+  gltfimport::ApplyMaterialParameters(
+      *Instance, Material, [this, Instance](const FName& Parameter, const gltf::FTextureInfo& Reference, bool bSRGB) {
+        SetTextureParameter(Instance, Parameter, Reference, bSRGB);
+      });
   return Instance;
 }
 
@@ -299,8 +310,9 @@ void UGLTFImporter::SetTextureParameter(UMaterialInstanceDynamic* Material, cons
   if (Reference.Transform) {
     const gltf::FTextureTransform& T = *Reference.Transform;
     const FString Base = Parameter.ToString();
-    Material->SetVectorParameterValue(FName(Base + "OffsetAndScale"),
-                                      FLinearColor(float(T.Offset[0]), float(T.Offset[1]), float(T.Scale[0]), float(T.Scale[1])));
+    Material->SetVectorParameterValue(
+        FName(Base + "OffsetAndScale"),
+        FLinearColor(float(T.Offset[0]), float(T.Offset[1]), float(T.Scale[0]), float(T.Scale[1])));
     Material->SetScalarParameterValue(FName(Base + "Rotation"), float(T.Rotation));
   }
 }
@@ -327,7 +339,8 @@ UTexture2D* UGLTFImporter::ImportImage(int32 ImageIndex, bool bSRGB) {
   } else if (const std::optional<std::string_view> Payload = EmbeddedImagePayload(Image.Uri)) {
     gltf::TGltfResult<std::vector<uint8>> Bytes = gltf::DecodeBase64(*Payload);
     if (!Bytes || Bytes.Value().empty()) {
-      KELVO_LOG(LogKelvo, Warning, "Invalid buffer.uri value: malformed base64 (image %d of %s)", ImageIndex, FileName.c_str());
+      KELVO_LOG(LogKelvo, Warning, "Invalid buffer.uri value: malformed base64 (image %d of %s)", ImageIndex,
+                FileName.c_str());
     } else {
       DecodeEmbedded(Bytes.Value());
     }

@@ -12,14 +12,19 @@ constexpr std::string_view SpecularGlossinessExtension = "KHR_materials_pbrSpecu
 
 const char* AlphaModeName(EAlphaMode Mode) {
   switch (Mode) {
-    case EAlphaMode::Mask: return "Mask";
-    case EAlphaMode::Blend: return "Blend";
-    case EAlphaMode::Opaque: break;
+    case EAlphaMode::Mask:
+      return "Mask";
+    case EAlphaMode::Blend:
+      return "Blend";
+    case EAlphaMode::Opaque:
+      break;
   }
   return "Opaque";
 }
 
-FLinearColor Color(double R, double G, double B, double A) { return FLinearColor(float(R), float(G), float(B), float(A)); }
+FLinearColor Color(double R, double G, double B, double A) {
+  return FLinearColor(float(R), float(G), float(B), float(A));
+}
 
 }  // namespace
 
@@ -40,7 +45,8 @@ void ApplyMaterialParameters(UMaterialInstanceDynamic& Instance, const gltf::FMa
                              const FSetTextureParameter& SetTexture) {
   const bool bSpecGloss = UsesSpecularGlossiness(Material);
   const gltf::FPbrMetallicRoughness& Pbr = Material.PbrMetallicRoughness;
-  if (Material.AlphaMode == EAlphaMode::Mask) Instance.SetScalarParameterValue("AlphaCutoff", float(Material.AlphaCutoff));
+  if (Material.AlphaMode == EAlphaMode::Mask)
+    Instance.SetScalarParameterValue("AlphaCutoff", float(Material.AlphaCutoff));
   // Two-sidedness comes with the parent row: "_TwoSided" parents are two-sided.
   SetTexture("NormalMap", Material.NormalTexture, false);
   Instance.SetScalarParameterValue("NormalScale", float(Material.NormalTexture.Scale));
@@ -62,11 +68,13 @@ void ApplyMaterialParameters(UMaterialInstanceDynamic& Instance, const gltf::FMa
     const gltf::FPbrSpecularGlossiness& SG = *Material.SpecularGlossiness;
     SetTexture("BaseColorMap", SG.DiffuseTexture, true);
     SetTexture("SpecularMap", SG.SpecularGlossinessTexture, true);
-    Instance.SetVectorParameterValue("SpecularColor", Color(SG.SpecularFactor[0], SG.SpecularFactor[1], SG.SpecularFactor[2], 1));
+    Instance.SetVectorParameterValue("SpecularColor",
+                                     Color(SG.SpecularFactor[0], SG.SpecularFactor[1], SG.SpecularFactor[2], 1));
     Instance.SetScalarParameterValue("GlossinessFactor", float(SG.GlossinessFactor));
   }
   // Without a "reflectionFactor" there is no value to set.
-  if (Material.ReflectionFactor) Instance.SetScalarParameterValue("ReflectionFactor", float(*Material.ReflectionFactor));
+  if (Material.ReflectionFactor)
+    Instance.SetScalarParameterValue("ReflectionFactor", float(*Material.ReflectionFactor));
 }
 
 }  // namespace kelvo::gltfimport

@@ -72,15 +72,17 @@ TGltfResult<FModelFileLists> GatherModelFileLists(const FString& ModelPath) {
   gltf::FReadOptions Options = ImportReadOptions();
   Options.bLoadBuffers = false;
   TGltfResult<FDocument> Read = str::EndsWithIgnoreCase(ModelPath, ".glb") ? ReadGLBStructure(ModelPath, Options)
-                                                                             : gltf::LoadFromFile(ModelPath, Options);
+                                                                           : gltf::LoadFromFile(ModelPath, Options);
   if (!Read) return Fail(Read.Error());
   const FDocument& Document = Read.Value();
   FModelFileLists Lists;
   for (const gltf::FBuffer& Buffer : Document.Buffers) {
-    if (!Buffer.Uri.empty() && StaysInModelFolder(Document.RootFolder, Buffer.Uri)) AddOnce(Lists.ModelFiles, Buffer.Uri);
+    if (!Buffer.Uri.empty() && StaysInModelFolder(Document.RootFolder, Buffer.Uri))
+      AddOnce(Lists.ModelFiles, Buffer.Uri);
   }
   for (const gltf::FImage& Image : Document.Images) {
-    if (!Image.Uri.empty() && StaysInModelFolder(Document.RootFolder, Image.Uri)) AddOnce(Lists.TextureFiles, Image.Uri);
+    if (!Image.Uri.empty() && StaysInModelFolder(Document.RootFolder, Image.Uri))
+      AddOnce(Lists.TextureFiles, Image.Uri);
   }
   return Lists;
 }

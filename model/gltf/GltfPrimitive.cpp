@@ -31,10 +31,18 @@ bool IsUnsignedNormalized(const gltf::FAccessor& A) {
 
 // Component types each attribute may use: floats, plus the normalized and
 // quantized integers of the core format and KHR_mesh_quantization.
-bool PositionFormat(const gltf::FAccessor& A) { return A.ComponentType == EComponentType::Float || IsInteger(A.ComponentType); }
-bool DirectionFormat(const gltf::FAccessor& A) { return A.ComponentType == EComponentType::Float || IsSignedNormalized(A); }
-bool TexCoordFormat(const gltf::FAccessor& A) { return A.ComponentType == EComponentType::Float || IsInteger(A.ComponentType); }
-bool ColorFormat(const gltf::FAccessor& A) { return A.ComponentType == EComponentType::Float || IsUnsignedNormalized(A); }
+bool PositionFormat(const gltf::FAccessor& A) {
+  return A.ComponentType == EComponentType::Float || IsInteger(A.ComponentType);
+}
+bool DirectionFormat(const gltf::FAccessor& A) {
+  return A.ComponentType == EComponentType::Float || IsSignedNormalized(A);
+}
+bool TexCoordFormat(const gltf::FAccessor& A) {
+  return A.ComponentType == EComponentType::Float || IsInteger(A.ComponentType);
+}
+bool ColorFormat(const gltf::FAccessor& A) {
+  return A.ComponentType == EComponentType::Float || IsUnsignedNormalized(A);
+}
 
 // The attribute's floats when it exists with the wanted count, type and format
 // and reads cleanly; else nothing.
@@ -73,11 +81,21 @@ std::optional<std::vector<int64>> ReadIndexValues(const FDocument& Document, int
   for (uint64 I = 0; I < Bytes.Count; ++I, P += Size) {
     int64 Value = 0;
     switch (Bytes.ComponentType) {
-      case EComponentType::Byte: Value = LoadPacked<int8>(P); break;
-      case EComponentType::UnsignedByte: Value = LoadPacked<uint8>(P); break;
-      case EComponentType::Short: Value = LoadPacked<int16>(P); break;
-      case EComponentType::UnsignedShort: Value = LoadPacked<uint16>(P); break;
-      case EComponentType::UnsignedInt: Value = LoadPacked<uint32>(P); break;
+      case EComponentType::Byte:
+        Value = LoadPacked<int8>(P);
+        break;
+      case EComponentType::UnsignedByte:
+        Value = LoadPacked<uint8>(P);
+        break;
+      case EComponentType::Short:
+        Value = LoadPacked<int16>(P);
+        break;
+      case EComponentType::UnsignedShort:
+        Value = LoadPacked<uint16>(P);
+        break;
+      case EComponentType::UnsignedInt:
+        Value = LoadPacked<uint32>(P);
+        break;
       case EComponentType::Float: {
         const float F = LoadPacked<float>(P);
         Value = std::isfinite(F) && std::fabs(F) < 4e9f ? int64(std::trunc(F)) : -1;
@@ -95,13 +113,15 @@ std::vector<int32> Triangulate(const std::vector<int64>& Values, gltf::EPrimitiv
   const std::size_t N = Values.size();
   if (Mode == gltf::EPrimitiveMode::Triangles) {
     Out.reserve(N - N % 3);
-    for (std::size_t I = 0; I + 2 < N; I += 3) Out.insert(Out.end(), {int32(Values[I]), int32(Values[I + 1]), int32(Values[I + 2])});
+    for (std::size_t I = 0; I + 2 < N; I += 3)
+      Out.insert(Out.end(), {int32(Values[I]), int32(Values[I + 1]), int32(Values[I + 2])});
   } else if (N >= 3) {
     Out.reserve((N - 2) * 3);
     for (std::size_t I = 0; I + 2 < N; ++I) {
       if (Mode == gltf::EPrimitiveMode::TriangleStrip) {
         const bool bOdd = I % 2 == 1;
-        Out.insert(Out.end(), {int32(Values[I + (bOdd ? 1 : 0)]), int32(Values[I + (bOdd ? 0 : 1)]), int32(Values[I + 2])});
+        Out.insert(Out.end(),
+                   {int32(Values[I + (bOdd ? 1 : 0)]), int32(Values[I + (bOdd ? 0 : 1)]), int32(Values[I + 2])});
       } else {
         Out.insert(Out.end(), {int32(Values[I + 1]), int32(Values[I + 2]), int32(Values[0])});
       }
@@ -119,7 +139,9 @@ struct FVec3 {
   float X = 0, Y = 0, Z = 0;
 };
 FVec3 Sub(const float* A, const float* B) { return {A[0] - B[0], A[1] - B[1], A[2] - B[2]}; }
-FVec3 Cross(const FVec3& A, const FVec3& B) { return {A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X}; }
+FVec3 Cross(const FVec3& A, const FVec3& B) {
+  return {A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X};
+}
 float Dot(const FVec3& A, const FVec3& B) { return A.X * B.X + A.Y * B.Y + A.Z * B.Z; }
 FVec3 Normalized(const FVec3& V, const FVec3& Fallback) {
   const float Length = std::sqrt(Dot(V, V));
@@ -311,8 +333,8 @@ std::optional<FSectionData> ReadTrianglePrimitive(const FDocument& Document, con
            {2, 2, 2, 2, 4, ColorWidth});
     if (Indices.empty()) return std::nullopt;
   }
-  const bool bMakeTangents = Tangents.empty() && Options.TangentUVSet >= 0 && Options.TangentUVSet < 4 &&
-                             !UVs[Options.TangentUVSet].empty();
+  const bool bMakeTangents =
+      Tangents.empty() && Options.TangentUVSet >= 0 && Options.TangentUVSet < 4 && !UVs[Options.TangentUVSet].empty();
   if (bMakeTangents) Tangents = MakeTangents(Indices, *Positions, NormalValues, UVs[Options.TangentUVSet]);
   if (Options.UVSet > 0 && Options.UVSet < 4) std::swap(UVs[0], UVs[Options.UVSet]);
 

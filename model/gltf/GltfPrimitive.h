@@ -48,7 +48,6 @@ struct FSectionData {
 // three vertices with the face normal. OutWarning, when given, receives why a
 // primitive that looked readable was refused.
 std::optional<FSectionData> ReadTrianglePrimitive(const gltf::FDocument& Document, const gltf::FPrimitive& Primitive,
-                                                  const FPrimitiveOptions& Options = {},
-                                                  FString* OutWarning = nullptr);
+                                                  const FPrimitiveOptions& Options = {}, FString* OutWarning = nullptr);
 
 }  // namespace kelvo::gltfimport

@@ -114,4 +114,6 @@ FString UImporter::MakeUniqueComponentName(const FString& Name) {
   return MakeUniqueName(UsedComponentNames, ComponentNameIndex, Name);
 }
 
-FString UImporter::MakeUniqueImageName(const FString& Name) { return MakeUniqueName(UsedImageNames, ImageNameIndex, Name); }
+FString UImporter::MakeUniqueImageName(const FString& Name) {
+  return MakeUniqueName(UsedImageNames, ImageNameIndex, Name);
+}

@@ -55,7 +55,8 @@ UTexture2D* UImporter::CreateTexture(std::span<const uint8> Pixels, int32 SizeX,
   FTexture2DMipMap& Top = Data.Mips.emplace_back();
   Top.SizeX = SizeX;
   Top.SizeY = SizeY;
-  Top.BulkData.assign(static_cast<std::size_t>(SizeX) * static_cast<std::size_t>(SizeY) * static_cast<std::size_t>(BlockBytes), 0);
+  Top.BulkData.assign(
+      static_cast<std::size_t>(SizeX) * static_cast<std::size_t>(SizeY) * static_cast<std::size_t>(BlockBytes), 0);
   // A short buffer fills what it covers; never more than the mip holds.
   if (!Pixels.empty()) std::memcpy(Top.BulkData.data(), Pixels.data(), std::min(Pixels.size(), Top.BulkData.size()));
   Texture->PlatformData = std::move(Data);

@@ -24,9 +24,7 @@ FBox VolumeBox(const AVolume* Volume) {
 
 }  // namespace
 
-void ASubjectActor::InvalidateBoundsCache() {
-  CachedBoundsTransform.SetLocation(FVector(FLT_MAX, FLT_MAX, FLT_MAX));
-}
+void ASubjectActor::InvalidateBoundsCache() { CachedBoundsTransform.SetLocation(FVector(FLT_MAX, FLT_MAX, FLT_MAX)); }
 
 FBox ASubjectActor::BoxToWorld(const FBox& Box) const {
   return kelvo::placement::PlaceBox(Box, GetActorLocation(), GetActorScale3D());
@@ -80,8 +78,7 @@ void ASubjectActor::PositionModel(bool bSubjectOrigin) {
     OrientComp->SetRelativeLocation(-D);
     SetActorRotation(R0);
   } else {
-    if (!kelvo::placement::DiffersBy(OrientComp->GetRelativeLocation(), FVector::ZeroVector(), CentreTolerance))
-      return;
+    if (!kelvo::placement::DiffersBy(OrientComp->GetRelativeLocation(), FVector::ZeroVector(), CentreTolerance)) return;
     CallFunctionByName<void()>("PreSubjectChange");
     Root->SetWorldLocation(FVector(ImportOffset.X, ImportOffset.Y, ImportOffset.Z + L.Z - LocOffsetFromOrigin.Z));
     OrientComp->SetRelativeLocation(FVector::ZeroVector());

@@ -74,8 +74,8 @@ TEST_F(CloudJobPackageTest, WithoutASubjectNothingIsWritten) {
 
 TEST_F(CloudJobPackageTest, JobsAreCompletedWithTheCurrentModelSceneHdrAndCamera) {
   AddSubject();
-  const FString PresetId = Hub->CreateNewCameraPreset("Front", std::vector<float>(12, 1.0f),
-                                                      ESettingsLevelEnum::SL_User, false, false);
+  const FString PresetId =
+      Hub->CreateNewCameraPreset("Front", std::vector<float>(12, 1.0f), ESettingsLevelEnum::SL_User, false, false);
   // After the composition the preset made: it would choose its own.
   Hub->CurrentSceneRowName = FName("SceneHDR:HDR");
   Hub->CurrentHdrRowID = FName("SceneHDR:Studio");
@@ -104,7 +104,8 @@ TEST_F(CloudJobPackageTest, JobsAreCompletedWithTheCurrentModelSceneHdrAndCamera
   const std::vector<TSharedPtr<FJsonObject>> Jobs = Renderings(*Package);
   ASSERT_EQ(Jobs.size(), 3u);
   for (const TSharedPtr<FJsonObject>& Job : Jobs)
-    EXPECT_EQ(SettingsString(*Job, "ModelFile"), FPaths::ConvertRelativePathToFull(ModelFile)) << "always the subject's";
+    EXPECT_EQ(SettingsString(*Job, "ModelFile"), FPaths::ConvertRelativePathToFull(ModelFile))
+        << "always the subject's";
 
   EXPECT_EQ(SettingsString(*Jobs[0], "CurrentScene"), "SceneHDR:HDR");
   EXPECT_EQ(SettingsString(*Jobs[0], "CurrentHDR"), "SceneHDR:Studio") << "the HDR scene found by its row id";

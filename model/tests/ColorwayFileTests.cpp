@@ -102,7 +102,7 @@ TEST_F(TexturePathTest, WhatIsStoredIsWhatIsReadBackAndOnlyAsAnImageFile) {
     bool bReadBack;
   };
   const Case Cases[] = {
-      {Model + "/tex/a.png", true},   // inside: relative
+      {Model + "/tex/a.png", true},    // inside: relative
       {Temp / "outside/b.png", true},  // elsewhere: absolute
       {Temp / "up.png", true},
       {Fifo, false},
@@ -169,8 +169,8 @@ TEST_F(ColorwayFileIoTest, UnreadableFilesLeaveTheSerializerAlone) {
     std::filesystem::resize_file(std::filesystem::path(Temp / "big.colorways"),
                                  static_cast<std::uintmax_t>(MaxColorwayFileBytes) + 1);
   }
-  for (const char* File : {"truncated.colorways", "array.colorways", "empty.colorways", "big.colorways",
-                           "missing.colorways"}) {
+  for (const char* File :
+       {"truncated.colorways", "array.colorways", "empty.colorways", "big.colorways", "missing.colorways"}) {
     SCOPED_TRACE(File);
     TStrongObjectPtr<USerializer> S = Named("Kept");
     EXPECT_FALSE(ReadColorwayFile(*S.Get(), Temp / File));

@@ -99,9 +99,7 @@ TSharedPtr<FJsonObject> ColorwayTest::ReadFile() const {
   return kelvo::json::ParseObject(Text);
 }
 
-bool ColorwayTest::WriteFile(const FString& Text) const {
-  return FFileHelper::SaveStringToFile(Text, ColorwayFile());
-}
+bool ColorwayTest::WriteFile(const FString& Text) const { return FFileHelper::SaveStringToFile(Text, ColorwayFile()); }
 
 std::size_t ColorwayTest::TakeSaves() {
   const std::size_t Count = Subject->Uploads.size();

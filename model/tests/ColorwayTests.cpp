@@ -79,9 +79,8 @@ TEST_F(ColorwayTest, RenameKeepsNamesUniqueIgnoringCase) {
     const char* Expected;
   };
   const Case Cases[] = {
-      {Second, "colorway", "colorway 2"},      {Second, "Colorway 2", "Colorway 2"},
-      {Second, "EMBEDDED", "EMBEDDED 2"},      {First, "Colorway 2", "Colorway 2 2"},
-      {First, "Walnut", "Walnut"},
+      {Second, "colorway", "colorway 2"},    {Second, "Colorway 2", "Colorway 2"}, {Second, "EMBEDDED", "EMBEDDED 2"},
+      {First, "Colorway 2", "Colorway 2 2"}, {First, "Walnut", "Walnut"},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -287,7 +286,7 @@ TEST_F(ColorwayTest, StoredColorwaysOverlayTheEmbeddedOne) {
   EXPECT_TRUE(Section(Plain, 0, 0)->OverriddenScalars.IsEmpty());
   EXPECT_EQ(Section(Plain, 0, 1)->OverriddenScalars.FindRef("RoughnessFactor"), 0.8f);
   EXPECT_EQ(Plain->MeshMaterialLists[0]->MeshName, "body");  // the file's spelling
-  ASSERT_EQ(Plain->MeshMaterialLists.size(), 2u);  // no mesh the model lacks
+  ASSERT_EQ(Plain->MeshMaterialLists.size(), 2u);            // no mesh the model lacks
   EXPECT_EQ(Plain->MeshMaterialLists[1]->MeshName, "Legs");
 
   // Sections past the mesh's list are added and applied to those slots.

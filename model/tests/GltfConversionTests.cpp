@@ -167,18 +167,17 @@ TEST(GltfPrimitiveTest, OptionalAttributesAreConvertedWhenTheyFit) {
   FDocumentBuilder B;
   FPrimitive P;
   P.Attributes["POSITION"] = B.Positions(Triangle);
-  P.Attributes["NORMAL"] = B.Accessor(B.View(std::vector<float>{0, 1, 0, 0, 0, 1, 1, 0, 0}), EComponentType::Float, 3,
-                                      EAccessorType::Vec3);
+  P.Attributes["NORMAL"] =
+      B.Accessor(B.View(std::vector<float>{0, 1, 0, 0, 0, 1, 1, 0, 0}), EComponentType::Float, 3, EAccessorType::Vec3);
   // UVs in a view of stride 16: the first two floats of each element.
-  P.Attributes["TEXCOORD_0"] = B.Accessor(
-      B.View(std::vector<float>{0.25f, 0.5f, 9, 9, 1, 0, 9, 9, 0, 1, 9, 9}, 16), EComponentType::Float, 3,
-      EAccessorType::Vec2);
+  P.Attributes["TEXCOORD_0"] = B.Accessor(B.View(std::vector<float>{0.25f, 0.5f, 9, 9, 1, 0, 9, 9, 0, 1, 9, 9}, 16),
+                                          EComponentType::Float, 3, EAccessorType::Vec2);
   P.Attributes["TANGENT"] = B.Accessor(B.View(std::vector<float>{1, 0, 0, -1, 0, 1, 0, 1, 0, 0, 1, 1}),
                                        EComponentType::Float, 3, EAccessorType::Vec4);
   P.Attributes["COLOR_0"] = B.Accessor(B.View(std::vector<float>{1, 0, 0, 0.5f, 0.2f, 2.0f, 0, 0, 0}),
                                        EComponentType::Float, 3, EAccessorType::Vec3);
-  P.Attributes["TEXCOORD_1"] = B.Accessor(B.View(std::vector<float>{7, 7, 7, 7, 7, 7}), EComponentType::Float, 3,
-                                          EAccessorType::Vec2);
+  P.Attributes["TEXCOORD_1"] =
+      B.Accessor(B.View(std::vector<float>{7, 7, 7, 7, 7, 7}), EComponentType::Float, 3, EAccessorType::Vec2);
   const std::optional<FSectionData> Section = ReadTrianglePrimitive(B.Document, P);
   ASSERT_TRUE(Section);
   EXPECT_EQ(Section->Normals, (std::vector<FVector>{{0, 0, 1}, {0, 1, 0}, {1, 0, 0}}));
@@ -188,7 +187,8 @@ TEST(GltfPrimitiveTest, OptionalAttributesAreConvertedWhenTheyFit) {
   EXPECT_TRUE(Section->Tangents[0].bFlipTangentY);
   EXPECT_EQ(Section->Tangents[1].TangentX, FVector(0, 0, 1));
   EXPECT_FALSE(Section->Tangents[1].bFlipTangentY);
-  EXPECT_EQ(Section->Colors, (std::vector<FColor>{FColor(255, 0, 0, 255), FColor(128, 51, 255, 255), FColor(0, 0, 0, 255)}));
+  EXPECT_EQ(Section->Colors,
+            (std::vector<FColor>{FColor(255, 0, 0, 255), FColor(128, 51, 255, 255), FColor(0, 0, 0, 255)}));
 }
 
 TEST(GltfPrimitiveTest, AttributesThatDoNotQualify) {
@@ -201,18 +201,23 @@ TEST(GltfPrimitiveTest, AttributesThatDoNotQualify) {
       {"lines are not read", [](FDocumentBuilder&, FPrimitive& P) { P.Mode = EPrimitiveMode::Lines; }, false, {}},
       {"no POSITION", [](FDocumentBuilder&, FPrimitive& P) { P.Attributes.clear(); }, false, {}},
       {"POSITION of another type",
-       [](FDocumentBuilder& B, FPrimitive&) { B.Document.Accessors[0].Type = EAccessorType::Vec4; }, false, {}},
+       [](FDocumentBuilder& B, FPrimitive&) { B.Document.Accessors[0].Type = EAccessorType::Vec4; },
+       false,
+       {}},
       {"POSITION past its view",
-       [](FDocumentBuilder& B, FPrimitive&) { B.Document.Accessors[0].Count = 4; }, false, {}},
-      {"POSITION index out of range", [](FDocumentBuilder&, FPrimitive& P) { P.Attributes["POSITION"] = 99; }, false,
+       [](FDocumentBuilder& B, FPrimitive&) { B.Document.Accessors[0].Count = 4; },
+       false,
+       {}},
+      {"POSITION index out of range",
+       [](FDocumentBuilder&, FPrimitive& P) { P.Attributes["POSITION"] = 99; },
+       false,
        {}},
       {"indices accessor out of range", [](FDocumentBuilder&, FPrimitive& P) { P.Indices = 99; }, false, {}},
       {"positions of stride 24 are read element by element",
        [](FDocumentBuilder& B, FPrimitive& P) {
          std::vector<float> Wide(18, 5.0f);
          for (int I = 0; I < 3; ++I) Wide[std::size_t(I) * 6 + std::size_t(I)] = 1.0f;
-         P.Attributes["POSITION"] =
-             B.Accessor(B.View(Wide, 24), EComponentType::Float, 3, EAccessorType::Vec3);
+         P.Attributes["POSITION"] = B.Accessor(B.View(Wide, 24), EComponentType::Float, 3, EAccessorType::Vec3);
        },
        true,
        [](const FSectionData& S) {
@@ -227,8 +232,8 @@ TEST(GltfPrimitiveTest, AttributesThatDoNotQualify) {
        true, [](const FSectionData& S) { EXPECT_EQ(S.Normals, std::vector<FVector>(3, FVector(0, 1, 0))); }},
       {"colours of 8-bit components are left out",
        [](FDocumentBuilder& B, FPrimitive& P) {
-         P.Attributes["COLOR_0"] = B.Accessor(B.View(std::vector<uint8>(12, 255)), EComponentType::UnsignedByte, 3,
-                                              EAccessorType::Vec4);
+         P.Attributes["COLOR_0"] =
+             B.Accessor(B.View(std::vector<uint8>(12, 255)), EComponentType::UnsignedByte, 3, EAccessorType::Vec4);
        },
        true, [](const FSectionData& S) { EXPECT_TRUE(S.Colors.empty()); }},
   };
@@ -254,7 +259,9 @@ TEST(GltfMaterialRowTest, RowIdNamesModeSidednessAndWorkflow) {
       {EAlphaMode::Opaque, false, {}, "glTF:Opaque"},
       {EAlphaMode::Mask, true, {}, "glTF:Mask_TwoSided"},
       {EAlphaMode::Blend, false, {"khr_materials_pbrspecularglossiness"}, "glTF:Blend_SpecGloss"},
-      {EAlphaMode::Opaque, true, {"CLO_materials_reflection_intensity", "KHR_materials_pbrSpecularGlossiness"},
+      {EAlphaMode::Opaque,
+       true,
+       {"CLO_materials_reflection_intensity", "KHR_materials_pbrSpecularGlossiness"},
        "glTF:Opaque_TwoSided_SpecGloss"},
   };
   for (const auto& Case : Cases) {
@@ -279,13 +286,13 @@ TEST(GltfModelFilesTest, TextModelListsBuffersAndImagesOnceInsideItsFolder) {
       kelvo::gltfimport::GatherModelFileLists(Dir.File("model.gltf"));
   ASSERT_TRUE(Lists) << Lists.Error();
   EXPECT_EQ(Lists.Value().ModelFiles, (std::vector<FString>{"a.bin", "sub/b.bin"}));
-  EXPECT_EQ(Lists.Value().TextureFiles,
-            (std::vector<FString>{"tex/wood.png", "data:image/png;base64,iVBORw0KGgo="}));
+  EXPECT_EQ(Lists.Value().TextureFiles, (std::vector<FString>{"tex/wood.png", "data:image/png;base64,iVBORw0KGgo="}));
 }
 
 TEST(GltfModelFilesTest, GlbStructureIsReadWithoutItsBinaryChunk) {
   FTempDir Dir;
-  const FString Json = R"({"asset": {"version": "2.0"}, "buffers": [{"byteLength": 8}, {"uri": "extra.bin", "byteLength": 4}],
+  const FString Json =
+      R"({"asset": {"version": "2.0"}, "buffers": [{"byteLength": 8}, {"uri": "extra.bin", "byteLength": 4}],
                            "images": [{"uri": "t.png"}]})";
   const std::vector<uint8> Bin(8, 0);
   WriteBytes(Dir.File("m.GLB"), MakeGlb(Json, &Bin));

@@ -76,7 +76,7 @@ TEST_F(GltfImporterTest, MeshNodesBecomeSectionsWithTheirVertices) {
                       {"attributes": {"POSITION": 0}, "mode": 1},
                       {"attributes": {"POSITION": 0}}]},
       {"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}])",
-                                          R"({"uri": "tri.bin", "byteLength": 44})"));
+                                               R"({"uri": "tri.bin", "byteLength": 44})"));
   ASSERT_TRUE(Result.bImported);
   EXPECT_EQ(Result.Names(), (Strings{"Mesh", "Mesh_1"}));
   const auto Meshes = Result.Of<UKelvoProceduralMeshComponent>();
@@ -228,7 +228,7 @@ TEST_F(GltfImporterTest, TexturesComeFromFilesDataUrisAndBufferViews) {
     "textures": [{"source": 0, "sampler": 0}, {"source": 1, "sampler": 2}, {"source": 2},
                  {"source": 0, "sampler": 1}, {"source": 3}],
     "images": [{"uri": "tex/wood.png"}, {"uri": "%s"}, {"name": "Named", "uri": "%s"}, {"uri": "../outside.png"}])",
-                                                                    DataUri.c_str(), DataUri.c_str())),
+                                                                  DataUri.c_str(), DataUri.c_str())),
                                       "model/model.gltf");
   ASSERT_TRUE(Result.bImported);
   const UMaterialInstanceDynamic* First = MaterialOf(Result.Of<UKelvoProceduralMeshComponent>()[0], 0);
@@ -356,17 +356,20 @@ TEST_F(GltfImporterTest, MalformedDocumentsEndCleanly) {
        Text(Document(R"("scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"children": [1]}, {"children": [0]}])")),
        false, -1},
       {"a mesh index out of range", "m.gltf", Text(Replace(Valid, R"("mesh": 0)", R"("mesh": 7)")), false, -1},
-      {"an accessor index out of range", "m.gltf", Text(Replace(Valid, R"("POSITION": 0)", R"("POSITION": 9)")), false, -1},
-      {"a material index out of range", "m.gltf", Text(Replace(Valid, R"("indices": 1)", R"("indices": 1, "material": 3)")),
-       false, -1},
+      {"an accessor index out of range", "m.gltf", Text(Replace(Valid, R"("POSITION": 0)", R"("POSITION": 9)")), false,
+       -1},
+      {"a material index out of range", "m.gltf",
+       Text(Replace(Valid, R"("indices": 1)", R"("indices": 1, "material": 3)")), false, -1},
       {"a buffer view past its buffer", "m.gltf", Text(Replace(Valid, R"("byteLength": 6})", R"("byteLength": 600})")),
        false, -1},
-      {"a missing .bin", "m.gltf", Text(Document(Node + ", " + Mesh, R"({"uri": "gone.bin", "byteLength": 44})")), false, -1},
+      {"a missing .bin", "m.gltf", Text(Document(Node + ", " + Mesh, R"({"uri": "gone.bin", "byteLength": 44})")),
+       false, -1},
       {"a buffer of bad base64", "m.gltf",
        Text(Document(Node + ", " + Mesh, R"({"uri": "data:application/octet-stream;base64,@@@@", "byteLength": 44})")),
        false, -1},
       {"an image of bad base64", "m.gltf",
-       Text(Replace(Valid, R"("meshes")", R"("images": [{"uri": "data:image/png;base64,%%%"}], "textures": [{"source": 0}],
+       Text(Replace(Valid, R"("meshes")",
+                    R"("images": [{"uri": "data:image/png;base64,%%%"}], "textures": [{"source": 0}],
                     "materials": [{"pbrMetallicRoughness": {"baseColorTexture": {"index": 0}}}], "meshes")")),
        true, 3},
       {"a prefix-only image data URI", "m.gltf",
@@ -374,8 +377,8 @@ TEST_F(GltfImporterTest, MalformedDocumentsEndCleanly) {
                     "materials": [{"emissiveTexture": {"index": 0}}], "meshes")")),
        true, 3},
       {"an index past the vertices read with stride 24", "m.gltf",
-       Text(Replace(Replace(Valid, R"("byteLength": 36})", R"("byteLength": 36, "byteStride": 24})"), R"("count": 3, "type": "VEC3")",
-                    R"("count": 2, "type": "VEC3")")),
+       Text(Replace(Replace(Valid, R"("byteLength": 36})", R"("byteLength": 36, "byteStride": 24})"),
+                    R"("count": 3, "type": "VEC3")", R"("count": 2, "type": "VEC3")")),
        true, 0},
       {"non-indexed", "m.gltf", Text(Replace(Valid, R"(, "indices": 1)", "")), true, 3},
       {"no default scene: scene 0", "m.gltf", Text(Replace(Valid, R"("scene": 0,)", "")), true, 3},

@@ -25,9 +25,7 @@ inline constexpr std::string_view TriangleAccessors = R"(
   ],
   "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36}, {"buffer": 0, "byteOffset": 36, "byteLength": 6}])";
 
-inline FString TriangleBufferDataUri() {
-  return "data:application/octet-stream;base64," + Base64(TriangleBytes());
-}
+inline FString TriangleBufferDataUri() { return "data:application/octet-stream;base64," + Base64(TriangleBytes()); }
 
 // A document from its top-level members (without braces) and the triangle buffer.
 inline FString Document(std::string_view Members, std::string_view Buffer = {}) {

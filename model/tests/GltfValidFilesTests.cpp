@@ -47,8 +47,9 @@ struct FBufferBuilder {
   }
   // "bufferViews" and "buffers" members for a document.
   FString Members() const {
-    return kelvo::str::Printf(R"("bufferViews": [%s], "buffers": [{"uri": "data:application/octet-stream;base64,%s", "byteLength": %zu}])",
-                              Views.c_str(), Base64(Bytes).c_str(), Bytes.size());
+    return kelvo::str::Printf(
+        R"("bufferViews": [%s], "buffers": [{"uri": "data:application/octet-stream;base64,%s", "byteLength": %zu}])",
+        Views.c_str(), Base64(Bytes).c_str(), Bytes.size());
   }
   int32 ViewCount = 0;
 };
@@ -87,8 +88,8 @@ class GltfValidFilesTest : public FGltfSubjectTest {
 
   // Where a vertex of a section lies below the subject's orientation component.
   FVector ModelSpace(const UKelvoProceduralMeshComponent* Mesh, int32 Section, std::size_t Vertex) const {
-    const FVector World =
-        Mesh->GetComponentTransform().TransformPosition(Mesh->GetProcMeshSection(Section)->ProcVertexBuffer[Vertex].Position);
+    const FVector World = Mesh->GetComponentTransform().TransformPosition(
+        Mesh->GetProcMeshSection(Section)->ProcVertexBuffer[Vertex].Position);
     return Subject->GetOrientComponent()->GetComponentTransform().InverseTransformPosition(World);
   }
   // Each triangle of section 0 as its three model-space corners.
@@ -105,8 +106,9 @@ class GltfValidFilesTest : public FGltfSubjectTest {
 };
 
 void ExpectNear(const FVector& Actual, const FVector& Expected, const char* What) {
-  EXPECT_TRUE(Actual.Equals(Expected, 1e-3)) << What << ": " << Actual.X << ", " << Actual.Y << ", " << Actual.Z
-                                             << " instead of " << Expected.X << ", " << Expected.Y << ", " << Expected.Z;
+  EXPECT_TRUE(Actual.Equals(Expected, 1e-3))
+      << What << ": " << Actual.X << ", " << Actual.Y << ", " << Actual.Z << " instead of " << Expected.X << ", "
+      << Expected.Y << ", " << Expected.Z;
 }
 
 // glTF (x, y, z) in metres is the engine's (100 x, 100 z, 100 y).
@@ -139,7 +141,8 @@ const FLayoutCase LayoutCases[] = {
        FBufferBuilder B;
        B.View(FBufferBuilder::Floats({0, 0, 0, 1, 0, 0, 0, 1, 0}));
        return Doc(R"("scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
-         "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"}], )" + Primitive(""),
+         "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"}], )" +
+                      Primitive(""),
                   B);
      },
      {{GltfToEngine(0, 0, 0), GltfToEngine(1, 0, 0), GltfToEngine(0, 1, 0)}}},
@@ -148,7 +151,8 @@ const FLayoutCase LayoutCases[] = {
        FBufferBuilder B;
        B.View(FBufferBuilder::Floats({0, 0, 0, 1, 0, 0, 0, 1, 0}));
        return Doc(R"("nodes": [{"children": [1], "translation": [0, 0, 2]}, {"mesh": 0}],
-         "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"}], )" + Primitive(""),
+         "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"}], )" +
+                      Primitive(""),
                   B);
      },
      {{GltfToEngine(0, 0, 2), GltfToEngine(1, 0, 2), GltfToEngine(0, 1, 2)}}},
@@ -161,7 +165,8 @@ const FLayoutCase LayoutCases[] = {
                       Primitive(R"(, "mode": 5)"),
                   B);
      },
-     {{GltfToEngine(0, 0, 0), GltfToEngine(1, 0, 0), GltfToEngine(0, 1, 0)}, {GltfToEngine(0, 1, 0), GltfToEngine(1, 0, 0), GltfToEngine(1, 1, 0)}}},
+     {{GltfToEngine(0, 0, 0), GltfToEngine(1, 0, 0), GltfToEngine(0, 1, 0)},
+      {GltfToEngine(0, 1, 0), GltfToEngine(1, 0, 0), GltfToEngine(1, 1, 0)}}},
     {"an indexed triangle fan",
      [] {
        FBufferBuilder B;
@@ -173,7 +178,8 @@ const FLayoutCase LayoutCases[] = {
                       Primitive(R"(, "mode": 6, "indices": 1)"),
                   B);
      },
-     {{GltfToEngine(1, 0, 0), GltfToEngine(1, 1, 0), GltfToEngine(0, 0, 0)}, {GltfToEngine(1, 1, 0), GltfToEngine(0, 1, 0), GltfToEngine(0, 0, 0)}}},
+     {{GltfToEngine(1, 0, 0), GltfToEngine(1, 1, 0), GltfToEngine(0, 0, 0)},
+      {GltfToEngine(1, 1, 0), GltfToEngine(0, 1, 0), GltfToEngine(0, 0, 0)}}},
     {"sparse positions over a buffer view",
      [] {
        FBufferBuilder B;
@@ -235,13 +241,14 @@ TEST_F(GltfValidFilesTest, NormalizedIntegerAttributesAreScaled) {
   B.View({0, 0, 127, 0, 0, 0, 127, 0, 0, 0, 127, 0}, 4);
   B.View(FBufferBuilder::Shorts({65535, 0, 0, 65535, 0, 65535, 0, 65535, 0, 0, 65535, 65535}));
   B.View(FBufferBuilder::Shorts({0, 0, 65535, 0, 0, 65535}));
-  const FResult Result = ImportText(Doc(R"("scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
+  const FResult Result =
+      ImportText(Doc(R"("scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
     "accessors": [{"bufferView": 0, "componentType": 5121, "normalized": true, "count": 3, "type": "VEC3"},
                   {"bufferView": 1, "componentType": 5120, "normalized": true, "count": 3, "type": "VEC3"},
                   {"bufferView": 2, "componentType": 5123, "normalized": true, "count": 3, "type": "VEC4"},
                   {"bufferView": 3, "componentType": 5123, "normalized": true, "count": 3, "type": "VEC2"}], )" +
-                                            Primitive("", R"("POSITION": 0, "NORMAL": 1, "COLOR_0": 2, "TEXCOORD_0": 3)"),
-                                        B));
+                         Primitive("", R"("POSITION": 0, "NORMAL": 1, "COLOR_0": 2, "TEXCOORD_0": 3)"),
+                     B));
   ASSERT_TRUE(Result.bImported);
   ASSERT_EQ(Result.Meshes.size(), 1u);
   const auto Actual = Triangles(Result.Meshes[0]);
@@ -270,8 +277,10 @@ TEST_F(GltfValidFilesTest, WithoutNormalsEachTriangleIsFlat) {
   ASSERT_EQ(S->ProcIndexBuffer.size(), 6u);
   ASSERT_EQ(S->ProcVertexBuffer.size(), 6u) << "shared corners are split so each face keeps its own normal";
   // Face (0, 1, 2) faces glTF +Z, face (0, 3, 1) faces glTF +Y; engine space swaps Y and Z.
-  for (std::size_t I = 0; I < 3; ++I) ExpectNear(S->ProcVertexBuffer[S->ProcIndexBuffer[I]].Normal, FVector(0, 1, 0), "face 1");
-  for (std::size_t I = 3; I < 6; ++I) ExpectNear(S->ProcVertexBuffer[S->ProcIndexBuffer[I]].Normal, FVector(0, 0, 1), "face 2");
+  for (std::size_t I = 0; I < 3; ++I)
+    ExpectNear(S->ProcVertexBuffer[S->ProcIndexBuffer[I]].Normal, FVector(0, 1, 0), "face 1");
+  for (std::size_t I = 3; I < 6; ++I)
+    ExpectNear(S->ProcVertexBuffer[S->ProcIndexBuffer[I]].Normal, FVector(0, 0, 1), "face 2");
   const auto Actual = Triangles(Result.Meshes[0]);
   ASSERT_EQ(Actual.size(), 2u);
   ExpectNear(Actual[1][1], GltfToEngine(0, 0, 1), "second face keeps its corners");
@@ -284,17 +293,18 @@ TEST_F(GltfValidFilesTest, TexturesUseTheUVSetTheyNameAndNormalMapsGetTangents) 
   B.View(FBufferBuilder::Floats({9, 9, 9, 9, 9, 9}));
   B.View(FBufferBuilder::Floats({0, 0, 1, 0, 0, 1}));
   const FString Png = Base64(TinyPng());
-  const FResult Result = ImportText(Doc(R"("scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
-    "images": [{"uri": "data:image/png;base64,)" + Png + R"("}], "textures": [{"source": 0}],
+  const FResult Result = ImportText(
+      Doc(R"("scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
+    "images": [{"uri": "data:image/png;base64,)" +
+              Png + R"("}], "textures": [{"source": 0}],
     "materials": [{"pbrMetallicRoughness": {"baseColorTexture": {"index": 0, "texCoord": 1}},
                    "normalTexture": {"index": 0, "texCoord": 1}}],
     "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"},
                   {"bufferView": 1, "componentType": 5126, "count": 3, "type": "VEC3"},
                   {"bufferView": 2, "componentType": 5126, "count": 3, "type": "VEC2"},
                   {"bufferView": 3, "componentType": 5126, "count": 3, "type": "VEC2"}], )" +
-                                            Primitive(R"(, "material": 0)",
-                                                      R"("POSITION": 0, "NORMAL": 1, "TEXCOORD_0": 2, "TEXCOORD_1": 3)"),
-                                        B));
+              Primitive(R"(, "material": 0)", R"("POSITION": 0, "NORMAL": 1, "TEXCOORD_0": 2, "TEXCOORD_1": 3)"),
+          B));
   ASSERT_TRUE(Result.bImported);
   ASSERT_EQ(Result.Meshes.size(), 1u);
   const FProcMeshSection* S = Result.Meshes[0]->GetProcMeshSection(0);
@@ -309,17 +319,20 @@ TEST_F(GltfValidFilesTest, RequiredExtensionsWeLackRefuseTheFileByName) {
   FBufferBuilder B;
   B.View(FBufferBuilder::Floats({0, 0, 0, 1, 0, 0, 0, 1, 0}));
   const FString Members = R"("scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
-    "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"}], )" + Primitive("");
+    "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"}], )" +
+                          Primitive("");
   {
     FScopedLogCapture Log;
     const FResult Result = ImportText(Doc(R"("extensionsUsed": ["KHR_draco_mesh_compression"],
-      "extensionsRequired": ["KHR_draco_mesh_compression"], )" + Members, B));
+      "extensionsRequired": ["KHR_draco_mesh_compression"], )" +
+                                              Members,
+                                          B));
     EXPECT_FALSE(Result.bImported);
     EXPECT_TRUE(Result.Components.empty());
     EXPECT_TRUE(Log.Contains("KHR_draco_mesh_compression"));
   }
-  const FResult Used = ImportText(Doc(R"("extensionsUsed": ["KHR_draco_mesh_compression", "EXT_unknown"], )" + Members, B),
-                                  "used.gltf");
+  const FResult Used =
+      ImportText(Doc(R"("extensionsUsed": ["KHR_draco_mesh_compression", "EXT_unknown"], )" + Members, B), "used.gltf");
   EXPECT_TRUE(Used.bImported) << "extensions that are only used do not stop the import";
   EXPECT_EQ(Used.Meshes.size(), 1u);
 }
@@ -351,10 +364,10 @@ TEST_F(GltfValidFilesTest, ManyNodesSharingOneMeshGetDistinctNames) {
   }
   FBufferBuilder B;
   B.View(FBufferBuilder::Floats({0, 0, 0, 1, 0, 0, 0, 1, 0}));
-  const FResult Result = ImportText(Doc(R"("scene": 0, "scenes": [{"nodes": [)" + SceneList + R"(]}], "nodes": [)" +
-                                            NodeList + R"(], "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"}], )" +
-                                            Primitive(""),
-                                        B));
+  const FResult Result = ImportText(Doc(
+      R"("scene": 0, "scenes": [{"nodes": [)" + SceneList + R"(]}], "nodes": [)" + NodeList +
+          R"(], "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"}], )" + Primitive(""),
+      B));
   ASSERT_TRUE(Result.bImported);
   ASSERT_EQ(Result.Meshes.size(), std::size_t(Nodes));
   std::set<FString> Names;
@@ -367,15 +380,16 @@ TEST_F(GltfValidFilesTest, ADeepNodeChainImportsAndMoves) {
   constexpr int Depth = 3000;
   FString NodeList;
   for (int I = 0; I < Depth; ++I)
-    NodeList += (I ? ", " : "") + kelvo::str::Printf(R"({"translation": [0, 0.01, 0]%s})",
-                                                    I + 1 < Depth ? kelvo::str::Printf(R"(, "children": [%d])", I + 1).c_str()
-                                                                  : R"(, "mesh": 0)");
+    NodeList +=
+        (I ? ", " : "") + kelvo::str::Printf(R"({"translation": [0, 0.01, 0]%s})",
+                                             I + 1 < Depth ? kelvo::str::Printf(R"(, "children": [%d])", I + 1).c_str()
+                                                           : R"(, "mesh": 0)");
   FBufferBuilder B;
   B.View(FBufferBuilder::Floats({0, 0, 0, 1, 0, 0, 0, 1, 0}));
-  const FResult Result = ImportText(Doc(R"("scene": 0, "scenes": [{"nodes": [0]}], "nodes": [)" + NodeList +
-                                            R"(], "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"}], )" +
-                                            Primitive(""),
-                                        B));
+  const FResult Result = ImportText(Doc(
+      R"("scene": 0, "scenes": [{"nodes": [0]}], "nodes": [)" + NodeList +
+          R"(], "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"}], )" + Primitive(""),
+      B));
   ASSERT_TRUE(Result.bImported);
   ASSERT_EQ(Result.Meshes.size(), 1u);
   ExpectNear(ModelSpace(Result.Meshes[0], 0, 0), GltfToEngine(0, 0.01 * Depth, 0), "the leaf sums every translation");
@@ -414,8 +428,7 @@ TEST_F(GltfValidFilesTest, SymlinksDoNotLeadOutOfTheModelsFolder) {
   ASSERT_NE(Material, nullptr);
   EXPECT_EQ(Material->GetOverrides().Textures.Find(FName("BaseColorMap")), nullptr)
       << "an image linked from outside gives no texture";
-  for (const FString& File : Subject->ExtraModelLoadFiles)
-    EXPECT_EQ(File.find("secret"), FString::npos) << File;
+  for (const FString& File : Subject->ExtraModelLoadFiles) EXPECT_EQ(File.find("secret"), FString::npos) << File;
 }
 
 }  // namespace

@@ -55,7 +55,9 @@ std::vector<uint8> MakeSolidBmp(int32 Width, int32 Height, FBgra Colour) {
   return MakeBmp(Width, Height, [Colour](int32, int32) { return Colour; });
 }
 
-bool WriteBytes(const FString& Path, const std::vector<uint8>& Bytes) { return FFileHelper::SaveArrayToFile(Bytes, Path); }
+bool WriteBytes(const FString& Path, const std::vector<uint8>& Bytes) {
+  return FFileHelper::SaveArrayToFile(Bytes, Path);
+}
 
 TSet<FString> UTestFakeImporter::GetSupportedExtensions() const {
   TSet<FString> Extensions;
@@ -79,7 +81,8 @@ bool UTestFakeImporter::Import() {
       Mesh->SetupAttachment(Parent);
       std::vector<FVector> Corners;
       for (int Corner = 0; Corner < 8; ++Corner)
-        Corners.emplace_back((Corner & 1) ? Size : -Size, (Corner & 2) ? Size : -Size, Z + ((Corner & 4) ? Size : -Size));
+        Corners.emplace_back((Corner & 1) ? Size : -Size, (Corner & 2) ? Size : -Size,
+                             Z + ((Corner & 4) ? Size : -Size));
       Mesh->CreateMeshSection(0, Corners, {0, 1, 2, 4, 5, 6}, {}, {}, {}, {}, {}, {}, {});
       auto* Instance = UMaterialInstanceDynamic::Create(nullptr, Mesh);
       Instance->SetScalarParameterValue("RoughnessFactor", 0.25f);

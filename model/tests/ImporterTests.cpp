@@ -65,8 +65,9 @@ TEST(CreateTextureTest, RefusesSizesWithoutPixels) {
   const std::vector<std::pair<int32, int32>> Sizes = {{0, 4}, {4, 0}, {-1, 4}, {4, -3}, {0, 0}, {20000, 1}};
   for (const auto& [X, Y] : Sizes) {
     SCOPED_TRACE(testing::Message() << X << "x" << Y);
-    EXPECT_EQ(UImporter::CreateTexture(SolidPixels(4, 4, 1), X, Y, EPixelFormat::PF_B8G8R8A8, FName("T"), false, nullptr),
-              nullptr);
+    EXPECT_EQ(
+        UImporter::CreateTexture(SolidPixels(4, 4, 1), X, Y, EPixelFormat::PF_B8G8R8A8, FName("T"), false, nullptr),
+        nullptr);
   }
 }
 
@@ -82,8 +83,8 @@ TEST(CreateTextureTest, SetsTheImportSettingsAndRefillsAGivenTexture) {
   const uint64 Version = Texture->GetResourceVersion();
 
   // A short buffer fills what it covers and never reads past its end.
-  UTexture2D* Refilled =
-      UImporter::CreateTexture(std::vector<uint8>(8, 200), 8, 8, EPixelFormat::PF_B8G8R8A8, FName("Tex"), false, Texture);
+  UTexture2D* Refilled = UImporter::CreateTexture(std::vector<uint8>(8, 200), 8, 8, EPixelFormat::PF_B8G8R8A8,
+                                                  FName("Tex"), false, Texture);
   EXPECT_EQ(Refilled, Texture);
   EXPECT_FALSE(Texture->SRGB);
   EXPECT_EQ(Texture->GetSizeX(), 8);
@@ -346,8 +347,8 @@ TEST_F(ImporterTest, FinalizeNumbersMeshesBuildsEmbeddedAndRegisters) {
   EXPECT_TRUE(Body->IsRegistered());
   EXPECT_TRUE(Camera->IsRegistered());
   EXPECT_TRUE(Importer->ImportedComponents.empty());
-  for (const char* Step : {" Finalize Meshes: ", " Create Colorways: ", " Register Components: ",
-                           " Wait for texture loading tasks: "})
+  for (const char* Step :
+       {" Finalize Meshes: ", " Create Colorways: ", " Register Components: ", " Wait for texture loading tasks: "})
     EXPECT_TRUE(Log.Contains(Step)) << Step;
 
   ASSERT_EQ(Subject->Colorways.size(), 1u);

@@ -95,19 +95,43 @@ TEST(FitIntoVolumesTest, ScalesAndShiftsIntoTheVolumes) {
   const FBox Small(FVector(-10, -10, -5), FVector(10, 10, 5));
   const std::vector<FCase> Cases = {
       {"enlarged to the minimum volume", Small, FVector(10, 10, 10), std::nullopt, 2.0f, {}},
-      {"largest enlargement wins", FBox(FVector(-5, -2, -1), FVector(5, 2, 1)), FVector(10, 10, 1), std::nullopt,
-       5.0f, {}},
-      {"shrunk and lifted into the maximum volume", FBox(FVector(-20, -5, -5), FVector(20, 5, 5)), std::nullopt,
-       FBox(FVector(-10, -10, 90), FVector(10, 10, 110)), 0.5f, {0, 0, 92.5}},
+      {"largest enlargement wins",
+       FBox(FVector(-5, -2, -1), FVector(5, 2, 1)),
+       FVector(10, 10, 1),
+       std::nullopt,
+       5.0f,
+       {}},
+      {"shrunk and lifted into the maximum volume",
+       FBox(FVector(-20, -5, -5), FVector(20, 5, 5)),
+       std::nullopt,
+       FBox(FVector(-10, -10, 90), FVector(10, 10, 110)),
+       0.5f,
+       {0, 0, 92.5}},
       {"fits already", Small, FVector(1, 1, 1), FBox(FVector(-100, -100, -100), FVector(100, 100, 100)), 1.0f, {}},
-      {"too high comes down", FBox(FVector(-1, -1, 50), FVector(1, 1, 60)), std::nullopt,
-       FBox(FVector(-10, -10, 0), FVector(10, 10, 20)), 1.0f, {0, 0, -40}},
-      {"flat model skips the flat axis", FBox(FVector(-5, -5, 0), FVector(5, 5, 0)), FVector(10, 10, 10),
-       std::nullopt, 2.0f, {}},
-      {"infinite model is not scaled to nothing", FBox(FVector(-Inf, -1, -1), FVector(Inf, 1, 1)), std::nullopt,
-       FBox(FVector(-10, -10, -10), FVector(10, 10, 10)), 1.0f, {0, 0, 0}},
+      {"too high comes down",
+       FBox(FVector(-1, -1, 50), FVector(1, 1, 60)),
+       std::nullopt,
+       FBox(FVector(-10, -10, 0), FVector(10, 10, 20)),
+       1.0f,
+       {0, 0, -40}},
+      {"flat model skips the flat axis",
+       FBox(FVector(-5, -5, 0), FVector(5, 5, 0)),
+       FVector(10, 10, 10),
+       std::nullopt,
+       2.0f,
+       {}},
+      {"infinite model is not scaled to nothing",
+       FBox(FVector(-Inf, -1, -1), FVector(Inf, 1, 1)),
+       std::nullopt,
+       FBox(FVector(-10, -10, -10), FVector(10, 10, 10)),
+       1.0f,
+       {0, 0, 0}},
       {"infinite minimum volume is ignored", Small, FVector(Inf, 1, 1), std::nullopt, 1.0f, {}},
-      {"zero-sized volumes are ignored", Small, FVector(0, 0, 0), FBox(FVector(0, 0, 0), FVector(0, 0, 0)), 1.0f,
+      {"zero-sized volumes are ignored",
+       Small,
+       FVector(0, 0, 0),
+       FBox(FVector(0, 0, 0), FVector(0, 0, 0)),
+       1.0f,
        {-0.0, 0, 0}},
   };
   for (const FCase& Case : Cases) {
@@ -251,8 +275,10 @@ class SceneFitTest : public PlacementTest {
 
   // A scene whose volumes are default brushes (half size 100) scaled by the given factors.
   ULevelStreaming* LoadScene(const FString& Actors) {
-    const FString Map = "{\"Class\": \"World\", \"LevelScriptClass\": \"/Script/KELVOTests.SubjectFitTestScript\", "
-                        "\"Actors\": [" + Actors + "]}";
+    const FString Map =
+        "{\"Class\": \"World\", \"LevelScriptClass\": \"/Script/KELVOTests.SubjectFitTestScript\", "
+        "\"Actors\": [" +
+        Actors + "]}";
     // Loaded assets are kept by package name, so each test has a map of its own.
     const FString Name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     EXPECT_TRUE(FFileHelper::SaveStringToFile(Map, Temp / ("scene/Maps/" + Name + ".json")));
@@ -269,7 +295,8 @@ class SceneFitTest : public PlacementTest {
 };
 
 TEST_F(SceneFitTest, LargeModelShrinksAndRisesIntoTheMaximumVolume) {
-  LoadScene(R"({"Class": "/Script/Engine.Volume", "Name": "MaxVolume", "Location": [0, 0, 100], "Scale": [0.1, 0.1, 0.1]})");
+  LoadScene(
+      R"({"Class": "/Script/Engine.Volume", "Name": "MaxVolume", "Location": [0, 0, 100], "Scale": [0.1, 0.1, 0.1]})");
   Import(20, 0);
   ExpectVector(Subject->GetActorScale3D(), FVector(0.5, 0.5, 0.5));
   ExpectVector(Subject->GetActorLocation(), FVector(0, 0, 100));
@@ -294,7 +321,8 @@ TEST_F(SceneFitTest, SmallModelGrowsToTheMinimumVolume) {
 }
 
 TEST_F(SceneFitTest, ModelTooLargeToMeasureIsPlacedByTheDefaultBox) {
-  LoadScene(R"({"Class": "/Script/Engine.Volume", "Name": "MaxVolume", "Location": [0, 0, 100], "Scale": [0.1, 0.1, 0.1]})");
+  LoadScene(
+      R"({"Class": "/Script/Engine.Volume", "Name": "MaxVolume", "Location": [0, 0, 100], "Scale": [0.1, 0.1, 0.1]})");
   Import(1e308, 0);  // its size overflows: no usable bounds
   EXPECT_EQ(Subject->Bounds.Min, FVector(-100, -100, 0));
   EXPECT_EQ(Subject->Bounds.Max, FVector(100, 100, 200));

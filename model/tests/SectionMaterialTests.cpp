@@ -100,8 +100,8 @@ TEST_F(SectionMaterialTest, TheInstanceReadsTheLibraryDefaultsAndCarriesTheOverr
     float Value;
     bool bIsSet;
   };
-  for (const Case& C : {Case{"RoughnessFactor", 0.8f, true}, Case{"MetallicFactor", 0.0f, false},
-                        Case{"Unknown", 0.0f, false}}) {
+  for (const Case& C :
+       {Case{"RoughnessFactor", 0.8f, true}, Case{"MetallicFactor", 0.0f, false}, Case{"Unknown", 0.0f, false}}) {
     SCOPED_TRACE(C.Name);
     bool bIsSet = !C.bIsSet;
     EXPECT_EQ(Seat->GetScalar(C.Name, bIsSet), C.Value);
@@ -141,9 +141,12 @@ std::vector<FSetterCase> SetterCases(UTexture2D* Wood) {
     return V;
   };
   return {
-      {"scalar", "MetallicFactor", [](USectionMaterial* S, bool bSave) { S->SetScalar("MetallicFactor", 0.25f, bSave); },
+      {"scalar", "MetallicFactor",
+       [](USectionMaterial* S, bool bSave) { S->SetScalar("MetallicFactor", 0.25f, bSave); },
        [](USectionMaterial* S) { S->ResetScalar("MetallicFactor"); },
-       [Scalar](const UMaterialInterface* M, bool bSet) { return Scalar(M, "MetallicFactor") == (bSet ? 0.25f : 0.0f); }},
+       [Scalar](const UMaterialInterface* M, bool bSet) {
+         return Scalar(M, "MetallicFactor") == (bSet ? 0.25f : 0.0f);
+       }},
       {"vector", "BaseColor",
        [](USectionMaterial* S, bool bSave) { S->SetVector("BaseColor", FLinearColor(0, 1, 0, 0.5f), bSave); },
        [](USectionMaterial* S) { S->ResetVector("BaseColor"); },
@@ -308,8 +311,8 @@ TEST_F(SectionMaterialTest, OnlyOverridesAreSavedWithTexturesInsideTheModelFolde
   const TSharedPtr<FJsonObject>* Stored = nullptr;
   ASSERT_TRUE(Saved->TryGetObjectField("Textures", Stored));
   // A file outside the model's folder is kept by its absolute path, so that it comes back.
-  EXPECT_EQ(kelvo::json::WriteCondensed(**Stored), R"({"Beside":"textures/oak.png","Far":")" + TwoUp +
-                                                      R"(","Inline":"Image_3","Loose":null,"Null":null})");
+  EXPECT_EQ(kelvo::json::WriteCondensed(**Stored),
+            R"({"Beside":"textures/oak.png","Far":")" + TwoUp + R"(","Inline":"Image_3","Loose":null,"Null":null})");
   EXPECT_FALSE(Saved->HasField("Scalars"));
   EXPECT_FALSE(Saved->HasField("Vectors"));
 

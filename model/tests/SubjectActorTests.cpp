@@ -403,13 +403,15 @@ TEST_F(SubjectActorTest, HubHandsOverCloudFlagModelFileAndSmartOrigin) {
 
 // One triangle, its buffer inline (Uri) or in the GLB's binary chunk (no Uri).
 FString TriangleGltf(bool bInlineBuffer) {
-  const FString Buffer = bInlineBuffer
-                             ? R"({"byteLength": 44, "uri": "data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAAAAABAAIAAAA="})"
-                             : R"({"byteLength": 44})";
+  const FString Buffer =
+      bInlineBuffer
+          ? R"({"byteLength": 44, "uri": "data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAAAAABAAIAAAA="})"
+          : R"({"byteLength": 44})";
   return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
     "nodes": [{"mesh": 0, "name": "Tri"}],
     "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}],
-    "buffers": [)" + Buffer + R"(],
+    "buffers": [)" +
+         Buffer + R"(],
     "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36}, {"buffer": 0, "byteOffset": 36, "byteLength": 6}],
     "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0], "max": [1, 1, 0]},
                   {"bufferView": 1, "componentType": 5123, "count": 3, "type": "SCALAR"}]})";

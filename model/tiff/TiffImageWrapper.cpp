@@ -35,11 +35,24 @@ constexpr uint32 MaxSamplesPerPixel = 16;
 
 uint64 TypeSize(uint16 Type) {
   switch (Type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: return 4;
-    case 5: case 10: case 12: return 8;
-    default: return 0;
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+      return 1;
+    case 3:
+    case 8:
+      return 2;
+    case 4:
+    case 9:
+    case 11:
+      return 4;
+    case 5:
+    case 10:
+    case 12:
+      return 8;
+    default:
+      return 0;
   }
 }
 
@@ -53,9 +66,12 @@ bool FTiffImageWrapper::SetCompressed(const void* Data, int64 Size) {
   CompressedData.assign(Bytes, Bytes + Size);
   bIsTiff = false;
   if (CompressedData.size() < 8) return false;
-  if (CompressedData[0] == 'M' && CompressedData[1] == 'M') bBigEndian = true;
-  else if (CompressedData[0] == 'I' && CompressedData[1] == 'I') bBigEndian = false;
-  else return false;
+  if (CompressedData[0] == 'M' && CompressedData[1] == 'M')
+    bBigEndian = true;
+  else if (CompressedData[0] == 'I' && CompressedData[1] == 'I')
+    bBigEndian = false;
+  else
+    return false;
   if (ReadValue(2, 2) != 42) return false;
   bIsTiff = true;
   ReadHeader();
@@ -177,9 +193,21 @@ bool FTiffImageWrapper::ReadArray(const FTiffTagEntry& Entry, bool bShortOnly, c
 
 bool FTiffImageWrapper::ApplyEntry(const FTiffTagEntry& Entry) {
   switch (Entry.Tag) {
-    case TagImageWidth: case TagImageLength: case TagBitsPerSample: case TagCompression: case TagPhotometric:
-    case TagFillOrder: case TagStripOffsets: case TagSamplesPerPixel: case TagRowsPerStrip: case TagStripByteCounts:
-    case TagXResolution: case TagYResolution: case TagPlanarConfiguration: case TagResolutionUnit: case TagPredictor:
+    case TagImageWidth:
+    case TagImageLength:
+    case TagBitsPerSample:
+    case TagCompression:
+    case TagPhotometric:
+    case TagFillOrder:
+    case TagStripOffsets:
+    case TagSamplesPerPixel:
+    case TagRowsPerStrip:
+    case TagStripByteCounts:
+    case TagXResolution:
+    case TagYResolution:
+    case TagPlanarConfiguration:
+    case TagResolutionUnit:
+    case TagPredictor:
     case TagExtraSamples: {
       // Sizes are 64-bit, so no count can wrap them past the end of the file.
       const uint64 FileSize = CompressedData.size();
@@ -189,7 +217,8 @@ bool FTiffImageWrapper::ApplyEntry(const FTiffTagEntry& Entry) {
       }
       break;
     }
-    default: return true;  // other tags change nothing here
+    default:
+      return true;  // other tags change nothing here
   }
   uint32 Value = 0;
   switch (Entry.Tag) {
@@ -203,16 +232,23 @@ bool FTiffImageWrapper::ApplyEntry(const FTiffTagEntry& Entry) {
       Height = int32(std::min<uint32>(Value, 0x7FFFFFFF));
       bHasHeight = true;
       return true;
-    case TagBitsPerSample: return ReadArray(Entry, true, "BitsPerSample", BitsPerSample);
-    case TagCompression: return ReadSingle(Entry, true, "Compression Type", Compression);
+    case TagBitsPerSample:
+      return ReadArray(Entry, true, "BitsPerSample", BitsPerSample);
+    case TagCompression:
+      return ReadSingle(Entry, true, "Compression Type", Compression);
     case TagPhotometric:
       bHasPhotometric = ReadSingle(Entry, true, "Photometric Interpretation", PhotometricInterpretation);
       return bHasPhotometric;
-    case TagFillOrder: return ReadSingle(Entry, true, "FillOrder", FillOrder);
-    case TagStripOffsets: return ReadArray(Entry, false, "StripOffsets", StripOffsets);
-    case TagSamplesPerPixel: return ReadSingle(Entry, true, "SamplesPerPixel", SamplesPerPixel);
-    case TagRowsPerStrip: return ReadSingle(Entry, false, "RowsPerStrip", RowsPerStrip);
-    case TagStripByteCounts: return ReadArray(Entry, false, "StripByteCounts", StripByteCounts);
+    case TagFillOrder:
+      return ReadSingle(Entry, true, "FillOrder", FillOrder);
+    case TagStripOffsets:
+      return ReadArray(Entry, false, "StripOffsets", StripOffsets);
+    case TagSamplesPerPixel:
+      return ReadSingle(Entry, true, "SamplesPerPixel", SamplesPerPixel);
+    case TagRowsPerStrip:
+      return ReadSingle(Entry, false, "RowsPerStrip", RowsPerStrip);
+    case TagStripByteCounts:
+      return ReadArray(Entry, false, "StripByteCounts", StripByteCounts);
     case TagXResolution:
     case TagYResolution: {
       const char* Name = Entry.Tag == TagXResolution ? "XResolution" : "YResolution";
@@ -223,9 +259,12 @@ bool FTiffImageWrapper::ApplyEntry(const FTiffTagEntry& Entry) {
       Target[1] = Entry.Count ? ReadValue(Entry.ValueOffset + 4, 4) : 0;
       return true;
     }
-    case TagPlanarConfiguration: return ReadSingle(Entry, true, "Planar Configuration", PlanarConfiguration);
-    case TagResolutionUnit: return ReadSingle(Entry, true, "Resolution Unit", ResolutionUnit);
-    case TagPredictor: return ReadSingle(Entry, true, "Predictor", Predictor);
+    case TagPlanarConfiguration:
+      return ReadSingle(Entry, true, "Planar Configuration", PlanarConfiguration);
+    case TagResolutionUnit:
+      return ReadSingle(Entry, true, "Resolution Unit", ResolutionUnit);
+    case TagPredictor:
+      return ReadSingle(Entry, true, "Predictor", Predictor);
     case TagExtraSamples: {
       // One value per extra sample; the first says what the alpha sample is.
       std::vector<uint32> Values;
@@ -233,7 +272,8 @@ bool FTiffImageWrapper::ApplyEntry(const FTiffTagEntry& Entry) {
       ExtraSamples = Values.empty() ? 0 : Values.front();
       return true;
     }
-    default: return true;
+    default:
+      return true;
   }
 }
 
@@ -256,25 +296,33 @@ void FTiffImageWrapper::Uncompress(ERGBFormat InFormat, int32 InBitDepth) {
 
   const bool bRgb = PhotometricInterpretation == 2;
   switch (PhotometricInterpretation) {
-    case 0: case 1: break;
+    case 0:
+    case 1:
+      break;
     case 2:
       if (Bits != 8) return SetError("Unsupported bitDepth For an RGB Image");
       if (SamplesPerPixel < 3) return SetError("Unsupported number of Samples For an RGB Image");
       break;
-    case 3: return SetError("Color Palette Images Not Supported");
-    default: return SetError("Photometric Interpretation Not Supported: " + std::to_string(PhotometricInterpretation));
+    case 3:
+      return SetError("Color Palette Images Not Supported");
+    default:
+      return SetError("Photometric Interpretation Not Supported: " + std::to_string(PhotometricInterpretation));
   }
   if (!bRgb && Bits != 1 && Bits != 4 && Bits != 8) return SetError("Unsupported bitDepth For a Greyscale Image");
 
   switch (Compression) {
-    case 1: case 5: break;
+    case 1:
+    case 5:
+      break;
     case 2:
       if (bRgb) return SetError("Huffman Compression Not Supported for RGB Images");
       if (Bits != 1 || SamplesPerPixel != 1) return SetError("CCITT compression Not Supported");
       break;
     case 32773:
-      return SetError(bRgb ? "Packbits Compression Not Supported for RGB Images" : "PackBits Compression Not Supported");
-    default: return SetError("Undefined Compression: " + std::to_string(Compression));
+      return SetError(bRgb ? "Packbits Compression Not Supported for RGB Images"
+                           : "PackBits Compression Not Supported");
+    default:
+      return SetError("Undefined Compression: " + std::to_string(Compression));
   }
   if (Predictor != 1 && (Predictor != 2 || Bits != 8))
     return SetError("Predictor Not Supported: " + std::to_string(Predictor));
@@ -323,7 +371,9 @@ bool FTiffImageWrapper::DecodeStrip(std::span<const uint8> Strip, std::size_t Ro
                                     FTiffLzwDecoder* Lzw, std::vector<uint8>& Out) {
   const std::size_t Expected = RowBytes * Rows;
   switch (Compression) {
-    case 1: Out.assign(Strip.begin(), Strip.begin() + std::ptrdiff_t(std::min(Strip.size(), Expected))); break;
+    case 1:
+      Out.assign(Strip.begin(), Strip.begin() + std::ptrdiff_t(std::min(Strip.size(), Expected)));
+      break;
     case 5: {
       Out = Lzw->Decode(Strip, Expected);
       Out.resize(Expected, 0);
@@ -341,7 +391,8 @@ bool FTiffImageWrapper::DecodeStrip(std::span<const uint8> Strip, std::size_t Ro
             Out[Row * RowBytes + X / 8] |= uint8(0x80 >> (X % 8));
       break;
     }
-    default: return SetError("Undefined Compression: " + std::to_string(Compression)), false;
+    default:
+      return SetError("Undefined Compression: " + std::to_string(Compression)), false;
   }
   return true;
 }
@@ -363,9 +414,12 @@ void FTiffImageWrapper::ToBGRA(const std::vector<uint8>& Samples, std::size_t Ro
     const uint8* Row = Samples.data() + Y * RowBytes;
     const std::size_t Index = X * Spp + K;
     switch (Bits) {
-      case 8: return Row[Index];
-      case 4: return uint8(((Row[Index / 2] >> (Index % 2 ? 0 : 4)) & 0x0F) * 17);
-      default: return (Row[Index / 8] >> (7 - Index % 8)) & 1 ? 255 : 0;
+      case 8:
+        return Row[Index];
+      case 4:
+        return uint8(((Row[Index / 2] >> (Index % 2 ? 0 : 4)) & 0x0F) * 17);
+      default:
+        return (Row[Index / 8] >> (7 - Index % 8)) & 1 ? 255 : 0;
     }
   };
   RawData.resize(W * H * 4);

@@ -34,9 +34,12 @@ void FTiffLzwDecoder::Append(uint16 PrefixCode, uint8 LastByte) {
   Length[TableSize] = uint16(Length[PrefixCode] + 1);
   ++TableSize;
   // The early change: one entry before the width would run out.
-  if (TableSize == 511) CodeWidth = 10;
-  else if (TableSize == 1023) CodeWidth = 11;
-  else if (TableSize == 2047) CodeWidth = 12;
+  if (TableSize == 511)
+    CodeWidth = 10;
+  else if (TableSize == 1023)
+    CodeWidth = 11;
+  else if (TableSize == 2047)
+    CodeWidth = 12;
 }
 
 void FTiffLzwDecoder::Output(uint16 Code, std::vector<uint8>& Out, std::size_t MaxOutput) const {

@@ -11,12 +11,10 @@ using FMatrix3 = float[3][3];
 
 // Linear Rec.709 / sRGB primaries (D65) to the ACES primaries (D60), with
 // the Bradford adaptation, as the ACES reference transforms give them.
-constexpr FMatrix3 Rec709ToAp0 = {{0.4397010f, 0.3829780f, 0.1773350f},
-                                  {0.0897923f, 0.8134230f, 0.0967616f},
-                                  {0.0175440f, 0.1115440f, 0.8707040f}};
-constexpr FMatrix3 Rec709ToAp1 = {{0.6130974f, 0.3395231f, 0.0473796f},
-                                  {0.0701937f, 0.9163539f, 0.0134524f},
-                                  {0.0206156f, 0.1095698f, 0.8698151f}};
+constexpr FMatrix3 Rec709ToAp0 = {
+    {0.4397010f, 0.3829780f, 0.1773350f}, {0.0897923f, 0.8134230f, 0.0967616f}, {0.0175440f, 0.1115440f, 0.8707040f}};
+constexpr FMatrix3 Rec709ToAp1 = {
+    {0.6130974f, 0.3395231f, 0.0473796f}, {0.0701937f, 0.9163539f, 0.0134524f}, {0.0206156f, 0.1095698f, 0.8698151f}};
 
 FLinearColor Multiply(const FMatrix3& M, const FLinearColor& C) {
   return FLinearColor(M[0][0] * C.R + M[0][1] * C.G + M[0][2] * C.B, M[1][0] * C.R + M[1][1] * C.G + M[1][2] * C.B,

@@ -12,11 +12,11 @@
 namespace kelvo::render {
 
 enum class EOutputColorSpace : uint8 {
-  Linear,       // "None" or a name we do not know: the values as rendered
-  Srgb,         // "Output - sRGB"
-  Rec709,       // "Output - Rec.709"
-  Aces2065_1,   // "ACES - ACES2065-1" (AP0, linear)
-  AcesCg,       // "ACES - ACEScg" (AP1, linear)
+  Linear,      // "None" or a name we do not know: the values as rendered
+  Srgb,        // "Output - sRGB"
+  Rec709,      // "Output - Rec.709"
+  Aces2065_1,  // "ACES - ACES2065-1" (AP0, linear)
+  AcesCg,      // "ACES - ACEScg" (AP1, linear)
 };
 
 // The colour space of a destination name, compared without regard to case.

@@ -34,8 +34,8 @@ void UKelvoRenderPipelineLibrary::KelvoResolveFilenameFormatArguments(
   Config->GetFormatArguments(OutMergedFormatArgs, true);
 
   const auto FrameText = [&](int32 Number) {
-    return kelvo::render::FrameNumberText(
-        Number + Output->FrameNumberOffset + InParams.AdditionalFrameNumberOffset, Output->ZeroPadFrameNumbers);
+    return kelvo::render::FrameNumberText(Number + Output->FrameNumberOffset + InParams.AdditionalFrameNumberOffset,
+                                          Output->ZeroPadFrameNumbers);
   };
   FString FrameNumber = FrameText(InParams.FrameNumber);
   FString FrameNumberShot = FrameText(InParams.FrameNumberShot);
@@ -52,7 +52,7 @@ void UKelvoRenderPipelineLibrary::KelvoResolveFilenameFormatArguments(
   if (!InParams.CameraNameOverride.empty()) CameraName = InParams.CameraNameOverride;
   if (!InParams.ShotNameOverride.empty()) ShotName = InParams.ShotNameOverride;
   kelvo::movie_pipeline::GetOutputStateFormatArgs(OutMergedFormatArgs, FrameNumber, FrameNumberShot, FrameNumberRel,
-                                              FrameNumberShotRel, CameraName, ShotName);
+                                                  FrameNumberShotRel, CameraName, ShotName);
 
   TMap<FString, FString>& Arguments = OutMergedFormatArgs.FilenameArguments;
   const FString Date = InParams.InitializationTime.ToString("%Y.%m.%d");

@@ -53,8 +53,8 @@ void FitOutput(UMoviePipelineOutputSetting& Output, const FRenderJob& Job, const
   Output.OutputResolution = FIntPoint(Clamped(Job.ResX, 1920), Clamped(Job.ResY, 1080));
   if (Output.OutputResolution.X != Job.GetResX() || Output.OutputResolution.Y != Job.GetResY())
     KELVO_LOG(LogKelvoRender, Warning, "Render job '%s' asks for %d x %d; it renders at %d x %d, at most %d per side",
-              Job.GetName().c_str(), Job.GetResX(), Job.GetResY(), Output.OutputResolution.X,
-              Output.OutputResolution.Y, UKelvoRenderPipelineLibrary::MaxResolution);
+              Job.GetName().c_str(), Job.GetResX(), Job.GetResY(), Output.OutputResolution.X, Output.OutputResolution.Y,
+              UKelvoRenderPipelineLibrary::MaxResolution);
   if (Job.OutputFile) {
     const FString& File = *Job.OutputFile;
     Output.OutputDirectory = DirectoryOverride.empty() ? FPaths::GetPath(File) : DirectoryOverride;
@@ -99,9 +99,8 @@ void FitColor(UMoviePipelineColorSetting& Color) {
 
 void UKelvoRenderPipelineLibrary::SetupConfigForJob(UKelvoRenderPipelineExecutorJob* InExecutorJob,
                                                     UMoviePipelineMasterConfig* InDefaultConfig,
-                                                    const FRenderJob& InJob, bool bCloudJob,
-                                                    bool bFlatBackgroundScene, bool bAddEngineWarmup,
-                                                    FString InDirectoryOverride) {
+                                                    const FRenderJob& InJob, bool bCloudJob, bool bFlatBackgroundScene,
+                                                    bool bAddEngineWarmup, FString InDirectoryOverride) {
   if (!InExecutorJob || !InDefaultConfig) return;
   InExecutorJob->SetConfiguration(InDefaultConfig);
   UMoviePipelineMasterConfig* Config = InExecutorJob->GetConfiguration();

@@ -48,9 +48,9 @@ void UKelvoRenderPipelineDeferredPass::RenderSample_GameThread(const FMoviePipel
   FString Error;
   if (StencilLayers.empty()) {
     if (!RenderView(InSampleState, Image, Error)) return FailSample(Error);
-    AccumulateSample(PassIdentifier, GetOutputFileSortingOrder(), InSampleState, Image,
-                     bAccumulatorIncludesAlpha ? EMoviePipelineAlphaSource::ImageAlpha
-                                               : EMoviePipelineAlphaSource::Opaque);
+    AccumulateSample(
+        PassIdentifier, GetOutputFileSortingOrder(), InSampleState, Image,
+        bAccumulatorIncludesAlpha ? EMoviePipelineAlphaSource::ImageAlpha : EMoviePipelineAlphaSource::Opaque);
     return;
   }
   UWorld* World = UKelvoRenderPipelineLibrary::GetGameWorld();
@@ -121,9 +121,9 @@ bool UKelvoRenderPipelineDeferredPass_PathTracer::GetPathTracingSettings(int32& 
     return false;
   }
   if (OutMaxBounces < 0) {
-    OutError = kelvo::str::Printf("%s is %d; the bounce limit cannot be negative",
-                                  bBouncesFromVariable ? "r.PathTracing.MaxBounces" : "PathTraceMaxBounces",
-                                  OutMaxBounces);
+    OutError =
+        kelvo::str::Printf("%s is %d; the bounce limit cannot be negative",
+                           bBouncesFromVariable ? "r.PathTracing.MaxBounces" : "PathTraceMaxBounces", OutMaxBounces);
     return false;
   }
   return true;

@@ -130,8 +130,7 @@ void UKelvoRenderPipelineExecutor::OnMapLoadFinished() {
 
   UMoviePipelineExecutorJob* CurrentJob = GetCurrentJob();
   if (auto* Job = Cast<UKelvoRenderPipelineExecutorJob>(CurrentJob); Job && Hub) {
-    if (Job->ModelFileName.empty())
-      Job->ModelFileName = Hub->GetSubjectModelFileName();
+    if (Job->ModelFileName.empty()) Job->ModelFileName = Hub->GetSubjectModelFileName();
     if (Job->SceneID.empty()) Job->SceneID = Hub->GetCurrentSceneRowName().ToString();
     const UKelvoLightRig* Rig = Hub->GetLightRig(Job->LightingID);
     if (!Rig) Rig = Hub->GetCurrentLightRig();
@@ -142,8 +141,8 @@ void UKelvoRenderPipelineExecutor::OnMapLoadFinished() {
   UKelvoMoviePipeline* Pipeline = NewObject<UKelvoMoviePipeline>(World);
   if (!Pipeline) return FailCurrentJob("the movie pipeline could not be made");
   ActiveMoviePipeline = Pipeline;
-  WorkFinishedHandle =
-      Pipeline->OnMoviePipelineWorkFinishedDelegateNative.AddUObject(this, &UKelvoRenderPipelineExecutor::OnMoviePipelineFinished);
+  WorkFinishedHandle = Pipeline->OnMoviePipelineWorkFinishedDelegateNative.AddUObject(
+      this, &UKelvoRenderPipelineExecutor::OnMoviePipelineFinished);
   FCoreDelegates::OnBeginFrame.Remove(BeginFrameHandle);
   BeginFrameHandle = FCoreDelegates::OnBeginFrame.AddUObject(this, &UKelvoRenderPipelineExecutor::OnBeginFrameTick);
   // Each pre-exit binding acts only while a pipeline runs.

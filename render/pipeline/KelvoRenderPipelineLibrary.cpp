@@ -35,9 +35,9 @@ void UKelvoRenderPipelineLibrary::RegisterFunctions(UClass& Class) {
       });
   Class.AddFunction<void(UObject*, UKelvoRenderPipelineExecutorJob*, UMoviePipelineMasterConfig*, const FRenderJob&,
                          bool, bool, bool, FString)>(
-      "SetupConfigForJob", [](UObject*, UKelvoRenderPipelineExecutorJob* ExecutorJob, UMoviePipelineMasterConfig* Config,
-                              const FRenderJob& Job, bool bCloudJob, bool bFlatBackground, bool bWarmUp,
-                              FString Directory) {
+      "SetupConfigForJob",
+      [](UObject*, UKelvoRenderPipelineExecutorJob* ExecutorJob, UMoviePipelineMasterConfig* Config,
+         const FRenderJob& Job, bool bCloudJob, bool bFlatBackground, bool bWarmUp, FString Directory) {
         SetupConfigForJob(ExecutorJob, Config, Job, bCloudJob, bFlatBackground, bWarmUp, std::move(Directory));
       });
   Class.AddFunction<void(UObject*, UMoviePipelineQueue*)>(
@@ -95,8 +95,8 @@ void UKelvoRenderPipelineLibrary::AddJobToQueue(UMoviePipelineQueue* InQueue, UL
     KELVO_LOG(LogKelvoRender, Error, "%s", Refusal.c_str());
     return;
   }
-  auto* Job = Cast<UKelvoRenderPipelineExecutorJob>(
-      InQueue->AllocateNewJob(UKelvoRenderPipelineExecutorJob::StaticClass()));
+  auto* Job =
+      Cast<UKelvoRenderPipelineExecutorJob>(InQueue->AllocateNewJob(UKelvoRenderPipelineExecutorJob::StaticClass()));
   if (!Job) return;
 
   if (UWorld* World = GetGameWorld()) Job->Map = FSoftObjectPath::FromObject(World);

@@ -36,9 +36,9 @@ bool UMoviePipelineMpgOutput::Initialize_EncodeThread(FMoviePipelineVideoCodecWr
   return false;
 }
 
-void UMoviePipelineMpgOutput::WriteFrame_EncodeThread(FMoviePipelineVideoCodecWriter* InWriter,
-                                                      FImagePixelData* InPixelData,
-                                                      const std::vector<FMoviePipelineCompositePass>& InCompositePasses) {
+void UMoviePipelineMpgOutput::WriteFrame_EncodeThread(
+    FMoviePipelineVideoCodecWriter* InWriter, FImagePixelData* InPixelData,
+    const std::vector<FMoviePipelineCompositePass>& InCompositePasses) {
   (void)InCompositePasses;
   auto* Writer = static_cast<FMpgVideoWriter*>(InWriter);
   if (!Writer || !InPixelData || !Writer->Encoder->IsOpen()) return;
@@ -47,8 +47,8 @@ void UMoviePipelineMpgOutput::WriteFrame_EncodeThread(FMoviePipelineVideoCodecWr
   // Only whole frames of the movie's own size are encoded; anything else would be misread.
   if (!Half || !Half->IsDataWellFormed() || Size.X != Writer->Encoder->GetWidth() ||
       Size.Y != Writer->Encoder->GetHeight()) {
-    KELVO_LOG(LogMovieRenderPipeline, Warning, "Frame of %d x %d skipped: movie %s is %d x %d half-float RGBA",
-              Size.X, Size.Y, Writer->FileName.c_str(), Writer->Encoder->GetWidth(), Writer->Encoder->GetHeight());
+    KELVO_LOG(LogMovieRenderPipeline, Warning, "Frame of %d x %d skipped: movie %s is %d x %d half-float RGBA", Size.X,
+              Size.Y, Writer->FileName.c_str(), Writer->Encoder->GetWidth(), Writer->Encoder->GetHeight());
     return;
   }
   const std::vector<FColor> Pixels = kelvo::render::ConvertHalfFrameToBgra8(Half->Pixels, Writer->bConvertToSrgb);

@@ -22,9 +22,9 @@ FString FrameNumberText(int32 Number, int32 ZeroPad);
 FString SanitizeNameToken(std::string_view Token);
 
 // The application's tokens, already sanitised.
-FString ModelToken(std::string_view ModelFileName);   // file name without folder and last extension
-FString SceneToken(std::string_view SceneId);         // the part after the first ":"; "" without one
-FString LightingToken(std::string_view LightingId);   // "NoLights" when empty
+FString ModelToken(std::string_view ModelFileName);  // file name without folder and last extension
+FString SceneToken(std::string_view SceneId);        // the part after the first ":"; "" without one
+FString LightingToken(std::string_view LightingId);  // "NoLights" when empty
 FString ViewPresetToken(std::string_view ViewPresetName);
 
 // Folder and name format with one "/" between them. An empty folder gives the

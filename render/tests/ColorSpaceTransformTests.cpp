@@ -14,10 +14,14 @@ TEST(ColorSpaceTransform, DestinationNames) {
     EOutputColorSpace Space;
   };
   const FCase Cases[] = {
-      {"Output - sRGB", EOutputColorSpace::Srgb},          {"output - srgb", EOutputColorSpace::Srgb},
-      {"Output - Rec.709", EOutputColorSpace::Rec709},     {"ACES - ACES2065-1", EOutputColorSpace::Aces2065_1},
-      {"ACES - ACEScg", EOutputColorSpace::AcesCg},        {"None", EOutputColorSpace::Linear},
-      {"", EOutputColorSpace::Linear},                     {"Output - sRGB ", EOutputColorSpace::Linear},
+      {"Output - sRGB", EOutputColorSpace::Srgb},
+      {"output - srgb", EOutputColorSpace::Srgb},
+      {"Output - Rec.709", EOutputColorSpace::Rec709},
+      {"ACES - ACES2065-1", EOutputColorSpace::Aces2065_1},
+      {"ACES - ACEScg", EOutputColorSpace::AcesCg},
+      {"None", EOutputColorSpace::Linear},
+      {"", EOutputColorSpace::Linear},
+      {"Output - sRGB ", EOutputColorSpace::Linear},
   };
   for (const FCase& Case : Cases) EXPECT_EQ(OutputColorSpaceFromName(Case.Name), Case.Space) << Case.Name;
 }

@@ -57,7 +57,9 @@ TEST_F(FilenameResolve, FrameNumbersArePaddedWithTheOutputSettingsCount) {
     const char* Expected;
   };
   const FCase Cases[] = {
-      {7, 0, false, "/r/0007.png"},  {-7, 0, false, "/r/-0007.png"}, {7, 3, false, "/r/0010.png"},
+      {7, 0, false, "/r/0007.png"},
+      {-7, 0, false, "/r/-0007.png"},
+      {7, 3, false, "/r/0010.png"},
       {7, 0, true, "/r/0002.png"},
   };
   for (const FCase& Case : Cases) {

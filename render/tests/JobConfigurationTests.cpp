@@ -79,8 +79,12 @@ TEST_F(JobConfiguration, ResolutionIsClampedAndNonPositiveSizesAreRefused) {
     int32 X, Y;
   };
   const FCase Cases[] = {
-      {std::nullopt, std::nullopt, true, 1920, 1080}, {8000, 600, true, 4096, 600}, {640, 5000, true, 640, 4096},
-      {1, 1, true, 1, 1},                             {0, 600, false, 0, 0},        {800, -5, false, 0, 0},
+      {std::nullopt, std::nullopt, true, 1920, 1080},
+      {8000, 600, true, 4096, 600},
+      {640, 5000, true, 640, 4096},
+      {1, 1, true, 1, 1},
+      {0, 600, false, 0, 0},
+      {800, -5, false, 0, 0},
       {-1, -1, false, 0, 0},
   };
   for (const FCase& Case : Cases) {
@@ -227,11 +231,13 @@ TEST_F(JobConfiguration, AJobThatAsksForThePathTracerGetsIt) {
     bool bPathTracedConfig;
     bool bPathTraced;
   };
-  for (const FCase& Case : {FCase{false, false, false}, FCase{true, false, true}, FCase{false, true, true},
-                            FCase{true, true, true}}) {
+  for (const FCase& Case :
+       {FCase{false, false, false}, FCase{true, false, true}, FCase{false, true, true}, FCase{true, true, true}}) {
     UMoviePipelineMasterConfig* Config = NewObject<UMoviePipelineMasterConfig>();
-    if (Case.bPathTracedConfig) Config->FindOrAddSetting<UKelvoRenderPipelineDeferredPass_PathTracer>();
-    else Config->FindOrAddSetting<UKelvoRenderPipelineDeferredPass>();
+    if (Case.bPathTracedConfig)
+      Config->FindOrAddSetting<UKelvoRenderPipelineDeferredPass_PathTracer>();
+    else
+      Config->FindOrAddSetting<UKelvoRenderPipelineDeferredPass>();
     FRenderJob Job = Still();
     Job.bPathTracer = Case.bPathTracer;
     auto* ExecutorJob = NewObject<UKelvoRenderPipelineExecutorJob>();
@@ -278,7 +284,8 @@ TEST_F(JobConfiguration, ConsoleVariablesWarmUpAndTheUntouchedDefault) {
   auto* Authored = Default->FindOrAddSetting<UKelvoRenderPipelineSetting>();
   Authored->bUseDenoisers = false;
   UKelvoRenderPipelineExecutorJob* Local = Add(Still(), false, /*bWarmUp=*/true);
-  const auto& Variables = Local->GetConfiguration()->FindSetting<UMoviePipelineConsoleVariableSetting>()->ConsoleVariables;
+  const auto& Variables =
+      Local->GetConfiguration()->FindSetting<UMoviePipelineConsoleVariableSetting>()->ConsoleVariables;
   EXPECT_EQ(Variables.FindRef("g.TimeoutForBlockOnRenderFence"), 9999999.0f);
   EXPECT_EQ(Variables.FindRef("t.IdleWhenNotForeground"), 0.0f);
   EXPECT_EQ(Variables.FindRef("r.Reflections.Denoiser"), 0.0f);

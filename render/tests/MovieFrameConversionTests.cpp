@@ -19,18 +19,10 @@ struct FHalfCase {
 
 TEST(MovieFrameConversion, HalfFloatPatternsBecomeTheExpectedBytes) {
   const FHalfCase Cases[] = {
-      {"zero", 0x0000, 0, 0},
-      {"one", 0x3C00, 255, 255},
-      {"just below one", 0x3BFF, 255, 255},
-      {"two", 0x4000, 255, 255},
-      {"infinity", 0x7C00, 255, 255},
-      {"NaN", 0x7E00, 255, 0},
-      {"negative one", 0xBC00, 0, 0},
-      {"negative infinity", 0xFC00, 0, 0},
-      {"negative NaN", 0xFE00, 0, 0},
-      {"negative zero", 0x8000, 0, 0},
-      {"a subnormal", 0x0200, 0, 0},
-      {"one half", 0x3800, 188, 128},
+      {"zero", 0x0000, 0, 0},           {"one", 0x3C00, 255, 255},           {"just below one", 0x3BFF, 255, 255},
+      {"two", 0x4000, 255, 255},        {"infinity", 0x7C00, 255, 255},      {"NaN", 0x7E00, 255, 0},
+      {"negative one", 0xBC00, 0, 0},   {"negative infinity", 0xFC00, 0, 0}, {"negative NaN", 0xFE00, 0, 0},
+      {"negative zero", 0x8000, 0, 0},  {"a subnormal", 0x0200, 0, 0},       {"one half", 0x3800, 188, 128},
       {"one quarter", 0x3400, 137, 64},
   };
   for (const FHalfCase& Case : Cases) {

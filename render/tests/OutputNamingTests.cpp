@@ -66,10 +66,14 @@ TEST(OutputNaming, FolderJoins) {
     const char* Expected;
   };
   const FCase Cases[] = {
-      {"/out", "front", "/out/front"},        {"/out/", "front", "/out/front"},
-      {"C:\\out\\", "front", "C:\\out\\front"}, {"/out", "/front", "/out/front"},
-      {"", "front", "front"},                 {"", "/front", "front"},
-      {"", "//front", "front"},               {"", "", ""},
+      {"/out", "front", "/out/front"},
+      {"/out/", "front", "/out/front"},
+      {"C:\\out\\", "front", "C:\\out\\front"},
+      {"/out", "/front", "/out/front"},
+      {"", "front", "front"},
+      {"", "/front", "front"},
+      {"", "//front", "front"},
+      {"", "", ""},
   };
   for (const FCase& Case : Cases)
     EXPECT_EQ(JoinOutputPath(Case.Directory, Case.Format), Case.Expected) << Case.Directory << " + " << Case.Format;
@@ -155,7 +159,9 @@ TEST_F(DuplicateNames, ANearlyFullDiskEndsTheSearchAtOnce) {
   EXPECT_EQ(FindWritableName(PathOf("front.png"), Counting, false, Full), PathOf("front.png"));
   EXPECT_EQ(Calls, 0);
   EXPECT_FALSE(CanWriteToFile(PathOf("new.png"), true, Full)) << "64 MiB free is not enough";
-  const FFreeSpaceQuery JustEnough = [](const FString&) { return std::optional<std::uint64_t>(MinFreeOutputBytes + 1); };
+  const FFreeSpaceQuery JustEnough = [](const FString&) {
+    return std::optional<std::uint64_t>(MinFreeOutputBytes + 1);
+  };
   EXPECT_TRUE(CanWriteToFile(PathOf("new.png"), false, JustEnough));
   const FFreeSpaceQuery Unknown = [](const FString&) { return std::optional<std::uint64_t>(); };
   EXPECT_TRUE(CanWriteToFile(PathOf("new.png"), false, Unknown)) << "a disk that cannot say is not refused";

@@ -41,7 +41,7 @@ class PngOutputTest : public kelvo::test::FRenderTestFixture {
     UMoviePipelineQueue* Queue = UKelvoRenderPipelineLibrary::CreateNewQueue();
     ASSERT_NE(Queue, nullptr);
     UKelvoRenderPipelineLibrary::AddJobToQueue(Queue, Sequence, StillConfig, Job, false, false, false, false, false,
-                                              "");
+                                               "");
     ASSERT_EQ(Queue->GetJobs().size(), 1u);
     UKelvoRenderPipelineLibrary::StartPipelineWithQueue(Queue);
   }
@@ -80,8 +80,11 @@ TEST_F(PngOutputTest, ANameFormatThatLeavesTheOutputFolderWritesNothing) {
   Job.OutputFile.reset();  // the configuration's folder and name stay
   std::vector<FString> Errors;
   StartDirect(Job, OneFrameSequence());
-  GEngine()->GetEngineSubsystem<UMoviePipelineQueueEngineSubsystem>()->GetActiveExecutor()->OnExecutorErroredDelegate
-      .AddLambda([&](UMoviePipelineExecutorBase*, UMoviePipeline*, bool, FString Reason) { Errors.push_back(Reason); });
+  GEngine()
+      ->GetEngineSubsystem<UMoviePipelineQueueEngineSubsystem>()
+      ->GetActiveExecutor()
+      ->OnExecutorErroredDelegate.AddLambda(
+          [&](UMoviePipelineExecutorBase*, UMoviePipeline*, bool, FString Reason) { Errors.push_back(Reason); });
   ASSERT_TRUE(TickUntil([this] { return RenderFinished(); }));
   EXPECT_FALSE(FPaths::FileExists(Dir / "escaped.png"));
   EXPECT_FALSE(Errors.empty()) << "the job fails";
@@ -91,10 +94,10 @@ TEST_F(PngOutputTest, ASequenceThatIsGoneFailsItsJobOnceAndTheNextJobStillRender
   AddSubject();
   UMoviePipelineQueue* Queue = UKelvoRenderPipelineLibrary::CreateNewQueue();
   ULevelSequence* Gone = OneFrameSequence();
-  UKelvoRenderPipelineLibrary::AddJobToQueue(Queue, Gone, StillConfig, Still("gone"), false, false, false, false,
-                                            false, "");
-  UKelvoRenderPipelineLibrary::AddJobToQueue(Queue, OneFrameSequence(), StillConfig, Still("kept"), false, false,
-                                            false, false, false, "");
+  UKelvoRenderPipelineLibrary::AddJobToQueue(Queue, Gone, StillConfig, Still("gone"), false, false, false, false, false,
+                                             "");
+  UKelvoRenderPipelineLibrary::AddJobToQueue(Queue, OneFrameSequence(), StillConfig, Still("kept"), false, false, false,
+                                             false, false, "");
   Gone->MarkAsGarbage();
   std::vector<FString> Errors;
   UKelvoRenderPipelineLibrary::StartPipelineWithQueue(Queue);

@@ -30,7 +30,7 @@ TEST_F(RenderExecutorTest, TwoJobsHideTheHudOnceAndTurnCinematicModeOnAndOffPerJ
   Hub->RenderJobs({Still("first"), Still("second")});
   EXPECT_EQ(Hub->GetCurrentRenderPipelineSequences().size(), 2u);
   ASSERT_TRUE(TickUntil([this] { return RenderFinished(); })) << "the render never finished";
-  const std::vector<FString> Expected = {"Start",       "CinematicOn", "SceneChanged", "CinematicOff", "CinematicOn",
+  const std::vector<FString> Expected = {"Start",        "CinematicOn",  "SceneChanged", "CinematicOff", "CinematicOn",
                                          "SceneChanged", "CinematicOff", "SceneChanged", "Finish"};
   EXPECT_EQ(Log, Expected);
   EXPECT_TRUE(FPaths::FileExists(Dir / "first.png"));
@@ -56,7 +56,7 @@ TEST_F(RenderExecutorTest, AnAutomatedRunQuitsAfterTheLastJobWithoutShowingTheHu
   EXPECT_EQ(WarmUp(Queued[0]), 200) << "only the first job warms the engine up";
   EXPECT_EQ(WarmUp(Queued[1]), 0);
   ASSERT_TRUE(TickUntil([] { return GEngine()->IsExitRequested(); })) << "no quit";
-  const std::vector<FString> Expected = {"Start", "CinematicOn", "SceneChanged", "CinematicOff",
+  const std::vector<FString> Expected = {"Start",       "CinematicOn",  "SceneChanged", "CinematicOff",
                                          "CinematicOn", "SceneChanged", "CinematicOff"};
   EXPECT_EQ(Log, Expected);
   EXPECT_EQ(GEngine()->GetExitCode(), 0);

@@ -45,9 +45,7 @@ TEST(RenderJobFunctionLibrary, SettersChangeTheJobInPlace) {
 }
 
 TEST(RenderJobFunctionLibrary, FrameRatesBelowOneBecomeOne) {
-  const struct {
-    int32 In, Stored;
-  } Cases[] = {{0, 1}, {-5, 1}, {1, 1}, {60, 60}};
+  const struct { int32 In, Stored; } Cases[] = {{0, 1}, {-5, 1}, {1, 1}, {60, 60}};
   for (const auto& Case : Cases) {
     FRenderJob Job;
     L::SetRenderJobFrameRate(Job, Case.In);

@@ -122,8 +122,8 @@ bool FVideoRecorder::Open(const FString& InFileName, int32 InWidth, int32 InHeig
   const AVOutputFormat* OutputFormat = av_guess_format(nullptr, FileName.c_str(), nullptr);
   if (!OutputFormat) return Fail("Couldn't guess the output format from the filename: " + FileName);
   const AVCodecID CodecId = OutputFormat->video_codec;
-  if (CodecId == AV_CODEC_ID_NONE) return Fail(kelvo::str::Printf("The %s format holds no video: %s",
-                                                                  OutputFormat->name, FileName.c_str()));
+  if (CodecId == AV_CODEC_ID_NONE)
+    return Fail(kelvo::str::Printf("The %s format holds no video: %s", OutputFormat->name, FileName.c_str()));
   if (InWidth <= 0 || InHeight <= 0)
     return Fail(kelvo::str::Printf("Cannot record a movie of %d x %d pixels", InWidth, InHeight));
   // YUV 4:2:0 halves both axes for colour; the encoders refuse odd sizes.
@@ -192,8 +192,8 @@ bool FVideoRecorder::Open(const FString& InFileName, int32 InWidth, int32 InHeig
   H.Frame->height = Codec->height;
   if (const int Result = av_frame_get_buffer(H.Frame.get(), 32); Result < 0)
     return Fail("Could not allocate the video frame data: " + ErrorText(Result));
-  H.Scaler.reset(sws_getContext(InWidth, InHeight, AV_PIX_FMT_BGRA, InWidth, InHeight, AV_PIX_FMT_YUV420P,
-                                SWS_BICUBIC, nullptr, nullptr, nullptr));
+  H.Scaler.reset(sws_getContext(InWidth, InHeight, AV_PIX_FMT_BGRA, InWidth, InHeight, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
+                                nullptr, nullptr, nullptr));
   if (!H.Scaler) return Fail("Could not create the BGRA to YUV converter");
 
   Width = InWidth;
@@ -227,8 +227,8 @@ bool FVideoRecorder::WritePendingPackets() {
 bool FVideoRecorder::EncodeFrame(std::span<const FColor> Pixels) {
   if (!bIsOpen) return false;
   if (Pixels.size() != static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height)) {
-    LastError = kelvo::str::Printf("A frame of %zu pixels does not fit the movie's %d x %d", Pixels.size(), Width,
-                                   Height);
+    LastError =
+        kelvo::str::Printf("A frame of %zu pixels does not fit the movie's %d x %d", Pixels.size(), Width, Height);
     return false;
   }
   FHandles& H = *Handles;

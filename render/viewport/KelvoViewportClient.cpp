@@ -61,9 +61,13 @@ void UKelvoViewportClient::UpdateActiveSplitscreenType() {
   const UKelvoSubsystem* Hub = HubOf(*this);
   if (!Hub) return;
   switch (Hub->GetViewportLayout()) {
-    case EViewportLayoutEnum::VL_Quad: ActiveSplitscreenType = SplitTypeFourPlayerGrid; break;
+    case EViewportLayoutEnum::VL_Quad:
+      ActiveSplitscreenType = SplitTypeFourPlayerGrid;
+      break;
     case EViewportLayoutEnum::VL_Ortho:
-    case EViewportLayoutEnum::VL_Perspective: ActiveSplitscreenType = SplitTypeNone; break;
+    case EViewportLayoutEnum::VL_Perspective:
+      ActiveSplitscreenType = SplitTypeNone;
+      break;
   }
 }
 

@@ -43,7 +43,8 @@ FKelvoError UErrorManager::AddNewError(EErrorType Error, FString ErrorMessage) {
 }
 
 void UErrorManager::ClearError(FString ErrorID) {
-  std::erase_if(Errors, [&ErrorID](const FKelvoError& Entry) { return kelvo::str::EqualsIgnoreCase(Entry.ErrorID, ErrorID); });
+  std::erase_if(Errors,
+                [&ErrorID](const FKelvoError& Entry) { return kelvo::str::EqualsIgnoreCase(Entry.ErrorID, ErrorID); });
 }
 
 void UErrorManager::ClearMostRecentError() {
@@ -64,6 +65,7 @@ FKelvoError UErrorManager::GetError(FString ErrorID) const {
 FKelvoError UErrorManager::GetMostRecentError() const { return Errors.empty() ? FKelvoError{} : Errors.back(); }
 
 FKelvoError UErrorManager::GetRecentError(EErrorType Error) const {
-  const auto Found = std::find_if(Errors.rbegin(), Errors.rend(), [Error](const FKelvoError& Entry) { return Entry.Error == Error; });
+  const auto Found =
+      std::find_if(Errors.rbegin(), Errors.rend(), [Error](const FKelvoError& Entry) { return Entry.Error == Error; });
   return Found == Errors.rend() ? FKelvoError{} : *Found;
 }

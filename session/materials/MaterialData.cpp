@@ -25,6 +25,4 @@ void UMaterialData::Load(FString InMatID, const USerializer* Serializer) {
   CallFunctionByName<void(FString, const USerializer*)>("Load", std::move(InMatID), Serializer);
 }
 
-void UMaterialData::Save(USerializer* Serializer) {
-  CallFunctionByName<void(USerializer*)>("Save", Serializer);
-}
+void UMaterialData::Save(USerializer* Serializer) { CallFunctionByName<void(USerializer*)>("Save", Serializer); }

@@ -135,8 +135,10 @@ void AKelvoPC::GoToFatalErrorBox() {
 }
 
 void AKelvoPC::OnUserSignIn(bool bSignIn) {
-  if (bSignIn) GoToMainHUD();
-  else GoToLogIn();
+  if (bSignIn)
+    GoToMainHUD();
+  else
+    GoToLogIn();
 }
 
 void AKelvoPC::RenderJobsStartFinish(bool bStart) {
@@ -179,8 +181,7 @@ void AKelvoPC::BeginPlay() {
   }
   if (IConsoleVariable* SetRes = Console.FindConsoleVariable("r.setres")) {
     // A windowed resolution chosen before stays; anything else becomes windowed.
-    if (!kelvo::str::EndsWithIgnoreCase(SetRes->GetString(), "w"))
-      SetRes->Set("1280x720w", ECVF_SetByCode);
+    if (!kelvo::str::EndsWithIgnoreCase(SetRes->GetString(), "w")) SetRes->Set("1280x720w", ECVF_SetByCode);
   }
   if (UKelvoSubsystem* Hub = GetHub()) {
     Hub->OnUserSignedIn.RemoveDynamic(this, OnUserSignInName);
@@ -196,7 +197,8 @@ void AKelvoPC::EndPlay(EEndPlayReason EndPlayReason) {
   IConsoleManager& Console = IConsoleManager::Get();
   if (IConsoleVariable* ColorSpace = Console.FindConsoleVariable("KELVO.ColorSpace"))
     ColorSpace->RemoveOnChanged(ColorSpaceCallback);
-  if (IConsoleVariable* UIScale = Console.FindConsoleVariable("KELVO.UIScale")) UIScale->RemoveOnChanged(UIScaleCallback);
+  if (IConsoleVariable* UIScale = Console.FindConsoleVariable("KELVO.UIScale"))
+    UIScale->RemoveOnChanged(UIScaleCallback);
   DeleteCompleteCloudJobFiles(FPaths::Combine(FPaths::ProjectSavedDir(), "CloudJobs"));
   Super::EndPlay(EndPlayReason);
 }
@@ -221,7 +223,9 @@ void AKelvoPC::SetDefaultGameInputMode() {
     return;
   }
   FInputModeGameAndUI Mode;
-  Mode.SetWidgetToFocus(nullptr).SetLockMouseToViewportBehavior(EMouseLockMode::DoNotLock).SetHideCursorDuringCapture(false);
+  Mode.SetWidgetToFocus(nullptr)
+      .SetLockMouseToViewportBehavior(EMouseLockMode::DoNotLock)
+      .SetHideCursorDuringCapture(false);
   SetInputMode(Mode);
 }
 
@@ -234,8 +238,8 @@ FOpenColorIODisplayConfiguration AKelvoPC::MakeDisplayConfiguration(int32 Value,
   Out.ColorConfiguration.ConfigurationSource = Config;
   Out.ColorConfiguration.SourceColorSpace = {"Utility - Linear - sRGB", 0, "Utility"};
   static const char* const Destinations[] = {"Output - sRGB", "Output - Rec.709", "ACES - ACES2065-1", "ACES - ACEScg"};
-  Out.ColorConfiguration.DestinationColorSpace = {Value <= 4 ? FString(Destinations[Value - 1]) : FString("None"), Value,
-                                                  "ACES"};
+  Out.ColorConfiguration.DestinationColorSpace = {Value <= 4 ? FString(Destinations[Value - 1]) : FString("None"),
+                                                  Value, "ACES"};
   return Out;
 }
 
@@ -296,8 +300,10 @@ void AKelvoPC::SetCinematicMode(bool bInCinematicMode, bool bHidePlayer, bool bA
   bCinematicMode = bInCinematicMode;
   bHidePawnInCinematicMode = bCinematicMode && bHidePlayer;
   if (APawn* Pawn = GetPawn()) {
-    if (bCinematicMode && bHidePawnInCinematicMode) Pawn->SetActorHiddenInGame(true);
-    else if (!bCinematicMode) Pawn->SetActorHiddenInGame(false);
+    if (bCinematicMode && bHidePawnInCinematicMode)
+      Pawn->SetActorHiddenInGame(true);
+    else if (!bCinematicMode)
+      Pawn->SetActorHiddenInGame(false);
   }
   APlayerController::SetCinematicMode(bInCinematicMode, bAffectsMovement, bAffectsTurning);
 }
@@ -305,7 +311,6 @@ void AKelvoPC::SetCinematicMode(bool bInCinematicMode, bool bHidePlayer, bool bA
 void AKelvoPC::SetCameraPresetValues(const std::vector<float>& InValues, bool bSmartOrigin, bool bImmediate,
                                      bool bAutoFocus) {
   if (AKelvoPawn* Pawn = Cast<AKelvoPawn>(GetPawn()))
-    Pawn->CallFunctionByName<void(const std::vector<float>&, bool, bool, bool)>(AKelvoPawn::SetCameraPresetValuesEvent,
-                                                                               InValues, bSmartOrigin, bImmediate,
-                                                                               bAutoFocus);
+    Pawn->CallFunctionByName<void(const std::vector<float>&, bool, bool, bool)>(
+        AKelvoPawn::SetCameraPresetValuesEvent, InValues, bSmartOrigin, bImmediate, bAutoFocus);
 }

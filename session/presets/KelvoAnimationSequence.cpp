@@ -25,7 +25,8 @@ FFrameRange DisplayFramesToTicks(const UMovieScene& MovieScene, int32 First, int
 // "CurrentCameraSettings.Yaw"; the target curves drive the location's axes.
 FString PropertyNameOf(int32 CurveIndex) {
   const FString CurveName = GetCameraCurveName(CurveIndex);
-  if (kelvo::str::StartsWithIgnoreCase(CurveName, "Target")) return "Location." + CurveName.substr(CurveName.size() - 1);
+  if (kelvo::str::StartsWithIgnoreCase(CurveName, "Target"))
+    return "Location." + CurveName.substr(CurveName.size() - 1);
   return CurveName;
 }
 

@@ -28,9 +28,8 @@ class IKelvoRenderRunner {
 
   // Why the job cannot be rendered; empty when it can.
   virtual FString CheckRenderJob(const FRenderJob& Job) const = 0;
-  virtual void AddJobToQueue(UMoviePipelineQueue* Queue, ULevelSequence* Sequence,
-                             UMoviePipelineMasterConfig* Config, const FRenderJob& Job,
-                             const FKelvoQueuedJobOptions& Options) const = 0;
+  virtual void AddJobToQueue(UMoviePipelineQueue* Queue, ULevelSequence* Sequence, UMoviePipelineMasterConfig* Config,
+                             const FRenderJob& Job, const FKelvoQueuedJobOptions& Options) const = 0;
   // Renders the engine's queue with a new executor of the application.
   virtual void RenderQueue(UMoviePipelineQueueEngineSubsystem& QueueSubsystem) const = 0;
 };

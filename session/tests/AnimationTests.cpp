@@ -441,8 +441,8 @@ TEST_F(AnimationSequenceTest, StillHoldsTheFirstValuesOverOneFrame) {
   const TRange<FFrameNumber> FirstThirtyFrames(0, 30 * TicksPerDisplayFrame);
   const TMap<FString, UMovieSceneFloatTrack*> Tracks = TracksByPath(*MovieScene, Possessable.GetGuid());
   ASSERT_EQ(Tracks.Num(), 12u);
-  const char* const Paths[] = {"Yaw",         "Pitch",    "Location.X",   "Location.Y", "Location.Z", "FocalLength",
-                               "Distance",    "FocusOffset", "Aperture", "SubjectPitch", "SubjectYaw", "SubjectRoll"};
+  const char* const Paths[] = {"Yaw",      "Pitch",       "Location.X", "Location.Y",   "Location.Z", "FocalLength",
+                               "Distance", "FocusOffset", "Aperture",   "SubjectPitch", "SubjectYaw", "SubjectRoll"};
   for (int Curve = 0; Curve < NumCameraCurves; ++Curve) {
     const FString Path = FString("CurrentCameraSettings.") + Paths[Curve];
     SCOPED_TRACE(Path);

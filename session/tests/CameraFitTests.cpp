@@ -191,8 +191,7 @@ TEST_F(CameraFitBoundsTest, FiltersByWholeComponentNameIgnoringCase) {
 }
 
 TEST_F(CameraFitBoundsTest, PivotExtendsTheBoxAndHiddenComponentsDoNotCount) {
-  ExpectBox(Hub->GetAccurateActorBounds(Actor, {"Lid"}, true), {0, -20 * Sqrt2, 0},
-            {60 + 20 * Sqrt2, 20 * Sqrt2, 120});
+  ExpectBox(Hub->GetAccurateActorBounds(Actor, {"Lid"}, true), {0, -20 * Sqrt2, 0}, {60 + 20 * Sqrt2, 20 * Sqrt2, 120});
 
   Lid->SetVisibility(false);
   ExpectBox(Hub->GetAccurateActorBounds(Actor, {}, false), {-50, -50, -50}, {50, 50, 50});
@@ -277,8 +276,8 @@ TEST_F(CameraFitTest, FitsACubeAtHandComputedDistances) {
   for (const FFitCase& C : Cases) {
     SCOPED_TRACE(C.Label);
     FVector CameraPos, TargetPos;
-    ASSERT_TRUE(Hub->GetCameraPositionToFitActor(Actors, false, C.CameraDir, C.FieldOfView, C.AspectRatio,
-                                                 CameraPos, TargetPos, {}, C.Padding));
+    ASSERT_TRUE(Hub->GetCameraPositionToFitActor(Actors, false, C.CameraDir, C.FieldOfView, C.AspectRatio, CameraPos,
+                                                 TargetPos, {}, C.Padding));
     ExpectNear(TargetPos, Centre);
     ExpectNear(CameraPos, Centre - C.CameraDir * C.ExpectedDistance);
   }
@@ -338,24 +337,19 @@ TEST_F(CameraFitTest, RefusesUnusableViewsWithoutWritingAnything) {
     float Padding;
   };
   const FRefusal Cases[] = {
-      {"aspect 0", {1, 0, 0}, 90, 0, 1},
-      {"aspect -1", {1, 0, 0}, 90, -1, 1},
-      {"aspect NaN", {1, 0, 0}, 90, NaN, 1},
-      {"aspect infinite", {1, 0, 0}, 90, Inf, 1},
-      {"field of view 0", {1, 0, 0}, 0, 1, 1},
-      {"field of view 180", {1, 0, 0}, 180, 1, 1},
-      {"field of view -30", {1, 0, 0}, -30, 1, 1},
-      {"field of view NaN", {1, 0, 0}, NaN, 1, 1},
-      {"direction NaN", {NaN, 0, 0}, 90, 1, 1},
-      {"padding NaN", {1, 0, 0}, 90, 1, NaN},
+      {"aspect 0", {1, 0, 0}, 90, 0, 1},           {"aspect -1", {1, 0, 0}, 90, -1, 1},
+      {"aspect NaN", {1, 0, 0}, 90, NaN, 1},       {"aspect infinite", {1, 0, 0}, 90, Inf, 1},
+      {"field of view 0", {1, 0, 0}, 0, 1, 1},     {"field of view 180", {1, 0, 0}, 180, 1, 1},
+      {"field of view -30", {1, 0, 0}, -30, 1, 1}, {"field of view NaN", {1, 0, 0}, NaN, 1, 1},
+      {"direction NaN", {NaN, 0, 0}, 90, 1, 1},    {"padding NaN", {1, 0, 0}, 90, 1, NaN},
   };
   const std::vector<AActor*> Actors{SpawnCube({100, 0, 0})};
   const FVector Sentinel(-7, -7, -7);
   for (const FRefusal& C : Cases) {
     SCOPED_TRACE(C.Label);
     FVector CameraPos = Sentinel, TargetPos = Sentinel;
-    EXPECT_FALSE(Hub->GetCameraPositionToFitActor(Actors, false, C.CameraDir, C.FieldOfView, C.AspectRatio,
-                                                  CameraPos, TargetPos, {}, C.Padding));
+    EXPECT_FALSE(Hub->GetCameraPositionToFitActor(Actors, false, C.CameraDir, C.FieldOfView, C.AspectRatio, CameraPos,
+                                                  TargetPos, {}, C.Padding));
     EXPECT_EQ(CameraPos, Sentinel);
     EXPECT_EQ(TargetPos, Sentinel);
   }
@@ -449,9 +443,8 @@ TEST(CameraFitAngleTest, UnwindDegrees) {
 
 TEST_F(CameraFitTest, BoundZoomRelaysStartUpdateAndEnd) {
   std::vector<std::tuple<FVector2D, FVector2D, bool>> Events;
-  Hub->OnBoundZoom.AddLambda([&Events](FVector2D Start, FVector2D End, bool bComplete) {
-    Events.emplace_back(Start, End, bComplete);
-  });
+  Hub->OnBoundZoom.AddLambda(
+      [&Events](FVector2D Start, FVector2D End, bool bComplete) { Events.emplace_back(Start, End, bComplete); });
   const FVector2D A(10, 20), B(30, 45), C(60, 90);
   Hub->StartBoundZoom(A);
   Hub->UpdateBoundZoom(B);
@@ -467,9 +460,9 @@ TEST_F(CameraFitTest, TheContentReachesTheOperationsByName) {
   FVector CameraPos, TargetPos;
   const std::optional<bool> Fitted =
       Hub->CallFunctionByName<bool(const std::vector<AActor*>&, bool, FVector, float, float, FVector&, FVector&,
-                                   const std::vector<FString>&, float)>(
-          "GetCameraPositionToFitActor", Actors, false, FVector(1, 0, 0), 90.0f, 1.0f, CameraPos, TargetPos,
-          std::vector<FString>{}, 1.0f);
+                                   const std::vector<FString>&, float)>("GetCameraPositionToFitActor", Actors, false,
+                                                                        FVector(1, 0, 0), 90.0f, 1.0f, CameraPos,
+                                                                        TargetPos, std::vector<FString>{}, 1.0f);
   ASSERT_EQ(Fitted, std::optional<bool>(true));
   ExpectNear(CameraPos, {100, 30, -10});
 

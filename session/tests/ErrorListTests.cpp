@@ -61,10 +61,12 @@ TEST_F(ErrorListTest, ClearingRemovesWhatItNamesAndKeepsTheOrder) {
   const FCase Cases[] = {
       {"every Login entry", [](UErrorManager& E, const auto&) { E.ClearRecentError(EErrorType::Login); }, {2}},
       {"an id given in lower case",
-       [](UErrorManager& E, const auto& Added) { E.ClearError(kelvo::str::ToLower(Added[1].ErrorID)); }, {0, 2, 3}},
+       [](UErrorManager& E, const auto& Added) { E.ClearError(kelvo::str::ToLower(Added[1].ErrorID)); },
+       {0, 2, 3}},
       {"an unknown id", [](UErrorManager& E, const auto&) { E.ClearError("ABCDEFGHIJKLMNO"); }, {0, 1, 2, 3}},
       {"the most recent", [](UErrorManager& E, const auto&) { E.ClearMostRecentError(); }, {0, 1, 2}},
-      {"a type with no entry", [](UErrorManager& E, const auto&) { E.ClearRecentError(EErrorType::NULLERROR); },
+      {"a type with no entry",
+       [](UErrorManager& E, const auto&) { E.ClearRecentError(EErrorType::NULLERROR); },
        {0, 1, 2, 3}},
   };
   for (const FCase& Case : Cases) {

@@ -41,7 +41,8 @@ class ATestKelvoGameMode : public AKelvoGameModeBase {
   KELVO_CLASS(ATestKelvoGameMode, AKelvoGameModeBase)
  public:
   static void RegisterFunctions(UClass& Class) {
-    Class.AddFunction<void(UObject*)>("SaveSettings", [](UObject*) { UHubEventLog::Lines().push_back("SaveSettings"); });
+    Class.AddFunction<void(UObject*)>("SaveSettings",
+                                      [](UObject*) { UHubEventLog::Lines().push_back("SaveSettings"); });
   }
 };
 KELVO_IMPLEMENT_CLASS(ATestKelvoGameMode, "TestKelvoGameMode", "/Script/KELVOTests")
@@ -126,8 +127,8 @@ TEST_F(HubTest, SelectionTogglesAndIgnoresEmptyDeselect) {
   Hub->SetSelectedObject(A);
   Hub->SetSelectedObject(B);
   Hub->SetSelectedObject(B);
-  EXPECT_EQ(Lines(), (std::vector<FString>{"SelectionChanged(null,A)", "SelectionChanged(A,B)",
-                                           "SelectionChanged(B,null)"}));
+  EXPECT_EQ(Lines(),
+            (std::vector<FString>{"SelectionChanged(null,A)", "SelectionChanged(A,B)", "SelectionChanged(B,null)"}));
   EXPECT_EQ(Hub->GetSelectedObject(), nullptr);
 }
 
@@ -209,7 +210,8 @@ TEST_F(HubTest, TheContentReadsThePureGettersByName) {
   EXPECT_EQ(Hub->CallFunctionByName<ASubjectActor*()>("GetCurrentSubject"), nullptr);
   EXPECT_EQ(Hub->CallFunctionByName<FString()>("GetCurrentModelFileName"), FString());
   EXPECT_EQ(Hub->CallFunctionByName<EViewportLayoutEnum()>("GetViewportLayout"), Hub->GetViewportLayout());
-  const auto Level = Hub->CallFunctionByName<FKelvoSettings(ESettingsLevelEnum)>("GetSettings", ESettingsLevelEnum::SL_User);
+  const auto Level =
+      Hub->CallFunctionByName<FKelvoSettings(ESettingsLevelEnum)>("GetSettings", ESettingsLevelEnum::SL_User);
   ASSERT_TRUE(Level.has_value());
   EXPECT_EQ(Level->ShowLights, std::optional<bool>(true));
 }

@@ -69,7 +69,8 @@ TEST(PasswordTest, DecryptUndoesEncrypt) {
   FString AllPrintable;
   for (char C = ' '; C <= '~'; ++C) AllPrintable += C;
   const FString Passwords[] = {"a", "p@ss word", "0123456789abcdef", AllPrintable,
-                               "Gr\xC3\xBC\xC3\x9F" "e"};  // Latin-1 letters survive too
+                               "Gr\xC3\xBC\xC3\x9F"
+                               "e"};  // Latin-1 letters survive too
   const FString Keys[] = {PassPhrase, "k", "\xE2\x82\xAC uro key"};
   for (const FString& Key : Keys)
     for (const FString& Password : Passwords)
@@ -88,12 +89,12 @@ TEST(PasswordTest, EmptyInputsAndWrongKeysGiveEmptyText) {
 TEST(PasswordTest, MalformedCipherTextGivesEmptyTextWithoutReadingPastIt) {
   const FString Known = KnownCipherText;
   const FString Cases[] = {
-      Known.substr(0, Known.size() - 1),           // odd number of digits
-      Known.substr(0, Known.size() - 2),           // 31 bytes: a partial block
-      Known.substr(0, 30),                         // less than one block
-      "A",                                         // a single digit
-      FString(64, 'Z'),                            // no hexadecimal digit at all
-      Known.substr(0, 32) + FString(32, 'g'),      // a damaged second block
+      Known.substr(0, Known.size() - 1),       // odd number of digits
+      Known.substr(0, Known.size() - 2),       // 31 bytes: a partial block
+      Known.substr(0, 30),                     // less than one block
+      "A",                                     // a single digit
+      FString(64, 'Z'),                        // no hexadecimal digit at all
+      Known.substr(0, 32) + FString(32, 'g'),  // a damaged second block
   };
   for (const FString& Case : Cases) {
     const FExactText Exact(Case);

@@ -41,12 +41,17 @@ TEST(CameraPresetTest, LoadAlwaysLeavesTwelveValues) {
     std::vector<float> After;
   };
   const Case Cases[] = {
-      {"extra entries are dropped", std::vector<float>(14, 7.0f), R"({"Yaw": 1})",
+      {"extra entries are dropped",
+       std::vector<float>(14, 7.0f),
+       R"({"Yaw": 1})",
        {1, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}},
-      {"absent names of a new preset are 0", {},
+      {"absent names of a new preset are 0",
+       {},
        R"({"Yaw": 1, "TargetX": 2, "Distance": 3, "Aperture": 4, "SubjectRoll": 5})",
        {1, 0, 2, 0, 0, 0, 3, 0, 4, 0, 0, 5}},
-      {"convertible values are taken, others skipped", {9, 9}, R"({"pitch": "2.5", "TargetY": [1], "TargetZ": true})",
+      {"convertible values are taken, others skipped",
+       {9, 9},
+       R"({"pitch": "2.5", "TargetY": [1], "TargetZ": true})",
        {9, 2.5f, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const Case& C : Cases) {
@@ -151,8 +156,9 @@ class ATestCameraController : public APlayerController {
   KELVO_CLASS(ATestCameraController, APlayerController)
  public:
   static void RegisterFunctions(UClass& Class) {
-    Class.AddFunction<std::vector<float>(UObject*)>("GetCurrentCameraSettings",
-                                                     [](UObject*) { return std::vector<float>{1, 2, 3}; });
+    Class.AddFunction<std::vector<float>(UObject*)>("GetCurrentCameraSettings", [](UObject*) {
+      return std::vector<float>{1, 2, 3};
+    });
   }
 };
 KELVO_IMPLEMENT_CLASS(ATestCameraController, "TestCameraController", "/Script/KELVOTests")
@@ -339,8 +345,9 @@ TEST_F(HubPresetTest, ContentReachesTheOperationsByName) {
       Hub->CallFunctionByName<UKelvoAnimation*(ESettingsLevelEnum)>("CreateNewAnimation", ESettingsLevelEnum::SL_User);
   ASSERT_TRUE(Animation.has_value() && *Animation);
   EXPECT_EQ(Hub->CallFunctionByName<std::int32_t()>("GetCurrentAnimationIndex"), 0);
-  EXPECT_TRUE((*Animation)->CallFunctionByName<void(const std::vector<float>&, bool, bool)>(
-      "CreateKeyframe", std::vector<float>{7}, false, false));
+  EXPECT_TRUE((*Animation)
+                  ->CallFunctionByName<void(const std::vector<float>&, bool, bool)>(
+                      "CreateKeyframe", std::vector<float>{7}, false, false));
   EXPECT_EQ((*Animation)->CallFunctionByName<std::vector<float>()>("GetValues")->at(0), 7.0f);
 }
 

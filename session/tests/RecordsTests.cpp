@@ -46,8 +46,8 @@ void ExpectScalars(const FKelvoSettings& actual, const FScalarFields& expected) 
   EXPECT_EQ(actual.CurrentAnimation, expected.CurrentAnimation);
 }
 
-const FScalarFields NeutralScalars{.ModelFile = "", .CurrentScene = "", .CurrentLightRig = "", .ShowLights = true,
-                                   .CurrentAnimation = ""};
+const FScalarFields NeutralScalars{
+    .ModelFile = "", .CurrentScene = "", .CurrentLightRig = "", .ShowLights = true, .CurrentAnimation = ""};
 
 template <class V>
 std::vector<std::pair<FString, V>> Entries(const TMap<FString, V>& map) {
@@ -135,14 +135,12 @@ TEST_F(RecordsTest, OverlayTable) {
     std::function<void(const FKelvoSettings&)> Check;
   };
   const std::vector<FCase> cases = {
-      {"fields unset in the overlay keep the target's values", [&] { return Full(); },
-       [] { return FKelvoSettings(); },
+      {"fields unset in the overlay keep the target's values", [&] { return Full(); }, [] { return FKelvoSettings(); },
        [&](const FKelvoSettings& r) {
          ExpectScalars(r, FullScalars);
          ExpectFullMaps(r);
        }},
-      {"set fields replace the target's",
-       [&] { return Full(); },
+      {"set fields replace the target's", [&] { return Full(); },
        [] {
          FKelvoSettings b;
          b.ModelFile = "/models/table.fbx";
@@ -163,8 +161,7 @@ TEST_F(RecordsTest, OverlayTable) {
                            .ShowLights = true,
                            .CurrentAnimation = "Orbit"});
        }},
-      {"fields set to empty values replace the target's",
-       [&] { return Full(); },
+      {"fields set to empty values replace the target's", [&] { return Full(); },
        [] {
          FKelvoSettings b;
          b.ModelFile = "";
@@ -185,8 +182,7 @@ TEST_F(RecordsTest, OverlayTable) {
                            .ShowLights = true,
                            .CurrentAnimation = ""});
        }},
-      {"set fields fill an unset target", [] { return FKelvoSettings(); },
-       [&] { return Full(); },
+      {"set fields fill an unset target", [] { return FKelvoSettings(); }, [&] { return Full(); },
        [&](const FKelvoSettings& r) {
          ExpectScalars(r, {.ModelFile = "/models/chair.glb",
                            .CurrentScene = "Scene_FlatBackground:FlatBackground",
@@ -237,11 +233,12 @@ TEST_F(RecordsTest, OverlayTable) {
          return b;
        },
        [&](const FKelvoSettings& r) {
-         EXPECT_EQ(Entries(r.LightRigs),
-                   (std::vector<std::pair<FString, UKelvoLightRig*>>{{"Rig", RigB}, {"Other", RigOther}, {"New", RigOther}}));
+         EXPECT_EQ(Entries(r.LightRigs), (std::vector<std::pair<FString, UKelvoLightRig*>>{
+                                             {"Rig", RigB}, {"Other", RigOther}, {"New", RigOther}}));
          EXPECT_EQ(Entries(r.Animations), (std::vector<std::pair<FString, UKelvoAnimation*>>{{"Spin", AnimB}}));
          EXPECT_EQ(Entries(r.CameraPresets), (std::vector<std::pair<FString, UCameraPreset*>>{{"Front", PresetB}}));
-         EXPECT_EQ(Entries(r.CustomMaterials), (std::vector<std::pair<FString, UMaterialData*>>{{"Leather", MaterialB}}));
+         EXPECT_EQ(Entries(r.CustomMaterials),
+                   (std::vector<std::pair<FString, UMaterialData*>>{{"Leather", MaterialB}}));
        }},
       {"a scene's data is replaced whole, other scenes are kept",
        [&] {
@@ -320,7 +317,7 @@ TEST_F(RecordsTest, CopiesAndMovesKeepFieldStates) {
   for (const FCase& c : cases) {
     SCOPED_TRACE(c.Label);
     FKelvoSettings source = Full();
-    source.CurrentHDR.reset();   // unset stays unset
+    source.CurrentHDR.reset();     // unset stays unset
     source.CurrentAnimation = "";  // set-empty stays set
     FScalarFields expected = FullScalars;
     expected.CurrentHDR.reset();
@@ -477,7 +474,8 @@ TEST(RecordClassesTest, RegisteredInTheKelvoPackage) {
     UClass* Super;
   };
   const std::vector<FCase> cases = {
-      {UKelvoSettingsFunctionLibrary::StaticClass(), "/Script/KELVO.KelvoSettingsFunctionLibrary", UObject::StaticClass()},
+      {UKelvoSettingsFunctionLibrary::StaticClass(), "/Script/KELVO.KelvoSettingsFunctionLibrary",
+       UObject::StaticClass()},
       {UKelvoPresetBase::StaticClass(), "/Script/KELVO.KelvoPresetBase", UObject::StaticClass()},
       {UCameraPreset::StaticClass(), "/Script/KELVO.CameraPreset", UKelvoPresetBase::StaticClass()},
       {UKelvoAnimation::StaticClass(), "/Script/KELVO.KelvoAnimation", UKelvoPresetBase::StaticClass()},

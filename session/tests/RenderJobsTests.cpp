@@ -71,8 +71,12 @@ TEST_F(RenderJobListTest, RemoveChecksTheIndexAndReportsOnlyARealRemoval) {
     std::vector<FString> After;
   };
   const FCase Cases[] = {
-      {3, false, {"a", "b", "c"}}, {-1, false, {"a", "b", "c"}}, {1, true, {"a", "c"}},
-      {0, true, {"c"}},            {1, false, {"c"}},            {0, true, {}},
+      {3, false, {"a", "b", "c"}},
+      {-1, false, {"a", "b", "c"}},
+      {1, true, {"a", "c"}},
+      {0, true, {"c"}},
+      {1, false, {"c"}},
+      {0, true, {}},
       {0, false, {}},
   };
   for (const FCase& Case : Cases) {

@@ -29,7 +29,8 @@ class RowPacksTest : public ::testing::Test {
   void Mount(std::initializer_list<const char*> Packs) {
     for (const char* Pack : Packs) {
       const FString Root = FString("/") + Pack + "/";
-      ASSERT_TRUE(FPackageName::RegisterMountPoint(Root, FString(KELVO_TEST_DATA_DIR "/RowPacks/") + Pack + "/Content/"));
+      ASSERT_TRUE(
+          FPackageName::RegisterMountPoint(Root, FString(KELVO_TEST_DATA_DIR "/RowPacks/") + Pack + "/Content/"));
       Mounted.push_back(Root);
     }
   }

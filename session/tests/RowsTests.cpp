@@ -197,12 +197,11 @@ TEST_F(RowPacksTest, HdrRowsTakeTheUserLevelsAdjustmentsOverTheTable) {
        "Open:Grey", 0.5f, 10, -30},
       {"non-numeric values", "SceneHDR:HDR", R"({"HDR": {"Open:Grey": {"Intensity": "2", "Height": null}}})",
        "Open:Grey", 1, 170, 0},
-      {"another row's values", "SceneHDR:HDR", R"({"HDR": {"Open:Grey": {"Intensity": 2}}})", "Open:Sunset", 3,
-       250, 45},
+      {"another row's values", "SceneHDR:HDR", R"({"HDR": {"Open:Grey": {"Intensity": 2}}})", "Open:Sunset", 3, 250,
+       45},
       {"HDR not an object", "SceneHDR:HDR", R"({"HDR": [1, 2]})", "Open:Grey", 1, 170, 0},
       {"row not an object", "SceneHDR:HDR", R"({"HDR": {"Open:Grey": 2}})", "Open:Grey", 1, 170, 0},
-      {"another scene's settings", "Open:Hall", R"({"HDR": {"Open:Grey": {"Intensity": 2}}})", "Open:Grey", 1, 170,
-       0},
+      {"another scene's settings", "Open:Hall", R"({"HDR": {"Open:Grey": {"Intensity": 2}}})", "Open:Grey", 1, 170, 0},
   };
   for (const FCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -233,8 +232,8 @@ TEST_F(RowPacksTest, AnUnknownHdrRowLeavesTheOutputAsItWas) {
 
 TEST_F(RowPacksTest, SetCurrentHdrRowMakesAnExistingRowCurrentOnce) {
   Mount({"RowsOpen"});
-  Hub->AccessLevel(ESettingsLevelEnum::SL_User).Scenes.Add("SceneHDR:HDR",
-                                                           ParseJson(R"({"HDR": {"Open:Sunset": {"Rotation": 5}}})"));
+  Hub->AccessLevel(ESettingsLevelEnum::SL_User)
+      .Scenes.Add("SceneHDR:HDR", ParseJson(R"({"HDR": {"Open:Sunset": {"Rotation": 5}}})"));
   std::vector<std::pair<FString, float>> Broadcasts;
   Hub->OnCurrentHdrChanged.AddLambda(
       [&Broadcasts](FName Id, const FHdrRow& Row) { Broadcasts.emplace_back(Id.ToString(), Row.Rotation); });
@@ -291,8 +290,8 @@ TEST_F(SceneManagerTest, ItsRowsAreGatheredFromTheFirstPacksItIsGiven) {
 TEST_F(SceneManagerTest, HdrRowsReadTheAdjustmentsOfTheRecordItIsGiven) {
   Settings.Scenes.Add("SceneHDR:HDR", ParseJson(R"({"HDR": {"Open:Grey": {"Intensity": 2}}})"));
   // The hub's own user level has nothing to do with it.
-  Hub->AccessLevel(ESettingsLevelEnum::SL_User).Scenes.Add("SceneHDR:HDR",
-                                                           ParseJson(R"({"HDR": {"Open:Grey": {"Height": 1}}})"));
+  Hub->AccessLevel(ESettingsLevelEnum::SL_User)
+      .Scenes.Add("SceneHDR:HDR", ParseJson(R"({"HDR": {"Open:Grey": {"Height": 1}}})"));
   FHdrRow Row;
   ASSERT_TRUE(Manager->GetHdrRow("open:GREY", Row, Settings, Packs));
   EXPECT_EQ(Row.Intensity, 2.0f);
@@ -301,7 +300,8 @@ TEST_F(SceneManagerTest, HdrRowsReadTheAdjustmentsOfTheRecordItIsGiven) {
 
 TEST_F(SceneManagerTest, SetCurrentHdrRowGivesTheCurrentIdChangedOrNot) {
   std::vector<FString> Broadcasts;
-  Manager->OnCurrentHdrChanged.AddLambda([&Broadcasts](FName Id, const FHdrRow&) { Broadcasts.push_back(Id.ToString()); });
+  Manager->OnCurrentHdrChanged.AddLambda(
+      [&Broadcasts](FName Id, const FHdrRow&) { Broadcasts.push_back(Id.ToString()); });
   EXPECT_EQ(Manager->SetCurrentHdrRow("Open:Nowhere", Settings, Packs), NAME_None);
   EXPECT_EQ(Manager->SetCurrentHdrRow("Open:Grey", Settings, Packs), FName("Open:Grey"));
   EXPECT_EQ(Manager->SetCurrentHdrRow("Open:Grey", Settings, Packs), FName("Open:Grey"));

@@ -40,7 +40,7 @@ void ATestSceneScript::RegisterFunctions(UClass& Class) {
 KELVO_IMPLEMENT_CLASS(ATestSceneScript, "CompositionTestSceneScript", "/Script/KELVOTests")
 
 void ATestSessionPawn::SetCameraPresetValues(const std::vector<float>& InValues, bool bSmartOrigin, bool bImmediate,
-                                            bool bAutoFocus) {
+                                             bool bAutoFocus) {
   FString Line = "SetCameraPresetValues(";
   for (float Value : InValues) Line += std::to_string(static_cast<int>(Value)) + " ";
   Line += std::string(bSmartOrigin ? "smart" : "-") + " " + (bImmediate ? "immediate" : "-") + " " +

@@ -12,12 +12,16 @@ class FScopedEnv {
  public:
   FScopedEnv(const char* InName, const char* Value) : Name(InName) {
     if (const char* Old = std::getenv(Name)) Previous = Old;
-    if (Value) ::setenv(Name, Value, 1);
-    else ::unsetenv(Name);
+    if (Value)
+      ::setenv(Name, Value, 1);
+    else
+      ::unsetenv(Name);
   }
   ~FScopedEnv() {
-    if (Previous) ::setenv(Name, Previous->c_str(), 1);
-    else ::unsetenv(Name);
+    if (Previous)
+      ::setenv(Name, Previous->c_str(), 1);
+    else
+      ::unsetenv(Name);
   }
   FScopedEnv(const FScopedEnv&) = delete;
   FScopedEnv& operator=(const FScopedEnv&) = delete;

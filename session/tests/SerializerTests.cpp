@@ -33,7 +33,10 @@ TEST_F(SerializerTest, TextLayoutMatchesTheGoldenFile) {
   s.WriteNull("Nothing");
   s.WriteName("Rig", FName("Rig_2"));
   s.WriteText("Title", FText::FromString("Hello"));
-  s.WriteString("Text", "Quote \" backslash \\ tab \t newline \n bell \x07 unit \x1f \xc3\xbcn\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9 \xe2\x82\xac");
+  s.WriteString("Text",
+                "Quote \" backslash \\ tab \t newline \n bell \x07 unit \x1f \xc3\xbcn\xc3\xaf"
+                "c\xc3\xb8"
+                "d\xc3\xa9 \xe2\x82\xac");
   s.WriteColor("Color", FLinearColor(0.5f, 0.25f, 1.0f, 1.0f));
   {
     FSerializerScope camera(s, "Camera");
@@ -44,8 +47,8 @@ TEST_F(SerializerTest, TextLayoutMatchesTheGoldenFile) {
     }
     FSerializerScope empty(s, "Empty");
   }
-  s.GetCurrentObject()->SetArrayField("Tags", {std::make_shared<FJsonValueString>("a"),
-                                               std::make_shared<FJsonValueString>("b")});
+  s.GetCurrentObject()->SetArrayField(
+      "Tags", {std::make_shared<FJsonValueString>("a"), std::make_shared<FJsonValueString>("b")});
   {
     FSerializerArrayScope items(s, "Items");
     {

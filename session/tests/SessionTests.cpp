@@ -178,8 +178,8 @@ TEST_F(SessionTest, RemovingUserPresetsClearsTheCurrentIdItNames) {
   struct FCase {
     EKelvoPresetType Type;
     std::vector<FString> Ids;
-    const char* Current;          // the user level's current id of that kind
-    const char* CurrentAfter;     // null: the field is left unset
+    const char* Current;       // the user level's current id of that kind
+    const char* CurrentAfter;  // null: the field is left unset
     std::size_t PresetsLeft;
   };
   const FCase Cases[] = {
@@ -206,7 +206,7 @@ TEST_F(SessionTest, RemovingUserPresetsClearsTheCurrentIdItNames) {
     const FKelvoSettings& After = Level(ESettingsLevelEnum::SL_User);
     const std::size_t Left = Case.Type == EKelvoPresetType::AnimPreset       ? After.Animations.Num()
                              : Case.Type == EKelvoPresetType::LightRigPreset ? After.LightRigs.Num()
-                                                                              : After.CameraPresets.Num();
+                                                                             : After.CameraPresets.Num();
     EXPECT_EQ(Left, Case.PresetsLeft) << Case.Current;
     const TOptional<FString>& CurrentAfter =
         Case.Type == EKelvoPresetType::AnimPreset ? After.CurrentAnimation : After.CurrentLightRig;

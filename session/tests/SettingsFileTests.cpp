@@ -72,10 +72,16 @@ TEST_F(SettingsFileTest, StartUpReadsTheFileAndWatchesItsFolderUnlessItRendersUn
     bool bWatched;
   };
   const FCase Cases[] = {
-      {"no renderings", R"({"CurrentScene": "MyPack:Studio", "Renderings": []})", "", {}, "MyPack:Studio", false, 0, true},
-      {"one job",
-       R"({"uid": "run-7", "Renderings": [{"Name": "Front", "OutputFile": "C:\\out\\front.png"}]})", "", "run-7",
-       "<unset>", true, 1, false},
+      {"no renderings",
+       R"({"CurrentScene": "MyPack:Studio", "Renderings": []})",
+       "",
+       {},
+       "MyPack:Studio",
+       false,
+       0,
+       true},
+      {"one job", R"({"uid": "run-7", "Renderings": [{"Name": "Front", "OutputFile": "C:\\out\\front.png"}]})", "",
+       "run-7", "<unset>", true, 1, false},
       {"two jobs, one not an object", R"({"Renderings": [{"Name": "A"}, 3]})", "", {}, "<unset>", true, 2, false},
       {"uid only", R"({"uid": "abc-123"})", "", "abc-123", "<unset>", false, 0, true},
       {"missing file", {}, "", {}, "<unset>", false, 0, true},
@@ -260,7 +266,9 @@ class LocalUserFileTest : public ::testing::Test {
   FScopedEnv NoSettingsFile{FInstallationSettings::SettingsFileVariable, nullptr};
   FScopedEnv WithPassPhrase{FInstallationSettings::PassPhraseVariable, PassPhrase};
 
-  static FString UserFile(const FKelvoTestEngine& Engine) { return Engine.GetSavedDir().string() + "/SaveGames/Settings.json"; }
+  static FString UserFile(const FKelvoTestEngine& Engine) {
+    return Engine.GetSavedDir().string() + "/SaveGames/Settings.json";
+  }
   static TSharedPtr<FJsonObject> ReadUserFile(const FKelvoTestEngine& Engine) {
     FString Text;
     if (!FFileHelper::LoadFileToString(Text, UserFile(Engine))) return nullptr;
@@ -381,8 +389,8 @@ TEST_F(LocalUserFileTest, StartUpReadsWhatTheFileHolds) {
     FString LastFile;
   };
   const FCase Cases[] = {
-      {"all three", R"({"UserName": "ada", "Password": ")" + Known + R"(", "LastImportedFileName": "/m/a.glb"})",
-       "ada", "Secret-Pa55", true, "/m/a.glb"},
+      {"all three", R"({"UserName": "ada", "Password": ")" + Known + R"(", "LastImportedFileName": "/m/a.glb"})", "ada",
+       "Secret-Pa55", true, "/m/a.glb"},
       {"damaged password", R"({"UserName": "ada", "Password": ")" + Known.substr(3) + R"("})", "ada", "", true, ""},
       {"last file only", R"({"LastImportedFileName": "/m/b.glb"})", "", "", false, "/m/b.glb"},
       {"no text", R"({"UserName": ["ada"], "LastImportedFileName": "/m/c.glb"})", "", "", false, "/m/c.glb"},

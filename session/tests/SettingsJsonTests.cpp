@@ -37,10 +37,22 @@ TEST(RenderJobJsonTest, ConversionsOfTypeResolutionAndFrameRate) {
       {R"({"Resolution": ["a", 720]})", false, ERenderJobTypeEnum::RT_STILL, {}, 720, {}, {}, {}},
       {R"({"Resolution": [1e20, -2.5]})", false, ERenderJobTypeEnum::RT_STILL, {}, -3, {}, {}, {}},
       {R"({"FrameRate": 29.97})", true, ERenderJobTypeEnum::RT_MOVIE, {}, {}, 29, {}, {}},
-      {R"({"FrameRate": 29.97, "AlphaMask": true, "CameraPresetToApply": "P"})", false, ERenderJobTypeEnum::RT_STILL,
-       {}, {}, {}, true, "P"},
-      {R"({"FrameRate": 24, "AlphaMask": true, "CameraPresetToApply": "P"})", true, ERenderJobTypeEnum::RT_MOVIE,
-       {}, {}, 24, {}, {}},
+      {R"({"FrameRate": 29.97, "AlphaMask": true, "CameraPresetToApply": "P"})",
+       false,
+       ERenderJobTypeEnum::RT_STILL,
+       {},
+       {},
+       {},
+       true,
+       "P"},
+      {R"({"FrameRate": 24, "AlphaMask": true, "CameraPresetToApply": "P"})",
+       true,
+       ERenderJobTypeEnum::RT_MOVIE,
+       {},
+       {},
+       24,
+       {},
+       {}},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Json);
@@ -84,7 +96,7 @@ TEST(RenderJobJsonTest, WrittenWithAndWithoutHeader) {
   Still.WriteToSerializer(Headless.Get(), false);
   const FString Text = Condensed(*Headless.Get());
   EXPECT_EQ(Text.find("\"Type\""), FString::npos);
-  EXPECT_EQ(Text.find("\"Name\":\"") , FString::npos);
+  EXPECT_EQ(Text.find("\"Name\":\""), FString::npos);
   FRenderJob Movie;
   Movie.Type = ERenderJobTypeEnum::RT_MOVIE;
   EXPECT_TRUE(Movie.LoadFromSerializer(Headless.Get(), nullptr));

@@ -52,8 +52,8 @@ TEST(SettingsFileCheckTest, SaysWhyAFileCannotBeRead) {
     const FString Why = kelvo::session::WhySettingsFileCannotBeRead(Case.Path);
     if (!Case.Why) {
       EXPECT_EQ(Why, "");
-    }
-    else EXPECT_NE(Why.find(Case.Why), FString::npos) << Why;
+    } else
+      EXPECT_NE(Why.find(Case.Why), FString::npos) << Why;
   }
 }
 

@@ -42,8 +42,8 @@ bool GetSaveFileName(DesktopServices* Services, const FString& Title, const FStr
 UTextureCube* OpenHDR(DesktopServices* Services, const FString& FileName) {
   if (FileName.empty() && Services) {
     std::vector<FString> Chosen;
-    Services->ShowOpenFileDialog(nullptr, "Choose an HDR File To Open", FPaths::GetPath(FileName),
-                                 FString(), "HDR files (*.hdr)|*.hdr|All files (*.*)|*.*", 0, Chosen);
+    Services->ShowOpenFileDialog(nullptr, "Choose an HDR File To Open", FPaths::GetPath(FileName), FString(),
+                                 "HDR files (*.hdr)|*.hdr|All files (*.*)|*.*", 0, Chosen);
   }
   return nullptr;
 }

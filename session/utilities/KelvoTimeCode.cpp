@@ -32,7 +32,8 @@ FString SecondsToSMPTE(float Seconds, int32 FrameRate) {
   if (Hours != 0)
     return str::Printf("%02lld:%02lld:%02lld:%02lld", (long long)Hours, (long long)Minutes, (long long)(S % 60),
                        (long long)Frames);
-  if (Minutes > 0) return str::Printf("%02lld:%02lld:%02lld", (long long)Minutes, (long long)(S % 60), (long long)Frames);
+  if (Minutes > 0)
+    return str::Printf("%02lld:%02lld:%02lld", (long long)Minutes, (long long)(S % 60), (long long)Frames);
   return str::Printf("%02lld:%02lld", (long long)(S % 60), (long long)Frames);
 }
 

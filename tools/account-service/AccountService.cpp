@@ -157,7 +157,8 @@ bool FAccountService::ApplyRule(const std::string& Path, httplib::Response& Res)
   FFailureRule Rule;
   {
     const std::lock_guard Lock(Mutex);
-    const auto Found = std::find_if(Rules.begin(), Rules.end(), [&Path](const FFailureRule& R) { return R.Path == Path; });
+    const auto Found =
+        std::find_if(Rules.begin(), Rules.end(), [&Path](const FFailureRule& R) { return R.Path == Path; });
     if (Found == Rules.end()) return false;
     Rule = *Found;
     if (Found->Times > 0 && --Found->Times == 0) Rules.erase(Found);
@@ -166,8 +167,7 @@ bool FAccountService::ApplyRule(const std::string& Path, httplib::Response& Res)
   if (Rule.bDrop) {
     // Promise a body, then close the connection without sending it.
     Res.status = Rule.Status;
-    Res.set_content_provider(
-        64, Rule.ContentType, [](size_t, size_t, httplib::DataSink&) { return false; });
+    Res.set_content_provider(64, Rule.ContentType, [](size_t, size_t, httplib::DataSink&) { return false; });
     return true;
   }
   Res.status = Rule.Status;
@@ -176,8 +176,8 @@ bool FAccountService::ApplyRule(const std::string& Path, httplib::Response& Res)
 }
 
 void FAccountService::Register(httplib::Server& Server) {
-  auto Route = [this, &Server](const char* Path, void (FAccountService::*Handler)(const httplib::Request&,
-                                                                                  httplib::Response&)) {
+  auto Route = [this, &Server](const char* Path,
+                               void (FAccountService::*Handler)(const httplib::Request&, httplib::Response&)) {
     Server.Post(Path, [this, Path, Handler](const httplib::Request& Req, httplib::Response& Res) {
       {
         const std::lock_guard Lock(Mutex);

@@ -61,11 +61,16 @@ bool ParseArguments(int Argc, char** Argv, FOptions& Options, std::string& Why) 
       return false;
     }
     const std::string Value = Argv[++Index];
-    if (Arg == "--cert") Options.Cert = Value;
-    else if (Arg == "--key") Options.Key = Value;
-    else if (Arg == "--users") Options.Users = Value;
-    else if (Arg == "--record") Options.Record = Value;
-    else if (Arg == "--script") Options.Script = Value;
+    if (Arg == "--cert")
+      Options.Cert = Value;
+    else if (Arg == "--key")
+      Options.Key = Value;
+    else if (Arg == "--users")
+      Options.Users = Value;
+    else if (Arg == "--record")
+      Options.Record = Value;
+    else if (Arg == "--script")
+      Options.Script = Value;
     else if (Arg == "--port") {
       try {
         Options.Port = std::stoi(Value);

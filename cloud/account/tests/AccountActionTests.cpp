@@ -29,39 +29,37 @@ constexpr const char* kUid = "uid-ada-91";
 
 json AdaProfile() {
   auto Job = [](const char* Name) { return json{{"Name", Name}, {"Type", "Still"}, {"OutputFile", "/tmp/out.png"}}; };
-  return {
-      {"defSettings", {{"ModelFile", "default.glb"}}},
-      {"entSettings", {{"ModelFile", "company.glb"}}},
-      {"usrSettings",
-       {{"ModelFile", "mine.glb"},
-        {"Renderings",
-         {{"Still", {{"Name", "My still"}}},
-          {"Movie", {{"Name", "My movie"}, {"Type", "Movie"}}},
-          {"Batch", json::array({Job("one"), "not a job", Job("two"), Job("three")})}}},
-        {"Analytics",
-         {{"MonthlyTotalRenders", 7.9},
-          {"StillRenders", 3},
-          {"AnimationRenders", 4},
-          {"LastSeen", {{"en-US", "yesterday"}, {"de-DE", "gestern"}}},
-          {"TotalTime", "1.02:03:04"}}},
-        {"Sessions", {{"S1", {{"ModelFile", "session.glb"}}}, {"S2", "not a session"}}},
-        {"uid", kUid},
-        {"Company", "Acme"}}}};
+  return {{"defSettings", {{"ModelFile", "default.glb"}}},
+          {"entSettings", {{"ModelFile", "company.glb"}}},
+          {"usrSettings",
+           {{"ModelFile", "mine.glb"},
+            {"Renderings",
+             {{"Still", {{"Name", "My still"}}},
+              {"Movie", {{"Name", "My movie"}, {"Type", "Movie"}}},
+              {"Batch", json::array({Job("one"), "not a job", Job("two"), Job("three")})}}},
+            {"Analytics",
+             {{"MonthlyTotalRenders", 7.9},
+              {"StillRenders", 3},
+              {"AnimationRenders", 4},
+              {"LastSeen", {{"en-US", "yesterday"}, {"de-DE", "gestern"}}},
+              {"TotalTime", "1.02:03:04"}}},
+            {"Sessions", {{"S1", {{"ModelFile", "session.glb"}}}, {"S2", "not a session"}}},
+            {"uid", kUid},
+            {"Company", "Acme"}}}};
 }
 
 json Users() {
-  return {{"users",
-           json::array({{{"email", "ada@example.test"},
-                         {"password", kPassword},
-                         {"token", kToken},
-                         {"uid", kUid},
-                         {"profile", AdaProfile()}},
-                        {{"email", "node@example.test"},
-                         {"password", "node-pass"},
-                         {"token", "tok-node"},
-                         {"uid", "uid-node"},
-                         {"RenderNode", true},
-                         {"profile", {{"usrSettings", {{"uid", "uid-node"}}}}}}})}};
+  return {{"users", json::array({{{"email", "ada@example.test"},
+                                  {"password", kPassword},
+                                  {"token", kToken},
+                                  {"uid", kUid},
+                                  {"profile", AdaProfile()}},
+                                 {{"email", "node@example.test"},
+                                  {"password", "node-pass"},
+                                  {"token", "tok-node"},
+                                  {"uid", "uid-node"},
+                                  {"RenderNode", true},
+                                  {"profile", {{"usrSettings", {{"uid", "uid-node"}}}}}}})}};
 }
 
 // The game mode's SaveSettings event, counted.
@@ -175,8 +173,8 @@ TEST_F(AccountActionTest, SignInReadsTheProfileIntoTheHub) {
   EXPECT_EQ(Hub->StillRenders, 3);
   EXPECT_EQ(Hub->AnimationRenders, 4);
   EXPECT_EQ(Hub->LastSeen, "yesterday");
-  EXPECT_EQ(Hub->TotalTime, FTimespan::FromDays(1) + FTimespan::FromHours(2) + FTimespan::FromMinutes(3) +
-                                FTimespan::FromSeconds(4));
+  EXPECT_EQ(Hub->TotalTime,
+            FTimespan::FromDays(1) + FTimespan::FromHours(2) + FTimespan::FromMinutes(3) + FTimespan::FromSeconds(4));
   ASSERT_EQ(Hub->Sessions.Num(), 1u);
   ASSERT_NE(Hub->Sessions.Find("s1"), nullptr);
   EXPECT_EQ(Hub->Sessions.Find("S1")->ModelFile.value_or(""), "session.glb");
@@ -192,8 +190,7 @@ TEST_F(AccountActionTest, SignInReadsTheProfileIntoTheHub) {
   EXPECT_EQ(Requests[1]["headers"]["Authorization"], "Bearer <token of ada@example.test>");
   EXPECT_EQ(Requests[1]["rawBodyEmpty"], true);
 
-  for (const char* Secret : {kPassword, kToken, kUid})
-    EXPECT_FALSE(Log.Contains(Secret)) << Secret;
+  for (const char* Secret : {kPassword, kToken, kUid}) EXPECT_FALSE(Log.Contains(Secret)) << Secret;
 }
 
 TEST_F(AccountActionTest, ASecondSignInReplacesTheBatchJobsAndSavesNothingWhileReading) {
@@ -259,7 +256,8 @@ TEST_F(AccountActionTest, ProfilePartsAreReadOnlyWhereAndAsTheyBelong) {
          EXPECT_FALSE(Hub.HasLevel(ESettingsLevelEnum::SL_User));
          EXPECT_TRUE(Hub.UserUID.empty());
        }},
-      {"renderings at the top level", {{"Renderings", {{"Batch", json::array({{{"Name", "x"}}})}}}},
+      {"renderings at the top level",
+       {{"Renderings", {{"Batch", json::array({{{"Name", "x"}}})}}}},
        [](UKelvoSubsystem& Hub) { EXPECT_TRUE(Hub.BatchRenderJobs.empty()); }},
       {"parts of the wrong type",
        {{"defSettings", "not an object"},
@@ -271,7 +269,8 @@ TEST_F(AccountActionTest, ProfilePartsAreReadOnlyWhereAndAsTheyBelong) {
          EXPECT_EQ(Hub.Sessions.Num(), 1u);  // kept: "Sessions" was no object
          EXPECT_EQ(Hub.UserUID, "u-1");
        }},
-      {"a total time that does not parse", {{"usrSettings", {{"Analytics", {{"TotalTime", "soon"}, {"StillRenders", 9}}}}}},
+      {"a total time that does not parse",
+       {{"usrSettings", {{"Analytics", {{"TotalTime", "soon"}, {"StillRenders", 9}}}}}},
        [Kept](UKelvoSubsystem& Hub) {
          EXPECT_EQ(Hub.TotalTime, Kept);
          EXPECT_EQ(Hub.StillRenders, 9);
@@ -312,21 +311,30 @@ TEST_F(AccountActionTest, RefusedAndBrokenRepliesFailWithAnErrorEntryOnlyForMess
   const FCase Cases[] = {
       {"401 with message.message",
        {{"status", 401}, {"body", R"({"message": {"message": "Your account is locked"}})"}},
-       FString("Your account is locked"), EKelvoApiReturnCode::Error},
-      {"500 whose body is not JSON", {{"status", 500}, {"body", "Internal Server Error"}, {"contentType", "text/plain"}},
-       {}, EKelvoApiReturnCode::Error},
-      {"a plain string message", {{"status", 400}, {"body", R"({"message": "Bad request"})"}}, {},
+       FString("Your account is locked"),
+       EKelvoApiReturnCode::Error},
+      {"500 whose body is not JSON",
+       {{"status", 500}, {"body", "Internal Server Error"}, {"contentType", "text/plain"}},
+       {},
+       EKelvoApiReturnCode::Error},
+      {"a plain string message",
+       {{"status", 400}, {"body", R"({"message": "Bad request"})"}},
+       {},
        EKelvoApiReturnCode::Error},
       {"200 with an empty body", {{"status", 200}, {"body", ""}}, {}, EKelvoApiReturnCode::Error},
       {"a dropped connection", {{"status", 200}, {"drop", true}}, {}, EKelvoApiReturnCode::Error},
       {"200 without a status", {{"status", 200}, {"body", R"({"token": "t"})"}}, {}, EKelvoApiReturnCode::Error},
       {"200 without a token but with a message",
-       {{"status", 200}, {"body", R"({"status": "ok", "message": {"message": "No user"}})"}}, FString("No user"),
+       {{"status", 200}, {"body", R"({"status": "ok", "message": {"message": "No user"}})"}},
+       FString("No user"),
        EKelvoApiReturnCode::NoUserId},
       {"a slow refusal of the profile",
        {{"path", "auth/me"}, {"status", 403}, {"delayMs", 200}, {"body", R"({"message": {"message": "Expired"}})"}},
-       FString("Expired"), EKelvoApiReturnCode::Error},
-      {"a dropped profile reply", {{"path", "auth/me"}, {"status", 200}, {"drop", true}}, {},
+       FString("Expired"),
+       EKelvoApiReturnCode::Error},
+      {"a dropped profile reply",
+       {{"path", "auth/me"}, {"status", 200}, {"drop", true}},
+       {},
        EKelvoApiReturnCode::Error},
   };
   for (const FCase& Case : Cases) {
@@ -366,9 +374,13 @@ TEST_F(AccountActionTest, EveryFailedSignInHasAReason) {
   const FCase Cases[] = {
       {"an empty token", {{"status", 200}, {"body", R"({"status": "ok", "token": ""})"}}, "holds no token", false},
       {"a dropped connection", {{"status", 200}, {"drop", true}}, "The account service did not answer", false},
-      {"a reply slower than the total time-out", {{"status", 200}, {"delayMs", 3000}, {"body", "{}"}}, "imed out",
+      {"a reply slower than the total time-out",
+       {{"status", 200}, {"delayMs", 3000}, {"body", "{}"}},
+       "imed out",
        false},
-      {"a refusal with a message", {{"status", 401}, {"body", R"({"message": {"message": "Locked"}})"}}, "Locked",
+      {"a refusal with a message",
+       {{"status", 401}, {"body", R"({"message": {"message": "Locked"}})"}},
+       "Locked",
        true},
   };
   const FScopedEnv Timeout(FInstallationSettings::AccountRequestTimeoutVariable, "0.5");
@@ -509,7 +521,9 @@ TEST_F(AccountActionTest, ProfileSaveRepliesAndRefusals) {
       {"200 with {}", {{"path", "/auth/profile"}, {"status", 200}, {"body", "{}"}}, 1, 0},
       {"200 with an empty body", {{"path", "/auth/profile"}, {"status", 200}, {"body", ""}}, 0, 0},
       {"a refusal with message.message",
-       {{"path", "/auth/profile"}, {"status", 403}, {"body", R"({"message": {"message": "Not yours"}})"}}, 0, 1},
+       {{"path", "/auth/profile"}, {"status", 403}, {"body", R"({"message": {"message": "Not yours"}})"}},
+       0,
+       1},
   };
   Hub->UserID.clear();
   for (const FCase& Case : Cases) {
@@ -527,7 +541,8 @@ TEST_F(AccountActionTest, ProfileSaveRepliesAndRefusals) {
     }
     const json Requests = Service.Requests();
     ASSERT_EQ(Requests.size(), 1u) << Case.What;
-    EXPECT_EQ(Requests[0]["headers"]["Authorization"], "Bearer <empty>") << "the word and one space, as the service records it";
+    EXPECT_EQ(Requests[0]["headers"]["Authorization"], "Bearer <empty>")
+        << "the word and one space, as the service records it";
   }
 }
 

@@ -65,8 +65,10 @@ class AsyncPakDownloaderTest : public ::testing::Test {
     Successes.clear();
     Failures.clear();
     UAsyncPakDownloader* Action = UAsyncPakDownloader::DownloadPak(Url, SavePath);
-    Action->OnSuccess.AddLambda([this](int32 A, int64 B, const FString& C, int64 D) { Successes.emplace_back(A, B, C, D); });
-    Action->OnFail.AddLambda([this](int32 A, int64 B, const FString& C, int64 D) { Failures.emplace_back(A, B, C, D); });
+    Action->OnSuccess.AddLambda(
+        [this](int32 A, int64 B, const FString& C, int64 D) { Successes.emplace_back(A, B, C, D); });
+    Action->OnFail.AddLambda(
+        [this](int32 A, int64 B, const FString& C, int64 D) { Failures.emplace_back(A, B, C, D); });
     Action->OnProgress.AddLambda([this](int32, int64, const FString&, int64 Bytes) { LastProgress = Bytes; });
     EXPECT_TRUE(PumpGameThreadUntil([&] { return !Successes.empty() || !Failures.empty(); }));
     return Action;

@@ -56,11 +56,12 @@ class PakMountTest : public ::testing::Test {
     return Pak;
   }
   FString ForestPak() {
-    return MakePak("Forest.pak", {{"PakManifest.json", R"({"MountPoint": "Plugins/"})"},
-                                  {"Forest/AssetRegistry.bin", "registry"},
-                                  {"Forest/Content/Things/T_Thing.json", R"({"Class": "PakTestAsset", "Colour": "Moss"})"},
-                                  {"Forest/Content/Meshes/SM_Tree.uasset", "u"},
-                                  {"Forest/Content/Meshes/SM_Tree.uexp", "e"}});
+    return MakePak("Forest.pak",
+                   {{"PakManifest.json", R"({"MountPoint": "Plugins/"})"},
+                    {"Forest/AssetRegistry.bin", "registry"},
+                    {"Forest/Content/Things/T_Thing.json", R"({"Class": "PakTestAsset", "Colour": "Moss"})"},
+                    {"Forest/Content/Meshes/SM_Tree.uasset", "u"},
+                    {"Forest/Content/Meshes/SM_Tree.uexp", "e"}});
   }
   fs::path Dir;
 };
@@ -85,7 +86,8 @@ TEST_F(PakMountTest, ListingNeedsNoMount) {
   EXPECT_EQ(UPakLoaderLibrary::GetFilesInPak(Pak, false),
             (std::vector<FString>{"Forest/AssetRegistry.bin", "Forest/Content/Things/T_Thing.json",
                                   "Forest/Content/Meshes/SM_Tree.uasset", "Forest/Content/Meshes/SM_Tree.uexp"}));
-  EXPECT_EQ(UPakLoaderLibrary::GetFilesInPak(Pak, true), (std::vector<FString>{"Forest/Content/Meshes/SM_Tree.uasset"}));
+  EXPECT_EQ(UPakLoaderLibrary::GetFilesInPak(Pak, true),
+            (std::vector<FString>{"Forest/Content/Meshes/SM_Tree.uasset"}));
   EXPECT_TRUE(UPakLoaderLibrary::GetMountedPakFilenames().empty());
 }
 
@@ -122,12 +124,13 @@ TEST_F(PakMountTest, PacksWithoutARegistryDoNotMountTheEasyWay) {
 
 TEST_F(PakMountTest, EachPackKeepsItsOwnRoot) {
   const FString Old = MakePak("Old.pak", {{"PakManifest.json", R"({"MountPoint": "Shared/"})"}, {"a.json", "old"}});
-  const FString New = MakePak("New.pak", {{"PakManifest.json", R"({"MountPoint": "Shared/"})"}, {"a.json", "new"},
-                                          {"b.json", "b"}});
+  const FString New =
+      MakePak("New.pak", {{"PakManifest.json", R"({"MountPoint": "Shared/"})"}, {"a.json", "new"}, {"b.json", "b"}});
   ASSERT_TRUE(UPakLoaderLibrary::MountPakFile(Old, ""));
   ASSERT_TRUE(UPakLoaderLibrary::MountPakFile(New, ""));
   EXPECT_EQ(UPakLoaderLibrary::GetMountedPakFilenames(), (std::vector<FString>{New, Old}));
-  EXPECT_EQ(UPakLoaderLibrary::GetFilesInPakDirectory("Shared", true), (std::vector<FString>{"Shared/a.json", "Shared/b.json"}));
+  EXPECT_EQ(UPakLoaderLibrary::GetFilesInPakDirectory("Shared", true),
+            (std::vector<FString>{"Shared/a.json", "Shared/b.json"}));
   ASSERT_TRUE(UPakLoaderLibrary::UnmountPakFile(New));
   const FString Found = FPakPlatformFile::Get().FindFile("Shared/a.json");
   std::ifstream In(Found);

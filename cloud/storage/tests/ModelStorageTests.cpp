@@ -56,11 +56,11 @@ class ModelStorageTest : public ::testing::Test {
 };
 
 TEST_F(ModelStorageTest, AModelArrivesWithItsCompanionsColourwaysAndImagesInTheirFolders) {
-  for (const auto& [Key, Content] : std::vector<std::pair<FString, FString>>{
-           {"Users/u/Models/chairs/chair.gltf", "{}"},
-           {"Users/u/Models/chairs/chair.bin", "bin"},
-           {"Users/u/Models/chairs/chair.colorways", "colourways"},
-           {"Users/u/Models/chairs/tex/wood.png", "wood"}})
+  for (const auto& [Key, Content] :
+       std::vector<std::pair<FString, FString>>{{"Users/u/Models/chairs/chair.gltf", "{}"},
+                                                {"Users/u/Models/chairs/chair.bin", "bin"},
+                                                {"Users/u/Models/chairs/chair.colorways", "colourways"},
+                                                {"Users/u/Models/chairs/tex/wood.png", "wood"}})
     ASSERT_TRUE(Env.Server().Put(kUserDataBucket, Key, Content));
 
   std::vector<EModelDownloadState> States;
@@ -107,7 +107,8 @@ TEST_F(ModelStorageTest, AModelArrivesWithItsCompanionsColourwaysAndImagesInThei
 TEST_F(ModelStorageTest, AModelThatDoesNotArriveDoesNotEndComplete) {
   std::vector<EModelDownloadState> States;
   UAwsModelDownloader* Downloader = Download("missing/none.glb", States);
-  EXPECT_EQ(States, (std::vector<EModelDownloadState>{EModelDownloadState::INPROGRESS, EModelDownloadState::NOTSTARTED}));
+  EXPECT_EQ(States,
+            (std::vector<EModelDownloadState>{EModelDownloadState::INPROGRESS, EModelDownloadState::NOTSTARTED}));
   EXPECT_EQ(Env.Cloud()->GetDownloadingModel("missing/none.glb"), nullptr);
   EXPECT_FALSE(std::filesystem::exists(Downloader->GetModelSaveLocation()));
 }
@@ -137,7 +138,8 @@ TEST_F(ModelStorageTest, StoppingADownloadReleasesItAndForgetsTheKey) {
   Downloader->StartDownload();
   EXPECT_EQ(Env.Cloud()->GetDownloadingModel("stop.glb"), Downloader);
   Downloader->StopDownload();
-  EXPECT_EQ(States, (std::vector<EModelDownloadState>{EModelDownloadState::INPROGRESS, EModelDownloadState::NOTSTARTED}));
+  EXPECT_EQ(States,
+            (std::vector<EModelDownloadState>{EModelDownloadState::INPROGRESS, EModelDownloadState::NOTSTARTED}));
   EXPECT_EQ(Env.Cloud()->GetDownloadingModel("stop.glb"), nullptr);
   // The late reply is ignored.
   FStorageTestEnvironment::Pump([] { return FGameThreadQueue::Get().Num() == 0; });

@@ -50,7 +50,8 @@ TEST_F(RenderUploadTest, EveryTopLevelFileGoesUnderTheUsersRendersPrefix) {
     EXPECT_EQ(Stored, FString("png of ") + File);
   }
   FString Nested;
-  EXPECT_FALSE(Env.Server().Get(kelvo::test::kUserDataBucket, "Users/uid-ada/Renders/" + Date + "/" + Time + "_nested.png", Nested));
+  EXPECT_FALSE(Env.Server().Get(kelvo::test::kUserDataBucket,
+                                "Users/uid-ada/Renders/" + Date + "/" + Time + "_nested.png", Nested));
 }
 
 TEST_F(RenderUploadTest, FailedPutsAreReportedAndTheUploadStillEnds) {
@@ -81,7 +82,8 @@ TEST_F(RenderUploadTest, AnEmptyFolderCompletesAtOnceAndNothingHappensWithoutAUs
 }
 
 TEST(RenderKeyTest, KeysFollowTheFoldersDateAndTime) {
-  const std::filesystem::path Root = std::filesystem::temp_directory_path() / ("kelvo-render-keys-" + std::to_string(::getpid()));
+  const std::filesystem::path Root =
+      std::filesystem::temp_directory_path() / ("kelvo-render-keys-" + std::to_string(::getpid()));
   struct FCase {
     const char* Leaf;
     const char* Key;

@@ -72,7 +72,8 @@ TEST_F(StorageActionTest, ListingsFailWithoutAWorldContextOrAReachableService) {
   Env.SetEndpoint("http://127.0.0.1:1");
   const FEvents Dead = List("", "/", ".glb;", Env.GameInstance());
   EXPECT_TRUE(Dead.bFailed);
-  EXPECT_TRUE(Dead.Failed.starts_with("Failed to list objects in bucket: user-data With Error Message: ")) << Dead.Failed;
+  EXPECT_TRUE(Dead.Failed.starts_with("Failed to list objects in bucket: user-data With Error Message: "))
+      << Dead.Failed;
 
   FEvents Packs;
   UGetCloudPluginsAsyncActions* Action = UGetCloudPluginsAsyncActions::GetCloudPluginsList(nullptr);
@@ -104,7 +105,8 @@ TEST_F(StorageActionTest, ContentPacksAreListedDownloadedWithProgressAndUninstal
   EXPECT_EQ(Listed.Found, (std::vector<FString>{"Extra/Lights.pak", "Studio.pak"}));
 
   FEvents Got;
-  UPluginDownloadAsyncAction* Download = UPluginDownloadAsyncAction::DownloadCloudPlugin(Env.GameInstance(), "Studio.pak");
+  UPluginDownloadAsyncAction* Download =
+      UPluginDownloadAsyncAction::DownloadCloudPlugin(Env.GameInstance(), "Studio.pak");
   Download->DownloadProgress.AddLambda([&Got](FString Text) { Got.Progress.push_back(Text); });
   Download->Success.AddLambda([&Got](FString Text) {
     Got.bCompleted = true;

@@ -32,7 +32,8 @@ class UnzipperTest : public ::testing::Test {
     Unzipper->OnFileUnzippedNative.AddLambda([this](const FString& Name, const FString& Path, int64 K, int64 Total) {
       Files.emplace_back(Name, Path, K, Total);
     });
-    Unzipper->OnFilesUnzippedNative.AddLambda([this](bool bSuccess, int64 Count) { Ends.emplace_back(bSuccess, Count); });
+    Unzipper->OnFilesUnzippedNative.AddLambda(
+        [this](bool bSuccess, int64 Count) { Ends.emplace_back(bSuccess, Count); });
   }
   // Runs one extraction to its end.
   std::pair<bool, int64> Extract(const FString& Archive, const FString& Target, const FString& Password = "",

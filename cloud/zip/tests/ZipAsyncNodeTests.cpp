@@ -24,9 +24,14 @@ struct FNodeEvents {
 template <class TNode, class FFileEvent, class FDoneEvent>
 void Bind(FNodeEvents& Events, TNode* Node, FFileEvent TNode::*OnFile, FDoneEvent TNode::*OnDone, bool bPerFile) {
   if (bPerFile)
-    (Node->*OnFile).AddLambda([&Events](FString A, FString B, int64 C, int64 D) { Events.Files.emplace_back(A, B, C, D); });
-  (Node->*OnDone).AddLambda([&Events](FString A, FString B, int64 C, int64 D) { Events.Done.emplace_back(A, B, C, D); });
-  Node->OnError.AddLambda([&Events](FString A, FString B, int64 C, int64 D) { Events.Errors.emplace_back(A, B, C, D); });
+    (Node->*OnFile).AddLambda([&Events](FString A, FString B, int64 C, int64 D) {
+      Events.Files.emplace_back(A, B, C, D);
+    });
+  (Node->*OnDone).AddLambda([&Events](FString A, FString B, int64 C, int64 D) {
+    Events.Done.emplace_back(A, B, C, D);
+  });
+  Node->OnError.AddLambda(
+      [&Events](FString A, FString B, int64 C, int64 D) { Events.Errors.emplace_back(A, B, C, D); });
 }
 
 class ZipAsyncNodeTest : public ::testing::Test {
@@ -39,8 +44,8 @@ class ZipAsyncNodeTest : public ::testing::Test {
 TEST_F(ZipAsyncNodeTest, ZipDirectoryReportsEachFileThenTheEnd) {
   WriteFile(Dir / "in/a.txt", "a");
   WriteFile(Dir / "in/b.txt", "b");
-  UZipDirectoryProxy* Node = UZipDirectoryProxy::ZipDirectory(Dir / "in", Dir / "out.zip", "",
-                                                              EZipCreationFlag::CancelIfExists, EZipCompressLevel::Level6);
+  UZipDirectoryProxy* Node = UZipDirectoryProxy::ZipDirectory(
+      Dir / "in", Dir / "out.zip", "", EZipCreationFlag::CancelIfExists, EZipCompressLevel::Level6);
   Bind(Events, Node, &UZipDirectoryProxy::OnFileZipped, &UZipDirectoryProxy::OnDirectoryZipped, true);
   Node->Activate();
   EXPECT_FALSE(Events.Ended());
@@ -63,8 +68,8 @@ TEST_F(ZipAsyncNodeTest, ZipFilesNamesTheArchiveInItsEvents) {
 }
 
 TEST_F(ZipAsyncNodeTest, ZipFilesWithNothingFailsAndLeavesNoArchive) {
-  UZipFilesProxy* Node = UZipFilesProxy::ZipFiles({}, Dir / "out.zip", "", EZipCreationFlag::CancelIfExists,
-                                                  EZipCompressLevel::Level6);
+  UZipFilesProxy* Node =
+      UZipFilesProxy::ZipFiles({}, Dir / "out.zip", "", EZipCreationFlag::CancelIfExists, EZipCompressLevel::Level6);
   Bind(Events, Node, &UZipFilesProxy::OnFileZipped, &UZipFilesProxy::OnDirectoryZipped, true);
   Node->Activate();
   ASSERT_TRUE(PumpUntil([&] { return Events.Ended(); }));
@@ -74,8 +79,8 @@ TEST_F(ZipAsyncNodeTest, ZipFilesWithNothingFailsAndLeavesNoArchive) {
 
 TEST_F(ZipAsyncNodeTest, PerFileListenersBoundAfterActivateHearNothing) {
   WriteFile(Dir / "in/a.txt", "a");
-  UZipDirectoryProxy* Node = UZipDirectoryProxy::ZipDirectory(Dir / "in", Dir / "out.zip", "",
-                                                              EZipCreationFlag::CancelIfExists, EZipCompressLevel::Level6);
+  UZipDirectoryProxy* Node = UZipDirectoryProxy::ZipDirectory(
+      Dir / "in", Dir / "out.zip", "", EZipCreationFlag::CancelIfExists, EZipCompressLevel::Level6);
   Bind(Events, Node, &UZipDirectoryProxy::OnFileZipped, &UZipDirectoryProxy::OnDirectoryZipped, false);
   Node->Activate();
   Node->OnFileZipped.AddLambda([&](FString A, FString B, int64 C, int64 D) { Events.Files.emplace_back(A, B, C, D); });
@@ -103,9 +108,10 @@ TEST_F(ZipAsyncNodeTest, UnzipOfAMissingArchiveFailsInsideActivate) {
 
 TEST_F(ZipAsyncNodeTest, NodesAreReachableByName) {
   UObject* Library = NewObject<UObject>();
-  auto Made = UZipDirectoryProxy::StaticClass()
-                  ->FindFunction<UZipDirectoryProxy*(UObject*, FString, FString, FString, EZipCreationFlag,
-                                                     EZipCompressLevel)>("ZipDirectory");
+  auto Made =
+      UZipDirectoryProxy::StaticClass()
+          ->FindFunction<UZipDirectoryProxy*(UObject*, FString, FString, FString, EZipCreationFlag, EZipCompressLevel)>(
+              "ZipDirectory");
   ASSERT_NE(Made, nullptr);
   UZipDirectoryProxy* Node =
       (*Made)(Library, Dir / "in", Dir / "out.zip", "", EZipCreationFlag::Overwrite, EZipCompressLevel::Level1);

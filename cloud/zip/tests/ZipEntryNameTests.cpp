@@ -31,8 +31,7 @@ TEST(ZipEntryName, TraversalTable) {
       {"a\\b.txt", false},
       {"", false},
   };
-  for (const FNameCase& Case : Cases)
-    EXPECT_EQ(WhyEntryNameIsUnsafe(Case.Name).empty(), Case.bSafe) << Case.Name;
+  for (const FNameCase& Case : Cases) EXPECT_EQ(WhyEntryNameIsUnsafe(Case.Name).empty(), Case.bSafe) << Case.Name;
   EXPECT_FALSE(WhyEntryNameIsUnsafe(std::string("a\0b", 3)).empty());
 }
 

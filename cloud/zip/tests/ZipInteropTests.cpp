@@ -57,8 +57,8 @@ class ZipInteropTest : public ::testing::Test {
   }
 
   void ExpectSameTree(const FString& Out) {
-    for (const FString& Name : {FString("readme.txt"), FString("sub/empty.bin"), FString("sub/data.bin"),
-                                "sub/" + FString(Utf8Name)}) {
+    for (const FString& Name :
+         {FString("readme.txt"), FString("sub/empty.bin"), FString("sub/data.bin"), "sub/" + FString(Utf8Name)}) {
       ASSERT_TRUE(Exists(Out + "/" + Name)) << Out << " " << Name;
       EXPECT_EQ(ReadFile(Out + "/" + Name), ReadFile(Dir / ("in/" + Name))) << Name;
     }
@@ -99,8 +99,7 @@ TEST_F(ZipInteropTest, OurArchivesOpenIn7z) {
   for (const FArchiveCase& Case : ArchiveCases) {
     const FString Archive = MakeArchive(Case);
     const FString Out = Dir / (FString("7z-") + Case.Label);
-    const FProcessRunResult Run =
-        RunTool("7z", {"x", "-y", FString("-p") + Case.Password, "-o" + Out, Archive});
+    const FProcessRunResult Run = RunTool("7z", {"x", "-y", FString("-p") + Case.Password, "-o" + Out, Archive});
     EXPECT_TRUE(Run.Succeeded()) << Case.Label << ": " << Run.ExitCode << " " << Run.StdOut;
     ExpectSameTree(Out);
   }
@@ -153,8 +152,7 @@ TEST_F(ZipInteropTest, ArchivesOfZipExtractHere) {
     Args.push_back(".");
     // zip(1) names entries relative to its working folder; run it there.
     const FProcessRunResult Made = RunPython(
-        "import os, subprocess, sys\nos.chdir(sys.argv[1])\nsys.exit(subprocess.call(['zip'] + sys.argv[2:]))\n",
-        [&] {
+        "import os, subprocess, sys\nos.chdir(sys.argv[1])\nsys.exit(subprocess.call(['zip'] + sys.argv[2:]))\n", [&] {
           std::vector<FString> All{Dir / "in"};
           All.insert(All.end(), Args.begin(), Args.end());
           return All;
@@ -195,8 +193,8 @@ TEST_F(ZipInteropTest, ArchivesOf7zExtractHere) {
 TEST_F(ZipInteropTest, AesEntriesOf7zFailWithAReason) {
   ASSERT_TRUE(HasTool("7z"));
   const FString Archive = Dir / "aes.zip";
-  ASSERT_TRUE(RunTool("7z", {"a", "-bd", "-y", "-tzip", "-mem=AES256", "-ppass", Archive, Dir / "in/readme.txt"})
-                  .Succeeded());
+  ASSERT_TRUE(
+      RunTool("7z", {"a", "-bd", "-y", "-tzip", "-mem=AES256", "-ppass", Archive, Dir / "in/readme.txt"}).Succeeded());
   UUnzipper* Unzipper = UUnzipper::CreateUnzipper();
   bool bDone = false;
   bool bOk = true;

@@ -97,8 +97,7 @@ bool PumpUntil(const std::function<bool()>& Done) {
 
 namespace kelvo::zip_tests {
 
-bool MakeZipWithPython(const FString& Archive, const std::vector<std::pair<FString, FString>>& Entries,
-                       bool bDeflate) {
+bool MakeZipWithPython(const FString& Archive, const std::vector<std::pair<FString, FString>>& Entries, bool bDeflate) {
   std::vector<FString> Args{Archive, bDeflate ? "8" : "0"};
   for (const auto& [Name, Content] : Entries) {
     Args.push_back(Name);

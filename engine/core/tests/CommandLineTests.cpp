@@ -15,8 +15,8 @@ TEST(CommandLine, ValueAndParamFollowTheEngineRules) {
   };
   const Case values[] = {
       {"plain", "-CurrentScene=MyPack:Studio -ModelFile=x.glb", "-CurrentScene=", true, "MyPack:Studio"},
-      {"quoted with a space", "-CurrentScene=MyPack:Studio -ModelFile=\"C:/My Models/car.glb\" -x", "-ModelFile=",
-       true, "C:/My Models/car.glb"},
+      {"quoted with a space", "-CurrentScene=MyPack:Studio -ModelFile=\"C:/My Models/car.glb\" -x", "-ModelFile=", true,
+       "C:/My Models/car.glb"},
       {"quoted keeps separators", "-ModelFile=\"a,b).glb\"", "-ModelFile=", true, "a,b).glb"},
       {"unterminated quote runs to the end", "-ModelFile=\"a b", "-ModelFile=", true, "a b"},
       {"cut at comma", "-ModelFile=C:/a,b.glb", "-ModelFile=", true, "C:/a"},

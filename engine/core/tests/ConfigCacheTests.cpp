@@ -31,7 +31,7 @@ TEST(ConfigCache, AwkwardValuesRoundTripAndCannotInjectEntries) {
   using kelvo::config::WriteIni;
   kelvo::config::FSections sections;
   auto& section = sections.FindOrAdd("S");
-  const FString values[] = {"", "  padded  ", "\"quoted\"", "line1\r\n[Evil]\r\nKey=1", "back\\slash \"mid\"",
+  const FString values[] = {"",      "  padded  ",     "\"quoted\"", "line1\r\n[Evil]\r\nKey=1", "back\\slash \"mid\"",
                             "a=b=c", "; not a comment"};
   for (std::size_t i = 0; i < std::size(values); ++i) section.Add("K" + std::to_string(i), values[i]);
 
@@ -44,7 +44,8 @@ TEST(ConfigCache, AwkwardValuesRoundTripAndCannotInjectEntries) {
 
   FTempDir dir;
   const FString file = dir / "u.ini";
-  for (const char* badKey : {"", "a=b", "a\nb", "[x]", " lead"}) EXPECT_FALSE(GConfig()->SetString("S", badKey, "v", file));
+  for (const char* badKey : {"", "a=b", "a\nb", "[x]", " lead"})
+    EXPECT_FALSE(GConfig()->SetString("S", badKey, "v", file));
   for (const char* badSection : {"", "a]b", "a\r\nb"}) EXPECT_FALSE(GConfig()->SetString(badSection, "k", "v", file));
 }
 

@@ -19,9 +19,12 @@ TEST(ConsoleManager, StaticRegistrationsAndEngineVariablesExist) {
   EXPECT_EQ(CVarStaticString->GetString(), "LOCAL");
   EXPECT_EQ(CVarStaticString->GetHelp(), "Which renderer (LOCAL|CLOUD).");
 
-  struct Case { const char* Name; const char* Value; };
-  for (const Case& c : {Case{"t.IdleWhenNotForeground", "0"}, Case{"ShowFlag.PathTracing", "2"},
-                        Case{"r.setres", "1280x720w"}}) {
+  struct Case {
+    const char* Name;
+    const char* Value;
+  };
+  for (const Case& c :
+       {Case{"t.IdleWhenNotForeground", "0"}, Case{"ShowFlag.PathTracing", "2"}, Case{"r.setres", "1280x720w"}}) {
     SCOPED_TRACE(c.Name);
     IConsoleVariable* var = Console().FindConsoleVariable(c.Name);
     ASSERT_NE(var, nullptr);
@@ -49,11 +52,16 @@ TEST(ConsoleManager, ALowerPrioritySetIsIgnored) {
     int32 Expected;
   };
   const Step steps[] = {
-      {ECVF_SetByScalability, "1", 1},       {ECVF_SetByGameSetting, "2", 2},
-      {ECVF_SetByScalability, "3", 2},       {ECVF_SetByCommandline, "4", 4},
-      {ECVF_SetByConsoleVariablesIni, "5", 4}, {ECVF_SetByCode, "6", 6},
-      {ECVF_SetByCode, "7", 7},              {ECVF_SetByConsole, "8", 8},
-      {ECVF_SetByCode, "9", 8},              {ECVF_SetByConstructor, "10", 8},
+      {ECVF_SetByScalability, "1", 1},
+      {ECVF_SetByGameSetting, "2", 2},
+      {ECVF_SetByScalability, "3", 2},
+      {ECVF_SetByCommandline, "4", 4},
+      {ECVF_SetByConsoleVariablesIni, "5", 4},
+      {ECVF_SetByCode, "6", 6},
+      {ECVF_SetByCode, "7", 7},
+      {ECVF_SetByConsole, "8", 8},
+      {ECVF_SetByCode, "9", 8},
+      {ECVF_SetByConstructor, "10", 8},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.Value);
@@ -69,7 +77,10 @@ TEST(ConsoleManager, ValuesParseAndConvertBetweenTypes) {
   IConsoleVariable* f = Console().RegisterConsoleVariable("Test.Parse.Float", 1.0f, "float");
   IConsoleVariable* s = Console().RegisterConsoleVariable("Test.Parse.String", FString("x"), "string");
 
-  struct IntCase { const char* Text; int32 Value; };
+  struct IntCase {
+    const char* Text;
+    int32 Value;
+  };
   for (const IntCase& c : {IntCase{"42", 42}, IntCase{" -3 ", -3}, IntCase{"1.9", 1}, IntCase{"abc", 0},
                            IntCase{"99999999999", 2147483647}, IntCase{"-99999999999", -2147483647 - 1}}) {
     SCOPED_TRACE(c.Text);

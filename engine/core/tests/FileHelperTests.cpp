@@ -47,7 +47,11 @@ TEST(FileHelper, LoadFileToStringDecodesEveryEncodingItKnows) {
       {"UTF-16 lone low surrogate", {0xFF, 0xFE, 0x00, 0xDE}, "\xEF\xBF\xBD"},
       {"UTF-16 odd trailing byte", {0xFF, 0xFE, 'a', 0, 'b'}, "a"},
       {"UTF-16 BOM only", {0xFF, 0xFE}, ""},
-      {"invalid UTF-8 byte", AsBytes("a\xFF" "b"), "a\xEF\xBF\xBD" "b"},
+      {"invalid UTF-8 byte",
+       AsBytes("a\xFF"
+               "b"),
+       "a\xEF\xBF\xBD"
+       "b"},
       {"truncated UTF-8 sequence", AsBytes("a\xE2\x82"), "a\xEF\xBF\xBD"},
       {"overlong UTF-8", AsBytes("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"UTF-8 surrogate", AsBytes("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
@@ -74,7 +78,10 @@ TEST(FileHelper, SaveStringToFileWritesTheChosenEncoding) {
   const Case cases[] = {
       {"auto, ASCII stays 8-bit", "{\r\n}", EEncodingOptions::AutoDetect, AsBytes("{\r\n}")},
       {"auto, non-ASCII becomes UTF-16 LE", "\xC3\xA9!", EEncodingOptions::AutoDetect, {0xFF, 0xFE, 0xE9, 0, '!', 0}},
-      {"auto, astral character", "\xF0\x9F\x98\x80", EEncodingOptions::AutoDetect, {0xFF, 0xFE, 0x3D, 0xD8, 0x00, 0xDE}},
+      {"auto, astral character",
+       "\xF0\x9F\x98\x80",
+       EEncodingOptions::AutoDetect,
+       {0xFF, 0xFE, 0x3D, 0xD8, 0x00, 0xDE}},
       {"auto, empty", "", EEncodingOptions::AutoDetect, {}},
       {"ANSI narrows", "a\xC3\xA9\xE2\x82\xAC", EEncodingOptions::ForceAnsi, AsBytes("a??")},
       {"unicode", "a", EEncodingOptions::ForceUnicode, {0xFF, 0xFE, 'a', 0}},
@@ -133,8 +140,10 @@ TEST(FileHelper, AppendAddsToTheEndWithOneByteOrderMark) {
   ASSERT_TRUE(FFileHelper::SaveStringToFile("b", path, EEncodingOptions::ForceUnicode, EFileWrite::Append));
   EXPECT_EQ(ReadBytes(path), (Bytes{0xFF, 0xFE, 0xE9, 0, 'b', 0}));
 
-  ASSERT_TRUE(FFileHelper::SaveStringToFile("line1\n", dir / "a.txt", EEncodingOptions::AutoDetect, EFileWrite::Append));
-  ASSERT_TRUE(FFileHelper::SaveStringToFile("line2\n", dir / "a.txt", EEncodingOptions::AutoDetect, EFileWrite::Append));
+  ASSERT_TRUE(
+      FFileHelper::SaveStringToFile("line1\n", dir / "a.txt", EEncodingOptions::AutoDetect, EFileWrite::Append));
+  ASSERT_TRUE(
+      FFileHelper::SaveStringToFile("line2\n", dir / "a.txt", EEncodingOptions::AutoDetect, EFileWrite::Append));
   FString text;
   ASSERT_TRUE(FFileHelper::LoadFileToString(text, dir / "a.txt"));
   EXPECT_EQ(text, "line1\nline2\n");
@@ -145,7 +154,7 @@ TEST(FileHelper, ReadsFailCleanly) {
   FString text = "kept";
   std::vector<uint8> bytes{1, 2};
   EXPECT_FALSE(FFileHelper::LoadFileToString(text, dir / "missing.json"));
-  EXPECT_FALSE(FFileHelper::LoadFileToString(text, dir.Get()));  // a folder
+  EXPECT_FALSE(FFileHelper::LoadFileToString(text, dir.Get()));    // a folder
   EXPECT_FALSE(FFileHelper::LoadFileToArray(bytes, "/dev/zero"));  // not a regular file: would never end
   EXPECT_EQ(text, "kept");
   EXPECT_EQ(bytes, (std::vector<uint8>{1, 2}));

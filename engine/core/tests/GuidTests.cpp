@@ -18,7 +18,10 @@ TEST(Guid, NewGuidsAreValidDistinctAnd32UpperCaseHexDigits) {
 
 TEST(Guid, FormatsAndParsesEveryTextualForm) {
   const FGuid g(0x0123ABCD, 0x4567EF01, 0x89ABCDEF, 0x00000001);
-  struct Case { EGuidFormats Format; const char* Text; };
+  struct Case {
+    EGuidFormats Format;
+    const char* Text;
+  };
   const Case cases[] = {
       {EGuidFormats::Digits, "0123ABCD4567EF0189ABCDEF00000001"},
       {EGuidFormats::DigitsWithHyphens, "0123ABCD-4567-EF01-89AB-CDEF00000001"},
@@ -39,10 +42,10 @@ TEST(Guid, FormatsAndParsesEveryTextualForm) {
 
 TEST(Guid, ParseRejectsMalformedTextAndLeavesTheOutputAlone) {
   const FGuid original(1, 2, 3, 4);
-  for (const char* bad : {"", "0123ABCD4567EF0189ABCDEF0000000", "0123ABCD4567EF0189ABCDEF000000012",
-                          "0123ABCD4567EF0189ABCDEF0000000G", "0123ABCD-4567-EF01-89AB_CDEF00000001",
-                          "0123ABCD45-67-EF01-89AB-CDEF00000001", "{0123ABCD-4567-EF01-89AB-CDEF00000001)",
-                          "+123ABCD4567EF0189ABCDEF00000001"}) {
+  for (const char* bad :
+       {"", "0123ABCD4567EF0189ABCDEF0000000", "0123ABCD4567EF0189ABCDEF000000012", "0123ABCD4567EF0189ABCDEF0000000G",
+        "0123ABCD-4567-EF01-89AB_CDEF00000001", "0123ABCD45-67-EF01-89AB-CDEF00000001",
+        "{0123ABCD-4567-EF01-89AB-CDEF00000001)", "+123ABCD4567EF0189ABCDEF00000001"}) {
     SCOPED_TRACE(bad);
     FGuid out = original;
     EXPECT_FALSE(FGuid::Parse(bad, out));

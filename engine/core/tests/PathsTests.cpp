@@ -54,16 +54,15 @@ TEST(Paths, ChangeExtensionReplacesOnlyAnExistingExtension) {
 }
 
 TEST(Paths, CollapseRelativeDirectories) {
-  struct Case { const char* In; bool Ok; const char* Out; };
+  struct Case {
+    const char* In;
+    bool Ok;
+    const char* Out;
+  };
   const Case cases[] = {
-      {"/a/b/../c", true, "/a/c"},
-      {"/a/./b/./", true, "/a/b/"},
-      {"a\\b\\..\\c.txt", true, "a/c.txt"},
-      {"/a/b/..", true, "/a/"},
-      {"C:/x/../y", true, "C:/y"},
-      {"../a", false, "../a"},
-      {"/..", false, "/.."},
-      {"a/../../b", false, "a/../../b"},
+      {"/a/b/../c", true, "/a/c"}, {"/a/./b/./", true, "/a/b/"},      {"a\\b\\..\\c.txt", true, "a/c.txt"},
+      {"/a/b/..", true, "/a/"},    {"C:/x/../y", true, "C:/y"},       {"../a", false, "../a"},
+      {"/..", false, "/.."},       {"a/../../b", false, "a/../../b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.In);
@@ -95,12 +94,14 @@ TEST(Paths, IsRelativeKnowsUnixAndDrivePaths) {
 }
 
 TEST(Paths, MakePathRelativeTo) {
-  struct Case { const char* Path; const char* To; const char* Out; };
+  struct Case {
+    const char* Path;
+    const char* To;
+    const char* Out;
+  };
   const Case cases[] = {
-      {"/a/b/c.txt", "/a/d/", "../b/c.txt"},
-      {"/a/b/c.txt", "/a/d/e.txt", "../b/c.txt"},
-      {"/a/b/c.txt", "/a/", "b/c.txt"},
-      {"/a/b/", "/a/b/x/y/", "../../"},
+      {"/a/b/c.txt", "/a/d/", "../b/c.txt"},  {"/a/b/c.txt", "/a/d/e.txt", "../b/c.txt"},
+      {"/a/b/c.txt", "/a/", "b/c.txt"},       {"/a/b/", "/a/b/x/y/", "../../"},
       {"/x/y.txt", "/a/b/", "../../x/y.txt"},
   };
   for (const auto& c : cases) {

@@ -13,7 +13,10 @@ TEST(TerminalTextTest, ControlCharactersBecomeVisibleEscapes) {
                         Case{"\x1b[2Kkelvo: rendered x", "\\x1b[2Kkelvo: rendered x"},
                         Case{"tab\there\x07\x7f", "tab\\there\\x07\\x7f"}, Case{"back\\slash", "back\\\\slash"},
                         Case{std::string_view("nul\0end", 7), "nul\\x00end"},
-                        Case{"C1 \xc2\x9b" "31m", "C1 \\u009b31m"}, Case{"stray \x9b byte", "stray \\x9b byte"},
+                        Case{"C1 \xc2\x9b"
+                             "31m",
+                             "C1 \\u009b31m"},
+                        Case{"stray \x9b byte", "stray \\x9b byte"},
                         Case{"caf\xc3\xa9 \xc4\x81 \xe2\x82\xac", "caf\xc3\xa9 \xc4\x81 \xe2\x82\xac"}}) {
     EXPECT_EQ(kelvo::str::EscapeForTerminal(C.In), C.Out) << C.In;
   }

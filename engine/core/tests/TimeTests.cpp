@@ -5,7 +5,10 @@
 #include "engine/core/Timespan.h"
 
 TEST(Timespan, ToStringWritesSignDaysAndMilliseconds) {
-  struct Case { FTimespan Span; const char* Text; };
+  struct Case {
+    FTimespan Span;
+    const char* Text;
+  };
   const Case cases[] = {
       {FTimespan(), "+00:00:00.000"},
       {FTimespan(1, 2, 3), "+01:02:03.000"},
@@ -23,7 +26,11 @@ TEST(Timespan, ToStringWritesSignDaysAndMilliseconds) {
 }
 
 TEST(Timespan, ParseAcceptsTheFormWithOrWithoutSignDaysAndFraction) {
-  struct Case { const char* Text; bool Ok; int64 Ticks; };
+  struct Case {
+    const char* Text;
+    bool Ok;
+    int64 Ticks;
+  };
   const Case cases[] = {
       {"01:02:03", true, FTimespan(1, 2, 3).GetTicks()},
       {"+01:02:03", true, FTimespan(1, 2, 3).GetTicks()},
@@ -98,7 +105,11 @@ TEST(DateTime, DifferencesAreTimespans) {
 }
 
 TEST(DateTime, ParseIso8601) {
-  struct Case { const char* Text; bool Ok; FDateTime Value; };
+  struct Case {
+    const char* Text;
+    bool Ok;
+    FDateTime Value;
+  };
   const Case cases[] = {
       {"2024-05-01", true, FDateTime(2024, 5, 1)},
       {"2024-05-01T10:20:30Z", true, FDateTime(2024, 5, 1, 10, 20, 30)},

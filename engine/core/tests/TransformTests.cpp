@@ -50,8 +50,8 @@ TEST(RotatorTest, AxisConventionsAgreeAcrossRotatorQuatAndTransform) {
 }
 
 TEST(RotatorTest, QuaternionRoundTripKeepsNormalizedRotators) {
-  const FRotator cases[] = {{0, 0, 0},      {10, 20, 30},    {-45, 135, -60}, {89.5, -179, 179},
-                            {-89.9, 1, -1}, {30, 180, 0},    {0, 0, 180},     {12.5, -90, 45}};
+  const FRotator cases[] = {{0, 0, 0},      {10, 20, 30}, {-45, 135, -60}, {89.5, -179, 179},
+                            {-89.9, 1, -1}, {30, 180, 0}, {0, 0, 180},     {12.5, -90, 45}};
   for (const FRotator& r : cases) {
     SCOPED_TRACE(testing::Message() << r.Pitch << ", " << r.Yaw << ", " << r.Roll);
     const FRotator back = r.Quaternion().Rotator();
@@ -108,9 +108,12 @@ TEST(RotatorTest, OrientationOfADirection) {
 
 TEST(QuatTest, MatrixRoundTripCoversEveryBranch) {
   // The 180-degree turns take the branches where the trace is not positive.
-  const FQuat cases[] = {FRotator(10, 20, 30).Quaternion(), FQuat({1, 0, 0}, std::numbers::pi),
-                         FQuat({0, 1, 0}, std::numbers::pi), FQuat({0, 0, 1}, std::numbers::pi),
-                         FQuat(FVector(1, 1, 1).GetSafeNormal(), 3.0), FRotator(-80, 170, -175).Quaternion()};
+  const FQuat cases[] = {FRotator(10, 20, 30).Quaternion(),
+                         FQuat({1, 0, 0}, std::numbers::pi),
+                         FQuat({0, 1, 0}, std::numbers::pi),
+                         FQuat({0, 0, 1}, std::numbers::pi),
+                         FQuat(FVector(1, 1, 1).GetSafeNormal(), 3.0),
+                         FRotator(-80, 170, -175).Quaternion()};
   for (const FQuat& q : cases) {
     const FQuat back(FTransform(q).ToMatrixNoScale());
     EXPECT_TRUE(back.Equals(q, 1e-12)) << back.X << " " << back.Y << " " << back.Z << " " << back.W;
@@ -151,7 +154,8 @@ TEST(TransformTest, ProductAppliesTheLeftFirst) {
   for (const TransformPair& c : CompositionCases()) {
     SCOPED_TRACE(c.What);
     const FTransform ab = c.A * c.B;
-    for (const FVector& p : points) ExpectNear(ab.TransformPosition(p), c.B.TransformPosition(c.A.TransformPosition(p)));
+    for (const FVector& p : points)
+      ExpectNear(ab.TransformPosition(p), c.B.TransformPosition(c.A.TransformPosition(p)));
     EXPECT_TRUE(ab.GetRelativeTransform(c.B).Equals(c.A, 1e-9)) << "the relative transform undoes the product";
   }
   ExpectNear((FTransform(FVector(1, 0, 0)) * FTransform(FRotator(0, 90, 0))).GetLocation(), {0, 1, 0});
@@ -238,8 +242,7 @@ TEST(BoxSphereBoundsTest, FromBoxTransformAndUnion) {
   EXPECT_NEAR(moved.SphereRadius, 2 * std::sqrt(3.0), Tol);
 
   // Two balls: the sphere about both is smaller than the box's corner sphere.
-  const FBoxSphereBounds balls =
-      FBoxSphereBounds({0, 0, 0}, {1, 1, 1}, 1) + FBoxSphereBounds({10, 0, 0}, {1, 1, 1}, 1);
+  const FBoxSphereBounds balls = FBoxSphereBounds({0, 0, 0}, {1, 1, 1}, 1) + FBoxSphereBounds({10, 0, 0}, {1, 1, 1}, 1);
   ExpectNear(balls.Origin, {5, 0, 0});
   ExpectNear(balls.BoxExtent, {6, 1, 1});
   EXPECT_NEAR(balls.SphereRadius, 6, Tol);

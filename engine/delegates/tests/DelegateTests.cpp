@@ -185,7 +185,8 @@ TEST_F(DelegateTest, MulticastNativeBindings) {
 TEST_F(DelegateTest, SingleDelegates) {
   UListener* l = MakeListener("L");
 
-  TDelegate<int(int)> doubled = TDelegate<int(int)>::CreateUObject(static_cast<const UListener*>(l), &UListener::Doubled);
+  TDelegate<int(int)> doubled =
+      TDelegate<int(int)>::CreateUObject(static_cast<const UListener*>(l), &UListener::Doubled);
   EXPECT_TRUE(doubled.IsBound());
   EXPECT_EQ(doubled.GetUObject(), l);
   EXPECT_EQ(doubled.Execute(21), 42);
@@ -194,7 +195,8 @@ TEST_F(DelegateTest, SingleDelegates) {
   EXPECT_FALSE(note.ExecuteIfBound(1));
   note.BindUObject(l, &UListener::Note);
   EXPECT_TRUE(note.ExecuteIfBound(1));
-  TDelegate<void(int)> weak = TDelegate<void(int)>::CreateWeakLambda(l, [&](int v) { Log.push_back("weak:" + std::to_string(v)); });
+  TDelegate<void(int)> weak =
+      TDelegate<void(int)>::CreateWeakLambda(l, [&](int v) { Log.push_back("weak:" + std::to_string(v)); });
   EXPECT_TRUE(weak.ExecuteIfBound(2));
 
   l->MarkAsGarbage();
@@ -203,7 +205,8 @@ TEST_F(DelegateTest, SingleDelegates) {
   EXPECT_FALSE(weak.ExecuteIfBound(3));
   EXPECT_EQ(Log, (std::vector<FString>{"L:1", "weak:2"}));
 
-  TDelegate<void(int)> lambda = TDelegate<void(int)>::CreateLambda([&](int v) { Log.push_back("lambda:" + std::to_string(v)); });
+  TDelegate<void(int)> lambda =
+      TDelegate<void(int)>::CreateLambda([&](int v) { Log.push_back("lambda:" + std::to_string(v)); });
   EXPECT_TRUE(lambda.ExecuteIfBound(4));
   lambda.Unbind();
   EXPECT_FALSE(lambda.IsBound());

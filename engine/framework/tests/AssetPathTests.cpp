@@ -11,13 +11,13 @@ TEST_F(AssetTest, PackageNamesMapToFilesInsideTheirMount) {
     const char* Package;
     const char* Suffix;  // null: refused
   };
-  for (const Case& C : {Case{"/Game/Tables/Fruit", "/Game/Tables/Fruit.json"},
-                        Case{"/game/Tables/Fruit", "/Game/Tables/Fruit.json"},
-                        Case{"/Other/Stuff/Thing", "/Other/Content/Stuff/Thing.json"},
-                        Case{"/Game/../Other/Content/Stuff/Thing", nullptr}, Case{"/Game/./Tables/Fruit", nullptr},
-                        Case{"/Game//etc/passwd", nullptr}, Case{"/Game/Tables\\..\\x", nullptr},
-                        Case{"/Game/Tables/Fruit.json", nullptr}, Case{"/Nowhere/Thing", nullptr},
-                        Case{"/Game/", nullptr}, Case{"Game/Tables/Fruit", nullptr}}) {
+  for (const Case& C :
+       {Case{"/Game/Tables/Fruit", "/Game/Tables/Fruit.json"}, Case{"/game/Tables/Fruit", "/Game/Tables/Fruit.json"},
+        Case{"/Other/Stuff/Thing", "/Other/Content/Stuff/Thing.json"},
+        Case{"/Game/../Other/Content/Stuff/Thing", nullptr}, Case{"/Game/./Tables/Fruit", nullptr},
+        Case{"/Game//etc/passwd", nullptr}, Case{"/Game/Tables\\..\\x", nullptr},
+        Case{"/Game/Tables/Fruit.json", nullptr}, Case{"/Nowhere/Thing", nullptr}, Case{"/Game/", nullptr},
+        Case{"Game/Tables/Fruit", nullptr}}) {
     SCOPED_TRACE(C.Package);
     FString File;
     ASSERT_EQ(FPackageName::TryConvertLongPackageNameToFilename(C.Package, File), C.Suffix != nullptr);
@@ -47,7 +47,8 @@ TEST_F(AssetTest, FilesMapBackToTheirPackages) {
 }
 
 TEST_F(AssetTest, MountRootsMustBeFolderNamesAndRemountingTheSameFolderChangesNothing) {
-  for (const char* Root : {"", "/", "//", "Game/", "/Game"}) EXPECT_FALSE(FPackageName::RegisterMountPoint(Root, "/tmp"));
+  for (const char* Root : {"", "/", "//", "Game/", "/Game"})
+    EXPECT_FALSE(FPackageName::RegisterMountPoint(Root, "/tmp"));
 
   const unsigned Before = FPackageName::Generation();
   EXPECT_TRUE(FPackageName::RegisterMountPoint("/Game/", KELVO_TEST_DATA_DIR "/Game"));

@@ -37,8 +37,8 @@ TEST_F(CollisionTest, NearestTriangleIsHitWithItsFaceAndSection) {
   FCollisionQueryParams Params(FName("Test"), true);
   Params.bReturnFaceIndex = true;
   FHitResult Hit;
-  ASSERT_TRUE(World->LineTraceSingleByChannel(Hit, {0, 10, 10}, {1000, 10, 10}, ECollisionChannel::ECC_Visibility,
-                                              Params));
+  ASSERT_TRUE(
+      World->LineTraceSingleByChannel(Hit, {0, 10, 10}, {1000, 10, 10}, ECollisionChannel::ECC_Visibility, Params));
   EXPECT_NEAR(Hit.Location.X, 100.0, 1e-9);
   EXPECT_NEAR(Hit.Distance, 100.0, 1e-9);
   EXPECT_EQ(Hit.GetComponent(), Mesh);
@@ -50,8 +50,8 @@ TEST_F(CollisionTest, NearestTriangleIsHitWithItsFaceAndSection) {
 
   // Faces of the second section are counted after the first one's two.
   Mesh->ClearMeshSection(0);
-  ASSERT_TRUE(World->LineTraceSingleByChannel(Hit, {0, 10, 10}, {1000, 10, 10}, ECollisionChannel::ECC_Visibility,
-                                              Params));
+  ASSERT_TRUE(
+      World->LineTraceSingleByChannel(Hit, {0, 10, 10}, {1000, 10, 10}, ECollisionChannel::ECC_Visibility, Params));
   EXPECT_NEAR(Hit.Location.X, 200.0, 1e-9);
   Mesh->GetMaterialFromCollisionFaceIndex(Hit.FaceIndex, Section);
   EXPECT_EQ(Section, 1);

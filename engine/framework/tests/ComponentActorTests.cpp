@@ -88,9 +88,7 @@ struct ActorComponentTest : ::testing::Test {
     World->MarkAsGarbage();
     CollectGarbage();
   }
-  ARigActor* SpawnRig(const FTransform& t = FTransform::Identity()) {
-    return World->SpawnActor<ARigActor>(nullptr, t);
-  }
+  ARigActor* SpawnRig(const FTransform& t = FTransform::Identity()) { return World->SpawnActor<ARigActor>(nullptr, t); }
 };
 
 TEST_F(ActorComponentTest, ConstructorComponentsBelongToTheActor) {

@@ -43,17 +43,36 @@ struct AttachCase {
 // A child at (10, 0, 0), yaw 30, scale 2 goes under a parent at (0, 100, 0),
 // yaw 90, scale 1.
 const AttachCase AttachCases[] = {
-    {"keep relative moves the child with its parent", FAttachmentTransformRules::KeepRelativeTransform,
-     {10, 0, 0}, {0, 30, 0}, {2, 2, 2}, false},
-    {"keep world works out the relative transform", FAttachmentTransformRules::KeepWorldTransform,
-     {-100, -10, 0}, {0, -60, 0}, {2, 2, 2}, true},
-    {"snap without scale keeps the world scale", FAttachmentTransformRules::SnapToTargetNotIncludingScale,
-     {0, 0, 0}, {0, 0, 0}, {2, 2, 2}, false},
-    {"snap with scale takes unit scale", FAttachmentTransformRules::SnapToTargetIncludingScale, {0, 0, 0},
-     {0, 0, 0}, {1, 1, 1}, false},
+    {"keep relative moves the child with its parent",
+     FAttachmentTransformRules::KeepRelativeTransform,
+     {10, 0, 0},
+     {0, 30, 0},
+     {2, 2, 2},
+     false},
+    {"keep world works out the relative transform",
+     FAttachmentTransformRules::KeepWorldTransform,
+     {-100, -10, 0},
+     {0, -60, 0},
+     {2, 2, 2},
+     true},
+    {"snap without scale keeps the world scale",
+     FAttachmentTransformRules::SnapToTargetNotIncludingScale,
+     {0, 0, 0},
+     {0, 0, 0},
+     {2, 2, 2},
+     false},
+    {"snap with scale takes unit scale",
+     FAttachmentTransformRules::SnapToTargetIncludingScale,
+     {0, 0, 0},
+     {0, 0, 0},
+     {1, 1, 1},
+     false},
     {"rules per part",
      {EAttachmentRule::KeepWorld, EAttachmentRule::SnapToTarget, EAttachmentRule::KeepRelative, false},
-     {-100, -10, 0}, {0, 0, 0}, {2, 2, 2}, false},
+     {-100, -10, 0},
+     {0, 0, 0},
+     {2, 2, 2},
+     false},
 };
 
 TEST_F(SceneComponentTest, AttachmentRules) {
@@ -192,7 +211,8 @@ TEST_F(SceneComponentTest, DestroyedComponentLetsGoOfItsChildren) {
     EXPECT_FALSE(IsValid(middle));
     EXPECT_EQ(leaf->GetAttachParent(), promote ? root : nullptr);
     ExpectNear(leaf->GetComponentLocation(), {6, 0, 10});  // the child stays where it was
-    EXPECT_EQ(root->GetAttachChildren(), promote ? std::vector<USceneComponent*>{leaf} : std::vector<USceneComponent*>{});
+    EXPECT_EQ(root->GetAttachChildren(),
+              promote ? std::vector<USceneComponent*>{leaf} : std::vector<USceneComponent*>{});
   }
 }
 

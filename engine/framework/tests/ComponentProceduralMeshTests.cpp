@@ -51,8 +51,8 @@ TEST_F(ProceduralMeshTest, BadTrianglesLeaveTheSectionEmptyAndWrongSizedArraysAr
     std::vector<int32> Triangles;
     bool bOk;
   };
-  for (const Case& C : {Case{{0, 1, 2}, true}, Case{{0, 1}, false}, Case{{0, 1, 3}, false}, Case{{0, -1, 2}, false},
-                        Case{{}, true}}) {
+  for (const Case& C :
+       {Case{{0, 1, 2}, true}, Case{{0, 1}, false}, Case{{0, 1, 3}, false}, Case{{0, -1, 2}, false}, Case{{}, true}}) {
     EXPECT_EQ(Create(0, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, C.Triangles, {{1, 0, 0}}), C.bOk);
     const FProcMeshSection* Section = Mesh->GetProcMeshSection(0);
     ASSERT_NE(Section, nullptr);

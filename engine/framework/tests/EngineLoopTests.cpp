@@ -57,8 +57,7 @@ class ALoopTestGameMode : public AGameModeBase {
   void InitGame(const FString& MapName, const FString& Options, FString& ErrorMessage) override {
     Super::InitGame(MapName, Options, ErrorMessage);
     const UGameInstance* gameInstance = GetWorld() ? GetWorld()->GetGameInstance() : nullptr;
-    const bool bSeesSubsystems =
-        gameInstance && !gameInstance->GetSubsystemArray<UGameInstanceSubsystem>().empty();
+    const bool bSeesSubsystems = gameInstance && !gameInstance->GetSubsystemArray<UGameInstanceSubsystem>().empty();
     Note("Mode.InitGame(" + MapName + (bSeesSubsystems ? ", game instance with subsystems)" : ")"));
     ErrorMessage = FailWith;
   }

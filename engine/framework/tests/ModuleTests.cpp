@@ -60,8 +60,8 @@ TEST_F(ModuleManagerTest, LoadStartsOnceAndShutdownAllGoesInReverse) {
 
   EXPECT_EQ(Events(), (std::vector<FString>{"Other.Startup", "Base.Startup", "Dependent.Startup"}));
   manager.ShutdownAll();
-  EXPECT_EQ(Events(), (std::vector<FString>{"Other.Startup", "Base.Startup", "Dependent.Startup",
-                                            "Dependent.Shutdown", "Base.Shutdown", "Other.Shutdown"}))
+  EXPECT_EQ(Events(), (std::vector<FString>{"Other.Startup", "Base.Startup", "Dependent.Startup", "Dependent.Shutdown",
+                                            "Base.Shutdown", "Other.Shutdown"}))
       << "a module that loaded another while starting is shut down before it";
   EXPECT_FALSE(manager.IsModuleLoaded("TestOther"));
 

@@ -47,9 +47,7 @@ struct WorldTest : ::testing::Test {
     World->MarkAsGarbage();
     CollectGarbage();
   }
-  ATestActor* Spawn(const char* name, UClass* cls = nullptr) {
-    return World->SpawnActor<ATestActor>(cls, FName(name));
-  }
+  ATestActor* Spawn(const char* name, UClass* cls = nullptr) { return World->SpawnActor<ATestActor>(cls, FName(name)); }
 };
 
 TEST_F(WorldTest, SpawnBeginPlayAndEndPlayOrder) {
@@ -65,8 +63,8 @@ TEST_F(WorldTest, SpawnBeginPlayAndEndPlayOrder) {
   EXPECT_EQ(World->GetActors(), (std::vector<AActor*>{early, late}));
 
   World->EndPlay(EEndPlayReason::Quit);
-  EXPECT_EQ(Notes.Take(), (std::vector<FString>{"Early.BeginPlay", "Late.BeginPlay", "Late.EndPlay(Quit)",
-                                       "Early.EndPlay(Quit)"}));
+  EXPECT_EQ(Notes.Take(),
+            (std::vector<FString>{"Early.BeginPlay", "Late.BeginPlay", "Late.EndPlay(Quit)", "Early.EndPlay(Quit)"}));
 }
 
 TEST_F(WorldTest, SpawnRefusals) {
@@ -90,7 +88,7 @@ TEST_F(WorldTest, DestroyEndsPlayOnceAndLeavesTheWorld) {
   EXPECT_EQ(World->GetActors(), (std::vector<AActor*>{stays}));
   World->EndPlay(EEndPlayReason::Quit);
   EXPECT_EQ(Notes.Take(), (std::vector<FString>{"Doomed.BeginPlay", "Stays.BeginPlay", "Doomed.EndPlay(Destroyed)",
-                                       "Stays.EndPlay(Quit)"}));
+                                                "Stays.EndPlay(Quit)"}));
 
   UWorld* other = NewObject<UWorld>();
   EXPECT_FALSE(other->DestroyActor(stays)) << "only the actor's own world destroys it";

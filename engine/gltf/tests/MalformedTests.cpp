@@ -132,57 +132,95 @@ const FMalformedCase MalformedCases[] = {
     {"InvalidJson", [](const FTempDir& d) { return WriteGltf(d, Triangle().substr(0, 50)); }, false, "Invalid JSON"},
     {"DeeplyNested", [](const FTempDir& d) { return WriteGltf(d, FString(200000, '[')); }, false, "Invalid JSON"},
     {"NotAnObject", [](const FTempDir& d) { return WriteGltf(d, "[1, 2]"); }, false, "not a JSON object"},
-    {"NoAsset", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("asset")", R"("assets")")); }, false, "\"asset\""},
-    {"WrongValueType", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("count": 3,)", R"("count": "3",)")); }, false, "\"count\""},
-    {"FractionalIndex", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("mesh": 0)", R"("mesh": 0.5)")); }, false, "\"mesh\""},
+    {"NoAsset", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("asset")", R"("assets")")); }, false,
+     "\"asset\""},
+    {"WrongValueType", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("count": 3,)", R"("count": "3",)")); },
+     false, "\"count\""},
+    {"FractionalIndex", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("mesh": 0)", R"("mesh": 0.5)")); },
+     false, "\"mesh\""},
     {"NodeCycle",
      [](const FTempDir& d) {
-       return WriteGltf(d, Triangle(R"({"name": "Tri", "mesh": 0,)", R"({"name": "Tri", "mesh": 0, "children": [1]}, {"children": [0],)"));
+       return WriteGltf(d, Triangle(R"({"name": "Tri", "mesh": 0,)",
+                                    R"({"name": "Tri", "mesh": 0, "children": [1]}, {"children": [0],)"));
      },
      false, "cycle"},
-    {"SelfChild", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("mesh": 0,)", R"("mesh": 0, "children": [0],)")); }, false, "cycle"},
-    {"SceneIndexPastEnd", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("scene": 0)", R"("scene": 1)")); }, false, "scene index"},
-    {"SceneNodePastEnd", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("nodes": [0])", R"("nodes": [5])")); }, false, "node index"},
-    {"NegativeNode", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("nodes": [0])", R"("nodes": [-1])")); }, false, "\"nodes\""},
-    {"MeshPastEnd", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("mesh": 0)", R"("mesh": 3)")); }, false, "mesh index"},
-    {"AccessorPastEnd", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("POSITION": 0)", R"("POSITION": 7)")); }, false, "accessor index"},
+    {"SelfChild",
+     [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("mesh": 0,)", R"("mesh": 0, "children": [0],)")); }, false,
+     "cycle"},
+    {"SceneIndexPastEnd", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("scene": 0)", R"("scene": 1)")); },
+     false, "scene index"},
+    {"SceneNodePastEnd", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("nodes": [0])", R"("nodes": [5])")); },
+     false, "node index"},
+    {"NegativeNode", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("nodes": [0])", R"("nodes": [-1])")); },
+     false, "\"nodes\""},
+    {"MeshPastEnd", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("mesh": 0)", R"("mesh": 3)")); }, false,
+     "mesh index"},
+    {"AccessorPastEnd",
+     [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("POSITION": 0)", R"("POSITION": 7)")); }, false,
+     "accessor index"},
     {"BufferViewIndexPastEnd",
-     [](const FTempDir& d) { return WriteGltf(d, Triangle(R"({"bufferView": 1,)", R"({"bufferView": 9,)")); }, false, "bufferView index"},
-    {"MaterialPastEnd", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("material": 0)", R"("material": 2)")); }, false, "material index"},
+     [](const FTempDir& d) { return WriteGltf(d, Triangle(R"({"bufferView": 1,)", R"({"bufferView": 9,)")); }, false,
+     "bufferView index"},
+    {"MaterialPastEnd",
+     [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("material": 0)", R"("material": 2)")); }, false,
+     "material index"},
     {"TexturePastEnd",
-     [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("alphaMode")", R"("normalTexture": {"index": 0}, "alphaMode")")); },
+     [](const FTempDir& d) {
+       return WriteGltf(d, Triangle(R"("alphaMode")", R"("normalTexture": {"index": 0}, "alphaMode")"));
+     },
      false, "texture index"},
     {"ImagePastEnd",
-     [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("materials")", R"("textures": [{"source": 0}], "materials")")); },
+     [](const FTempDir& d) {
+       return WriteGltf(d, Triangle(R"("materials")", R"("textures": [{"source": 0}], "materials")"));
+     },
      false, "image index"},
     {"BufferViewPastBuffer",
-     [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("byteOffset": 36, "byteLength": 6)", R"("byteOffset": 40, "byteLength": 6)")); },
+     [](const FTempDir& d) {
+       return WriteGltf(d, Triangle(R"("byteOffset": 36, "byteLength": 6)", R"("byteOffset": 40, "byteLength": 6)"));
+     },
      false, "exceeds its buffer"},
     {"AccessorPastBufferView",
-     [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("count": 3, "type": "VEC3")", R"("count": 4, "type": "VEC3")")); },
+     [](const FTempDir& d) {
+       return WriteGltf(d, Triangle(R"("count": 3, "type": "VEC3")", R"("count": 4, "type": "VEC3")"));
+     },
      false, "past its buffer view"},
     {"HugeAccessorCount",
      [](const FTempDir& d) {
-       return WriteGltf(d, Triangle(R"("count": 3, "type": "VEC3")", R"("count": 4611686018427387904, "type": "VEC3")"));
+       return WriteGltf(d,
+                        Triangle(R"("count": 3, "type": "VEC3")", R"("count": 4611686018427387904, "type": "VEC3")"));
      },
      false, "past its buffer view"},
     {"AccessorOffsetPastView",
-     [](const FTempDir& d) { return WriteGltf(d, Triangle(R"({"bufferView": 0,)", R"({"bufferView": 0, "byteOffset": 4294967296,)")); },
+     [](const FTempDir& d) {
+       return WriteGltf(d, Triangle(R"({"bufferView": 0,)", R"({"bufferView": 0, "byteOffset": 4294967296,)"));
+     },
      false, "past its buffer view"},
     {"PaddedMatrix",
-     [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("count": 3, "type": "SCALAR")", R"("count": 1, "type": "MAT3")")); },
+     [](const FTempDir& d) {
+       return WriteGltf(d, Triangle(R"("count": 3, "type": "SCALAR")", R"("count": 1, "type": "MAT3")"));
+     },
      false, "padded matrix"},
     {"SparseAccessor",
-     [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("min")", R"("sparse": {"count": 1}, "min")")); }, false, "sparse"},
-    {"SignedIndices", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("componentType": 5123)", R"("componentType": 5122)")); }, false, "not an unsigned"},
+     [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("min")", R"("sparse": {"count": 1}, "min")")); }, false,
+     "sparse"},
+    {"SignedIndices",
+     [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("componentType": 5123)", R"("componentType": 5122)")); },
+     false, "not an unsigned"},
     {"FloatIndices",
      [](const FTempDir& d) {
-       return WriteGltf(d, Triangle(R"({"bufferView": 1, "componentType": 5123, "count": 3)", R"({"bufferView": 0, "componentType": 5126, "count": 3)"));
+       return WriteGltf(d, Triangle(R"({"bufferView": 1, "componentType": 5123, "count": 3)",
+                                    R"({"bufferView": 0, "componentType": 5126, "count": 3)"));
      },
      false, "not an unsigned"},
-    {"VectorIndices", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("count": 3, "type": "SCALAR")", R"("count": 1, "type": "VEC3")")); }, false, "SCALAR"},
+    {"VectorIndices",
+     [](const FTempDir& d) {
+       return WriteGltf(d, Triangle(R"("count": 3, "type": "SCALAR")", R"("count": 1, "type": "VEC3")"));
+     },
+     false, "SCALAR"},
     {"IndexPastVertices",
-     [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("count": 3, "type": "VEC3")", R"("count": 2, "type": "VEC3")")); },
+     [](const FTempDir& d) {
+       return WriteGltf(d, Triangle(R"("count": 3, "type": "VEC3")", R"("count": 2, "type": "VEC3")"));
+     },
      false, "past the"},
     {"MissingBin",
      [](const FTempDir& d) {
@@ -191,31 +229,36 @@ const FMalformedCase MalformedCases[] = {
      },
      false, "cannot open"},
     {"BinShorterThanByteLength",
-     [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("byteLength": 44})", R"("byteLength": 48})")); }, false, "fewer bytes"},
+     [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("byteLength": 44})", R"("byteLength": 48})")); }, false,
+     "fewer bytes"},
     {"BadBase64",
      [](const FTempDir& d) {
        return WriteGltf(d, TriangleJson(R"({"uri": "data:application/octet-stream;base64,AA*A", "byteLength": 44})"));
      },
      false, "malformed base64"},
     {"PrefixOnlyDataUri",
-     [](const FTempDir& d) { return WriteGltf(d, TriangleJson(R"({"uri": "data:application/octet-stream;base64,", "byteLength": 44})")); },
+     [](const FTempDir& d) {
+       return WriteGltf(d, TriangleJson(R"({"uri": "data:application/octet-stream;base64,", "byteLength": 44})"));
+     },
      false, "without data"},
-    {"ParentFolderUri", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("tri.bin")", R"("../tri.bin")")); }, false, "leaves"},
-    {"EncodedParentFolderUri", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("tri.bin")", R"("%2E%2E/tri.bin")")); }, false, "leaves"},
+    {"ParentFolderUri", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("tri.bin")", R"("../tri.bin")")); },
+     false, "leaves"},
+    {"EncodedParentFolderUri",
+     [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("tri.bin")", R"("%2E%2E/tri.bin")")); }, false, "leaves"},
     {"AbsoluteUri",
      [](const FTempDir& d) {
        const FString json = Triangle(R"("tri.bin")", "\"" + d.File("tri.bin") + "\"");
        return WriteGltf(d, json);
      },
      false, "not a relative"},
-    {"InnerDotDotUri", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("tri.bin")", R"("sub/../tri.bin")")); }, true},
+    {"InnerDotDotUri", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("tri.bin")", R"("sub/../tri.bin")")); },
+     true},
     {"Stride24", WriteInterleaved, true, "", ExpectInterleavedStride24},
-    {"NonIndexed",
-     [](const FTempDir& d) { return WriteGltf(d, Triangle(R"(, "indices": 1)", "")); }, true, "", ExpectNonIndexedTriangle},
-    {"NonIndexedLines",
-     [](const FTempDir& d) { return WriteGltf(d, Triangle(R"(, "indices": 1)", R"(, "mode": 1)")); }, false, "not made of triangles"},
-    {"NoScene",
-     [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("scene": 0,)", "")); }, true, "",
+    {"NonIndexed", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"(, "indices": 1)", "")); }, true, "",
+     ExpectNonIndexedTriangle},
+    {"NonIndexedLines", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"(, "indices": 1)", R"(, "mode": 1)")); },
+     false, "not made of triangles"},
+    {"NoScene", [](const FTempDir& d) { return WriteGltf(d, Triangle(R"("scene": 0,)", "")); }, true, "",
      [](const FDocument& doc) { EXPECT_EQ(doc.Scene, -1); }},
     {"GlbValid", [](const FTempDir& d) { return WriteGlb(d, TriangleGlb()); }, true},
     {"GlbBadMagic",
@@ -254,14 +297,20 @@ const FMalformedCase MalformedCases[] = {
        return WriteGlb(d, glb);
      },
      false, "Invalid GLB header"},
-    {"GlbTruncatedHeader", [](const FTempDir& d) { return WriteGlb(d, {'g', 'l', 'T', 'F', 2, 0}); }, false, "Invalid GLB header"},
+    {"GlbTruncatedHeader",
+     [](const FTempDir& d) {
+       return WriteGlb(d, {'g', 'l', 'T', 'F', 2, 0});
+     },
+     false, "Invalid GLB header"},
     {"GlbWithoutBinChunk",
      [](const FTempDir& d) {
-       return WriteGlb(d, MakeGlb(R"({"asset": {"version": "2.0"}, "scenes": [{"nodes": [0]}], "nodes": [{}]})", nullptr));
+       return WriteGlb(d,
+                       MakeGlb(R"({"asset": {"version": "2.0"}, "scenes": [{"nodes": [0]}], "nodes": [{}]})", nullptr));
      },
      true},
     {"GlbBufferWithoutBinChunk",
-     [](const FTempDir& d) { return WriteGlb(d, MakeGlb(TriangleJson(R"({"byteLength": 44})"), nullptr)); }, false, "no GLB binary chunk"},
+     [](const FTempDir& d) { return WriteGlb(d, MakeGlb(TriangleJson(R"({"byteLength": 44})"), nullptr)); }, false,
+     "no GLB binary chunk"},
     {"GlbBinShorterThanBuffer",
      [](const FTempDir& d) {
        const std::vector<uint8> bin(8, 0);
@@ -271,7 +320,9 @@ const FMalformedCase MalformedCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Documents, GltfMalformedTest, ::testing::ValuesIn(MalformedCases),
-                         [](const ::testing::TestParamInfo<FMalformedCase>& param) { return FString(param.param.Label); });
+                         [](const ::testing::TestParamInfo<FMalformedCase>& param) {
+                           return FString(param.param.Label);
+                         });
 
 }  // namespace
 }  // namespace kelvo::gltf

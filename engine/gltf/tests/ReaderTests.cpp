@@ -61,27 +61,27 @@ TEST_P(TriangleFormsTest, ReadsTheTriangleMeshMaterialAndNode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, TriangleFormsTest,
-    ::testing::Values(
-        FTriangleForm{"ExternalBin",
-                      [](const FTempDir& dir) {
-                        WriteBytes(dir.File("data/tri angle.bin"), TriangleBytes());
-                        WriteText(dir.File("model.gltf"),
-                                  TriangleJson(R"({"uri": "data/tri%20angle.bin", "byteLength": 44})"));
-                        return LoadFromFile(dir.File("model.gltf"));
-                      }},
-        FTriangleForm{"Glb",
-                      [](const FTempDir& dir) {
-                        const std::vector<uint8> bin = TriangleBytes();
-                        WriteBytes(dir.File("model.GLB"), MakeGlb(TriangleJson(R"({"byteLength": 42})"), &bin));
-                        return LoadFromFile(dir.File("model.GLB"));
-                      }},
-        FTriangleForm{"EmbeddedDataUri",
-                      [](const FTempDir& dir) {
-                        WriteText(dir.File("model.gltf"),
-                                  TriangleJson("{\"uri\": \"data:application/octet-stream;base64," +
-                                               Base64(TriangleBytes()) + "\", \"byteLength\": 44}"));
-                        return LoadFromFile(dir.File("model.gltf"));
-                      }}),
+    ::testing::Values(FTriangleForm{"ExternalBin",
+                                    [](const FTempDir& dir) {
+                                      WriteBytes(dir.File("data/tri angle.bin"), TriangleBytes());
+                                      WriteText(dir.File("model.gltf"),
+                                                TriangleJson(R"({"uri": "data/tri%20angle.bin", "byteLength": 44})"));
+                                      return LoadFromFile(dir.File("model.gltf"));
+                                    }},
+                      FTriangleForm{"Glb",
+                                    [](const FTempDir& dir) {
+                                      const std::vector<uint8> bin = TriangleBytes();
+                                      WriteBytes(dir.File("model.GLB"),
+                                                 MakeGlb(TriangleJson(R"({"byteLength": 42})"), &bin));
+                                      return LoadFromFile(dir.File("model.GLB"));
+                                    }},
+                      FTriangleForm{"EmbeddedDataUri",
+                                    [](const FTempDir& dir) {
+                                      WriteText(dir.File("model.gltf"),
+                                                TriangleJson("{\"uri\": \"data:application/octet-stream;base64," +
+                                                             Base64(TriangleBytes()) + "\", \"byteLength\": 44}"));
+                                      return LoadFromFile(dir.File("model.gltf"));
+                                    }}),
     [](const ::testing::TestParamInfo<FTriangleForm>& param) { return FString(param.param.Label); });
 
 TEST(GltfReaderTest, MaterialExtensionsTexturesAndSamplersBecomePlainFields) {
@@ -158,7 +158,8 @@ TEST(GltfReaderTest, InterleavedNormalizedAndUnsignedAccessorsReadPerElement) {
       {"bufferView": 0, "byteOffset": 4, "componentType": 5122, "count": 2, "type": "SCALAR"}
     ],
     "bufferViews": [{"buffer": 0, "byteLength": 16, "byteStride": 8}],
-    "buffers": [{"uri": "data:application/octet-stream;base64,)" + Base64(bytes) + R"(", "byteLength": 16}]
+    "buffers": [{"uri": "data:application/octet-stream;base64,)" +
+                       Base64(bytes) + R"(", "byteLength": 16}]
   })";
   TGltfResult<FDocument> loaded = LoadFromText(json, "");
   ASSERT_TRUE(loaded) << loaded.Error();

@@ -44,8 +44,8 @@ FCertPtr MakeCertificate(EVP_PKEY* Key, const char* CommonName, long Serial, X50
   bOk = bOk && X509_gmtime_adj(X509_getm_notBefore(C), -3600) && X509_gmtime_adj(X509_getm_notAfter(C), 30L * 86400);
   bOk = bOk && X509_set_pubkey(C, Key) == 1;
   X509_NAME* Name = X509_get_subject_name(C);
-  bOk = bOk && X509_NAME_add_entry_by_txt(Name, "CN", MBSTRING_ASC,
-                                          reinterpret_cast<const unsigned char*>(CommonName), -1, -1, 0) == 1;
+  bOk = bOk && X509_NAME_add_entry_by_txt(Name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(CommonName),
+                                          -1, -1, 0) == 1;
   X509* SignedBy = Issuer ? Issuer : C;
   bOk = bOk && X509_set_issuer_name(C, X509_get_subject_name(SignedBy)) == 1;
   bOk = bOk && AddExtension(C, SignedBy, NID_subject_key_identifier, "hash");

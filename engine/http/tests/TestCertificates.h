@@ -10,9 +10,9 @@
 namespace kelvo::test {
 
 struct FTestCertificates {
-  FString CaFile;       // the authority's certificate
-  FString ServerCert;   // the server's certificate
-  FString ServerKey;    // the server's private key
+  FString CaFile;      // the authority's certificate
+  FString ServerCert;  // the server's certificate
+  FString ServerKey;   // the server's private key
 };
 
 // False when OpenSSL refused a step or a file could not be written.

@@ -11,12 +11,9 @@ constexpr uint32 BiBitfields = 3;
 constexpr size_t FileHeaderSize = 14;
 
 uint32 ReadU32(std::span<const uint8> Data, size_t At) {
-  return uint32(Data[At]) | (uint32(Data[At + 1]) << 8) | (uint32(Data[At + 2]) << 16) |
-         (uint32(Data[At + 3]) << 24);
+  return uint32(Data[At]) | (uint32(Data[At + 1]) << 8) | (uint32(Data[At + 2]) << 16) | (uint32(Data[At + 3]) << 24);
 }
-uint16_t ReadU16(std::span<const uint8> Data, size_t At) {
-  return uint16_t(Data[At] | (Data[At + 1] << 8));
-}
+uint16_t ReadU16(std::span<const uint8> Data, size_t At) { return uint16_t(Data[At] | (Data[At + 1] << 8)); }
 
 // One channel of a BI_BITFIELDS pixel, scaled to 8 bits.
 struct FChannelMask {

@@ -45,8 +45,8 @@ bool ParseResolution(std::string_view Line, int64_t& Width, int64_t& Height) {
 // One scanline of RGBE quadruples into Line (Width * 4 bytes).
 bool ReadScanline(std::span<const uint8> Data, size_t& Pos, size_t Width, uint8* Line) {
   const size_t Left = Data.size() - Pos;
-  const bool NewRle = Width >= 8 && Width < 0x8000 && Left >= 4 && Data[Pos] == 2 &&
-                      Data[Pos + 1] == 2 && (size_t(Data[Pos + 2]) << 8 | Data[Pos + 3]) == Width;
+  const bool NewRle = Width >= 8 && Width < 0x8000 && Left >= 4 && Data[Pos] == 2 && Data[Pos + 1] == 2 &&
+                      (size_t(Data[Pos + 2]) << 8 | Data[Pos + 3]) == Width;
   if (NewRle) {
     Pos += 4;
     // Each of the four components comes as its own run-length stream.

@@ -43,8 +43,8 @@ class FJpegDecompress {
   bool bCreated = false;
 };
 
-bool ReadJpeg(FJpegDecompress& Jpeg, std::span<const uint8> Data, FDecodedImage& Out,
-              std::vector<uint8>& CmykRow, FString& Error) {
+bool ReadJpeg(FJpegDecompress& Jpeg, std::span<const uint8> Data, FDecodedImage& Out, std::vector<uint8>& CmykRow,
+              FString& Error) {
   jpeg_decompress_struct& Info = Jpeg.Info;
   Info.err = jpeg_std_error(&Jpeg.Errors.Manager);
   Jpeg.Errors.Manager.error_exit = &OnJpegError;

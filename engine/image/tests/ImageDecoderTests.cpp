@@ -66,22 +66,31 @@ TEST(ImageDecoderTest, PngVariantsDecodeToBgra) {
     FPngSpec Spec;
     FBytes Expected;  // 2 x 2 BGRA
   } Cases[] = {
-      {"rgb8", {2, 2, PNG_COLOR_TYPE_RGB, 8, false, {10, 20, 30, 40, 50, 60, 70, 80, 90, 1, 2, 3}, {}, {}},
+      {"rgb8",
+       {2, 2, PNG_COLOR_TYPE_RGB, 8, false, {10, 20, 30, 40, 50, 60, 70, 80, 90, 1, 2, 3}, {}, {}},
        {30, 20, 10, 255, 60, 50, 40, 255, 90, 80, 70, 255, 3, 2, 1, 255}},
       {"rgba8",
        {2, 2, PNG_COLOR_TYPE_RGBA, 8, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {}, {}},
        {3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12, 15, 14, 13, 16}},
-      {"grey8", {2, 2, PNG_COLOR_TYPE_GRAY, 8, false, {0, 100, 200, 255}, {}, {}},
+      {"grey8",
+       {2, 2, PNG_COLOR_TYPE_GRAY, 8, false, {0, 100, 200, 255}, {}, {}},
        {0, 0, 0, 255, 100, 100, 100, 255, 200, 200, 200, 255, 255, 255, 255, 255}},
-      {"grey1 packed", {2, 2, PNG_COLOR_TYPE_GRAY, 1, false, {0x40, 0x80}, {}, {}},
+      {"grey1 packed",
+       {2, 2, PNG_COLOR_TYPE_GRAY, 1, false, {0x40, 0x80}, {}, {}},
        {0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0, 255}},
-      {"grey alpha8", {2, 2, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, {10, 0, 20, 50, 30, 100, 40, 255}, {}, {}},
+      {"grey alpha8",
+       {2, 2, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, {10, 0, 20, 50, 30, 100, 40, 255}, {}, {}},
        {10, 10, 10, 0, 20, 20, 20, 50, 30, 30, 30, 100, 40, 40, 40, 255}},
       {"rgba16 scaled to 8 bits",
-       {2, 2, PNG_COLOR_TYPE_RGBA, 16, false,
-        {0xFF, 0xFF, 0x00, 0x00, 0x80, 0x80, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0,
+       {2,
+        2,
+        PNG_COLOR_TYPE_RGBA,
+        16,
+        false,
+        {0xFF, 0xFF, 0x00, 0x00, 0x80, 0x80, 0xFF, 0xFF, 0,    0,    0,    0,    0,    0,    0,    0,
          0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-        {}, {}},
+        {},
+        {}},
        {0x80, 0, 255, 255, 0, 0, 0, 0, 0x80, 0x80, 0x80, 0x80, 255, 255, 255, 255}},
       {"palette2 with transparency",
        {2, 2, PNG_COLOR_TYPE_PALETTE, 2, false, {0x10, 0xB0}, {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 8, 7}, {255, 64}},
@@ -145,8 +154,8 @@ TEST(ImageDecoderTest, JpegDecodesColourAndGreyToBgra) {
 // ---- BMP -------------------------------------------------------------------
 
 // A bitmap with a 40-byte info header; palette and pixel rows appended as given.
-FBytes MakeBmp(int32 Width, int32 Height, int BitCount, uint32 Compression, const FBytes& Extra,
-               const FBytes& Pixels, uint32 ColorsUsed = 0) {
+FBytes MakeBmp(int32 Width, int32 Height, int BitCount, uint32 Compression, const FBytes& Extra, const FBytes& Pixels,
+               uint32 ColorsUsed = 0) {
   FBytes Out(54, 0);
   Out[0] = 'B';
   Out[1] = 'M';
@@ -171,7 +180,8 @@ TEST(ImageDecoderTest, BmpVariantsDecodeTopRowFirst) {
     FBytes Expected;  // 2 x 2 BGRA, top row first
   } Cases[] = {
       // Bottom-up: the first stored row is the bottom one. Rows padded to 8 bytes.
-      {"24-bit bottom-up", MakeBmp(2, 2, 24, 0, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}),
+      {"24-bit bottom-up",
+       MakeBmp(2, 2, 24, 0, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}),
        {7, 8, 9, 255, 10, 11, 12, 255, 1, 2, 3, 255, 4, 5, 6, 255}},
       {"32-bit top-down with alpha",
        MakeBmp(2, -2, 32, 0, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}),
@@ -179,7 +189,8 @@ TEST(ImageDecoderTest, BmpVariantsDecodeTopRowFirst) {
       {"32-bit with unused alpha is opaque",
        MakeBmp(2, -2, 32, 0, {}, {1, 2, 3, 0, 5, 6, 7, 0, 9, 10, 11, 0, 13, 14, 15, 0}),
        {1, 2, 3, 255, 5, 6, 7, 255, 9, 10, 11, 255, 13, 14, 15, 255}},
-      {"8-bit palette", MakeBmp(2, 2, 8, 0, {10, 20, 30, 0, 40, 50, 60, 0}, {0, 1, 0, 0, 1, 1, 0, 0}, 2),
+      {"8-bit palette",
+       MakeBmp(2, 2, 8, 0, {10, 20, 30, 0, 40, 50, 60, 0}, {0, 1, 0, 0, 1, 1, 0, 0}, 2),
        {40, 50, 60, 255, 40, 50, 60, 255, 10, 20, 30, 255, 40, 50, 60, 255}},
       // Masks R=0x000000FF, G=0x0000FF00, B=0x00FF0000 (RGBX byte order).
       {"32-bit bitfields",
@@ -197,8 +208,8 @@ TEST(ImageDecoderTest, BmpVariantsDecodeTopRowFirst) {
 
 // Header for a W x H image; scanlines appended by the caller.
 FBytes HdrHeader(std::string_view Magic, int Width, int Height) {
-  return Bytes(std::string(Magic) + "\nFORMAT=32-bit_rle_rgbe\nEXPOSURE=1.0\n\n-Y " + std::to_string(Height) +
-               " +X " + std::to_string(Width) + "\n");
+  return Bytes(std::string(Magic) + "\nFORMAT=32-bit_rle_rgbe\nEXPOSURE=1.0\n\n-Y " + std::to_string(Height) + " +X " +
+               std::to_string(Width) + "\n");
 }
 
 // One run-length scanline of 8 pixels: red as literals, green and blue as one run each, E as a run.
@@ -241,7 +252,7 @@ TEST(ImageDecoderTest, HdrFlatAndRunLengthScanlinesGiveLinearAndClampedBgra) {
     EXPECT_FLOAT_EQ(RleImage.LinearRGBA[size_t(X) * 4 + 2], 0.5f) << X;
     EXPECT_FLOAT_EQ(RleImage.LinearRGBA[(8 + size_t(X)) * 4 + 1], 0.0f) << X;
   }
-  EXPECT_EQ(RleImage.BGRA[0], 128);  // blue 0.5
+  EXPECT_EQ(RleImage.BGRA[0], 128);          // blue 0.5
   EXPECT_EQ(RleImage.BGRA[7 * 4 + 2], 254);  // red 255/256 of full scale
 }
 
@@ -275,13 +286,13 @@ TEST(ImageDecoderTest, ExrHalfAndFloatChannelsGiveLinearAndClampedBgra) {
 }
 
 TEST(ImageDecoderTest, ExrDataWindowAwayFromTheOriginIsReadWhole) {
-  const std::vector<kelvo::image::test::FExrPixel> Pixels = {
-      {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 0}, {0.5f, 0.5f, 0.5f, 1}, {0, 0, 0, 1}};
+  const std::vector<kelvo::image::test::FExrPixel> Pixels = {{1, 0, 0, 1}, {0, 1, 0, 1},          {0, 0, 1, 1},
+                                                             {1, 1, 1, 0}, {0.5f, 0.5f, 0.5f, 1}, {0, 0, 0, 1}};
   const FDecodedImage Image = DecodeOrFail(kelvo::image::test::WriteExr(3, 2, Pixels, false, -4, 7));
   ASSERT_EQ(Image.Width, 3);
   ASSERT_EQ(Image.Height, 2);
-  EXPECT_EQ(Image.BGRA, (FBytes{0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255,
-                                255, 255, 255, 0, 128, 128, 128, 255, 0, 0, 0, 255}));
+  EXPECT_EQ(Image.BGRA, (FBytes{0,   0,   255, 255, 0,   255, 0,   255, 255, 0, 0, 255,
+                                255, 255, 255, 0,   128, 128, 128, 255, 0,   0, 0, 255}));
 }
 
 // ---- Failures --------------------------------------------------------------
@@ -294,8 +305,8 @@ struct FSampleFile {
 std::vector<FSampleFile> ValidSamples() {
   std::vector<FSampleFile> Out;
   Out.push_back({"png", kelvo::image::test::WritePng({9, 7, PNG_COLOR_TYPE_RGB, 8, false, Pattern(9, 7, 3), {}, {}})});
-  Out.push_back({"interlaced png",
-                 kelvo::image::test::WritePng({9, 7, PNG_COLOR_TYPE_RGB, 8, true, Pattern(9, 7, 3), {}, {}})});
+  Out.push_back(
+      {"interlaced png", kelvo::image::test::WritePng({9, 7, PNG_COLOR_TYPE_RGB, 8, true, Pattern(9, 7, 3), {}, {}})});
   Out.push_back({"jpeg", kelvo::image::test::WriteJpeg(16, 16, 3, Pattern(16, 16, 3))});
   FBytes Bmp24;
   for (int Row = 0; Row < 4; ++Row) Bmp24.insert(Bmp24.end(), {1, 2, 3, 4, 5, 6, 0, 0});
@@ -372,14 +383,12 @@ TEST(ImageDecoderTest, HugeDeclaredSizesAreRefusedBeforeDecoding) {
   } Cases[] = {
       {"png beyond the reader's limits", kelvo::image::test::PngHeaderOnly(100000, 100000), "IHDR"},
       {"png over the pixel total", kelvo::image::test::PngHeaderOnly(16384, 16384), "too large"},
-      {"jpeg", WithPatchedJpegSize(kelvo::image::test::WriteJpeg(8, 8, 1, FBytes(64, 7)), 65000, 65000),
-       "too large"},
+      {"jpeg", WithPatchedJpegSize(kelvo::image::test::WriteJpeg(8, 8, 1, FBytes(64, 7)), 65000, 65000), "too large"},
       {"bmp", MakeBmp(100000, 100000, 24, 0, {}, {1, 2, 3, 0}), "too large"},
       {"bmp without the pixels", MakeBmp(16000, 4000, 32, 0, {}, {1, 2, 3, 0}), "truncated"},
       {"hdr", HugeHdr, "too large"},
       {"hdr without the pixels", UnfilledHdr, "truncated"},
-      {"exr", WithPatchedExrWindow(kelvo::image::test::WriteExr(2, 2, ExrPixels, false), 99999, 99999),
-       "too large"},
+      {"exr", WithPatchedExrWindow(kelvo::image::test::WriteExr(2, 2, ExrPixels, false), 99999, 99999), "too large"},
   };
   for (const auto& Case : Cases) {
     FString Error;

@@ -134,7 +134,7 @@ FBytes WriteJpeg(int Width, int Height, int Components, const FBytes& Samples) {
 }
 
 FBytes WriteExr(int Width, int Height, const std::vector<FExrPixel>& Pixels, bool bFloatChannels, int OriginX,
-               int OriginY) {
+                int OriginY) {
   FMemoryOutput Stream;
   if (!bFloatChannels) {
     std::vector<Imf::Rgba> Half;

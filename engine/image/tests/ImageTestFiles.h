@@ -16,9 +16,9 @@ struct FPngSpec {
   int ColorType = 0;  // PNG_COLOR_TYPE_*
   int BitDepth = 8;
   bool bInterlaced = false;
-  FBytes Rows;            // packed rows as the file stores them, top to bottom
-  FBytes Palette;         // RGB triples, palette images only
-  FBytes Transparency;    // tRNS alpha per palette entry
+  FBytes Rows;          // packed rows as the file stores them, top to bottom
+  FBytes Palette;       // RGB triples, palette images only
+  FBytes Transparency;  // tRNS alpha per palette entry
 };
 FBytes WritePng(const FPngSpec& Spec);
 
@@ -33,8 +33,8 @@ struct FExrPixel {
 };
 // Half channels through the RGBA writer (data window starting at the origin given),
 // or 32-bit float channels (window at 0, 0).
-FBytes WriteExr(int Width, int Height, const std::vector<FExrPixel>& Pixels, bool bFloatChannels,
-                int OriginX = 0, int OriginY = 0);
+FBytes WriteExr(int Width, int Height, const std::vector<FExrPixel>& Pixels, bool bFloatChannels, int OriginX = 0,
+                int OriginY = 0);
 
 void PutU16(FBytes& Out, size_t At, uint32 Value);
 void PutU32(FBytes& Out, size_t At, uint32 Value);

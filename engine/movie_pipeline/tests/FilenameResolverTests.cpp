@@ -28,7 +28,8 @@ TEST(FilenameResolver, ValidateOutputFormatStringMakesEachOutputUnique) {
       {"front", false, true, "front{file_dup}"},
       {"front", true, false, "front{render_pass}.{file_dup}"},
       {"{render_pass}_{frame_number}{file_dup}", true, true, "{render_pass}_{frame_number}{file_dup}"},
-      {"a.{frame_number_shot}.b.{frame_number_rel}", false, true, "a.{frame_number_shot}.b.{file_dup}{frame_number_rel}"},
+      {"a.{frame_number_shot}.b.{frame_number_rel}", false, true,
+       "a.{frame_number_shot}.b.{file_dup}{frame_number_rel}"},
   };
   for (const FCase& c : cases) {
     FString format = c.Format;

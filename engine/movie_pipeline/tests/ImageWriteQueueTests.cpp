@@ -20,8 +20,8 @@ TEST(ImageWriteQueue, WritesMoreFilesThanItKeepsPendingAndEachFutureSaysSo) {
   std::vector<std::future<bool>> futures;
   const int32 count = FImageWriteQueue::MaxPendingWrites * 3;
   for (int32 i = 0; i < count; ++i)
-    futures.push_back(FImageWriteQueue::Get().Enqueue(
-        Task(dir / kelvo::str::Printf("sub/frame_%d.png", i), FColor(uint8(i), 0, 0))));
+    futures.push_back(
+        FImageWriteQueue::Get().Enqueue(Task(dir / kelvo::str::Printf("sub/frame_%d.png", i), FColor(uint8(i), 0, 0))));
   for (std::future<bool>& future : futures) EXPECT_TRUE(future.get());
   EXPECT_EQ(FImageWriteQueue::Get().GetNumPendingWrites(), 0);
   std::vector<uint8> bytes;

@@ -77,8 +77,8 @@ TEST(MoviePipelineRun, ConsoleVariableOverridesLastExactlyAsLongAsTheJob) {
   IConsoleVariable* variable = IConsoleManager::Get().RegisterConsoleVariable("mp.Run.Test", 1, "test");
   FPipelineTestScene scene(2);
   UMoviePipelineExecutorJob* job = scene.AddJob("cvars");
-  job->GetConfiguration()->FindOrAddSetting<UMoviePipelineConsoleVariableSetting>()->ConsoleVariables.Add(
-      "mp.Run.Test", 5.0f);
+  job->GetConfiguration()->FindOrAddSetting<UMoviePipelineConsoleVariableSetting>()->ConsoleVariables.Add("mp.Run.Test",
+                                                                                                          5.0f);
   auto* subsystem = GEngine()->GetEngineSubsystem<UMoviePipelineQueueEngineSubsystem>();
   auto* executor = NewObject<UTestPipelineExecutor>(subsystem);
   ASSERT_TRUE(subsystem->RenderQueueWithExecutorInstance(executor));
@@ -114,8 +114,10 @@ TEST(MoviePipelineRun, AJobThatCannotRenderEndsFailedOnceAndTheQueueGoesOn) {
     const char* Name;
     void (*Break)(UMoviePipelineExecutorJob&);
   } const cases[] = {
-      {"missing sequence", [](UMoviePipelineExecutorJob& j) { j.SetSequence(FSoftObjectPath("/Game/Missing.Missing")); }},
-      {"zero width", [](UMoviePipelineExecutorJob& j) { j.GetConfiguration()->GetOutputSettings()->OutputResolution.X = 0; }},
+      {"missing sequence",
+       [](UMoviePipelineExecutorJob& j) { j.SetSequence(FSoftObjectPath("/Game/Missing.Missing")); }},
+      {"zero width",
+       [](UMoviePipelineExecutorJob& j) { j.GetConfiguration()->GetOutputSettings()->OutputResolution.X = 0; }},
       {"negative height",
        [](UMoviePipelineExecutorJob& j) { j.GetConfiguration()->GetOutputSettings()->OutputResolution.Y = -5; }},
       {"zero frame rate",

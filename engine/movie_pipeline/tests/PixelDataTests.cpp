@@ -14,13 +14,20 @@ TEST(Float16, ConvertsExactValuesExactlyAndRoundsToNearestEven) {
     float In;
     uint16 Bits;
   } const cases[] = {
-      {0.0f, 0x0000},      {-0.0f, 0x8000},        {1.0f, 0x3C00},       {-2.0f, 0xC000},
-      {0.5f, 0x3800},      {65504.0f, 0x7BFF},     {65520.0f, 0x7C00},   // rounds up into infinity
-      {1e6f, 0x7C00},      {-1e6f, 0xFC00},        {5.9604645e-8f, 0x0001},  // smallest subnormal
-      {6.1035156e-5f, 0x0400},                     // smallest normal
-      {1.0f + 1.0f / 2048.0f, 0x3C00},             // halfway: ties to even (down)
-      {1.0f + 3.0f / 2048.0f, 0x3C02},             // halfway: ties to even (up)
-      {2.0e-8f, 0x0000},                           // below half the smallest subnormal
+      {0.0f, 0x0000},
+      {-0.0f, 0x8000},
+      {1.0f, 0x3C00},
+      {-2.0f, 0xC000},
+      {0.5f, 0x3800},
+      {65504.0f, 0x7BFF},
+      {65520.0f, 0x7C00},  // rounds up into infinity
+      {1e6f, 0x7C00},
+      {-1e6f, 0xFC00},
+      {5.9604645e-8f, 0x0001},          // smallest subnormal
+      {6.1035156e-5f, 0x0400},          // smallest normal
+      {1.0f + 1.0f / 2048.0f, 0x3C00},  // halfway: ties to even (down)
+      {1.0f + 3.0f / 2048.0f, 0x3C02},  // halfway: ties to even (up)
+      {2.0e-8f, 0x0000},                // below half the smallest subnormal
   };
   for (const FCase& c : cases) EXPECT_EQ(FFloat16(c.In).Encoded, c.Bits) << c.In;
   EXPECT_TRUE(std::isnan(float(FFloat16(std::numeric_limits<float>::quiet_NaN()))));

@@ -69,7 +69,8 @@ TEST(MoviePipelineSequence, WarmUpHoldsTheFirstFrameOrPlaysTheFramesBeforeIt) {
   for (const FCase& c : cases) {
     FPipelineTestScene scene(2);
     ASequencedActor* dial = AddDial(scene);
-    auto* antiAliasing = scene.AddJob("warm")->GetConfiguration()->FindOrAddSetting<UMoviePipelineAntiAliasingSetting>();
+    auto* antiAliasing =
+        scene.AddJob("warm")->GetConfiguration()->FindOrAddSetting<UMoviePipelineAntiAliasingSetting>();
     antiAliasing->EngineWarmUpCount = 2;
     antiAliasing->bUseCameraCutForWarmUp = c.bPreRoll;
     UTestPipelineExecutor* executor = StartRender();

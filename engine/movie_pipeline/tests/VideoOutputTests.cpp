@@ -17,11 +17,12 @@ class UTestVideoOutput : public UMoviePipelineVideoOutputBase {
   static inline bool bFailOpen = false;
 
  protected:
-  std::unique_ptr<FMoviePipelineVideoCodecWriter> Initialize_GameThread(const FString& InFileName, FIntPoint InResolution,
+  std::unique_ptr<FMoviePipelineVideoCodecWriter> Initialize_GameThread(const FString& InFileName,
+                                                                        FIntPoint InResolution,
                                                                         EImagePixelType InPixelType, int32 InBitDepth,
                                                                         int32 InNumChannels) override {
-    Calls.push_back(kelvo::str::Printf("open %dx%d %d-bit %d", InResolution.X, InResolution.Y, InBitDepth,
-                                       InNumChannels));
+    Calls.push_back(
+        kelvo::str::Printf("open %dx%d %d-bit %d", InResolution.X, InResolution.Y, InBitDepth, InNumChannels));
     EXPECT_EQ(InPixelType, EImagePixelType::Float16);
     EXPECT_FALSE(InFileName.empty());
     return std::make_unique<FMoviePipelineVideoCodecWriter>();
@@ -55,8 +56,8 @@ TEST(MoviePipelineVideoOutput, AllFramesOfAPassGoToOneFileThatIsClosedAtTheEnd) 
   ASSERT_EQ(executor->Finished.size(), 1u);
   EXPECT_TRUE(executor->Finished[0].bSuccess);
   EXPECT_EQ(executor->Finished[0].GetOutputFiles(), std::vector<FString>{scene.Dir / "TestSequence.mp4"});
-  const std::vector<FString> expected = {"open 8x6 16-bit 4", "frame 384 bytes srgb=1", "frame 384 bytes srgb=1",
-                                         "frame 384 bytes srgb=1", "begin finalize", "finalize"};
+  const std::vector<FString> expected = {"open 8x6 16-bit 4",      "frame 384 bytes srgb=1", "frame 384 bytes srgb=1",
+                                         "frame 384 bytes srgb=1", "begin finalize",         "finalize"};
   EXPECT_EQ(UTestVideoOutput::Calls, expected);
 }
 

@@ -246,9 +246,11 @@ TEST(ClassRegistryTest, NewObjectRefusesAClassOutsideTheRequestedType) {
 struct FContentClassFixture : ::testing::Test {
   static UClass* ContentClass() {
     static UClass* cls = [] {
-      auto* c = new UClass(FName("BP_TestThing_C"), UTestThing::StaticClass(),
-                           [] { return std::unique_ptr<UObject>(new UTestThing()); }, "/Game/Tests");
-      c->AddFunction<void(UObject*, int)>("OnPinged", [](UObject* self, int v) { static_cast<UTestThing*>(self)->Value = v; });
+      auto* c = new UClass(
+          FName("BP_TestThing_C"), UTestThing::StaticClass(), [] { return std::unique_ptr<UObject>(new UTestThing()); },
+          "/Game/Tests");
+      c->AddFunction<void(UObject*, int)>("OnPinged",
+                                          [](UObject* self, int v) { static_cast<UTestThing*>(self)->Value = v; });
       c->AddFunction<int(UObject*, int)>("Twice", [](UObject*, int v) { return 100 * v; });
       FClassRegistry::Get().Register(c);
       return c;

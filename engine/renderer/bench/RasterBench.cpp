@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
   for (int32 Y = 0; Y < 512; ++Y)
     for (int32 X = 0; X < 1024; ++X) {
       const float V = float(Y) / 511.0f;
-      (*Sky)[size_t(Y) * 1024 + X] = V < 0.5f ? FLinearColor(0.4f + V, 0.6f + V * 0.4f, 1.0f, 1) : FLinearColor(0.2f, 0.18f, 0.15f, 1);
+      (*Sky)[size_t(Y) * 1024 + X] =
+          V < 0.5f ? FLinearColor(0.4f + V, 0.6f + V * 0.4f, 1.0f, 1) : FLinearColor(0.2f, 0.18f, 0.15f, 1);
     }
   Scene.Environment.Width = 1024;
   Scene.Environment.Height = 512;
@@ -88,8 +89,9 @@ int main(int argc, char** argv) {
   const auto Sec = [](auto A, auto B) { return std::chrono::duration<double>(B - A).count(); };
   std::printf("triangles %zu, %dx%d, %d sample(s)/pixel, threads %d\n", Scene.Meshes[0].Indices.size() / 3 + 2,
               Settings.Width, Settings.Height, Samples, Threads);
-  std::printf("scene build %.3f s, first frame %.3f s, second frame %.3f s, peak RSS %.1f MiB, subject coverage %.1f%%\n",
-              Sec(T0, T1), Sec(T1, T2), Sec(T2, T3), double(PeakRssKiB()) / 1024.0,
-              100.0 * Covered / double(Image.LayerCoverage.size()));
+  std::printf(
+      "scene build %.3f s, first frame %.3f s, second frame %.3f s, peak RSS %.1f MiB, subject coverage %.1f%%\n",
+      Sec(T0, T1), Sec(T1, T2), Sec(T2, T3), double(PeakRssKiB()) / 1024.0,
+      100.0 * Covered / double(Image.LayerCoverage.size()));
   return 0;
 }

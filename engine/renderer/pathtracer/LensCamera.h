@@ -25,7 +25,7 @@ class FLensCamera {
   FRenderCamera Camera;
   FVec3f Forward, Right, Up;
   float ImageWidth, ImageHeight;
-  float HalfWidth = 1.0f;   // tan(fov / 2) or half the ortho width
+  float HalfWidth = 1.0f;  // tan(fov / 2) or half the ortho width
   float HalfHeight = 1.0f;
   float LensRadiusCm = 0.0f;
 };

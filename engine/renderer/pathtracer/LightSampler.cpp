@@ -7,7 +7,6 @@
 namespace kelvo::renderer::pathtracer {
 namespace {
 
-
 // A point on the disc of the light's source radius that faces P.
 FVec3f SampleSourceDisc(const FRenderLight& Light, const FVec3f& P, float U0, float U1) {
   if (Light.SourceRadius <= 0.0f) return Light.Position;

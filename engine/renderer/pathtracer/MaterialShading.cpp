@@ -88,7 +88,8 @@ FShadedSurface ShadeSurface(const FRenderMaterial& M, const FTextureSet& Texture
   L.SpecularWeight = std::max(0.0f, M.ReflectionFactor);
   if (M.ShadingModel == EShadingModel::SpecularGlossiness) {
     const FLinearColor SpecTex = Read(Textures, M.SpecularMap, P.UV);
-    L.SpecularF0 = FRgb{M.SpecularColor.R, M.SpecularColor.G, M.SpecularColor.B} * FRgb{SpecTex.R, SpecTex.G, SpecTex.B};
+    L.SpecularF0 =
+        FRgb{M.SpecularColor.R, M.SpecularColor.G, M.SpecularColor.B} * FRgb{SpecTex.R, SpecTex.G, SpecTex.B};
     L.DiffuseColor = Base * (1.0f - std::clamp(L.SpecularF0.Max(), 0.0f, 1.0f));
     L.Roughness = 1.0f - std::clamp(M.Glossiness * SpecTex.A, 0.0f, 1.0f);
   } else {
@@ -100,7 +101,8 @@ FShadedSurface ShadeSurface(const FRenderMaterial& M, const FTextureSet& Texture
     L.SpecularF0 = Lerp(FRgb{F0, F0, F0}, Base, Metallic);
   }
 
-  if (L.SpecularWeight > 0.0f) SplitEnergy(L, Dot(S.ShadingNormal, View) * (Dot(P.GeometricNormal, View) < 0.0f ? -1.0f : 1.0f));
+  if (L.SpecularWeight > 0.0f)
+    SplitEnergy(L, Dot(S.ShadingNormal, View) * (Dot(P.GeometricNormal, View) < 0.0f ? -1.0f : 1.0f));
 
   if (S.bGlass) {
     S.Glass.bDielectric = true;

@@ -33,8 +33,8 @@ class FPathIntegrator {
   uint8 NearestStencil(const FCameraRay& Ray) const;
 
  private:
-  FRgb DirectLight(const FSurfaceBsdf& Bsdf, const FVec3f& P, const FVec3f& Ng, const FVec3f& Wo,
-                   FPathSampler& Random, uint32 FirstDimension) const;
+  FRgb DirectLight(const FSurfaceBsdf& Bsdf, const FVec3f& P, const FVec3f& Ng, const FVec3f& Wo, FPathSampler& Random,
+                   uint32 FirstDimension) const;
   // Radiance of the rect lights a BSDF-sampled ray meets before TFar, weighed
   // against light sampling.
   FRgb RectLightsAlong(const FVec3f& Origin, const FVec3f& Dir, float TFar, bool bPrevDelta, float PrevPdf) const;

@@ -20,9 +20,24 @@ struct FRgb {
   constexpr FRgb operator+(const FRgb& O) const { return {R + O.R, G + O.G, B + O.B}; }
   constexpr FRgb operator*(const FRgb& O) const { return {R * O.R, G * O.G, B * O.B}; }
   constexpr FRgb operator*(float S) const { return {R * S, G * S, B * S}; }
-  FRgb& operator+=(const FRgb& O) { R += O.R; G += O.G; B += O.B; return *this; }
-  FRgb& operator*=(const FRgb& O) { R *= O.R; G *= O.G; B *= O.B; return *this; }
-  FRgb& operator*=(float S) { R *= S; G *= S; B *= S; return *this; }
+  FRgb& operator+=(const FRgb& O) {
+    R += O.R;
+    G += O.G;
+    B += O.B;
+    return *this;
+  }
+  FRgb& operator*=(const FRgb& O) {
+    R *= O.R;
+    G *= O.G;
+    B *= O.B;
+    return *this;
+  }
+  FRgb& operator*=(float S) {
+    R *= S;
+    G *= S;
+    B *= S;
+    return *this;
+  }
   constexpr float Max() const { return std::max(R, std::max(G, B)); }
   constexpr float Luminance() const { return 0.2126f * R + 0.7152f * G + 0.0722f * B; }
   constexpr bool IsBlack() const { return R <= 0.0f && G <= 0.0f && B <= 0.0f; }

@@ -84,8 +84,7 @@ int32 FPathTracer::GetSceneCommitCount() const {
 bool FPathTracer::Render(const FRenderScene& Scene, const FRenderSettings& Settings, FRenderedImage& Out,
                          FString& Error) const {
   Out = FRenderedImage();
-  if (Settings.Width <= 0 || Settings.Height <= 0 || Settings.Width > MaxImageSide ||
-      Settings.Height > MaxImageSide) {
+  if (Settings.Width <= 0 || Settings.Height <= 0 || Settings.Width > MaxImageSide || Settings.Height > MaxImageSide) {
     Error = "Path tracer: image size " + std::to_string(Settings.Width) + "x" + std::to_string(Settings.Height) +
             " cannot be rendered";
     return false;

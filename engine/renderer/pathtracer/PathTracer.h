@@ -25,7 +25,7 @@ class FPathTracer : public IRenderer {
   bool Render(const FRenderScene& Scene, const FRenderSettings& Settings, FRenderedImage& Out,
               FString& Error) const override;
 
- FPathTracer();
+  FPathTracer();
   ~FPathTracer() override;
 
   // How many times an Embree scene was committed: once for geometry that

@@ -96,10 +96,9 @@ bool FPathTracerScene::Build(const FRenderScene& InScene, FString& Error) {
   std::vector<uint64> Fingerprints(Meshes->size());
   for (size_t MeshIndex = 0; MeshIndex < Meshes->size(); ++MeshIndex)
     Fingerprints[MeshIndex] = MeshGeometryFingerprint((*Meshes)[MeshIndex]);
-  const bool bSameGeometry =
-      Scene && Geometries.size() == Fingerprints.size() &&
-      std::equal(Geometries.begin(), Geometries.end(), Fingerprints.begin(),
-                 [](const FMeshGeometry& G, uint64 F) { return G.Fingerprint == F; });
+  const bool bSameGeometry = Scene && Geometries.size() == Fingerprints.size() &&
+                             std::equal(Geometries.begin(), Geometries.end(), Fingerprints.begin(),
+                                        [](const FMeshGeometry& G, uint64 F) { return G.Fingerprint == F; });
   if (bSameGeometry) return true;
 
   Scene.Reset();

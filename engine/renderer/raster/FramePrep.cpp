@@ -14,7 +14,10 @@ namespace {
 // Near-plane clipping of one triangle in view space, then its projection into draw triangles.
 void EmitTriangle(const FProjection& P, std::vector<FDrawTri>& Tris, std::vector<FVec3f>& ClipBary, uint32 MeshIndex,
                   uint32 TriIndex, const FVec3f (&V)[3]) {
-  struct FClipV { FVec3f V; FVec3f B; };
+  struct FClipV {
+    FVec3f V;
+    FVec3f B;
+  };
   FClipV In[3] = {{V[0], {1, 0, 0}}, {V[1], {0, 1, 0}}, {V[2], {0, 0, 1}}};
   FClipV Poly[4];
   int32 N = 0;
@@ -44,9 +47,14 @@ void EmitTriangle(const FProjection& P, std::vector<FDrawTri>& Tris, std::vector
     FDrawTri T;
     float MinX = 1e30f, MinY = 1e30f, MaxX = -1e30f, MaxY = -1e30f;
     for (int32 J = 0; J < 3; ++J) {
-      T.X[J] = C[J]->X; T.Y[J] = C[J]->Y; T.InvW[J] = C[J]->InvW; T.ZoW[J] = C[J]->ZoW;
-      MinX = std::min(MinX, T.X[J]); MaxX = std::max(MaxX, T.X[J]);
-      MinY = std::min(MinY, T.Y[J]); MaxY = std::max(MaxY, T.Y[J]);
+      T.X[J] = C[J]->X;
+      T.Y[J] = C[J]->Y;
+      T.InvW[J] = C[J]->InvW;
+      T.ZoW[J] = C[J]->ZoW;
+      MinX = std::min(MinX, T.X[J]);
+      MaxX = std::max(MaxX, T.X[J]);
+      MinY = std::min(MinY, T.Y[J]);
+      MaxY = std::max(MaxY, T.Y[J]);
     }
     T.Area = (T.X[1] - T.X[0]) * (T.Y[2] - T.Y[0]) - (T.Y[1] - T.Y[0]) * (T.X[2] - T.X[0]);
     if (!(std::fabs(T.Area) > 1e-10f) || !std::isfinite(T.Area) || !std::isfinite(MinX + MaxX + MinY + MaxY)) continue;
@@ -79,7 +87,8 @@ bool IsBackFacing(const FFrame& Fr, const FRenderMesh& M, uint32 Tri) {
 }
 
 const FRenderMaterial& MaterialOf(const FRenderScene& Scene, int32 Index) {
-  return Index >= 0 && size_t(Index) < Scene.Materials.size() ? Scene.Materials[size_t(Index)] : DefaultRenderMaterial();
+  return Index >= 0 && size_t(Index) < Scene.Materials.size() ? Scene.Materials[size_t(Index)]
+                                                              : DefaultRenderMaterial();
 }
 
 }  // namespace
@@ -90,7 +99,10 @@ void PrepareMeshes(FFrame& Fr) {
   std::vector<std::vector<FVec3f>> Views(Scene.Meshes.size());
   // Work items of at most kChunk vertices or triangles, so one large mesh spreads over the threads.
   constexpr size_t kChunk = 1 << 15;
-  struct FRange { uint32 Mesh; size_t Begin, End; };
+  struct FRange {
+    uint32 Mesh;
+    size_t Begin, End;
+  };
   std::vector<FRange> VertexRanges, TriRanges;
   for (size_t MI = 0; MI < Scene.Meshes.size(); ++MI) {
     const FRenderMesh& M = Scene.Meshes[MI];
@@ -185,7 +197,8 @@ void PrepareMeshes(FFrame& Fr) {
   // Far to near, so each tile's list is already in blending order.
   std::vector<uint32> Order(Translucent.size());
   for (uint32 I = 0; I < Order.size(); ++I) Order[I] = I;
-  std::stable_sort(Order.begin(), Order.end(), [&](uint32 A, uint32 B) { return TranslucentDepth[A] > TranslucentDepth[B]; });
+  std::stable_sort(Order.begin(), Order.end(),
+                   [&](uint32 A, uint32 B) { return TranslucentDepth[A] > TranslucentDepth[B]; });
   for (uint32 I : Order) Bin(Fr, Translucent[I], Fr.TranslucentBins);
 }
 

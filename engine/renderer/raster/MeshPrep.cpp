@@ -14,8 +14,8 @@ FVec3f WindingNormal(const FRenderMesh& Mesh, size_t T) {
 FVec3f FaceNormal(const FRenderMesh& Mesh, size_t T) {
   const FVec3f N = WindingNormal(Mesh, T);
   if (Mesh.Normals.size() != Mesh.Positions.size()) return N;
-  const FVec3f Avg = Mesh.Normals[Mesh.Indices[3 * T]] + Mesh.Normals[Mesh.Indices[3 * T + 1]] +
-                     Mesh.Normals[Mesh.Indices[3 * T + 2]];
+  const FVec3f Avg =
+      Mesh.Normals[Mesh.Indices[3 * T]] + Mesh.Normals[Mesh.Indices[3 * T + 1]] + Mesh.Normals[Mesh.Indices[3 * T + 2]];
   return Dot(N, Avg) < 0.0f ? -N : N;
 }
 

@@ -12,8 +12,8 @@ namespace kelvo::renderer::raster {
 
 // Where a pixel's rays start in the sequence: the frame's samples so far.
 struct FOcclusionSeed {
-  uint32 Pixel = 0;        // hashed from the pixel and the frame's seed
-  uint32 FirstIndex = 0;   // the sample's index among all samples of the frame
+  uint32 Pixel = 0;       // hashed from the pixel and the frame's seed
+  uint32 FirstIndex = 0;  // the sample's index among all samples of the frame
 };
 FOcclusionSeed MakeOcclusionSeed(const FFrame& Fr, int32 PX, int32 PY, int32 Sample);
 

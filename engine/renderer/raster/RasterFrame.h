@@ -50,8 +50,8 @@ struct FScreenVertex {
 
 struct FDrawTri {
   float X[3], Y[3], InvW[3], ZoW[3];
-  float Area;          // signed, twice the screen area
-  int32 Clip = -1;     // index of the corner weights in FFrame::ClipBary, -1 when unclipped
+  float Area;       // signed, twice the screen area
+  int32 Clip = -1;  // index of the corner weights in FFrame::ClipBary, -1 when unclipped
   uint32 Mesh, Tri;
 };
 
@@ -71,7 +71,7 @@ struct FFrame {
   std::vector<FVec3f> ClipBary;  // 3 per clipped triangle
   std::vector<std::vector<uint32>> OpaqueBins, TranslucentBins;
   int32 TilesX = 0, TilesY = 0;
-  std::vector<FVec2f> Jitter;    // per-sample offsets, then the pixel centre
+  std::vector<FVec2f> Jitter;       // per-sample offsets, then the pixel centre
   std::vector<FVec2f> LightJitter;  // per-sample points on area lights (FSurface::LightSample)
   int32 Samples = 1;
   uint32 SampleBase = 0;  // index of this call's first sample among the frame's (temporal index * samples)
@@ -86,9 +86,7 @@ struct FFrame {
 
 // The pixel column (or row) holding screen coordinate V, kept inside the image;
 // V may be far outside it for triangles that reach close to the eye.
-inline int32 PixelIndex(float V, int32 Size) {
-  return int32(std::floor(std::clamp(V, 0.0f, float(Size - 1))));
-}
+inline int32 PixelIndex(float V, int32 Size) { return int32(std::floor(std::clamp(V, 0.0f, float(Size - 1)))); }
 
 // Edge function of the edge A -> B at a point: positive on its left (y down).
 // Evaluated with the end points in a fixed order so that two triangles sharing

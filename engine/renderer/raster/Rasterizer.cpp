@@ -29,7 +29,11 @@ FVec2f FRasterizer::SamplePosition(int32 Index, int32 SamplesPerPixel, uint32 Se
   double OX = 0.0, OY = 0.0;
   if (Seed != 0) {
     uint32 H = Seed * 0x9E3779B9u;
-    H ^= H >> 16; H *= 0x85EBCA6Bu; H ^= H >> 13; H *= 0xC2B2AE35u; H ^= H >> 16;
+    H ^= H >> 16;
+    H *= 0x85EBCA6Bu;
+    H ^= H >> 13;
+    H *= 0xC2B2AE35u;
+    H ^= H >> 16;
     OX = double(H & 0xFFFFu) / 65536.0;
     OY = double(H >> 16) / 65536.0;
   }
@@ -74,7 +78,8 @@ bool FRasterizer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
     if (Cam.ApertureFStop > 0.0f && Cam.FocalLengthMm > 0.0f && Cam.FocusDistance > kNear &&
         Settings.TemporalSampleIndex != 0) {
       const float RadiusCm = std::min(Cam.FocalLengthMm / Cam.ApertureFStop * 0.05f, 1000.0f);
-      const FVec2f D = SquareToDisk(SamplePosition(0, 1, Settings.Seed * 40503u + 12345u, Settings.TemporalSampleIndex));
+      const FVec2f D =
+          SquareToDisk(SamplePosition(0, 1, Settings.Seed * 40503u + 12345u, Settings.TemporalSampleIndex));
       P.LensX = D.X * RadiusCm;
       P.LensY = D.Y * RadiusCm;
       P.FocusDistance = Cam.FocusDistance;
@@ -94,9 +99,9 @@ bool FRasterizer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
   // the caller accumulates (temporal index > 0) walks the sequence like the jitter does.
   const bool bLone = Fr.Samples == 1 && Settings.TemporalSampleIndex == 0;
   for (int32 S = 0; S < Fr.Samples; ++S)
-    Fr.LightJitter.push_back(bLone ? FVec2f{0.5f, 0.5f}
-                                   : SamplePosition(S, Fr.Samples, Settings.Seed * 2654435761u + 977u,
-                                                    Settings.TemporalSampleIndex));
+    Fr.LightJitter.push_back(
+        bLone ? FVec2f{0.5f, 0.5f}
+              : SamplePosition(S, Fr.Samples, Settings.Seed * 2654435761u + 977u, Settings.TemporalSampleIndex));
   Fr.LightJitter.push_back({0.5f, 0.5f});
 
   const int32 Hardware = int32(std::max(1u, std::thread::hardware_concurrency()));

@@ -79,7 +79,6 @@ FVec2f SquareToDisk(FVec2f S) {
   return {R * std::cos(Phi), R * std::sin(Phi)};
 }
 
-
 FLinearColor LightIrradiance(const FRenderLight& Light, const FVec3f& P, const FVec3f& N, const FVec3f& GeoN,
                              const FLightingContext& Ctx, FVec3f& OutL, FVec2f LightSample) {
   FLinearColor Zero{0, 0, 0, 1};
@@ -100,8 +99,10 @@ FLinearColor LightIrradiance(const FRenderLight& Light, const FVec3f& P, const F
     const FVec3f Dir = Normalize(Light.Direction);
     if (Light.Type == ERenderLightType::Spot) {
       const float CosA = Dot(-OutL, Dir);
-      const float CosOuter = std::cos(Light.OuterConeAngle), CosInner = std::cos(std::min(Light.InnerConeAngle, Light.OuterConeAngle));
-      float T = CosInner - CosOuter > 1e-5f ? (CosA - CosOuter) / (CosInner - CosOuter) : (CosA >= CosOuter ? 1.0f : 0.0f);
+      const float CosOuter = std::cos(Light.OuterConeAngle),
+                  CosInner = std::cos(std::min(Light.InnerConeAngle, Light.OuterConeAngle));
+      float T =
+          CosInner - CosOuter > 1e-5f ? (CosA - CosOuter) / (CosInner - CosOuter) : (CosA >= CosOuter ? 1.0f : 0.0f);
       T = std::clamp(T, 0.0f, 1.0f);
       Scalar *= T * T;
     } else if (Light.Type == ERenderLightType::Rect) {

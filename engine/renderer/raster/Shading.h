@@ -14,9 +14,9 @@ namespace kelvo::renderer {
 // A shaded point with its material already evaluated.
 struct FSurface {
   FVec3f Position;
-  FVec3f Normal;      // shading normal, unit, facing the viewer's side
-  FVec3f GeoNormal;   // face normal, unit, on the same side as Normal
-  FVec3f View;        // unit, from the point towards the eye
+  FVec3f Normal;     // shading normal, unit, facing the viewer's side
+  FVec3f GeoNormal;  // face normal, unit, on the same side as Normal
+  FVec3f View;       // unit, from the point towards the eye
   FLinearColor DiffuseColor{0, 0, 0, 1};
   FLinearColor F0{0.04f, 0.04f, 0.04f, 1};
   float Roughness = 1.0f;

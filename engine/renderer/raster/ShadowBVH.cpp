@@ -12,13 +12,21 @@ constexpr int32 kMaxDepth = 60;  // degenerate inputs stop splitting here
 constexpr int32 kBins = 16;
 
 struct FBounds {
-  float Min[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
-  float Max[3] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+  float Min[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                  std::numeric_limits<float>::max()};
+  float Max[3] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                  -std::numeric_limits<float>::max()};
   void Grow(const FBounds& B) {
-    for (int A = 0; A < 3; ++A) { Min[A] = std::min(Min[A], B.Min[A]); Max[A] = std::max(Max[A], B.Max[A]); }
+    for (int A = 0; A < 3; ++A) {
+      Min[A] = std::min(Min[A], B.Min[A]);
+      Max[A] = std::max(Max[A], B.Max[A]);
+    }
   }
   void Grow(const float* P) {
-    for (int A = 0; A < 3; ++A) { Min[A] = std::min(Min[A], P[A]); Max[A] = std::max(Max[A], P[A]); }
+    for (int A = 0; A < 3; ++A) {
+      Min[A] = std::min(Min[A], P[A]);
+      Max[A] = std::max(Max[A], P[A]);
+    }
   }
   float HalfArea() const {
     if (Min[0] > Max[0]) return 0.0f;
@@ -64,7 +72,10 @@ uint32 FShadowBVH::Build(uint32 Begin, uint32 End, std::vector<FBuildItem>& Item
     Box.Grow(Items[I].Box);
     CBox.Grow(Items[I].Centroid);
   }
-  for (int A = 0; A < 3; ++A) { Nodes[Index].Min[A] = Box.Min[A]; Nodes[Index].Max[A] = Box.Max[A]; }
+  for (int A = 0; A < 3; ++A) {
+    Nodes[Index].Min[A] = Box.Min[A];
+    Nodes[Index].Max[A] = Box.Max[A];
+  }
 
   int32 Axis = 0;
   for (int A = 1; A < 3; ++A)
@@ -109,13 +120,17 @@ uint32 FShadowBVH::Build(uint32 Begin, uint32 End, std::vector<FBuildItem>& Item
       N += BinCount[B - 1];
       if (N == 0 || RightCount[B] == 0) continue;
       const float Cost = Acc.HalfArea() * float(N) + RightArea[B] * float(RightCount[B]);
-      if (Cost < BestCost) { BestCost = Cost; BestSplit = B; }
+      if (Cost < BestCost) {
+        BestCost = Cost;
+        BestSplit = B;
+      }
     }
   }
   uint32 Mid;
   if (BestSplit > 0) {
     Mid = uint32(std::partition(Items.begin() + Begin, Items.begin() + End,
-                                [&](const FBuildItem& It) { return BinOf(It) < BestSplit; }) - Items.begin());
+                                [&](const FBuildItem& It) { return BinOf(It) < BestSplit; }) -
+                 Items.begin());
   } else {
     Mid = Begin + Count / 2;
     std::nth_element(Items.begin() + Begin, Items.begin() + Mid, Items.begin() + End,

@@ -128,17 +128,18 @@ void RenderTile(const FFrame& Fr, int32 TileX, int32 TileY, FRenderedImage& Out)
     const FDrawTri& T = Fr.Tris[D];
     const FMeshFrame& MF = Fr.Meshes[T.Mesh];
     const bool bMasked = MF.Material->BlendMode == EBlendMode::BLEND_Masked;
-    ForEachCoveredSample(Fr, T, X0, Y0, X1, Y1, NS, [&](int32 PX, int32 PY, int32 S, float SX, float SY, const FVec3f& L) {
-      FVisSample& V = Vis[At(PX, PY, S)];
-      const float Z = Depth(T, L);
-      if (!(Z < V.Depth) || Z < MinDepth) return;
-      if (bMasked) {
-        FSurfaceInputs In;
-        if (!SurfaceInputsAt(Fr, T, SX, SY, In)) return;
-        if (EvaluateOpacity(*MF.Material, *Fr.Textures, In) < MF.Material->AlphaCutoff) return;
-      }
-      V = {Z, D};
-    });
+    ForEachCoveredSample(Fr, T, X0, Y0, X1, Y1, NS,
+                         [&](int32 PX, int32 PY, int32 S, float SX, float SY, const FVec3f& L) {
+                           FVisSample& V = Vis[At(PX, PY, S)];
+                           const float Z = Depth(T, L);
+                           if (!(Z < V.Depth) || Z < MinDepth) return;
+                           if (bMasked) {
+                             FSurfaceInputs In;
+                             if (!SurfaceInputsAt(Fr, T, SX, SY, In)) return;
+                             if (EvaluateOpacity(*MF.Material, *Fr.Textures, In) < MF.Material->AlphaCutoff) return;
+                           }
+                           V = {Z, D};
+                         });
   }
 
   // Shade each sample once.
@@ -158,7 +159,8 @@ void RenderTile(const FFrame& Fr, int32 TileX, int32 TileY, FRenderedImage& Out)
           const FDrawTri& T = Fr.Tris[V.Tri];
           const FMeshFrame& MF = Fr.Meshes[T.Mesh];
           FSurfaceInputs In;
-          Colour[I] = SurfaceInputsAt(Fr, T, SX, SY, In) ? Shade(Fr, *MF.Material, In, PX, PY, S) : FLinearColor(0, 0, 0, 1);
+          Colour[I] =
+              SurfaceInputsAt(Fr, T, SX, SY, In) ? Shade(Fr, *MF.Material, In, PX, PY, S) : FLinearColor(0, 0, 0, 1);
         } else if (bEnvBackground) {
           Colour[I] = Background(Fr, PX, PY, S, SX, SY);
         } else {
@@ -171,24 +173,25 @@ void RenderTile(const FFrame& Fr, int32 TileX, int32 TileY, FRenderedImage& Out)
   for (uint32 D : Fr.TranslucentBins[Tile]) {
     const FDrawTri& T = Fr.Tris[D];
     const FMeshFrame& MF = Fr.Meshes[T.Mesh];
-    ForEachCoveredSample(Fr, T, X0, Y0, X1, Y1, NS, [&](int32 PX, int32 PY, int32 S, float SX, float SY, const FVec3f& L) {
-      const size_t I = At(PX, PY, S);
-      const float Z = Depth(T, L);
-      if (!(Z < Vis[I].Depth) || Z < MinDepth) return;
-      if (S == Fr.Samples) {
-        Vis[I].Depth = Z;
-        SampleStencil[I] = MF.Mesh->Stencil;
-        return;
-      }
-      FSurfaceInputs In;
-      if (!SurfaceInputsAt(Fr, T, SX, SY, In)) return;
-      const float A = EvaluateOpacity(*MF.Material, *Fr.Textures, In);
-      if (A <= 0.0f) return;
-      const FLinearColor Lit = Shade(Fr, *MF.Material, In, PX, PY, S);
-      FLinearColor& C = Colour[I];
-      C = {C.R + (Lit.R - C.R) * A, C.G + (Lit.G - C.G) * A, C.B + (Lit.B - C.B) * A, 1.0f};
-      if (MF.Mesh->Stencil != 0) SampleStencil[I] = MF.Mesh->Stencil;
-    });
+    ForEachCoveredSample(Fr, T, X0, Y0, X1, Y1, NS,
+                         [&](int32 PX, int32 PY, int32 S, float SX, float SY, const FVec3f& L) {
+                           const size_t I = At(PX, PY, S);
+                           const float Z = Depth(T, L);
+                           if (!(Z < Vis[I].Depth) || Z < MinDepth) return;
+                           if (S == Fr.Samples) {
+                             Vis[I].Depth = Z;
+                             SampleStencil[I] = MF.Mesh->Stencil;
+                             return;
+                           }
+                           FSurfaceInputs In;
+                           if (!SurfaceInputsAt(Fr, T, SX, SY, In)) return;
+                           const float A = EvaluateOpacity(*MF.Material, *Fr.Textures, In);
+                           if (A <= 0.0f) return;
+                           const FLinearColor Lit = Shade(Fr, *MF.Material, In, PX, PY, S);
+                           FLinearColor& C = Colour[I];
+                           C = {C.R + (Lit.R - C.R) * A, C.G + (Lit.G - C.G) * A, C.B + (Lit.B - C.B) * A, 1.0f};
+                           if (MF.Mesh->Stencil != 0) SampleStencil[I] = MF.Mesh->Stencil;
+                         });
   }
 
   // Resolve: the samples' mean, the share of samples in a layer, the centre's stencil.
@@ -199,7 +202,9 @@ void RenderTile(const FFrame& Fr, int32 TileX, int32 TileY, FRenderedImage& Out)
       int32 Covered = 0;
       for (int32 S = 0; S < Fr.Samples; ++S) {
         const size_t I = At(PX, PY, S);
-        Acc[0] += Colour[I].R; Acc[1] += Colour[I].G; Acc[2] += Colour[I].B;
+        Acc[0] += Colour[I].R;
+        Acc[1] += Colour[I].G;
+        Acc[2] += Colour[I].B;
         Covered += SampleStencil[I] != 0;
       }
       const size_t O = size_t(PY) * Fr.Proj.Width + PX;

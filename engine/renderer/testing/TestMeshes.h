@@ -32,9 +32,9 @@ inline FRenderMesh MakeSphere(const FVec3f& Centre, float Radius, int32 Rings = 
     for (int32 S = 0; S <= Segments; ++S) {
       const float Phi = 2.0f * Pi * float(S) / float(Segments);
       const FVec3f N{std::sin(Theta) * std::cos(Phi), std::sin(Theta) * std::sin(Phi), std::cos(Theta)};
-      const float Bump =
-          Ripple.Amplitude == 0.0f ? 1.0f
-                                   : 1.0f + Ripple.Amplitude * std::sin(Ripple.PhiWaves * Phi) * std::sin(Ripple.ThetaWaves * Theta);
+      const float Bump = Ripple.Amplitude == 0.0f ? 1.0f
+                                                  : 1.0f + Ripple.Amplitude * std::sin(Ripple.PhiWaves * Phi) *
+                                                               std::sin(Ripple.ThetaWaves * Theta);
       M.Positions.push_back(Centre + N * (Radius * Bump));
       M.Normals.push_back(N);
       M.UV0.push_back({float(S) / float(Segments), float(R) / float(Rings)});

@@ -23,8 +23,8 @@ TEST(EnvironmentMapping, NamedDirections) {
     float U, V;
     FVec3f Dir;
   } Cases[] = {
-      {0.5f, 0.0f, {0, 0, 1}},   {0.5f, 1.0f, {0, 0, -1}}, {0.5f, 0.5f, {1, 0, 0}},
-      {0.75f, 0.5f, {0, 1, 0}},  {0.25f, 0.5f, {0, -1, 0}}, {0.0f, 0.5f, {-1, 0, 0}},
+      {0.5f, 0.0f, {0, 0, 1}},  {0.5f, 1.0f, {0, 0, -1}},  {0.5f, 0.5f, {1, 0, 0}},
+      {0.75f, 0.5f, {0, 1, 0}}, {0.25f, 0.5f, {0, -1, 0}}, {0.0f, 0.5f, {-1, 0, 0}},
   };
   for (const Case& C : Cases) {
     const FVec3f D = EquirectToDirection(C.U, C.V);
@@ -70,7 +70,8 @@ TEST(EnvironmentSampling, RotationAndIntensity) {
 }
 
 TEST(EnvironmentSampling, BilinearWrapsAcrossTheSeam) {
-  FRenderEnvironment Env = MakeEnv(4, 2, [](int32 X, int32) { return X == 0 ? FLinearColor(1, 1, 1) : FLinearColor(0, 0, 0); });
+  FRenderEnvironment Env =
+      MakeEnv(4, 2, [](int32 X, int32) { return X == 0 ? FLinearColor(1, 1, 1) : FLinearColor(0, 0, 0); });
   // Exactly on the seam: half of the first column, half of the last.
   EXPECT_NEAR(SampleEquirectBilinear(Env, 0.0f, 0.5f).R, 0.5f, 1e-5f);
   EXPECT_NEAR(SampleEquirectBilinear(Env, 1.0f, 0.5f).R, 0.5f, 1e-5f);

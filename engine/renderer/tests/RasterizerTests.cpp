@@ -139,7 +139,10 @@ TEST(Rasterizer, CheckerUpCloseKeepsItsSquares) {
   const FRenderScene Scene = CheckerWallScene(1.0f);
   const FRenderedImage Img = RenderOk(Scene, Size(128, 128));
   float Lo = 1.0f, Hi = 0.0f;
-  for (const FLinearColor& C : Img.Pixels) { Lo = std::min(Lo, C.R); Hi = std::max(Hi, C.R); }
+  for (const FLinearColor& C : Img.Pixels) {
+    Lo = std::min(Lo, C.R);
+    Hi = std::max(Hi, C.R);
+  }
   EXPECT_LT(Lo, 0.05f);
   EXPECT_GT(Hi, 0.95f);
 }
@@ -367,10 +370,18 @@ TEST(Rasterizer, NonFiniteAndFarAwayInputStaysClean) {
   const float NaN = std::nanf("");
   FRenderScene Scene;
   FRenderMesh M;
-  M.Positions = {{100, 0, 0}, {100, 10, 0}, {100, 0, NaN},
-                 {100, 0, 0}, {Inf, 10, 0}, {100, 0, 10},
-                 {1e7f, -1e7f, -1e7f}, {1e7f, 1e7f, -1e7f}, {1.5f, 0, 1e7f},
-                 {1.0001f, -0.5f, -0.5f}, {1.0001f, 0.5f, -0.5f}, {1.0001f, 0, 0.5f}};
+  M.Positions = {{100, 0, 0},
+                 {100, 10, 0},
+                 {100, 0, NaN},
+                 {100, 0, 0},
+                 {Inf, 10, 0},
+                 {100, 0, 10},
+                 {1e7f, -1e7f, -1e7f},
+                 {1e7f, 1e7f, -1e7f},
+                 {1.5f, 0, 1e7f},
+                 {1.0001f, -0.5f, -0.5f},
+                 {1.0001f, 0.5f, -0.5f},
+                 {1.0001f, 0, 0.5f}};
   for (uint32 I = 0; I < M.Positions.size(); ++I) M.Indices.push_back(I);
   Scene.Meshes.push_back(M);
   FRenderLight Sun;

@@ -252,8 +252,8 @@ TEST_F(SceneGatherTest, GatheredSubjectRendersIntoTheStencilLayer) {
   UProceduralMeshComponent* Mesh = AddMesh(FTransform(FRotator(), {0, 0, 0}));
   // A wall facing the camera at -X.
   ASSERT_TRUE(Mesh->CreateMeshSection_LinearColor(0, {{0, -50, 50}, {0, 50, 50}, {0, 50, -50}, {0, -50, -50}},
-                                                  {0, 1, 2, 0, 2, 3}, std::vector<FVector>(4, FVector(-1, 0, 0)), {}, {},
-                                                  {}, {}, {}, {}, false));
+                                                  {0, 1, 2, 0, 2, 3}, std::vector<FVector>(4, FVector(-1, 0, 0)), {},
+                                                  {}, {}, {}, {}, {}, false));
   Mesh->SetRenderCustomDepth(true);
   Mesh->SetCustomDepthStencilValue(1);
   FMinimalViewInfo View;

@@ -161,7 +161,10 @@ TEST(Shading, NormalMapTiltsTheShadingNormal) {
     UTexture2D* T = UTexture2D::CreateTransient(1, 1);
     T->SRGB = false;
     uint8* P = T->PlatformData.Mips[0].BulkData.data();
-    P[0] = B; P[1] = G; P[2] = R; P[3] = 255;
+    P[0] = B;
+    P[1] = G;
+    P[2] = R;
+    P[3] = 255;
     return T;
   };
   FRenderMaterial M = Diffuse({1, 1, 1, 1});

@@ -11,7 +11,7 @@ UTexture2D* Gradient(int32 W, int32 H, bool bSRGB) {
   for (int32 Y = 0; Y < H; ++Y)
     for (int32 X = 0; X < W; ++X) {
       uint8* P = &T->PlatformData.Mips[0].BulkData[(size_t(Y) * W + X) * 4];
-      P[0] = 0;                    // blue
+      P[0] = 0;                                    // blue
       P[1] = uint8(Y * 255 / std::max(H - 1, 1));  // green down
       P[2] = uint8(X * 255 / std::max(W - 1, 1));  // red across
       P[3] = 255;
@@ -52,8 +52,8 @@ TEST(TextureSampler, AddressModes) {
     float U;
     float Expected;  // red
   } Cases[] = {
-      {TextureAddress::TA_Wrap, 1.125f, 0.0f},    // texel 0 again
-      {TextureAddress::TA_Clamp, 1.125f, 1.0f},   // the last texel
+      {TextureAddress::TA_Wrap, 1.125f, 0.0f},   // texel 0 again
+      {TextureAddress::TA_Clamp, 1.125f, 1.0f},  // the last texel
       {TextureAddress::TA_Clamp, -3.0f, 0.0f},
       {TextureAddress::TA_Mirror, 1.125f, 1.0f},  // mirrored back onto texel 3
       {TextureAddress::TA_Mirror, 1.875f, 0.0f},

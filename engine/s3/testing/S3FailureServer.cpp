@@ -26,11 +26,10 @@ bool FS3FailureServer::Start() {
             "application/xml");
         return;
       case EMode::Stall:
-        Response.set_content_provider(1000, "application/octet-stream",
-                                      [this](size_t, size_t, httplib::DataSink&) {
-                                        while (!bStopping) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                                        return false;
-                                      });
+        Response.set_content_provider(1000, "application/octet-stream", [this](size_t, size_t, httplib::DataSink&) {
+          while (!bStopping) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          return false;
+        });
         return;
       case EMode::TruncatedBody:
         Response.set_content_provider(1000, "application/octet-stream",
@@ -46,7 +45,8 @@ bool FS3FailureServer::Start() {
     }
   };
   Server->Get(".*", Reply);
-  Server->Put(".*", [Reply](const httplib::Request& Request, httplib::Response& Response) { Reply(Request, Response); });
+  Server->Put(".*",
+              [Reply](const httplib::Request& Request, httplib::Response& Response) { Reply(Request, Response); });
   Server->set_keep_alive_max_count(1);
   Port = Server->bind_to_any_port("127.0.0.1");
   if (Port <= 0) return false;

@@ -144,8 +144,8 @@ bool FS3ServerProcess::Put(const FString& Bucket, const FString& Key, const FStr
   const std::filesystem::path File = Folder / ("put-" + std::to_string(Counter++));
   std::ofstream(File, std::ios::binary) << Content;
   const bool bOk = Run({"curl", "-sSf", "--path-as-is", "--aws-sigv4", "aws:amz:us-east-1:s3", "-u",
-                        std::string(AccessKeyId) + ":" + Secret, "-H", "x-amz-content-sha256: UNSIGNED-PAYLOAD",
-                        "-o", "/dev/null", "-T", File.string(), Endpoint() + "/" + Bucket + "/" + Encode(Key)});
+                        std::string(AccessKeyId) + ":" + Secret, "-H", "x-amz-content-sha256: UNSIGNED-PAYLOAD", "-o",
+                        "/dev/null", "-T", File.string(), Endpoint() + "/" + Bucket + "/" + Encode(Key)});
   std::error_code Ignored;
   std::filesystem::remove(File, Ignored);
   return bOk;
@@ -155,8 +155,8 @@ bool FS3ServerProcess::Get(const FString& Bucket, const FString& Key, FString& O
   static int Counter = 0;
   const std::filesystem::path File = Folder / ("get-" + std::to_string(Counter++));
   const bool bOk = Run({"curl", "-sSf", "--path-as-is", "--aws-sigv4", "aws:amz:us-east-1:s3", "-u",
-                        std::string(AccessKeyId) + ":" + Secret, "-H", "x-amz-content-sha256: UNSIGNED-PAYLOAD",
-                        "-o", File.string(), Endpoint() + "/" + Bucket + "/" + Encode(Key)});
+                        std::string(AccessKeyId) + ":" + Secret, "-H", "x-amz-content-sha256: UNSIGNED-PAYLOAD", "-o",
+                        File.string(), Endpoint() + "/" + Bucket + "/" + Encode(Key)});
   if (bOk) {
     std::ifstream Stream(File, std::ios::binary);
     std::stringstream Buffer;

@@ -67,7 +67,9 @@ class S3ClientTest : public ::testing::Test {
   void TearDown() override { Target->MarkAsGarbage(); }
 
   FLatentActionInfo Latent() const { return FLatentActionInfo(0, 1, "OnDone", Target); }
-  bool Wait() const { return PumpUntil([this] { return Target->Calls > 0; }); }
+  bool Wait() const {
+    return PumpUntil([this] { return Target->Calls > 0; });
+  }
 
   static inline FS3ServerProcess* Server = nullptr;
   US3ClientObject* Client = nullptr;
@@ -169,8 +171,7 @@ TEST_F(S3ClientTest, BucketsAreHeadedAndListed) {
 }
 
 TEST_F(S3ClientTest, AWrongSecretIsRefusedByTheServer) {
-  US3ClientObject* Wrong = MakeTestClient(Server->Endpoint(), FS3ServerProcess::AccessKeyId,
-                                          FString(40, 'x'));
+  US3ClientObject* Wrong = MakeTestClient(Server->Endpoint(), FS3ServerProcess::AccessKeyId, FString(40, 'x'));
   FListObjectsV2Request Request;
   Request.bucket = "user-data";
   Wrong->ListObjectsV2(Target, Target->bSuccess, Request, Target->ListingV2, Target->Error, Target->Message, Latent());

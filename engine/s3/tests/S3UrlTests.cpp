@@ -26,7 +26,8 @@ TEST(S3UrlTest, EndpointOverridesAreHostsOnlyAndPlainHttpStaysOnThisMachine) {
       {"https://host?x=1", false},
       {"127.0.0.1:4568", false},
   };
-  for (const FCase& Case : Cases) EXPECT_EQ(CheckEndpointOverride(Case.Endpoint).empty(), Case.bUsable) << Case.Endpoint;
+  for (const FCase& Case : Cases)
+    EXPECT_EQ(CheckEndpointOverride(Case.Endpoint).empty(), Case.bUsable) << Case.Endpoint;
 }
 
 TEST(S3UrlTest, AddressesPutTheBucketInTheHostOrThePath) {

@@ -48,16 +48,18 @@ TEST(S3XmlTest, RepliesOfAnotherShapeAreRefused) {
 
 TEST(S3XmlTest, ErrorRepliesAndBucketListsAreRead) {
   FS3ErrorReply Error;
-  ASSERT_TRUE(ParseErrorReply("<Error><Code>NoSuchKey</Code><Message>The key &lt;k&gt; is gone</Message></Error>", Error));
+  ASSERT_TRUE(
+      ParseErrorReply("<Error><Code>NoSuchKey</Code><Message>The key &lt;k&gt; is gone</Message></Error>", Error));
   EXPECT_EQ(Error.Code, "NoSuchKey");
   EXPECT_EQ(Error.Message, "The key <k> is gone");
   EXPECT_FALSE(ParseErrorReply("<ListBucketResult/>", Error));
 
   FListBucketsResult Buckets;
-  ASSERT_TRUE(ParseListBuckets("<ListAllMyBucketsResult><Owner><ID>7</ID><DisplayName>me</DisplayName></Owner>"
-                               "<Buckets><Bucket><Name>a</Name><CreationDate>2024-01-02T03:04:05Z</CreationDate>"
-                               "</Bucket><Bucket><Name>b</Name></Bucket></Buckets></ListAllMyBucketsResult>",
-                               Buckets));
+  ASSERT_TRUE(
+      ParseListBuckets("<ListAllMyBucketsResult><Owner><ID>7</ID><DisplayName>me</DisplayName></Owner>"
+                       "<Buckets><Bucket><Name>a</Name><CreationDate>2024-01-02T03:04:05Z</CreationDate>"
+                       "</Bucket><Bucket><Name>b</Name></Bucket></Buckets></ListAllMyBucketsResult>",
+                       Buckets));
   ASSERT_EQ(Buckets.buckets.size(), 2u);
   EXPECT_EQ(Buckets.buckets[0].name, "a");
   EXPECT_EQ(Buckets.buckets[0].creationDate, FDateTime(2024, 1, 2, 3, 4, 5));

@@ -68,10 +68,12 @@ TEST_F(TransferManagerTest, ADownloadReportsProgressAndEndsWithTheWholeFileInPla
   ASSERT_TRUE(Server.IsRunning()) << Server.GetError();
   const FString Bytes(3 * 1024 * 1024 + 17, 'p');
   ASSERT_TRUE(Server.Put("content", "dlc/2022.2_PAKS/General/Pack.pak", Bytes));
-  UTransferManagerObject* Transfers = Manager(MakeTestClient(Server.Endpoint(), FS3ServerProcess::AccessKeyId, Server.SecretKey()));
+  UTransferManagerObject* Transfers =
+      Manager(MakeTestClient(Server.Endpoint(), FS3ServerProcess::AccessKeyId, Server.SecretKey()));
   ASSERT_NE(Transfers, nullptr);
   const FString Local = (Folder / "Paks" / "Pack.pak").string();
-  UTransferHandle* Handle = Transfers->DownloadFile(Target, "content", "dlc/2022.2_PAKS/General/Pack.pak", Local, {}, Latent());
+  UTransferHandle* Handle =
+      Transfers->DownloadFile(Target, "content", "dlc/2022.2_PAKS/General/Pack.pak", Local, {}, Latent());
   ASSERT_NE(Handle, nullptr);
   EXPECT_EQ(Handle->GetStatus(), ETransferStatus::IN_PROGRESS);
   ASSERT_TRUE(PumpUntil([this] { return Target->Calls > 0; }));
@@ -90,8 +92,10 @@ TEST_F(TransferManagerTest, ADownloadReportsProgressAndEndsWithTheWholeFileInPla
 TEST_F(TransferManagerTest, AMissingObjectFailsWithoutAFile) {
   FS3ServerProcess Server({"content"});
   ASSERT_TRUE(Server.IsRunning()) << Server.GetError();
-  UTransferManagerObject* Transfers = Manager(MakeTestClient(Server.Endpoint(), FS3ServerProcess::AccessKeyId, Server.SecretKey()));
-  UTransferHandle* Handle = Transfers->DownloadFile(Target, "content", "dlc/none.pak", (Folder / "none.pak").string(), {}, Latent());
+  UTransferManagerObject* Transfers =
+      Manager(MakeTestClient(Server.Endpoint(), FS3ServerProcess::AccessKeyId, Server.SecretKey()));
+  UTransferHandle* Handle =
+      Transfers->DownloadFile(Target, "content", "dlc/none.pak", (Folder / "none.pak").string(), {}, Latent());
   ASSERT_TRUE(PumpUntil([this] { return Target->Calls > 0; }));
   EXPECT_EQ(Handle->GetStatus(), ETransferStatus::FAILED);
   EXPECT_EQ(FilesIn(Folder), 0u);
@@ -118,7 +122,8 @@ TEST_F(TransferManagerTest, CancelledAndBrokenTransfersLeaveNothingBehind) {
     Double.SetMode(Case.Mode);
     Target->Calls = 0;
     const int Before = Double.Requests();
-    UTransferHandle* Handle = Transfers->DownloadFile(Target, "content", "dlc/x.pak", (Folder / "x.pak").string(), {}, Latent());
+    UTransferHandle* Handle =
+        Transfers->DownloadFile(Target, "content", "dlc/x.pak", (Folder / "x.pak").string(), {}, Latent());
     if (Case.bCancel) {
       ASSERT_TRUE(PumpUntil([&] { return Double.Requests() > Before; }));
       Handle->Cancel();

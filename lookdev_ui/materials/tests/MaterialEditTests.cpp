@@ -62,8 +62,7 @@ TEST_F(MaterialEditTest, VisibilityFollowsWhatTheMaterialHas) {
     EXPECT_EQ(Collapsed(Edit->Spacer7), !C.bUvShown);
     EXPECT_TRUE(Shown(Edit->BaseColorParam) && Shown(Edit->Spacer1));
     EXPECT_EQ(Edit->MaterialReset->GetVisibility(), ESlateVisibility::Hidden);
-    for (UButton* Reset : {Edit->BaseColorReset, Edit->UvColorReset, Edit->BaseMapReset})
-      EXPECT_TRUE(Collapsed(Reset));
+    for (UButton* Reset : {Edit->BaseColorReset, Edit->UvColorReset, Edit->BaseMapReset}) EXPECT_TRUE(Collapsed(Reset));
     // A collapsed group leaves its rows alone.
     if (C.bGgxShown) {
       EXPECT_TRUE(Collapsed(Edit->RoughScaleReset));
@@ -111,7 +110,8 @@ TEST_F(MaterialEditTest, ResetMaterialHelperForgetsTheDefaultsOnlyWhileInactive)
   Edit->ResetMaterialHelper(Material, Subject);
   EXPECT_EQ(Edit->GetActiveMatInst(), nullptr);
   Edit->InitFromMatInst(Material, Subject);
-  EXPECT_FLOAT_EQ(Edit->GetActiveMatDefaults().DefaultNormalScale, 2.0f) << "the values after the reset are the defaults";
+  EXPECT_FLOAT_EQ(Edit->GetActiveMatDefaults().DefaultNormalScale, 2.0f)
+      << "the values after the reset are the defaults";
   Edit->MarkAsGarbage();
 }
 
@@ -270,7 +270,8 @@ TEST_F(MaterialEditTest, TexturesComeFromTheImageDialogAndReset) {
   } Rows[] = {
       {"BaseColorMap", &UMaterialEdit::MapButtonBase, &UMaterialEdit::BaseMapReset, &UMaterialEdit::MapNameTextColor},
       {"EmissiveMap", &UMaterialEdit::MapButtonEmiss, &UMaterialEdit::EmissMapReset, &UMaterialEdit::MapNameTextEmiss},
-      {"MetallicRoughnessMap", &UMaterialEdit::MapButtonMet, &UMaterialEdit::MetMapReset, &UMaterialEdit::MapNameTextMet},
+      {"MetallicRoughnessMap", &UMaterialEdit::MapButtonMet, &UMaterialEdit::MetMapReset,
+       &UMaterialEdit::MapNameTextMet},
       {"SpecularMap", &UMaterialEdit::MapButtonSpec, &UMaterialEdit::SpecMapReset, &UMaterialEdit::MapNameTextSpec},
       {"NormalMap", &UMaterialEdit::MapButtonNorm, &UMaterialEdit::NormalMapReset, &UMaterialEdit::MapNameTextNormal},
       {"OcclusionMap", &UMaterialEdit::MapButtonOcc, &UMaterialEdit::OccMapReset, &UMaterialEdit::MapNameTextOcc},
@@ -322,12 +323,14 @@ TEST_F(MaterialEditTest, DifferencesStayConsistentThroughAnyEditsAndResets) {
   };
   auto Map = [](UButton* UMaterialEdit::*B) { return [B](UTestMaterialEdit& E, int) { (E.*B)->Click(); }; };
   const std::vector<FParam> Params = {
-      {&UMaterialEdit::bMetOrGlossScaleDiff, &UMaterialEdit::MetOrGlossScaleReset, Spin(&UMaterialEdit::SpinMetOrGlossScale)},
+      {&UMaterialEdit::bMetOrGlossScaleDiff, &UMaterialEdit::MetOrGlossScaleReset,
+       Spin(&UMaterialEdit::SpinMetOrGlossScale)},
       {&UMaterialEdit::bRoughScaleDiff, &UMaterialEdit::RoughScaleReset, Spin(&UMaterialEdit::SpinRoughScale)},
       {&UMaterialEdit::bNormScaleDiff, &UMaterialEdit::NormalScaleReset, Spin(&UMaterialEdit::SpinNormalScale)},
       {&UMaterialEdit::bOccScaleDiff, &UMaterialEdit::OccScaleReset, Spin(&UMaterialEdit::SpinOccScale)},
       {&UMaterialEdit::bAlphaCutoffDiff, &UMaterialEdit::OpacityScaleReset, Spin(&UMaterialEdit::SpinOpacityCutoff)},
-      {&UMaterialEdit::bRefractionIndexDiff, &UMaterialEdit::RefractionIndexReset, Spin(&UMaterialEdit::SpinRefractionIndex)},
+      {&UMaterialEdit::bRefractionIndexDiff, &UMaterialEdit::RefractionIndexReset,
+       Spin(&UMaterialEdit::SpinRefractionIndex)},
       {&UMaterialEdit::bBaseColorDiff, &UMaterialEdit::BaseColorReset, Pick(&UMaterialEdit::ColorPickBase)},
       {&UMaterialEdit::bEmissColorDiff, &UMaterialEdit::EmissColorReset, Pick(&UMaterialEdit::ColorPickEmiss)},
       {&UMaterialEdit::bSpecColorDiff, &UMaterialEdit::SpecColorReset, Pick(&UMaterialEdit::ColorPickSpec)},

@@ -35,23 +35,56 @@ inline const std::vector<std::pair<const char*, UClass*>>& EditorChildren() {
     Add({"MatNameText", "MapNameTextColor", "MapNameTextEmiss", "MapNameTextMet", "MapNameTextSpec",
          "MapNameTextNormal", "MapNameTextOcc", "MetallicText", "RoughnessText"},
         UTextBlock::StaticClass());
-    Add({"MaterialReset", "ColorPickBase", "BaseColorReset", "MapButtonBase", "BaseMapReset", "ColorPickEmiss",
-         "EmissColorReset", "MapButtonEmiss", "EmissMapReset", "MetOrGlossScaleReset", "RoughScaleReset",
-         "MapButtonMet", "MetMapReset", "ColorPickSpec", "SpecColorReset", "MapButtonSpec", "SpecMapReset",
-         "NormalScaleReset", "MapButtonNorm", "NormalMapReset", "OccScaleReset", "MapButtonOcc", "OccMapReset",
-         "OpacityScaleReset", "RefractionIndexReset", "UvColorReset"},
+    Add({"MaterialReset",   "ColorPickBase",   "BaseColorReset",   "MapButtonBase",     "BaseMapReset",
+         "ColorPickEmiss",  "EmissColorReset", "MapButtonEmiss",   "EmissMapReset",     "MetOrGlossScaleReset",
+         "RoughScaleReset", "MapButtonMet",    "MetMapReset",      "ColorPickSpec",     "SpecColorReset",
+         "MapButtonSpec",   "SpecMapReset",    "NormalScaleReset", "MapButtonNorm",     "NormalMapReset",
+         "OccScaleReset",   "MapButtonOcc",    "OccMapReset",      "OpacityScaleReset", "RefractionIndexReset",
+         "UvColorReset"},
         UButton::StaticClass());
     Add({"MapImageColor", "MapImageEmiss", "MapImageMet", "MapImageSpec", "MapImageNormal", "MapImageOcc"},
         UImage::StaticClass());
     Add({"SpinMetOrGlossScale", "SpinRoughScale", "SpinNormalScale", "SpinOccScale", "SpinOpacityCutoff",
          "SpinRefractionIndex", "SpinTranslateX", "SpinTranslateY", "SpinRepeatY", "SpinRepeatX"},
         USpinBox::StaticClass());
-    Add({"BaseColorParam", "BaseColorName", "BoxColorBase", "BoxMapBase", "EmissiveName", "EmissiveParam",
-         "BoxColorEmiss", "BoxMapEmiss", "GgxName", "GgxParam", "ScaleBoxMetOrGloss", "ScaleBoxRough", "BoxMapMet",
-         "SpecParam", "SpecName", "BoxColorSpec", "BoxMapSpec", "NormalName", "NormalParam", "ScaleBoxNormal",
-         "BoxMapNorm", "OccName", "OccParam", "ScaleBoxOcc", "OccScaleText", "BoxMapOcc", "OpacRefracParams",
-         "OpacityName", "OpacityParam", "RefractionParam", "UvParam", "Spacer1", "Spacer2", "Spacer3", "Spacer4",
-         "Spacer5", "Spacer6", "Spacer7"},
+    Add({"BaseColorParam",
+         "BaseColorName",
+         "BoxColorBase",
+         "BoxMapBase",
+         "EmissiveName",
+         "EmissiveParam",
+         "BoxColorEmiss",
+         "BoxMapEmiss",
+         "GgxName",
+         "GgxParam",
+         "ScaleBoxMetOrGloss",
+         "ScaleBoxRough",
+         "BoxMapMet",
+         "SpecParam",
+         "SpecName",
+         "BoxColorSpec",
+         "BoxMapSpec",
+         "NormalName",
+         "NormalParam",
+         "ScaleBoxNormal",
+         "BoxMapNorm",
+         "OccName",
+         "OccParam",
+         "ScaleBoxOcc",
+         "OccScaleText",
+         "BoxMapOcc",
+         "OpacRefracParams",
+         "OpacityName",
+         "OpacityParam",
+         "RefractionParam",
+         "UvParam",
+         "Spacer1",
+         "Spacer2",
+         "Spacer3",
+         "Spacer4",
+         "Spacer5",
+         "Spacer6",
+         "Spacer7"},
         UWidget::StaticClass());
     return C;
   }();
@@ -102,7 +135,8 @@ class UTestMaterialManager : public UMaterialManager {
     });
     // The content puts back the values the material had on import.
     Class.AddFunction<void(UObject*, UMaterialInstanceDynamic*)>(
-        RestoreMaterialValuesEvent, [](UObject*, UMaterialInstanceDynamic* Material) { Material->ClearParameterValues(); });
+        RestoreMaterialValuesEvent,
+        [](UObject*, UMaterialInstanceDynamic* Material) { Material->ClearParameterValues(); });
   }
   UTestMaterialManager() { ModelMatInstClass = UTestModelMatInst::StaticClass(); }
   std::vector<bool> Listening;
@@ -161,7 +195,9 @@ class FMaterialTest : public ::testing::Test {
   }
   void TearDown() override { UTestMaterialEdit::Omitted().clear(); }
 
-  UTexture2D* MakeTexture(const char* Name) { return UTexture2D::CreateTransient(4, 4, EPixelFormat::PF_B8G8R8A8, Name); }
+  UTexture2D* MakeTexture(const char* Name) {
+    return UTexture2D::CreateTransient(4, 4, EPixelFormat::PF_B8G8R8A8, Name);
+  }
 
   UMaterialInstanceDynamic* MakeMaterial(const FMaterialSpec& Spec = {}, const char* Name = "Mat") {
     auto* Parent = NewObject<UMaterial>();

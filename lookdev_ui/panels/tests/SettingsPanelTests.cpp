@@ -19,6 +19,7 @@ class UCountingPanel : public USettingsBase {
   int32 Constructed = 0;
   int32 Destructed = 0;
   bool bActiveDuringConstruct = true;
+
  protected:
   void ConstructActiveSetting_Implementation() override {
     ++Constructed;
@@ -32,8 +33,8 @@ class USliderStub : public USliderToggle {
   KELVO_CLASS(USliderStub, USliderToggle)
  public:
   static void RegisterFunctions(UClass& Class) {
-    Class.AddFunction<void(UObject*, float)>(SetSliderValEvent,
-                                             [](UObject* Self, float V) { static_cast<USliderStub*>(Self)->Shown = V; });
+    Class.AddFunction<void(UObject*, float)>(
+        SetSliderValEvent, [](UObject* Self, float V) { static_cast<USliderStub*>(Self)->Shown = V; });
   }
   float Shown = -1.0f;
 };
@@ -87,10 +88,18 @@ TEST(SliderToggleTest, TrncDgtsCutsTowardZero) {
     int32 Digits;
     float Out;
   } Cases[] = {
-      {3.14159f, 2, 3.14f}, {-2.5f, 0, -2.0f},   {123.4f, -1, 120.0f}, {0.0f, 5, 0.0f},
-      {NaN, 2, 0.0f},       {-1.2349f, 3, -1.234f}, {0.9999f, 3, 0.999f},
+      {3.14159f, 2, 3.14f},
+      {-2.5f, 0, -2.0f},
+      {123.4f, -1, 120.0f},
+      {0.0f, 5, 0.0f},
+      {NaN, 2, 0.0f},
+      {-1.2349f, 3, -1.234f},
+      {0.9999f, 3, 0.999f},
       // Beyond the int32 range nothing is cut off.
-      {1e30f, 3, 1e30f},    {-1e30f, 0, -1e30f},   {Inf, 2, Inf},        {5.0f, 400, 5.0f},
+      {1e30f, 3, 1e30f},
+      {-1e30f, 0, -1e30f},
+      {Inf, 2, Inf},
+      {5.0f, 400, 5.0f},
   };
   for (const auto& Case : Cases) {
     EXPECT_FLOAT_EQ(USliderToggle::TrncDgts(Case.In, Case.Digits), Case.Out) << Case.In << " " << Case.Digits;

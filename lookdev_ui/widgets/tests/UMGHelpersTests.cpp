@@ -15,10 +15,13 @@ class UTestButton : public UButtonSelectable {
   KELVO_CLASS(UTestButton, UButtonSelectable)
  public:
   static void RegisterFunctions(UClass& Class) {
-    Class.AddFunction<void(UObject*)>(SetupSelectedStateEvent, [](UObject* S) { static_cast<UTestButton*>(S)->Look = 'S'; });
-    Class.AddFunction<void(UObject*)>(SetupDeSelectedStateEvent, [](UObject* S) { static_cast<UTestButton*>(S)->Look = 'D'; });
+    Class.AddFunction<void(UObject*)>(SetupSelectedStateEvent,
+                                      [](UObject* S) { static_cast<UTestButton*>(S)->Look = 'S'; });
+    Class.AddFunction<void(UObject*)>(SetupDeSelectedStateEvent,
+                                      [](UObject* S) { static_cast<UTestButton*>(S)->Look = 'D'; });
   }
   char Look = '?';
+
  protected:
   void BuildWidgetTree() override {
     auto* Button = ConstructWidget<UButton>("ButtonWidg");
@@ -61,6 +64,7 @@ class UTestSelector : public USettingSelector {
     ButtonClass = NextButtonClass();
     bUseZeroIndex = NextZeroIndex();
   }
+
  protected:
   void BuildWidgetTree() override { ConstructWidget<UHorizontalBox>("ButtonBox"); }
 };
@@ -72,6 +76,7 @@ class UTestNumber : public USettingNumber {
   UTextBlock* Shown() const { return Cast<UTextBlock>(GetWidgetFromName("NumberText")); }
   UButtonSimple* Plus() const { return Cast<UButtonSimple>(GetWidgetFromName("IncreaseButton")); }
   UButtonSimple* Minus() const { return Cast<UButtonSimple>(GetWidgetFromName("DecreaseButton")); }
+
  protected:
   void BuildWidgetTree() override {
     ConstructWidget<UTextBlock>("NumberText");
@@ -86,6 +91,7 @@ class UTestBool : public USettingBool {
  public:
   UImage* Mark() const { return Cast<UImage>(GetWidgetFromName("CheckMarkImage")); }
   UButton* Box() const { return Cast<UButton>(GetWidgetFromName("CheckMarkButton")); }
+
  protected:
   void BuildWidgetTree() override {
     ConstructWidget<UButton>("CheckMarkButton");
@@ -98,10 +104,13 @@ class URecorder : public UObject {
   KELVO_CLASS(URecorder, UObject)
  public:
   static void RegisterFunctions(UClass& Class) {
-    Class.AddFunction<void(UObject*, int32)>("Changed", [](UObject* S, int32 I) { static_cast<URecorder*>(S)->Changes.push_back(I); });
-    Class.AddFunction<void(UObject*, int32)>("Clicked", [](UObject* S, int32 I) { static_cast<URecorder*>(S)->Clicks.push_back(I); });
+    Class.AddFunction<void(UObject*, int32)>(
+        "Changed", [](UObject* S, int32 I) { static_cast<URecorder*>(S)->Changes.push_back(I); });
+    Class.AddFunction<void(UObject*, int32)>(
+        "Clicked", [](UObject* S, int32 I) { static_cast<URecorder*>(S)->Clicks.push_back(I); });
     Class.AddFunction<void(UObject*)>("Plain", [](UObject* S) { ++static_cast<URecorder*>(S)->Plain; });
-    Class.AddFunction<void(UObject*, bool)>("Bool", [](UObject* S, bool B) { static_cast<URecorder*>(S)->Bools.push_back(B); });
+    Class.AddFunction<void(UObject*, bool)>("Bool",
+                                            [](UObject* S, bool B) { static_cast<URecorder*>(S)->Bools.push_back(B); });
   }
   std::vector<int32> Changes, Clicks;
   std::vector<bool> Bools;
@@ -189,8 +198,8 @@ TEST(SettingSelectorTest, BuildsItsButtons) {
   EXPECT_EQ(Slot->Padding, FMargin(4.0f));
   EXPECT_EQ(Slot->HorizontalAlignment, EHorizontalAlignment::HAlign_Left);
 
-  One->UpdateButtons(nullptr, 5, true, EHorizontalAlignment::HAlign_Left, EVerticalAlignment::VAlign_Top, {}, 14,
-                     false, 2);
+  One->UpdateButtons(nullptr, 5, true, EHorizontalAlignment::HAlign_Left, EVerticalAlignment::VAlign_Top, {}, 14, false,
+                     2);
   EXPECT_EQ(Buttons(*One), B) << "the same count keeps the buttons";
   for (UTestButton* Button : Buttons(*One)) EXPECT_EQ(Button->Look, 'D') << "selecting is off";
 }

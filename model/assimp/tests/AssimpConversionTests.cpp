@@ -84,10 +84,10 @@ TEST(AssimpConversion, OptionalChannels) {
 
 TEST(AssimpConversion, NodeTransformMatchesTheGltfImporter) {
   // 90 degrees about assimp's Y axis, scale (2, 3, 4), translation (10, 20, 30).
-  const float RowMajor[16] = {0, 0, 4, 10,  //
-                              0, 3, 0, 20,  //
-                              -2, 0, 0, 30, //
-                              0, 0, 0, 1};
+  const float RowMajor[16] = {0,  0, 4, 10,  //
+                              0,  3, 0, 20,  //
+                              -2, 0, 0, 30,  //
+                              0,  0, 0, 1};
   const FTransform Converted = assimpimport::ConvertNodeTransform(RowMajor);
   EXPECT_TRUE(Converted.GetTranslation().Equals(FVector(10, 30, 20), 1e-6));
   EXPECT_TRUE(Converted.GetScale3D().Equals(FVector(2, 4, 3), 1e-6));
@@ -110,16 +110,16 @@ TEST(AssimpModelFiles, RecordsCompanionsBelowTheModelFolder) {
     const char* Recorded;  // empty: not recorded
   };
   const FCase Cases[] = {
-      {"/models/car/car.obj", ""},                 // the model itself
-      {"/models/car/./car.obj", ""},               // the model itself, spelt otherwise
-      {"/models/car/car.mtl", "/car.mtl"},         // beside the model
-      {"/models/car/Car.MTL", ""},                 // the same companion in other letters
+      {"/models/car/car.obj", ""},          // the model itself
+      {"/models/car/./car.obj", ""},        // the model itself, spelt otherwise
+      {"/models/car/car.mtl", "/car.mtl"},  // beside the model
+      {"/models/car/Car.MTL", ""},          // the same companion in other letters
       {"/models/car/parts/wheel.bin", "/parts/wheel.bin"},
       {"/models/car/parts/../hub.bin", "/hub.bin"},
-      {"/models/car/../other.mtl", ""},            // above the model's folder
-      {"/models/carpet/rug.mtl", ""},              // a folder whose name begins like the model's
+      {"/models/car/../other.mtl", ""},  // above the model's folder
+      {"/models/carpet/rug.mtl", ""},    // a folder whose name begins like the model's
       {"/etc/passwd", ""},
-      {"parts\\bolt.bin", "/parts/bolt.bin"},      // relative, written with "\"
+      {"parts\\bolt.bin", "/parts/bolt.bin"},  // relative, written with "\"
   };
   std::vector<FString> Opened;
   for (const FCase& Case : Cases) {

@@ -33,13 +33,13 @@ std::vector<uint8> QuadBytes() {
 // One quad mesh on a node turned 90 degrees about Y below a group (assimp's FBX
 // exporter drops the transform of a root node with meshes); NodesJson replaces the node list.
 FString QuadGltf(std::string_view NodesJson = {}, std::string_view MeshesJson = {}) {
-  const FString Nodes = NodesJson.empty()
-                            ? FString(R"([{"name": "Group", "children": [1]},
+  const FString Nodes = NodesJson.empty() ? FString(R"([{"name": "Group", "children": [1]},
                                           {"name": "Panel", "mesh": 0, "rotation": [0, 0.7071068, 0, 0.7071068]}])")
-                            : FString(NodesJson);
+                                          : FString(NodesJson);
   const FString Meshes =
-      MeshesJson.empty() ? FString(R"([{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1, "material": 0}]}])")
-                         : FString(MeshesJson);
+      MeshesJson.empty()
+          ? FString(R"([{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1, "material": 0}]}])")
+          : FString(MeshesJson);
   return str::Printf(R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [%s]}],
   "nodes": %s, "meshes": %s,
   "materials": [{"name": "Paint", "pbrMetallicRoughness": {"baseColorFactor": [0.5, 0.25, 1, 1]}}],
@@ -104,7 +104,8 @@ class AssimpImporterTest : public FGltfSubjectTest {
 
 TEST_F(AssimpImporterTest, ExtensionListHoldsEachExtensionOnce) {
   const TSet<FString> Extensions = UAssimpImporter().GetSupportedExtensions();
-  for (const char* Extension : {"obj", "FBX", "ply", "stl", "dae", "3ds"}) EXPECT_TRUE(Extensions.Contains(Extension)) << Extension;
+  for (const char* Extension : {"obj", "FBX", "ply", "stl", "dae", "3ds"})
+    EXPECT_TRUE(Extensions.Contains(Extension)) << Extension;
   for (const FString& Extension : Extensions.Array()) {
     EXPECT_EQ(Extension.find('*'), FString::npos);
     EXPECT_EQ(Extension.find(';'), FString::npos);
@@ -117,8 +118,9 @@ TEST_F(AssimpImporterTest, ExtensionListHoldsEachExtensionOnce) {
 TEST_F(AssimpImporterTest, ObjWithItsLibraryAndTextures) {
   WriteBytes(Dir.File("tex/paint.png"), TinyPng());
   WriteBytes(Dir.File("alpha.png"), TinyPng());
-  WriteText(Dir.File("box.mtl"), "newmtl Paint\nKd 0.5 0.25 1\nKs 0.1 0.2 0.3\nNs 1024\nmap_Kd tex/paint.png\n"
-                                 "newmtl Glass\nKd 1 1 1\nNs 4096\nmap_d alpha.png\nmap_Kd ../outside.png\n");
+  WriteText(Dir.File("box.mtl"),
+            "newmtl Paint\nKd 0.5 0.25 1\nKs 0.1 0.2 0.3\nNs 1024\nmap_Kd tex/paint.png\n"
+            "newmtl Glass\nKd 1 1 1\nNs 4096\nmap_d alpha.png\nmap_Kd ../outside.png\n");
   WriteText(Dir.File("box.obj"),
             "mtllib box.mtl\nmtllib BOX.MTL\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
             "o Front\nusemtl Paint\nf 1/1 2/2 3/3 4/4\no Back\nusemtl Glass\nf 3/3 2/2 1/1\nl 1 2\n");

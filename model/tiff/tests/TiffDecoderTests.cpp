@@ -118,13 +118,43 @@ TEST(TiffHuffmanDecoder, DecodesRunsRowByRow) {
   std::vector<uint8> WhiteThenBlack(63, 1);
   WhiteThenBlack.push_back(0);
   const FCase Cases[] = {
-      {"white 0, black 1", "00110101" "010", 1, 1, {0}},
-      {"make-up 64 then 5", "11011" "1100", 69, 1, SixtyNine},
-      {"white 63 then black 1", "00110100" "010", 64, 1, WhiteThenBlack},
-      {"two rows", "0111" "11|1000" "10", 4, 2, {1, 1, 0, 0, 1, 1, 1, 0}},
-      {"invalid code ends its row only", "000000001|0111" "11", 4, 2, {1, 1, 1, 1, 1, 1, 0, 0}},
-      {"end of line ends the row", "000000000001|1000" "010", 4, 2, {1, 1, 1, 1, 1, 1, 1, 0}},
-      {"run longer than the row", "11011" "1100", 10, 1, std::vector<uint8>(10, 1)},
+      {"white 0, black 1",
+       "00110101"
+       "010",
+       1,
+       1,
+       {0}},
+      {"make-up 64 then 5",
+       "11011"
+       "1100",
+       69, 1, SixtyNine},
+      {"white 63 then black 1",
+       "00110100"
+       "010",
+       64, 1, WhiteThenBlack},
+      {"two rows",
+       "0111"
+       "11|1000"
+       "10",
+       4,
+       2,
+       {1, 1, 0, 0, 1, 1, 1, 0}},
+      {"invalid code ends its row only",
+       "000000001|0111"
+       "11",
+       4,
+       2,
+       {1, 1, 1, 1, 1, 1, 0, 0}},
+      {"end of line ends the row",
+       "000000000001|1000"
+       "010",
+       4,
+       2,
+       {1, 1, 1, 1, 1, 1, 1, 0}},
+      {"run longer than the row",
+       "11011"
+       "1100",
+       10, 1, std::vector<uint8>(10, 1)},
       {"input runs out", "0111", 4, 2, {1, 1, 1, 1, 1, 1, 1, 1}},
   };
   for (const FCase& Case : Cases) {

@@ -63,7 +63,8 @@ std::vector<uint8> SourceFile(const FSource& Source, uint32 Width, uint32 Height
 class TiffAgainstLibtiff : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (FPlatformProcess::FindProgramOnPath("tiffcp").empty()) GTEST_SKIP() << "tiffcp (libtiff-tools) is not installed";
+    if (FPlatformProcess::FindProgramOnPath("tiffcp").empty())
+      GTEST_SKIP() << "tiffcp (libtiff-tools) is not installed";
   }
   void ExpectSameAsLibtiff(const FString& Path) {
     int32 W = 0, H = 0;
@@ -85,14 +86,9 @@ class TiffAgainstLibtiff : public ::testing::Test {
 
 TEST_F(TiffAgainstLibtiff, EncodingsOfEveryImageKind) {
   const FSource Sources[] = {
-      {"rgb", 2, {8, 8, 8}},
-      {"rgba", 2, {8, 8, 8, 8}, {{338, 3, {1}}}},
-      {"grey-min-is-black", 1, {8}},
-      {"grey-min-is-white", 0, {8}},
-      {"grey-alpha", 1, {8, 8}, {{338, 3, {1}}}},
-      {"grey4", 1, {4}},
-      {"bilevel", 0, {1}},
-      {"bilevel-min-is-black", 1, {1}},
+      {"rgb", 2, {8, 8, 8}},         {"rgba", 2, {8, 8, 8, 8}, {{338, 3, {1}}}}, {"grey-min-is-black", 1, {8}},
+      {"grey-min-is-white", 0, {8}}, {"grey-alpha", 1, {8, 8}, {{338, 3, {1}}}}, {"grey4", 1, {4}},
+      {"bilevel", 0, {1}},           {"bilevel-min-is-black", 1, {1}},
   };
   const std::vector<std::vector<FString>> Encodings = {
       {"-c", "none"},
@@ -158,11 +154,8 @@ TEST(TiffImageWrapper, GreyscaleAndBilevelFollowThePhotometricInterpretation) {
     std::vector<uint8> Grey;  // expected B = G = R of each pixel
   };
   const FCase Cases[] = {
-      {1, {8}, {0, 200}, {0, 200}},
-      {0, {8}, {0, 200}, {255, 55}},
-      {1, {4}, {0x0F}, {0, 255}},
-      {1, {1}, {0x80}, {255, 0}},
-      {0, {1}, {0x80}, {0, 255}},
+      {1, {8}, {0, 200}, {0, 200}}, {0, {8}, {0, 200}, {255, 55}}, {1, {4}, {0x0F}, {0, 255}},
+      {1, {1}, {0x80}, {255, 0}},   {0, {1}, {0x80}, {0, 255}},
   };
   for (const FCase& Case : Cases) {
     const FDecoded Got = Decode(MakeTiff(false, BaselineFields(2, 1, Case.Photometric, Case.Bits), {Case.Data}));
@@ -218,30 +211,71 @@ TEST(TiffImageWrapper, FaultsAreReported) {
   };
   const FCase Cases[] = {
       {"Invalid Type for Photometric Interpretation", With(Rgb, [&](auto& F) { Field(F, 262).Type = 4; }), {Pixels}},
-      {"Invalid Count for Image Width", With(Rgb, [&](auto& F) { Field(F, 256).Values = {2, 2}; }), {Pixels}},
-      {"Invalid Type for StripOffsets", With(Rgb, [&](auto& F) { Field(F, 273) = {273, 5, {8}}; }), {Pixels}},
+      {"Invalid Count for Image Width",
+       With(Rgb,
+            [&](auto& F) {
+              Field(F, 256).Values = {2, 2};
+            }),
+       {Pixels}},
+      {"Invalid Type for StripOffsets",
+       With(Rgb,
+            [&](auto& F) {
+              Field(F, 273) = {273, 5, {8}};
+            }),
+       {Pixels}},
       {"Tag data outside of the file: 273",
-       With(Rgb, [&](auto& F) { Field(F, 273) = {273, 4, {8, 8}, 0x40000000u, 100}; }), {Pixels}},
-      {"Strip outside of the file: 0", With(Rgb, [&](auto& F) { Field(F, 273) = {273, 4, {5000}}; }), {Pixels}},
-      {"Strip outside of the file: 0", With(Rgb, [&](auto& F) { Field(F, 279) = {279, 4, {0xFFFFFFF0u}}; }), {Pixels}},
+       With(Rgb,
+            [&](auto& F) {
+              Field(F, 273) = {273, 4, {8, 8}, 0x40000000u, 100};
+            }),
+       {Pixels}},
+      {"Strip outside of the file: 0",
+       With(Rgb,
+            [&](auto& F) {
+              Field(F, 273) = {273, 4, {5000}};
+            }),
+       {Pixels}},
+      {"Strip outside of the file: 0",
+       With(Rgb,
+            [&](auto& F) {
+              Field(F, 279) = {279, 4, {0xFFFFFFF0u}};
+            }),
+       {Pixels}},
       {"Fewer StripByteCounts than StripOffsets",
-       With(Rgb, [&](auto& F) { Field(F, 273) = {273, 4, {8, 14}}; Field(F, 279) = {279, 4, {6}}; Field(F, 278).Values = {1}; }),
+       With(Rgb,
+            [&](auto& F) {
+              Field(F, 273) = {273, 4, {8, 14}};
+              Field(F, 279) = {279, 4, {6}};
+              Field(F, 278).Values = {1};
+            }),
        {Pixels}},
       {"Fewer StripOffsets than the image needs", With(Rgb, [&](auto& F) { Field(F, 278).Values = {1}; }), {Pixels}},
       {"Missing BitsPerSample", With(Rgb, [&](auto& F) { Remove(F, 258); }), {Pixels}},
       {"Unsupported number of Samples", With(Rgb, [&](auto& F) { Field(F, 277).Values = {0}; }), {Pixels}},
       {"Image Too Large", With(Rgb, [&](auto& F) { Field(F, 256).Values = {0xFFFFFFFFu}; }), {Pixels}},
-      {"Image Too Large", With(Rgb, [&](auto& F) { Field(F, 256).Values = {16384}; Field(F, 257).Values = {16384}; }),
+      {"Image Too Large",
+       With(Rgb,
+            [&](auto& F) {
+              Field(F, 256).Values = {16384};
+              Field(F, 257).Values = {16384};
+            }),
        {Pixels}},
       {"Invalid Image Dimensions", With(Rgb, [&](auto& F) { Remove(F, 257); }), {Pixels}},
       {"Color Palette Images Not Supported", With(Rgb, [&](auto& F) { Field(F, 262).Values = {3}; }), {Pixels}},
       {"Unsupported bitDepth For an RGB Image", BaselineFields(2, 2, 2, {16, 16, 16}), {Pixels}},
-      {"Huffman Compression Not Supported for RGB Images", With(Rgb, [&](auto& F) { Field(F, 259).Values = {2}; }),
+      {"Huffman Compression Not Supported for RGB Images",
+       With(Rgb, [&](auto& F) { Field(F, 259).Values = {2}; }),
        {Pixels}},
       {"PackBits Compression Not Supported",
-       With(BaselineFields(2, 2, 1, {8}), [&](auto& F) { Field(F, 259).Values = {32773}; }), {Pixels}},
+       With(BaselineFields(2, 2, 1, {8}), [&](auto& F) { Field(F, 259).Values = {32773}; }),
+       {Pixels}},
       {"Undefined Compression: 7", With(Rgb, [&](auto& F) { Field(F, 259).Values = {7}; }), {Pixels}},
-      {"Predictor Not Supported: 3", With(Rgb, [&](auto& F) { Field(F, 259).Values = {5}; F.push_back({317, 3, {3}}); }),
+      {"Predictor Not Supported: 3",
+       With(Rgb,
+            [&](auto& F) {
+              Field(F, 259).Values = {5};
+              F.push_back({317, 3, {3}});
+            }),
        {Pixels}},
       {"Planar Configuration Not Supported: 3", With(Rgb, [&](auto& F) { Field(F, 284).Values = {3}; }), {Pixels}},
   };
@@ -269,8 +303,8 @@ TEST(TiffImageWrapper, NotATiffAndTruncatedFiles) {
     EXPECT_TRUE(Got.bTiff);
     if (Got.bDecoded) {
       EXPECT_EQ(Got.BGRA.size(), 24u);
-    }
-    else EXPECT_FALSE(Got.Error.empty());
+    } else
+      EXPECT_FALSE(Got.Error.empty());
   }
 }
 

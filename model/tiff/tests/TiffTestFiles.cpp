@@ -15,10 +15,19 @@ namespace {
 
 uint32 TypeSize(uint16 Type) {
   switch (Type) {
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: return 4;
-    case 5: case 10: case 12: return 8;
-    default: return 1;
+    case 3:
+    case 8:
+      return 2;
+    case 4:
+    case 9:
+    case 11:
+      return 4;
+    case 5:
+    case 10:
+    case 12:
+      return 8;
+    default:
+      return 1;
   }
 }
 
@@ -52,7 +61,8 @@ std::vector<uint8> MakeTiff(bool bBigEndian, std::vector<FTiffField> Fields,
   };
   if (!Has(273)) Fields.push_back({273, 4, Offsets});
   if (!Has(279)) Fields.push_back({279, 4, Counts});
-  std::stable_sort(Fields.begin(), Fields.end(), [](const FTiffField& A, const FTiffField& B) { return A.Tag < B.Tag; });
+  std::stable_sort(Fields.begin(), Fields.end(),
+                   [](const FTiffField& A, const FTiffField& B) { return A.Tag < B.Tag; });
 
   // Values longer than four bytes go before the directory.
   std::vector<uint32> Positions(Fields.size(), 0);
@@ -89,14 +99,10 @@ std::vector<uint8> MakeTiff(bool bBigEndian, std::vector<FTiffField> Fields,
 
 std::vector<FTiffField> BaselineFields(uint32 Width, uint32 Height, uint32 Photometric,
                                        const std::vector<uint32>& BitsPerSample) {
-  return {{256, 4, {Width}},
-          {257, 4, {Height}},
-          {258, 3, BitsPerSample},
-          {259, 3, {1}},
-          {262, 3, {Photometric}},
-          {277, 3, {uint32(BitsPerSample.size())}},
-          {278, 4, {Height}},
-          {284, 3, {1}}};
+  return {{256, 4, {Width}},       {257, 4, {Height}},
+          {258, 3, BitsPerSample}, {259, 3, {1}},
+          {262, 3, {Photometric}}, {277, 3, {uint32(BitsPerSample.size())}},
+          {278, 4, {Height}},      {284, 3, {1}}};
 }
 
 std::vector<uint8> NoiseBytes(std::size_t Size, uint32 Seed) {

@@ -22,7 +22,8 @@ struct FTiffField {
 
 // A TIFF with one directory whose image data is Strips, one after another
 // from offset 8; StripOffsets and StripByteCounts are added unless Fields has them.
-std::vector<uint8> MakeTiff(bool bBigEndian, std::vector<FTiffField> Fields, const std::vector<std::vector<uint8>>& Strips);
+std::vector<uint8> MakeTiff(bool bBigEndian, std::vector<FTiffField> Fields,
+                            const std::vector<std::vector<uint8>>& Strips);
 
 // The fields of an uncompressed, single-strip image.
 std::vector<FTiffField> BaselineFields(uint32 Width, uint32 Height, uint32 Photometric,

@@ -15,10 +15,10 @@ struct FMovieFacts {
   FString CodecName;   // e.g. "h264"
   int Width = 0;
   int Height = 0;
-  int64_t FrameCount = 0;        // video packets read
+  int64_t FrameCount = 0;  // video packets read
   // From the first frame's time stamp to the end of the last frame's.
   double DurationSeconds = 0.0;
-  int FrameRateNum = 0;          // average frame rate
+  int FrameRateNum = 0;  // average frame rate
   int FrameRateDen = 1;
   std::vector<int64_t> Pts;  // presentation stamps in TimeBase units, sorted
   int TimeBaseNum = 0;

@@ -66,9 +66,9 @@ FAccountServiceProcess::FAccountServiceProcess(const nlohmann::json& Users) {
   posix_spawn_file_actions_adddup2(&Actions, In[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&Actions, Out[1], STDOUT_FILENO);
   const std::string Binary = KELVO_ACCOUNT_SERVICE_BINARY;
-  std::vector<std::string> Args = {Binary,           "--cert", Certificates.ServerCert, "--key",
-                                   Certificates.ServerKey, "--users", UsersFile.string(), "--port",
-                                   "0",              "--exit-with-stdin"};
+  std::vector<std::string> Args = {
+      Binary,   "--cert", Certificates.ServerCert, "--key", Certificates.ServerKey, "--users", UsersFile.string(),
+      "--port", "0",      "--exit-with-stdin"};
   std::vector<char*> Argv;
   for (std::string& Arg : Args) Argv.push_back(Arg.data());
   Argv.push_back(nullptr);
@@ -116,8 +116,8 @@ FAccountServiceProcess::FReply FAccountServiceProcess::Send(
   Client.set_read_timeout(10);
   httplib::Headers Sent;
   for (const auto& [Name, Value] : Headers) Sent.emplace(Name, Value);
-  const httplib::Result Result = std::string(Method) == "GET" ? Client.Get(Path, Sent)
-                                                              : Client.Post(Path, Sent, Body, "application/json");
+  const httplib::Result Result =
+      std::string(Method) == "GET" ? Client.Get(Path, Sent) : Client.Post(Path, Sent, Body, "application/json");
   if (!Result) return {};
   return {Result->status, Result->body};
 }
@@ -134,8 +134,6 @@ bool FAccountServiceProcess::Script(const nlohmann::json& Rule) const {
 
 bool FAccountServiceProcess::Reset() const { return !Control("POST", "/_control/reset", {}).is_null(); }
 
-nlohmann::json FAccountServiceProcess::Requests() const {
-  return Control("GET", "/_control/requests", nullptr);
-}
+nlohmann::json FAccountServiceProcess::Requests() const { return Control("GET", "/_control/requests", nullptr); }
 
 }  // namespace kelvo::test

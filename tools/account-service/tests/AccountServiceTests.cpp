@@ -8,17 +8,16 @@ using kelvo::test::FAccountServiceProcess;
 using nlohmann::json;
 
 json Users() {
-  return {{"users",
-           json::array({{{"email", "ada@example.test"},
-                         {"password", "pw-ada"},
-                         {"token", "tok-ada"},
-                         {"uid", "uid-ada"},
-                         {"profile", {{"usrSettings", {{"ModelFile", "a.glb"}}}}}},
-                        {{"email", "node@example.test"},
-                         {"password", "pw-node"},
-                         {"token", "tok-node"},
-                         {"uid", "uid-node"},
-                         {"RenderNode", true}}})}};
+  return {{"users", json::array({{{"email", "ada@example.test"},
+                                  {"password", "pw-ada"},
+                                  {"token", "tok-ada"},
+                                  {"uid", "uid-ada"},
+                                  {"profile", {{"usrSettings", {{"ModelFile", "a.glb"}}}}}},
+                                 {{"email", "node@example.test"},
+                                  {"password", "pw-node"},
+                                  {"token", "tok-node"},
+                                  {"uid", "uid-node"},
+                                  {"RenderNode", true}}})}};
 }
 
 std::vector<std::pair<std::string, std::string>> Bearer(const char* Token) {
@@ -48,7 +47,11 @@ TEST_F(AccountServiceTest, RoutesAnswerAsTheApplicationExpects) {
     json Reply;  // null: a refusal with message.message
   };
   const FCase Cases[] = {
-      {"log-in", "/auth/login", R"({"email": "ada@example.test", "password": "pw-ada"})", {}, 200,
+      {"log-in",
+       "/auth/login",
+       R"({"email": "ada@example.test", "password": "pw-ada"})",
+       {},
+       200,
        {{"status", "ok"}, {"token", "tok-ada"}, {"RenderNode", false}}},
       {"wrong password", "/auth/login", R"({"email": "ada@example.test", "password": "nope"})", {}, 401, nullptr},
       {"log-in that is not JSON", "/auth/login", "email=ada", {}, 400, nullptr},
@@ -57,7 +60,11 @@ TEST_F(AccountServiceTest, RoutesAnswerAsTheApplicationExpects) {
       {"profile with an unknown token", "/auth/me", "", Bearer("tok-guess"), 401, nullptr},
       {"another user's profile, not a render node", "/auth/me", R"({"uid": "uid-node"})", Bearer("tok-ada"), 403,
        nullptr},
-      {"a render node asks for a user", "/auth/me", R"({"uid": "uid-ada"})", Bearer("tok-node"), 200,
+      {"a render node asks for a user",
+       "/auth/me",
+       R"({"uid": "uid-ada"})",
+       Bearer("tok-node"),
+       200,
        {{"usrSettings", {{"ModelFile", "a.glb"}}}}},
       {"a render node asks for nobody", "/auth/me", R"({"uid": ""})", Bearer("tok-node"), 404, nullptr},
       {"password reset", "/password/reset", R"({"email": "someone@example.test"})", {}, 200, {{"status", "ok"}}},

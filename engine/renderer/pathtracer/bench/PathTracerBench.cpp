@@ -19,7 +19,7 @@ using namespace kelvo::renderer;
 
 FRenderScene MakeScene() {
   FRenderScene Scene;
-  Scene.Materials = {fixtures::SurfaceMaterial({0.7f, 0.3f, 0.2f, 1}, 0.0f, 0.4f),  // plastic
+  Scene.Materials = {fixtures::SurfaceMaterial({0.7f, 0.3f, 0.2f, 1}, 0.0f, 0.4f),   // plastic
                      fixtures::SurfaceMaterial({0.9f, 0.8f, 0.5f, 1}, 1.0f, 0.25f),  // metal
                      fixtures::SurfaceMaterial({0.5f, 0.5f, 0.5f, 1}, 0.0f, 0.8f)};  // floor
 

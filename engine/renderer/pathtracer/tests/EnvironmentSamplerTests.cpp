@@ -84,8 +84,8 @@ TEST_P(EnvironmentSamplerCases, ImportanceSamplingEstimatesTheIrradianceIntegral
 
 // The last case is wider than the distribution's grid: its pixels are binned.
 INSTANTIATE_TEST_SUITE_P(Environments, EnvironmentSamplerCases,
-                         ::testing::Values(FEnvCase{64, 32, 0.0f}, FEnvCase{64, 32, 90.0f},
-                                           FEnvCase{64, 32, -37.5f}, FEnvCase{2100, 200, 15.0f}));
+                         ::testing::Values(FEnvCase{64, 32, 0.0f}, FEnvCase{64, 32, 90.0f}, FEnvCase{64, 32, -37.5f},
+                                           FEnvCase{2100, 200, 15.0f}));
 
 TEST(EnvironmentSampler, DistributionsAreKeptForTheSameImage) {
   const FRenderEnvironment Env = MakeEnvironment(16, 8, 0.0f, 3);

@@ -524,7 +524,8 @@ TEST(PathTracer, RefusesSizesItCannotDrawAndSkipsBrokenMeshes) {
   Broken.Environment.Pixels = Pixels;
   const FRenderedImage Image = RenderOrFail(Broken, Settings(16, 2));
   EXPECT_EQ(Image.Pixels.size(), 256u);
-  for (const FLinearColor& P : Image.Pixels) EXPECT_TRUE(std::isfinite(P.R) && std::isfinite(P.G) && std::isfinite(P.B));
+  for (const FLinearColor& P : Image.Pixels)
+    EXPECT_TRUE(std::isfinite(P.R) && std::isfinite(P.G) && std::isfinite(P.B));
 }
 
 // The pass renders a frame as several sample passes, each from a freshly
