@@ -10,6 +10,7 @@
 #include "engine/framework/GameplayStatics.h"
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/World.h"
+#include "engine/movie_pipeline/MoviePipelinePathTracing.h"
 #include "session/CommandLineSettings.h"
 #include "session/KelvoGameModeBase.h"
 
@@ -196,7 +197,8 @@ FText UKelvoSubsystem::NameToDisplayText(const FName& Name, const bool bIsBool) 
 
 FText UKelvoSubsystem::GetVersionText() { return FText::FromString(KELVO_PROJECT_VERSION); }
 
-bool UKelvoSubsystem::IsRayTracingEnabled() { return false; }
+// Ray tracing here is the CPU path tracer.
+bool UKelvoSubsystem::IsRayTracingEnabled() { return IsMoviePipelinePathTracerAvailable(); }
 
 void UKelvoSubsystem::SaveUserSettingsToFirebase() {
   // A profile being read would be saved half-read.

@@ -58,7 +58,7 @@ bool GatherScene(const UWorld& world, const FMinimalViewInfo& view, FRenderScene
 
 bool IsMoviePipelinePathTracerAvailable() {
 #if defined(KELVO_MOVIE_PIPELINE_HAS_PATHTRACER)
-  return true;
+  return kelvo::renderer::FPathTracer::CanRun();
 #else
   return false;
 #endif

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Name.h"
+#include "engine/movie_pipeline/MoviePipelinePathTracing.h"
 #include "engine/movie_pipeline/MoviePipelineRenderPass.h"
 #include "engine/movie_pipeline/MoviePipelineSampleAccumulator.h"
 #include "engine/renderer/RenderProgress.h"
@@ -97,6 +98,3 @@ class UMoviePipelineDeferredPass_PathTracer : public UMoviePipelineDeferredPassB
   bool IsAntiAliasingSupported() const override { return false; }
   int32 GetOutputFileSortingOrder() const override { return 2; }
 };
-
-// Whether this build has the path tracer.
-bool IsMoviePipelinePathTracerAvailable();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/framework/GameViewportClient.h"
+#include "engine/movie_pipeline/MoviePipelinePathTracing.h"
 #include "session/KelvoSubsystem.h"
 #include "session/tests/KelvoTestEngine.h"
 
@@ -206,7 +207,7 @@ TEST_F(HubTest, TheContentReadsThePureGettersByName) {
   EXPECT_EQ(Hub->CallFunctionByName<bool()>("GetShowLights"), true);
   EXPECT_EQ(Hub->CallFunctionByName<bool()>("IsWithPathTracing"), false);
   EXPECT_EQ(Hub->CallFunctionByName<bool()>("IsWithEditor"), false);
-  EXPECT_TRUE(Hub->CallFunctionByName<bool()>("IsRayTracingEnabled").has_value());
+  EXPECT_EQ(Hub->CallFunctionByName<bool()>("IsRayTracingEnabled"), IsMoviePipelinePathTracerAvailable());
   EXPECT_EQ(Hub->CallFunctionByName<ASubjectActor*()>("GetCurrentSubject"), nullptr);
   EXPECT_EQ(Hub->CallFunctionByName<FString()>("GetCurrentModelFileName"), FString());
   EXPECT_EQ(Hub->CallFunctionByName<EViewportLayoutEnum()>("GetViewportLayout"), Hub->GetViewportLayout());

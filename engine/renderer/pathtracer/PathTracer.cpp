@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/renderer/TextureSampler.h"
+#include "engine/renderer/pathtracer/EmbreeHandles.h"
 #include "engine/renderer/pathtracer/EnvironmentSampler.h"
 #include "engine/renderer/pathtracer/LensCamera.h"
 #include "engine/renderer/pathtracer/PathIntegrator.h"
@@ -75,6 +76,11 @@ int32 ThreadCount(int32 Requested, int32 Tiles) {
 FPathTracer::FPathTracer() : TracedScene(std::make_unique<FPathTracerScene>()) {}
 
 FPathTracer::~FPathTracer() = default;
+
+bool FPathTracer::CanRun() {
+  static const bool bCanRun = [] { return static_cast<bool>(pathtracer::FEmbreeDevice(rtcNewDevice(nullptr))); }();
+  return bCanRun;
+}
 
 int32 FPathTracer::GetSceneCommitCount() const {
   const std::lock_guard Lock(SceneMutex);

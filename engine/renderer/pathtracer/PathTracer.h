@@ -28,6 +28,10 @@ class FPathTracer : public IRenderer {
   FPathTracer();
   ~FPathTracer() override;
 
+  // Whether Embree opens a device here, so that a render can run at all.
+  // Asked once per process: the answer does not change while it runs.
+  static bool CanRun();
+
   // How many times an Embree scene was committed: once for geometry that
   // stays the same across renders.
   int32 GetSceneCommitCount() const;

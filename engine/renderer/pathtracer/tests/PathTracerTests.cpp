@@ -97,6 +97,13 @@ INSTANTIATE_TEST_SUITE_P(Albedos, PathTracerFurnace,
                          ::testing::Values(FFurnaceCase{0.5f, 1.0f}, FFurnaceCase{0.8f, 2.0f},
                                            FFurnaceCase{0.2f, 0.5f}));
 
+TEST(PathTracer, CanRunWhereItsDeviceOpensAndSaysSoEveryTime) {
+  ASSERT_TRUE(FPathTracer::CanRun()) << "Embree is installed for these tests";
+  EXPECT_TRUE(FPathTracer::CanRun());
+  const FRenderedImage Image = RenderOrFail(SphereScene(DiffuseMaterial(0.5f), 1.0f), Settings(8, 1));
+  EXPECT_EQ(Image.Width, 8);
+}
+
 TEST(PathTracer, WithoutBouncesOnlyTheBackgroundAndEmissionShow) {
   const FRenderScene Scene = SphereScene(DiffuseMaterial(0.5f), 1.0f);
   const FRenderedImage Image = RenderOrFail(Scene, Settings(24, 4, 0));
