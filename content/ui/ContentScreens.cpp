@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cloud/account/KelvoLogIn.h"
+#include "content/camera/RenderFraming.h"
 #include "engine/core/Log.h"
 #include "engine/core/TerminalText.h"
 #include "engine/framework/Engine.h"
@@ -107,7 +108,7 @@ int32 CurveOfPropertyPath(const FString& PropertyPath) {
 }  // namespace
 
 ABP_KelvoPawn::ABP_KelvoPawn() : CameraValues(DefaultCameraValues()) {
-  UCineCameraComponent* Camera = AddComponent<UCineCameraComponent>("CineCamera");
+  UCineCameraComponent* Camera = AddComponent<UBP_KelvoCineCamera>("CineCamera");
   SetRootComponent(Camera);
   PlaceCamera();
 }

@@ -1,0 +1,59 @@
+#include "content/camera/RenderFraming.h"
+
+#include <vector>
+
+#include "engine/framework/Engine.h"
+#include "engine/movie_pipeline/MoviePipelineQueueEngineSubsystem.h"
+#include "model/SubjectActor.h"
+#include "render/pipeline/KelvoRenderPipelineExecutor.h"
+#include "session/KelvoSubsystem.h"
+
+KELVO_IMPLEMENT_CLASS(UBP_KelvoCineCamera, "BP_KelvoCineCamera_C", "/Game/Blueprints/BP_KelvoCineCamera")
+
+namespace kelvo::content {
+
+FRenderFraming CurrentRenderFraming() {
+  const UGameEngine* Engine = GEngine();
+  const auto* Queue = Engine ? Engine->GetEngineSubsystem<UMoviePipelineQueueEngineSubsystem>() : nullptr;
+  const auto* Executor = Queue ? Cast<UKelvoRenderPipelineExecutor>(Queue->GetActiveExecutor()) : nullptr;
+  if (!Executor || !Executor->IsRendering()) return {};
+  const FIntPoint Size = Executor->CurrentJobResolution;
+  if (Size.X <= 0 || Size.Y <= 0) return {};
+  return {Executor->bCurrentAutoFrame, Executor->bCurrentAutoFocus,
+          static_cast<float>(Size.X) / static_cast<float>(Size.Y)};
+}
+
+bool FrameSubject(const UKelvoSubsystem& Hub, UCineCameraComponent& Camera, const FRenderFraming& Framing) {
+  ASubjectActor* Subject = Hub.GetCurrentSubject();
+  if (!::IsValid(Subject) || !(Framing.AspectRatio > 0.0f)) return false;
+  Camera.UpdateComponentToWorld();
+  const FVector Forward = Camera.GetForwardVector();
+  FVector Location = Camera.GetComponentLocation();
+  FVector Target = Subject->GetWorldBounds().GetCenter();
+  if (Framing.bFrame) {
+    FVector FittedLocation;
+    FVector FittedTarget;
+    if (!Hub.GetCameraPositionToFitActor({Subject}, false, Forward, Camera.GetHorizontalFieldOfView(),
+                                         Framing.AspectRatio, FittedLocation, FittedTarget, {}, RenderFramingPadding))
+      return false;
+    Location = FittedLocation;
+    Target = FittedTarget;
+    Camera.SetWorldLocation(Location);
+  }
+  if (Framing.bFocus) {
+    FCameraFocusSettings Focus = Camera.FocusSettings;
+    Focus.FocusMethod = ECameraFocusMethod::Manual;
+    Focus.ManualFocusDistance = static_cast<float>((Target - Location).Size());
+    Camera.SetFocusSettings(Focus);
+  }
+  return true;
+}
+
+}  // namespace kelvo::content
+
+void UBP_KelvoCineCamera::GetCameraView(float DeltaTime, FMinimalViewInfo& DesiredView) {
+  const kelvo::content::FRenderFraming Framing = kelvo::content::CurrentRenderFraming();
+  if (Framing.bFrame || Framing.bFocus)
+    if (const UKelvoSubsystem* Hub = UKelvoSubsystem::Get(this)) kelvo::content::FrameSubject(*Hub, *this, Framing);
+  Super::GetCameraView(DeltaTime, DesiredView);
+}

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "content/KelvoContent.h"
+#include "content/camera/RenderFraming.h"
+#include "content/tests/ContentTestFixture.h"
+#include "engine/core/Paths.h"
+#include "engine/core/tests/TempDir.h"
+#include "engine/framework/GameplayStatics.h"
+#include "engine/framework/Pawn.h"
+#include "engine/framework/World.h"
+#include "model/SubjectActor.h"
+#include "render/tests/RenderTestStill.h"
+#include "session/KelvoSubsystem.h"
+#include "session/presets/CameraCurve.h"
+
+namespace {
+
+// Where the subject layer covers an image: the box around its pixels.
+struct FSilhouette {
+  int32 MinX = 0, MinY = 0, MaxX = -1, MaxY = -1;
+  int32 Pixels = 0;
+  int32 Width() const { return MaxX - MinX + 1; }
+  int32 Height() const { return MaxY - MinY + 1; }
+};
+
+FSilhouette SilhouetteOf(const FDecodedImage& Image) {
+  FSilhouette S;
+  S.MinX = Image.Width;
+  S.MinY = Image.Height;
+  for (int32 Y = 0; Y < Image.Height; ++Y)
+    for (int32 X = 0; X < Image.Width; ++X) {
+      if (kelvo::test::PixelAt(Image, X, Y).A == 0) continue;
+      ++S.Pixels;
+      S.MinX = std::min(S.MinX, X);
+      S.MinY = std::min(S.MinY, Y);
+      S.MaxX = std::max(S.MaxX, X);
+      S.MaxY = std::max(S.MaxY, Y);
+    }
+  return S;
+}
+
+bool TouchesTheBorder(const FSilhouette& S, const FDecodedImage& Image) {
+  return S.MinX <= 0 || S.MinY <= 0 || S.MaxX >= Image.Width - 1 || S.MaxY >= Image.Height - 1;
+}
+
+// Whole in view, and filling the tighter side of the image most of the way.
+bool IsFramed(const FSilhouette& S, const FDecodedImage& Image) {
+  return S.Pixels >= Image.Width * Image.Height / 8 && !TouchesTheBorder(S, Image) &&
+         (S.Width() >= 0.6 * Image.Width || S.Height() >= 0.6 * Image.Height);
+}
+
+// A view looking down on the subject from the side, as a preset gives it.
+std::vector<float> SideViewValues() {
+  std::vector<float> Values(NumCameraCurves, 0.0f);
+  Values[static_cast<size_t>(ECameraCurve::CC_Yaw)] = 25.0f;
+  Values[static_cast<size_t>(ECameraCurve::CC_Pitch)] = -15.0f;
+  Values[static_cast<size_t>(ECameraCurve::CC_TargetZ)] = 15.0f;
+  Values[static_cast<size_t>(ECameraCurve::CC_FocalLength)] = 35.0f;
+  Values[static_cast<size_t>(ECameraCurve::CC_Distance)] = 120.0f;
+  Values[static_cast<size_t>(ECameraCurve::CC_Aperture)] = 2.8f;
+  return Values;
+}
+
+// Alpha stills of the bundled vase in the HDR scene, moved where the
+// default view does not see it.
+class RenderFramingTest : public kelvo::content::test::FContentTest {
+ protected:
+  RenderFramingTest()
+      : FContentTest("-CurrentScene=SceneHDR:HDR -CurrentHDR=SceneHDR:Studio", kelvo::content::GameModeClass()) {}
+  void SetUp() override {
+    FContentTest::SetUp();
+    if (HasFatalFailure()) return;
+    Hub->OnRenderJobsStartFinish.AddLambda([this](bool bStart) { bFinished = !bStart; });
+    Hub->CompositeSettings();
+    Engine.GetLoop().Tick();
+    Subject = Hub->GetCurrentSubject();
+    if (!Subject) {
+      Subject = Engine.GetWorld()->SpawnActor<ASubjectActor>();
+      Hub->SetCurrentSubject(Subject);
+    }
+    ASSERT_NE(Subject, nullptr);
+    const FString Model =
+        FPaths::ConvertRelativePathToFull(kelvo::content::GetContentRoot() + "../examples/models/Vase/Vase.gltf");
+    ASSERT_EQ(Subject->ImportScene(Model, false), Model);
+    Preset = Hub->CreateNewCameraPreset("Side", SideViewValues(), ESettingsLevelEnum::SL_User, false, true);
+  }
+
+  TOptional<FDecodedImage> Render(const FString& Name, int32 ResX, int32 ResY, bool bAutoFrame) {
+    FRenderJob Job = kelvo::test::StillJob(Dir, Name, true);
+    Job.ResX = ResX;
+    Job.ResY = ResY;
+    Job.bAutoFrame = bAutoFrame;
+    Job.CameraPresetToApply = Preset;
+    bFinished = false;
+    Hub->RenderJobs({Job});
+    for (int32 Frame = 0; Frame < 20000 && !bFinished; ++Frame) Engine.GetLoop().Tick();
+    EXPECT_TRUE(bFinished) << "the render never finished";
+    return kelvo::test::ReadImage(*Job.OutputFile);
+  }
+
+  UCineCameraComponent* PawnCamera() const {
+    APawn* Pawn = UGameplayStatics::GetPlayerPawn(Engine.GetWorld(), 0);
+    return Pawn ? Pawn->FindComponentByClass<UCineCameraComponent>() : nullptr;
+  }
+
+  FTempDir Dir;
+  ASubjectActor* Subject = nullptr;
+  FString Preset;
+  bool bFinished = false;
+};
+
+TEST_F(RenderFramingTest, AnAutoFramedStillShowsAnOffCentreModelWholeAndLarge) {
+  struct FCase {
+    const char* Name;
+    FVector Location;
+    double Scale;
+    int32 ResX, ResY;
+  };
+  const std::vector<FCase> Cases = {
+      {"far off to the side, landscape", {900, -700, 300}, 1.0, 64, 36},
+      {"far off to the side, portrait", {900, -700, 300}, 1.0, 36, 64},
+      {"a giant behind the camera, square", {-2000, 1500, 100}, 40.0, 48, 48},
+      {"a speck close by, landscape", {20, 30, 10}, 0.02, 64, 36},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Subject->SetActorLocation(Case.Location);
+    Subject->SetActorScale3D(FVector(Case.Scale, Case.Scale, Case.Scale));
+
+    const TOptional<FDecodedImage> Plain = Render("plain", Case.ResX, Case.ResY, false);
+    ASSERT_TRUE(Plain.has_value());
+    EXPECT_FALSE(IsFramed(SilhouetteOf(*Plain), *Plain)) << "the preset's own view does not frame the model";
+
+    const TOptional<FDecodedImage> Framed = Render("framed", Case.ResX, Case.ResY, true);
+    ASSERT_TRUE(Framed.has_value());
+    ASSERT_EQ(Framed->Width, Case.ResX);
+    const FSilhouette S = SilhouetteOf(*Framed);
+    EXPECT_TRUE(IsFramed(S, *Framed)) << S.Pixels << " pixels, x " << S.MinX << ".." << S.MaxX << ", y " << S.MinY
+                                      << ".." << S.MaxY;
+    EXPECT_NEAR((S.MinX + S.MaxX) * 0.5, (Case.ResX - 1) * 0.5, 0.15 * Case.ResX) << "centred across";
+    EXPECT_NEAR((S.MinY + S.MaxY) * 0.5, (Case.ResY - 1) * 0.5, 0.15 * Case.ResY) << "centred up and down";
+  }
+}
+
+TEST_F(RenderFramingTest, TheFramedCameraKeepsItsDirectionAndFocusesOnTheModel) {
+  Subject->SetActorLocation(FVector(900, -700, 300));
+  ASSERT_TRUE(Render("framed", 64, 36, true).has_value());
+  UCineCameraComponent* Camera = PawnCamera();
+  ASSERT_NE(Camera, nullptr);
+  const FRotator View = Camera->GetComponentRotation();
+  EXPECT_NEAR(View.Yaw, 25.0, 1e-3);
+  EXPECT_NEAR(View.Pitch, -15.0, 1e-3);
+
+  // The preset asks for auto focus: the focus lies on the model.
+  const FBox Box = Subject->GetWorldBounds();
+  const FVector Eye = Camera->GetComponentLocation();
+  double Nearest = 1e300;
+  double Farthest = 0;
+  for (int32 Corner = 0; Corner < 8; ++Corner) {
+    const FVector Point((Corner & 1) ? Box.Max.X : Box.Min.X, (Corner & 2) ? Box.Max.Y : Box.Min.Y,
+                        (Corner & 4) ? Box.Max.Z : Box.Min.Z);
+    Nearest = std::min(Nearest, (Point - Eye).Size());
+    Farthest = std::max(Farthest, (Point - Eye).Size());
+  }
+  EXPECT_EQ(Camera->FocusSettings.FocusMethod, ECameraFocusMethod::Manual);
+  EXPECT_GT(Camera->FocusSettings.ManualFocusDistance, Nearest);
+  EXPECT_LT(Camera->FocusSettings.ManualFocusDistance, Farthest);
+}
+
+TEST_F(RenderFramingTest, NothingIsFramedOutsideARenderOrWithoutASubject) {
+  EXPECT_FALSE(kelvo::content::CurrentRenderFraming().bFrame);
+  EXPECT_FALSE(kelvo::content::CurrentRenderFraming().bFocus);
+  UCineCameraComponent* Camera = PawnCamera();
+  ASSERT_NE(Camera, nullptr);
+  const FVector Before = Camera->GetComponentLocation();
+  const kelvo::content::FRenderFraming Asked{true, true, 16.0f / 9.0f};
+  Hub->SetCurrentSubject(nullptr);
+  EXPECT_FALSE(kelvo::content::FrameSubject(*Hub, *Camera, Asked));
+  Hub->SetCurrentSubject(Subject);
+  EXPECT_FALSE(kelvo::content::FrameSubject(*Hub, *Camera, {true, true, 0.0f})) << "no image to fit";
+  EXPECT_EQ(Camera->GetComponentLocation(), Before);
+  EXPECT_TRUE(kelvo::content::FrameSubject(*Hub, *Camera, Asked));
+  EXPECT_NE(Camera->GetComponentLocation(), Before);
+}
+
+}  // namespace
