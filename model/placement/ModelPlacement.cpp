@@ -43,9 +43,10 @@ FVolumeFit FitIntoVolumes(const FBox& ModelBox, const std::optional<FVector>& Mi
   if (MaxVolume) {
     const FVector O = MaxVolume->GetCenter();
     const FVector M = MaxVolume->GetExtent();
+    // Also after an enlargement: a model grown to the minimum volume must not outgrow the maximum.
     for (int I = 0; I < 3; ++I) {
       const double E = Axis(Half, I);
-      if (IsPositiveFinite(E) && IsPositiveFinite(Axis(M, I)) && E > Axis(M, I))
+      if (IsPositiveFinite(E) && IsPositiveFinite(Axis(M, I)) && S * E > Axis(M, I))
         S = std::min(S, static_cast<float>(Axis(M, I) / E));
     }
     if (!IsPositiveFinite(S)) S = 1.0f;

@@ -21,8 +21,10 @@ struct FVolumeFit {
 };
 
 // ModelBox is the model's world box; MinHalfSize the half size of the minimum
-// volume; MaxVolume the world box of the maximum volume. Axes whose sizes are
-// not positive and finite are left out.
+// volume; MaxVolume the world box of the maximum volume. The model grows until
+// no axis stays smaller than the minimum volume, but never beyond the maximum
+// one, and shrinks into the maximum volume. Axes whose sizes are not positive
+// and finite are left out.
 FVolumeFit FitIntoVolumes(const FBox& ModelBox, const std::optional<FVector>& MinHalfSize,
                           const std::optional<FBox>& MaxVolume);
 
