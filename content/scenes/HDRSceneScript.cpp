@@ -1,5 +1,6 @@
 #include "content/scenes/HDRSceneScript.h"
 
+#include "content/scenes/SceneVolumes.h"
 #include "engine/framework/GameInstance.h"
 #include "engine/framework/World.h"
 #include "engine/renderer/HDRIBackdrop.h"
@@ -12,6 +13,7 @@ KELVO_IMPLEMENT_CLASS(ABP_HDRScene, "BP_HDRScene_C", "/SceneHDR/Maps/BP_HDRScene
 void ABP_HDRScene::RegisterFunctions(UClass& Class) {
   Class.AddMemberFunction("Save", &ABP_HDRScene::Save);
   Class.AddMemberFunction("Load", &ABP_HDRScene::Load);
+  Class.AddMemberFunction("GetMinAndMaxVolumes", &ABP_HDRScene::GetMinAndMaxVolumes);
 }
 
 UKelvoSubsystem* ABP_HDRScene::GetHub() const {
@@ -58,4 +60,8 @@ bool ABP_HDRScene::Save(USerializer* Serializer) {
 bool ABP_HDRScene::Load(const USerializer* Serializer) {
   LoadFromSerializer(Serializer);
   return Serializer != nullptr;
+}
+
+void ABP_HDRScene::GetMinAndMaxVolumes(AVolume*& MinVolume, AVolume*& MaxVolume) {
+  kelvo::content::FindSceneVolumes(*this, MinVolume, MaxVolume);
 }

@@ -1,11 +1,13 @@
 #pragma once
 // ABP_HDRScene: the HDR scene's level script, as the content's blueprint has
 // it. The scene places the HDRI backdrop; the script gives it the current HDR
-// row's geometry type and height whenever the row changes, and keeps the
-// scene's HDR choice in the per-scene settings (its "Save" and "Load").
+// row's geometry type and height whenever the row changes, keeps the scene's
+// HDR choice in the per-scene settings (its "Save" and "Load") and hands
+// model placement the scene's volumes.
 
 #include "model/scenes/HDRLevelScriptActor.h"
 
+class AVolume;
 class FName;
 struct FHdrRow;
 class UKelvoSubsystem;
@@ -25,5 +27,6 @@ class ABP_HDRScene : public AHDRLevelScriptActor {
  private:
   bool Save(USerializer* Serializer);
   bool Load(const USerializer* Serializer);
+  void GetMinAndMaxVolumes(AVolume*& MinVolume, AVolume*& MaxVolume);
   UKelvoSubsystem* GetHub() const;
 };

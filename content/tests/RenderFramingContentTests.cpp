@@ -7,6 +7,7 @@
 #include "content/KelvoContent.h"
 #include "content/camera/RenderFraming.h"
 #include "content/tests/ContentTestFixture.h"
+#include "content/tests/Silhouette.h"
 #include "engine/core/Paths.h"
 #include "engine/core/tests/TempDir.h"
 #include "engine/framework/GameplayStatics.h"
@@ -19,33 +20,9 @@
 
 namespace {
 
-// Where the subject layer covers an image: the box around its pixels.
-struct FSilhouette {
-  int32 MinX = 0, MinY = 0, MaxX = -1, MaxY = -1;
-  int32 Pixels = 0;
-  int32 Width() const { return MaxX - MinX + 1; }
-  int32 Height() const { return MaxY - MinY + 1; }
-};
-
-FSilhouette SilhouetteOf(const FDecodedImage& Image) {
-  FSilhouette S;
-  S.MinX = Image.Width;
-  S.MinY = Image.Height;
-  for (int32 Y = 0; Y < Image.Height; ++Y)
-    for (int32 X = 0; X < Image.Width; ++X) {
-      if (kelvo::test::PixelAt(Image, X, Y).A == 0) continue;
-      ++S.Pixels;
-      S.MinX = std::min(S.MinX, X);
-      S.MinY = std::min(S.MinY, Y);
-      S.MaxX = std::max(S.MaxX, X);
-      S.MaxY = std::max(S.MaxY, Y);
-    }
-  return S;
-}
-
-bool TouchesTheBorder(const FSilhouette& S, const FDecodedImage& Image) {
-  return S.MinX <= 0 || S.MinY <= 0 || S.MaxX >= Image.Width - 1 || S.MaxY >= Image.Height - 1;
-}
+using kelvo::content::test::FSilhouette;
+using kelvo::content::test::SilhouetteOf;
+using kelvo::content::test::TouchesTheBorder;
 
 // Whole in view, and filling the tighter side of the image most of the way.
 bool IsFramed(const FSilhouette& S, const FDecodedImage& Image) {
