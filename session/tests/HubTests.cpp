@@ -217,6 +217,43 @@ TEST_F(HubTest, TheContentReadsThePureGettersByName) {
   EXPECT_EQ(Level->ShowLights, std::optional<bool>(true));
 }
 
+// Each flag is set alone, so a getter bound to the wrong member shows.
+TEST_F(HubTest, EachPureGetterByNameAnswersAsItsOwnCall) {
+  struct FState {
+    const char* Name;
+    bool bAutomated, bStarted, bCloud;
+  };
+  const FState States[] = {
+      {"nothing set", false, false, false},
+      {"automated", true, false, false},
+      {"automated and started", false, true, false},
+      {"cloud machine", false, false, true},
+  };
+  for (const FState& State : States) {
+    SCOPED_TRACE(State.Name);
+    Hub->bAutomatedRendering = State.bAutomated;
+    Hub->bAutomatedRenderingStarted = State.bStarted;
+    Hub->bRunningCloudMachine = State.bCloud;
+    EXPECT_EQ(Hub->CallFunctionByName<bool()>("IsAutomatedRendering"), State.bAutomated);
+    EXPECT_EQ(Hub->CallFunctionByName<bool()>("HasAutomatedRenderingStarted"), State.bStarted);
+    EXPECT_EQ(Hub->CallFunctionByName<bool()>("IsRunningCloudMachine"), State.bCloud);
+    EXPECT_EQ(Hub->CallFunctionByName<bool()>("IsAutoLoginAllowed"), !State.bCloud);
+  }
+
+  Hub->CurrentSceneRowName = FName("SceneHDR:HDR");
+  EXPECT_EQ(Hub->CallFunctionByName<FName()>("GetCurrentSceneRowName"), FName("SceneHDR:HDR"));
+  UObject* Picked = NewObject<UHubEventLog>(Hub);
+  Hub->SetSelectedObject(Picked);
+  EXPECT_EQ(Hub->CallFunctionByName<UObject*()>("GetSelectedObject"), Picked);
+  EXPECT_EQ(Hub->CallFunctionByName<FText()>("GetVersionText"), UKelvoSubsystem::GetVersionText());
+  EXPECT_FALSE(UKelvoSubsystem::GetVersionText().ToString().empty());
+  FBox Box;
+  EXPECT_EQ(Hub->CallFunctionByName<bool(const FBox&)>("IsValid", Box), false);
+  Box += FVector(1, 2, 3);
+  EXPECT_EQ(Hub->CallFunctionByName<bool(const FBox&)>("IsValid", Box), true);
+  EXPECT_EQ(Hub->CallFunctionByName<bool()>("IsRayTracingEnabled"), true) << "these tests run where Embree opens";
+}
+
 TEST(HubNameTest, SortNamesByTextIgnoringCaseThenNumber) {
   std::vector<FName> Names{"cherry", "Light_10", "apple", "Light_2", "Banana"};
   UKelvoSubsystem::SortNames(Names);
