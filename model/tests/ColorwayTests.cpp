@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <tuple>
 #include <vector>
@@ -387,6 +390,50 @@ TEST_F(ColorwayTest, RelativeTexturePathsStayInsideTheModelFolderAndAbsoluteOnes
   EXPECT_EQ(Textures.FindRef("Cached"), CachedOutside);
   EXPECT_EQ(Subject->ImagePathToTextureMap.FindRef(Temp / "outside.png"), Textures.FindRef("Absolute"));
   EXPECT_FALSE(Textures.Contains("Escaping"));
+}
+
+// A texture override the user picked, saved into the colourway file and
+// read by a fresh import of the model: back from inside the folder and from
+// an image elsewhere; never from what is not a plain file.
+TEST_F(ColorwayTest, APickedTextureOverrideComesBackFromTheFileOnlyAsAnImage) {
+  ASSERT_TRUE(FFileHelper::SaveStringToFile("inside", ModelFolder() + "tex/in.png"));
+  std::filesystem::create_directories((Temp / "elsewhere").c_str());
+  ASSERT_TRUE(FFileHelper::SaveStringToFile("elsewhere", Temp / "elsewhere/out.png"));
+  ASSERT_EQ(::mkfifo((Temp / "elsewhere/pipe.png").c_str(), 0600), 0);
+  struct FCase {
+    const char* Name;
+    FString Picked;
+    bool bComesBack;
+  };
+  const FCase Cases[] = {
+      {"inside the model folder", ModelFolder() + "tex/in.png", true},
+      {"an image elsewhere", Temp / "elsewhere/out.png", true},
+      {"a FIFO", Temp / "elsewhere/pipe.png", false},
+      {"a folder", Temp / "elsewhere", false},
+      {"a file since removed", Temp / "elsewhere/gone.png", false},
+      {"a file since removed from the model folder", ModelFolder() + "tex/gone.png", false},
+  };
+  for (const FCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto* Picked = NewObject<UTexture2D>(GetTransientPackage());
+    Subject->ImagePathToTextureMap.Add(C.Picked, Picked);
+    UColorway* Stored = Subject->DuplicateColorway(Embedded);
+    Section(Stored, 0, 0)->SetTexture("BaseColorTexture", Picked, false);
+    Subject->SetCurrentColorway(Stored, true);
+
+    ATestColorwaySubject* Fresh = MakeSubject(Subject->ModelFileName);
+    ASSERT_TRUE(Fresh->LoadColorways());
+    ASSERT_EQ(Fresh->GetColorways().size(), 2u);
+    const UTexture2D* Read = Section(Fresh->GetColorways()[1], 0, 0)->OverriddenTextures.FindRef("BaseColorTexture");
+    EXPECT_EQ(Read != nullptr, C.bComesBack);
+    if (C.bComesBack) {
+      EXPECT_EQ(Fresh->ImagePathToTextureMap.FindRef(C.Picked), Read) << "read from where it was picked";
+    }
+
+    Subject->SetCurrentColorway(Embedded, false);
+    Subject->DeleteColorway(Stored);
+    Subject->ImagePathToTextureMap.Remove(C.Picked);
+  }
 }
 
 TEST_F(ColorwayTest, WritesGoBesideTheModelAndAreHandedOnOnACloudMachine) {
