@@ -27,18 +27,21 @@ bool FrameSubject(const UKelvoSubsystem& Hub, UCineCameraComponent& Camera, cons
   ASubjectActor* Subject = Hub.GetCurrentSubject();
   if (!::IsValid(Subject) || !(Framing.AspectRatio > 0.0f)) return false;
   Camera.UpdateComponentToWorld();
-  const FVector Forward = Camera.GetForwardVector();
   FVector Location = Camera.GetComponentLocation();
   FVector Target = Subject->GetWorldBounds().GetCenter();
+  bool bFramed = true;
   if (Framing.bFrame) {
     FVector FittedLocation;
     FVector FittedTarget;
-    if (!Hub.GetCameraPositionToFitActor({Subject}, false, Forward, Camera.GetHorizontalFieldOfView(),
-                                         Framing.AspectRatio, FittedLocation, FittedTarget, {}, RenderFramingPadding))
-      return false;
-    Location = FittedLocation;
-    Target = FittedTarget;
-    Camera.SetWorldLocation(Location);
+    // A model without visible vertices cannot be fitted: the camera stays where it was.
+    bFramed =
+        Hub.GetCameraPositionToFitActor({Subject}, false, Camera.GetForwardVector(), Camera.GetHorizontalFieldOfView(),
+                                        Framing.AspectRatio, FittedLocation, FittedTarget, {}, RenderFramingPadding);
+    if (bFramed) {
+      Location = FittedLocation;
+      Target = FittedTarget;
+      Camera.SetWorldLocation(Location);
+    }
   }
   if (Framing.bFocus) {
     FCameraFocusSettings Focus = Camera.FocusSettings;
@@ -46,7 +49,7 @@ bool FrameSubject(const UKelvoSubsystem& Hub, UCineCameraComponent& Camera, cons
     Focus.ManualFocusDistance = static_cast<float>((Target - Location).Size());
     Camera.SetFocusSettings(Focus);
   }
-  return true;
+  return bFramed;
 }
 
 }  // namespace kelvo::content

@@ -29,7 +29,8 @@ FRenderFraming CurrentRenderFraming();
 
 // Moves the camera (rotation unchanged) so that the hub's current subject
 // fits its view, and/or sets the camera's manual focus distance to the
-// subject. False, with the camera untouched, when there is no subject to fit.
+// subject. False, with the camera untouched, without a subject or an image
+// size; false, with the camera in place, when the subject cannot be fitted.
 bool FrameSubject(const UKelvoSubsystem& Hub, UCineCameraComponent& Camera, const FRenderFraming& Framing);
 
 }  // namespace kelvo::content

@@ -148,7 +148,7 @@ TEST_F(RenderFramingTest, TheFramedCameraKeepsItsDirectionAndFocusesOnTheModel) 
   EXPECT_LT(Camera->FocusSettings.ManualFocusDistance, Farthest);
 }
 
-TEST_F(RenderFramingTest, NothingIsFramedOutsideARenderOrWithoutASubject) {
+TEST_F(RenderFramingTest, FramingNeedsARenderASubjectAndSomethingToFit) {
   EXPECT_FALSE(kelvo::content::CurrentRenderFraming().bFrame);
   EXPECT_FALSE(kelvo::content::CurrentRenderFraming().bFocus);
   UCineCameraComponent* Camera = PawnCamera();
@@ -162,6 +162,14 @@ TEST_F(RenderFramingTest, NothingIsFramedOutsideARenderOrWithoutASubject) {
   EXPECT_EQ(Camera->GetComponentLocation(), Before);
   EXPECT_TRUE(kelvo::content::FrameSubject(*Hub, *Camera, Asked));
   EXPECT_NE(Camera->GetComponentLocation(), Before);
+
+  // A subject with no model left cannot be fitted; the focus still goes to it.
+  const FVector Framed = Camera->GetComponentLocation();
+  Subject->Clear(false);
+  Camera->FocusSettings.ManualFocusDistance = 1.0f;
+  EXPECT_FALSE(kelvo::content::FrameSubject(*Hub, *Camera, Asked));
+  EXPECT_EQ(Camera->GetComponentLocation(), Framed);
+  EXPECT_NEAR(Camera->FocusSettings.ManualFocusDistance, (Subject->GetWorldBounds().GetCenter() - Framed).Size(), 1e-2);
 }
 
 }  // namespace
