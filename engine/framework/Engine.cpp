@@ -2,9 +2,13 @@
 
 #include "engine/core/ConsoleManager.h"
 #include "engine/core/Log.h"
+#include "engine/framework/CustomTimeStep.h"
 #include "engine/framework/GameInstance.h"
+#include "engine/framework/GameViewportClient.h"
 
 KELVO_IMPLEMENT_CLASS(UGameEngine, "GameEngine", "/Script/Engine")
+KELVO_IMPLEMENT_CLASS(UEngineCustomTimeStep, "EngineCustomTimeStep", "/Script/Engine")
+KELVO_IMPLEMENT_CLASS(UFixedFrameRateCustomTimeStep, "FixedFrameRateCustomTimeStep", "/Script/TimeManagement")
 
 namespace {
 
@@ -62,4 +66,25 @@ UWorld* UGameEngine::GetWorld() const {
 
 UWorld* UGameEngine::GetWorldFromContextObject(const UObject* WorldContextObject) const {
   return WorldContextObject ? WorldContextObject->GetWorld() : nullptr;
+}
+
+UGameViewportClient* UGameEngine::GetGameViewportForWorld(const UWorld* World) const {
+  if (!World || !IsValid(GameViewport) || GameViewport->GetWorld() != World) return nullptr;
+  return GameViewport;
+}
+
+bool UGameEngine::SetCustomTimeStep(UEngineCustomTimeStep* InCustomTimeStep) {
+  UEngineCustomTimeStep* Current = GetCustomTimeStep();
+  if (Current == InCustomTimeStep) return true;
+  if (Current) Current->Shutdown(this);
+  CustomTimeStep = nullptr;
+  if (!IsValid(InCustomTimeStep)) return InCustomTimeStep == nullptr;
+  if (!InCustomTimeStep->Initialize(this)) return false;
+  CustomTimeStep = InCustomTimeStep;
+  return true;
+}
+
+UEngineCustomTimeStep* UGameEngine::GetCustomTimeStep() const {
+  UEngineCustomTimeStep* Current = CustomTimeStep.Get();
+  return IsValid(Current) ? Current : nullptr;
 }

@@ -7,6 +7,7 @@
 #include "engine/framework/Subsystem.h"
 #include "engine/object/WeakObjectPtr.h"
 
+class UEngineCustomTimeStep;
 class UGameInstance;
 class UGameViewportClient;
 
@@ -39,12 +40,23 @@ class UGameEngine : public UObject {
     return static_cast<T*>(EngineSubsystems.GetSubsystem(T::StaticClass()));
   }
 
+  // The game viewport client when World is the game instance's world.
+  UGameViewportClient* GetGameViewportForWorld(const UWorld* World) const;
+
+  // Installs the time step that moves the game clock each frame (null: the
+  // engine loop's own). The previous one is shut down; one that refuses to
+  // initialise is not installed. The engine does not own it: it is forgotten
+  // when its owner destroys it.
+  bool SetCustomTimeStep(UEngineCustomTimeStep* InCustomTimeStep);
+  UEngineCustomTimeStep* GetCustomTimeStep() const;
+
   // Set by the engine loop; they live as long as the engine.
   UGameInstance* GameInstance = nullptr;
   UGameViewportClient* GameViewport = nullptr;
 
  private:
   FSubsystemCollectionBase EngineSubsystems;
+  TWeakObjectPtr<UEngineCustomTimeStep> CustomTimeStep;
   bool bExitRequested = false;
   int32 ExitCode = 0;
 };

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/PlatformTime.h"
 #include "engine/framework/CoreDelegates.h"
+#include "engine/framework/CustomTimeStep.h"
 #include "engine/framework/Engine.h"
 #include "engine/framework/GameInstance.h"
 #include "engine/framework/FullSpeedTicks.h"
@@ -82,8 +83,18 @@ bool FEngineLoop::Init(const FEngineLoopConfig& config, FString* OutError) {
 void FEngineLoop::Tick() {
   if (!bInitialized) return;
   FCoreDelegates::OnBeginFrame.Broadcast();
-  const bool bFixedStep = FApp::UseFixedTimeStep() && FApp::GetFixedDeltaTime() > 0;
-  const float delta = static_cast<float>(bFixedStep ? FApp::GetFixedDeltaTime() : Config.FixedDeltaSeconds);
+  FApp::UpdateLastTime();
+  // An installed custom time step may set the clock itself; then the loop
+  // neither steps it nor waits for the wall clock.
+  UGameEngine* const steppingEngine = GetEngine();
+  UEngineCustomTimeStep* const customStep = steppingEngine ? steppingEngine->GetCustomTimeStep() : nullptr;
+  const bool bCustomClock = customStep && !customStep->UpdateTimeStep(steppingEngine);
+  if (!bCustomClock) {
+    const bool bFixedStep = FApp::UseFixedTimeStep() && FApp::GetFixedDeltaTime() > 0;
+    FApp::SetDeltaTime(bFixedStep ? FApp::GetFixedDeltaTime() : Config.FixedDeltaSeconds);
+    FApp::SetCurrentTime(FApp::GetLastTime() + FApp::GetDeltaTime());
+  }
+  const float delta = static_cast<float>(FApp::GetDeltaTime());
   if (UWorld* world = GetWorld()) world->Tick(delta);
   if (UGameEngine* engine = GetEngine(); engine && IsValid(engine->GameViewport)) engine->GameViewport->Tick(delta);
   FGameThreadQueue::Get().Drain();
@@ -93,7 +104,7 @@ void FEngineLoop::Tick() {
   // Paced: the loop sleeps until the next frame is due, waking early for tasks
   // posted to the game thread; while something wants full speed (a render),
   // frames follow one another at once.
-  if (!Config.bRealTimePacing) return;
+  if (!Config.bRealTimePacing || bCustomClock) return;
   const double now = FPlatformTime::Seconds();
   if (const UGameEngine* engine = GetEngine(); FFullSpeedTicks::IsWanted() || (engine && engine->IsExitRequested())) {
     NextFrameTime = now;

@@ -4,8 +4,15 @@
 
 #include "engine/framework/GameInstance.h"
 #include "engine/framework/LocalPlayer.h"
+#include "engine/framework/Viewport.h"
 
 KELVO_IMPLEMENT_CLASS(UGameViewportClient, "GameViewportClient", "/Script/Engine")
+
+UGameViewportClient::UGameViewportClient() : SceneViewport(std::make_unique<FSceneViewport>(this)) {}
+
+UGameViewportClient::~UGameViewportClient() = default;
+
+FViewport* UGameViewportClient::GetGameViewport() const { return SceneViewport.get(); }
 
 void UGameViewportClient::Init(UGameInstance* OwningGameInstance) { GameInstance = OwningGameInstance; }
 

@@ -2,12 +2,16 @@
 // UGameViewportClient: the game's view. Headless here: it has a size, splits
 // it between the local players and ticks once a frame.
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/core/Types.h"
 #include "engine/object/WeakObjectPtr.h"
 
+class FCanvas;
+class FSceneViewport;
+class FViewport;
 class UGameInstance;
 class ULocalPlayer;
 
@@ -15,6 +19,9 @@ class UGameViewportClient : public UObject {
   KELVO_CLASS(UGameViewportClient, UObject)
 
  public:
+  UGameViewportClient();
+  ~UGameViewportClient() override;
+
   virtual void Init(UGameInstance* OwningGameInstance);
   UGameInstance* GetGameInstance() const;
   UWorld* GetWorld() const override;
@@ -27,6 +34,12 @@ class UGameViewportClient : public UObject {
   // it in quarters.
   virtual void LayoutPlayers();
   virtual void Tick(float DeltaSeconds) { (void)DeltaSeconds; }
+
+  // Draws the views into InViewport through SceneCanvas; the base draws
+  // nothing, leaving the canvas black.
+  virtual void Draw(FViewport* InViewport, FCanvas* SceneCanvas) { (void)InViewport, (void)SceneCanvas; }
+  // The game window's viewport; it lives as long as the client.
+  FViewport* GetGameViewport() const;
 
   virtual void NotifyPlayerAdded(int32 PlayerIndex, ULocalPlayer* AddedPlayer);
   virtual void NotifyPlayerRemoved(int32 PlayerIndex, ULocalPlayer* RemovedPlayer);
@@ -52,5 +65,6 @@ class UGameViewportClient : public UObject {
   };
   std::vector<FViewportWidget> ViewportWidgets;
   TWeakObjectPtr<UGameInstance> GameInstance;
+  std::unique_ptr<FSceneViewport> SceneViewport;
   FVector2D ViewportSize{1280, 720};
 };

@@ -1,0 +1,73 @@
+#pragma once
+// Render targets and viewports. Headless, a render target is a block of 8-bit
+// BGRA pixels that a canvas flush writes and ReadPixels copies out.
+
+#include <span>
+#include <vector>
+
+#include "engine/core/Color.h"
+#include "engine/core/IntPoint.h"
+#include "engine/core/Types.h"
+
+class UGameViewportClient;
+
+class FRenderTarget {
+ public:
+  virtual ~FRenderTarget() = default;
+  virtual FIntPoint GetSizeXY() const = 0;
+  // The whole target, rows top to bottom. False, with OutPixels empty, while
+  // the target has no pixels (no resource, or no size).
+  virtual bool ReadPixels(std::vector<FColor>& OutPixels);
+  // Replaces the pixels; false for a buffer of another size than the target's
+  // pixels, or while it has none.
+  bool WritePixels(std::span<const FColor> InPixels);
+
+ protected:
+  // The render resource: pixels for the current size, black and opaque.
+  void AllocatePixels();
+  void ReleasePixels();
+  bool HasPixels() const noexcept { return !Pixels.empty(); }
+
+ private:
+  std::vector<FColor> Pixels;
+};
+
+// A viewport: a render target that a viewport client draws into.
+class FViewport : public FRenderTarget {
+ public:
+  explicit FViewport(UGameViewportClient* InViewportClient) : ViewportClient(InViewportClient) {}
+  FViewport(const FViewport&) = delete;
+  FViewport& operator=(const FViewport&) = delete;
+
+  // The client that made it; a viewport does not outlive its client.
+  UGameViewportClient* GetClient() const { return ViewportClient; }
+  FIntPoint GetSizeXY() const override { return Size; }
+
+ protected:
+  FIntPoint Size;
+
+ private:
+  UGameViewportClient* ViewportClient;
+};
+
+// An off-screen viewport: it has pixels between InitResource and
+// ReleaseResource, at the size set before.
+class FDummyViewport : public FViewport {
+ public:
+  using FViewport::FViewport;
+  // Negative sizes count as 0.
+  void SetInitialSize(FIntPoint InSize);
+  void InitResource() { AllocatePixels(); }
+  void ReleaseResource() { ReleasePixels(); }
+  bool IsInitialized() const noexcept { return HasPixels(); }
+};
+
+// The game window's viewport, as large as the client's viewport size. Nothing
+// draws it each frame when there is no window, so reading it first draws the
+// client's views into it.
+class FSceneViewport : public FViewport {
+ public:
+  using FViewport::FViewport;
+  FIntPoint GetSizeXY() const override;
+  bool ReadPixels(std::vector<FColor>& OutPixels) override;
+};
