@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <span>
 #include <system_error>
 
 #include "desktop/KDesktopPlatformModule.h"
@@ -10,6 +11,7 @@
 #include "engine/core/ConsoleManager.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/framework/Canvas.h"
 #include "engine/framework/GameInstance.h"
 #include "engine/framework/LocalPlayer.h"
 #include "engine/framework/PlayerController.h"
@@ -128,11 +130,13 @@ bool UKelvoViewportClient::AskForMovieFileName(FString& OutFileName) const {
   return true;
 }
 
-void UKelvoViewportClient::DrawViews(FRecorderDummyViewport& Viewport) {
-  Viewport.Clear();
+void UKelvoViewportClient::Draw(FViewport* InViewport, FCanvas* SceneCanvas) {
+  (void)InViewport;
+  if (!SceneCanvas) return;
   const UWorld* World = GetWorld();
   if (!World) return;
-  const FIntPoint Size = Viewport.GetSizeXY();
+  const FIntPoint Size = SceneCanvas->GetSize();
+  const std::span<FColor> Target = SceneCanvas->GetPixels();
   const kelvo::renderer::FRasterizer Rasterizer;
   for (ULocalPlayer* Player : GetLocalPlayers()) {
     const APlayerController* Controller = Player ? Player->GetPlayerController() : nullptr;
@@ -152,14 +156,13 @@ void UKelvoViewportClient::DrawViews(FRecorderDummyViewport& Viewport) {
     kelvo::renderer::FRenderedImage Image;
     FString Error;
     if (!Rasterizer.Render(Scene, Settings, Image, Error)) {
-      KELVO_LOG(LogKelvoRender, Warning, "A view of the recording could not be drawn: %s", Error.c_str());
+      KELVO_LOG(LogKelvoRender, Warning, "A view could not be drawn: %s", Error.c_str());
       continue;
     }
     std::vector<FFloat16Color> Half;
     Half.reserve(Image.Pixels.size());
     for (const FLinearColor& Pixel : Image.Pixels) Half.emplace_back(FLinearColor(Pixel.R, Pixel.G, Pixel.B, 1.0f));
     const std::vector<FColor> Bytes = kelvo::render::ConvertHalfFrameToBgra8(Half, true);
-    std::vector<FColor>& Target = Viewport.GetPixels();
     for (int32 Row = 0; Row < H && Row < Image.Height; ++Row)
       std::copy_n(Bytes.begin() + static_cast<std::ptrdiff_t>(Row) * Image.Width, std::min(W, Image.Width),
                   Target.begin() + static_cast<std::ptrdiff_t>(Y0 + Row) * Size.X + X0);
@@ -179,16 +182,23 @@ bool UKelvoViewportClient::RenderAnimation(UKelvoAnimation* Animation, FString F
     KELVO_LOG(LogKelvoRender, Error, "Animation not recorded: %s", Encoder.GetLastError().c_str());
     return false;
   }
-  FRecorderDummyViewport Viewport(Width, Height);
+  FRecorderDummyViewport Viewport(this, Width, Height);
+  Viewport.InitResource();
   UWorld* World = GetWorld();
   const float Step = 1.0f / static_cast<float>(Fps);
   const int32 FrameCount = static_cast<int32>(Animation->GetLength() * static_cast<float>(Fps));
+  RecordingAnimation = Animation;
+  std::vector<FColor> Pixels;
   for (int32 Frame = 0; Frame < FrameCount; ++Frame) {
     Animation->SetCurrentTime(static_cast<float>(Frame) * Step);
+    FCanvas Canvas(&Viewport, World, ERHIFeatureLevel::SM5, FCanvas::CDM_DeferDrawing, 1.0f);
     if (World) World->Tick(Step);
-    DrawViews(Viewport);
-    Encoder.EncodeFrame(Viewport.ReadPixels());
+    Draw(&Viewport, &Canvas);
+    Canvas.Flush_GameThread();
+    if (Viewport.ReadPixels(Pixels)) Encoder.EncodeFrame(Pixels);
   }
+  RecordingAnimation = nullptr;
+  Viewport.ReleaseResource();
   const int64 Written = Encoder.GetFrameCount();
   Encoder.Close();
   // A movie without frames is no recording.

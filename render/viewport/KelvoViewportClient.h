@@ -11,9 +11,7 @@
 #include "engine/core/Color.h"
 #include "engine/core/String.h"
 #include "engine/framework/GameViewportClient.h"
-
-class FRecorderDummyViewport;
-class UKelvoAnimation;
+#include "session/presets/KelvoAnimation.h"
 
 class UKelvoViewportClient : public UGameViewportClient {
   KELVO_CLASS(UKelvoViewportClient, UGameViewportClient)
@@ -44,13 +42,15 @@ class UKelvoViewportClient : public UGameViewportClient {
   // save dialog when empty). Width and height 0 take the movie console
   // variables. False when nothing was recorded.
   bool RenderAnimation(UKelvoAnimation* Animation, FString FileName, int32 MovieWidth, int32 MovieHeight);
+  // The animation RenderAnimation is recording, null between recordings: what
+  // the viewer's camera follows while its frames are drawn.
+  UKelvoAnimation* GetRecordingAnimation() const { return RecordingAnimation.Get(); }
+
+  // Renders the local players' views into the canvas, each in its rectangle.
+  void Draw(FViewport* InViewport, FCanvas* SceneCanvas) override;
 
   int32 GetActiveSplitscreenType() const noexcept { return ActiveSplitscreenType; }
   const std::vector<FPerPlayerSplitscreenData>& GetSplitscreenInfo(int32 Type) const;
-
- protected:
-  // Draws the local players' views into the viewport.
-  virtual void DrawViews(FRecorderDummyViewport& Viewport);
 
  private:
   bool AskForMovieFileName(FString& OutFileName) const;
@@ -60,4 +60,5 @@ class UKelvoViewportClient : public UGameViewportClient {
   // Layout passes until the menu band returns after a screenshot.
   int32 MenuBarRestorePasses = 0;
   uint32 SavedMenuBarHeight = 0;
+  TWeakObjectPtr<UKelvoAnimation> RecordingAnimation;
 };

@@ -9,7 +9,7 @@
 #include "engine/framework/GameInstance.h"
 #include "engine/framework/LocalPlayer.h"
 #include "engine/framework/ScreenshotRequest.h"
-#include "render/video/RecorderDummyViewport.h"
+#include "engine/framework/Canvas.h"
 #include "render/video/tests/MovieReadBack.h"
 #include "render/viewport/KelvoViewportClient.h"
 #include "session/KelvoSubsystem.h"
@@ -24,10 +24,10 @@ class UFlatViewportClient : public UKelvoViewportClient {
  public:
   int32 Draws = 0;
 
- protected:
-  void DrawViews(FRecorderDummyViewport& Viewport) override {
+  void Draw(FViewport* InViewport, FCanvas* SceneCanvas) override {
+    (void)InViewport;
     ++Draws;
-    Viewport.Clear(FColor(128, 128, 128));
+    SceneCanvas->Clear(FColor(128, 128, 128));
   }
 };
 KELVO_IMPLEMENT_CLASS(UFlatViewportClient, "FlatViewportClient", "/Script/KelvoTests")
