@@ -5,6 +5,7 @@
 
 #include "cloud/account/KelvoLogIn.h"
 #include "content/camera/RenderFraming.h"
+#include "content/ui/PawnAnimationFollow.h"
 #include "engine/core/Log.h"
 #include "engine/core/TerminalText.h"
 #include "engine/framework/Engine.h"
@@ -110,6 +111,7 @@ int32 CurveOfPropertyPath(const FString& PropertyPath) {
 ABP_KelvoPawn::ABP_KelvoPawn() : CameraValues(DefaultCameraValues()) {
   UCineCameraComponent* Camera = AddComponent<UBP_KelvoCineCamera>("CineCamera");
   SetRootComponent(Camera);
+  AddComponent<UPawnAnimationFollowComponent>("AnimationFollow");
   PlaceCamera();
 }
 
