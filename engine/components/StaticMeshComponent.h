@@ -1,0 +1,35 @@
+#pragma once
+// UStaticMeshComponent: a primitive drawn with a static mesh and one material
+// per element. The CPU renderers draw procedural meshes only; a static mesh
+// component is kept in the scene (transform, visibility, materials) but not
+// drawn by them.
+
+#include <vector>
+
+#include "engine/framework/PrimitiveComponent.h"
+
+class UMaterialInterface;
+class UMaterialInstanceDynamic;
+class UStaticMesh;
+
+class UStaticMeshComponent : public UPrimitiveComponent {
+  KELVO_CLASS(UStaticMeshComponent, UPrimitiveComponent)
+
+ public:
+  // False when the mesh is already this one.
+  bool SetStaticMesh(UStaticMesh* NewMesh);
+  UStaticMesh* GetStaticMesh() const { return StaticMesh; }
+
+  // Null for an element without its own material.
+  UMaterialInterface* GetMaterial(int32 ElementIndex) const;
+  // Negative indices are ignored.
+  void SetMaterial(int32 ElementIndex, UMaterialInterface* Material);
+  // An instance of SourceMaterial (or of the element's material when null)
+  // made the element's material; null without a material to instance.
+  UMaterialInstanceDynamic* CreateDynamicMaterialInstance(int32 ElementIndex, UMaterialInterface* SourceMaterial,
+                                                          FName OptionalName = NAME_None);
+
+ private:
+  UStaticMesh* StaticMesh = nullptr;
+  std::vector<UMaterialInterface*> OverrideMaterials;
+};
