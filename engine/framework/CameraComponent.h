@@ -3,9 +3,22 @@
 // a horizontal field of view in degrees (or an orthographic width), and
 // carries the post-process settings the renderer blends in.
 
+#include <vector>
+
 #include "engine/framework/SceneComponent.h"
 
 enum class ECameraProjectionMode : uint8 { Perspective, Orthographic };
+
+class UObject;
+
+// A post-process material (or other blendable) and how much of it applies.
+struct FWeightedBlendable {
+  float Weight = 1.0f;
+  UObject* Object = nullptr;
+};
+struct FWeightedBlendables {
+  std::vector<FWeightedBlendable> Array;
+};
 
 // Only what the renderer reads; a setting counts where its override flag is set.
 struct FPostProcessSettings {
@@ -21,6 +34,8 @@ struct FPostProcessSettings {
   float LensFlareIntensity = 1.0f;
   bool bOverride_VignetteIntensity = false;
   float VignetteIntensity = 0.4f;
+  // Post-process materials; the CPU renderers do not draw them.
+  FWeightedBlendables WeightedBlendables;
 };
 
 // What a camera hands to the renderer for one frame.
