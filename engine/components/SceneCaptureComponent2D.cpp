@@ -61,7 +61,8 @@ bool USceneCaptureComponent2D::CaptureScene() {
   Pixels.reserve(Image.Pixels.size());
   for (const FLinearColor& Pixel : Image.Pixels) {
     auto Channel = [bSrgb](float Value) { return ToByte(bSrgb ? LinearToSrgb(Value) : Value); };
-    Pixels.emplace_back(Channel(Pixel.R), Channel(Pixel.G), Channel(Pixel.B), ToByte(Pixel.A));
+    // As the engine's scene captures do, alpha holds 1 - opacity.
+    Pixels.emplace_back(Channel(Pixel.R), Channel(Pixel.G), Channel(Pixel.B), ToByte(1.0f - Pixel.A));
   }
   return Target->WritePixels(Pixels);
 }

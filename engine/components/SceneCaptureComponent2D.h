@@ -24,8 +24,8 @@ class USceneCaptureComponent2D : public USceneComponent {
   bool bCaptureEveryFrame = true;
 
   // Renders the view into TextureTarget (8-bit, sRGB when its format says
-  // so). False without a world, a target with pixels, or when the renderer
-  // refuses.
+  // so), alpha holding 1 - opacity. False without a world, a target with
+  // pixels, or when the renderer refuses.
   bool CaptureScene();
   // The view the capture renders.
   FMinimalViewInfo GetCaptureView() const;

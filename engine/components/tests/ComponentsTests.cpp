@@ -81,7 +81,7 @@ TEST(SceneCapture, RendersIntoATargetWithPixelsOnly) {
   EXPECT_TRUE(Capture->CaptureScene());
   ASSERT_TRUE(Target->GameThread_GetRenderTargetResource()->ReadPixels(Pixels));
   EXPECT_EQ(Pixels.size(), 128u);
-  EXPECT_EQ(Pixels[0].A, 255) << "the renderer's opaque frame replaced the clear";
+  EXPECT_EQ(Pixels[0].A, 0) << "the renderer's opaque frame replaced the clear, alpha as 1 - opacity";
   EXPECT_NEAR(Capture->GetCaptureView().AspectRatio, 2.0f, 1e-6);
 
   for (const auto& [X, Y] : {std::pair{0, 8}, {16, -1}, {16385, 8}}) {

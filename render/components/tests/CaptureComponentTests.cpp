@@ -271,7 +271,7 @@ TEST_F(CaptureComponentTest, EachCustomRenderTargetIsNewAndCleared) {
   const UTexture2D* Captured = Capture->GetLatestCaptureTexture();
   ASSERT_NE(Captured, nullptr);
   EXPECT_EQ(Captured->GetSizeX(), 6);
-  EXPECT_EQ(Pixel0(Captured).A, 0) << "an opaque capture, inverted";
+  EXPECT_EQ(Pixel0(Captured).A, 255) << "an opaque capture comes out opaque";
 
   Capture->MakeCustomRenderTarget(0, 4, nullptr);
   EXPECT_EQ(Capture->GetLatestCaptureTexture(), nullptr) << "a target without pixels";
