@@ -174,9 +174,16 @@ bool FVideoRecorder::Open(const FString& InFileName, int32 InWidth, int32 InHeig
     return Fail("Failed to open codec: " + ErrorText(Result));
   avcodec_parameters_from_context(Parameters, Codec);
 
+  // A movie is a local file whatever its name looks like: a "tcp://" or
+  // "pipe:" name must not send the frames anywhere else.
+  RawFormat->protocol_whitelist = av_strdup("file");
+  if (!RawFormat->protocol_whitelist) return Fail("Failed to allocate the protocol list");
   if (!(OutputFormat->flags & AVFMT_NOFILE)) {
-    if (const int Result = avio_open(&RawFormat->pb, FileName.c_str(), AVIO_FLAG_WRITE); Result < 0)
-      return Fail("Failed to open file: " + ErrorText(Result));
+    AVDictionary* Options = nullptr;
+    av_dict_set(&Options, "protocol_whitelist", "file", 0);
+    const int Result = avio_open2(&RawFormat->pb, ("file:" + FileName).c_str(), AVIO_FLAG_WRITE, nullptr, &Options);
+    av_dict_free(&Options);
+    if (Result < 0) return Fail("Failed to open file: " + ErrorText(Result));
     H.bFileOpened = true;
   }
   H.Stream->time_base = Codec->time_base;

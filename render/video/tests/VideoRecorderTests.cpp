@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -171,6 +177,38 @@ TEST(VideoRecorder, DestroyingAnOpenRecorderClosesItsFile) {
   const auto Movie = ReadMovie(Dir / "dropped.mp4");
   ASSERT_TRUE(Movie);
   EXPECT_EQ(Movie->FrameCount, 6);
+}
+
+}  // namespace
+
+namespace {
+
+// A movie name is a local file name, whatever protocol it looks like.
+TEST(VideoRecorder, NamesThatLookLikeAddressesStayLocalFiles) {
+  const int Listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(Listener, 0);
+  sockaddr_in Address{};
+  Address.sin_family = AF_INET;
+  Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t Length = sizeof Address;
+  ASSERT_EQ(::bind(Listener, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
+  ASSERT_EQ(::listen(Listener, 4), 0);
+  ASSERT_EQ(::getsockname(Listener, reinterpret_cast<sockaddr*>(&Address), &Length), 0);
+  const int Port = ntohs(Address.sin_port);
+
+  for (const char* Scheme : {"tcp", "http"}) {
+    FVideoRecorder Recorder;
+    EXPECT_FALSE(Recorder.Open(kelvo::str::Printf("%s://127.0.0.1:%d/movie.mp4", Scheme, Port), 64, 48, 30, 2000))
+        << Scheme;
+    pollfd Waiting{Listener, POLLIN, 0};
+    EXPECT_EQ(::poll(&Waiting, 1, 0), 0) << Scheme << ": nothing may connect";
+  }
+  ::close(Listener);
+
+  FTempDir Dir;
+  FVideoRecorder Recorder;
+  ASSERT_TRUE(Record(Recorder, Dir / "take:1.mp4", 3)) << Recorder.GetLastError();
+  EXPECT_EQ(ReadMovie(Dir / "take:1.mp4")->FrameCount, 3);
 }
 
 }  // namespace
