@@ -14,6 +14,12 @@ UGameViewportClient::~UGameViewportClient() = default;
 
 FViewport* UGameViewportClient::GetGameViewport() const { return SceneViewport.get(); }
 
+void UGameViewportClient::SetViewportSize(const FVector2D& NewSize) {
+  const FIntPoint Before = SceneViewport->GetSizeXY();
+  ViewportSize = NewSize;
+  if (SceneViewport->GetSizeXY() != Before) FViewport::ViewportResizedEvent.Broadcast(SceneViewport.get(), 0);
+}
+
 void UGameViewportClient::Init(UGameInstance* OwningGameInstance) { GameInstance = OwningGameInstance; }
 
 UGameInstance* UGameViewportClient::GetGameInstance() const { return GameInstance.Get(); }

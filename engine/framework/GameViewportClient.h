@@ -47,7 +47,9 @@ class UGameViewportClient : public UObject {
   void GetViewportSize(FVector2D& OutViewportSize) const { OutViewportSize = ViewportSize; }
   FVector2D GetViewportSize() const { return ViewportSize; }
   // There is no window: the size is whatever the program (or a test) says.
-  void SetViewportSize(const FVector2D& NewSize) { ViewportSize = NewSize; }
+  // When the game viewport's whole-pixel size changes, FViewport's
+  // ViewportResizedEvent tells it.
+  void SetViewportSize(const FVector2D& NewSize);
 
   int32 MaxSplitscreenPlayers = 4;
 

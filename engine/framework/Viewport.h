@@ -8,6 +8,7 @@
 #include "engine/core/Color.h"
 #include "engine/core/IntPoint.h"
 #include "engine/core/Types.h"
+#include "engine/delegates/Delegates.h"
 
 class UGameViewportClient;
 
@@ -43,11 +44,22 @@ class FViewport : public FRenderTarget {
   UGameViewportClient* GetClient() const { return ViewportClient; }
   FIntPoint GetSizeXY() const override { return Size; }
 
+  // Asks for a high-resolution shot of the next drawn frame, taken with the
+  // engine's high-resolution screenshot configuration by whoever draws it.
+  void TakeHighResScreenShot() noexcept { bHighResScreenshotRequested = true; }
+  bool IsHighResScreenshotRequested() const noexcept { return bHighResScreenshotRequested; }
+  void ClearHighResScreenshotRequest() noexcept { bHighResScreenshotRequested = false; }
+
+  // Raised, on the game thread, whenever a viewport's frame changes size:
+  // (the viewport, a size code that is always 0).
+  static inline TMulticastDelegate<FViewport*, uint32> ViewportResizedEvent;
+
  protected:
   FIntPoint Size;
 
  private:
   UGameViewportClient* ViewportClient;
+  bool bHighResScreenshotRequested = false;
 };
 
 // An off-screen viewport: it has pixels between InitResource and
