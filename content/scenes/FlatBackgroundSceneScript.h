@@ -1,14 +1,14 @@
 #pragma once
 // ABP_FlatBackgroundScene: the flat-background scene's level script. It hands
 // model placement the scene's volumes; the scene itself is the flat
-// background the render passes draw.
+// background the render passes draw, so it does nothing on ViewportResized.
 
-#include "engine/framework/LevelScriptActor.h"
+#include "model/scenes/FlatBackgroundLevelScriptActor.h"
 
 class AVolume;
 
-class ABP_FlatBackgroundScene : public ALevelScriptActor {
-  KELVO_CLASS(ABP_FlatBackgroundScene, ALevelScriptActor)
+class ABP_FlatBackgroundScene : public AFlatBackgroundLevelScriptActor {
+  KELVO_CLASS(ABP_FlatBackgroundScene, AFlatBackgroundLevelScriptActor)
 
  public:
   static void RegisterFunctions(UClass& Class);
