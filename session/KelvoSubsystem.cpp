@@ -62,6 +62,7 @@ void UKelvoSubsystem::RegisterFunctions(UClass& Class) {
   RegisterUserFileFunctions(Class);
   RegisterRenderJobFunctions(Class);
   RegisterErrorFunctions(Class);
+  RegisterFileFunctions(Class);
 }
 
 void UKelvoSubsystem::Initialize(FSubsystemCollectionBase& Collection) {

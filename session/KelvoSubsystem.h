@@ -28,6 +28,7 @@ class IKelvoSubject;
 class ISubjectMaterials;
 class ITextureOpener;
 class UTexture2D;
+class UTextureCube;
 enum class EKelvoPresetType : std::uint8_t;
 class DirectoryWatchService;
 struct FDirectoryChange;
@@ -87,6 +88,30 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   // machine or render node.
   UTexture2D* OpenTexture(FString FileName);
   void SetTextureOpener(std::shared_ptr<ITextureOpener> InOpener) { TextureOpener = std::move(InOpener); }
+
+  // File and folder utilities, screenshots and time codes.
+  // Lets the user choose an HDR file when FileName is empty; no cube texture is made (always null).
+  UTextureCube* OpenHDR(FString FileName);
+  // A save dialog starting in the folder last chosen under ConfigKey (the
+  // documents folder without one); true with FileName the full path chosen.
+  static bool GetSaveFileName(FString Title, FString FileTypes, FString ConfigKey, FString DefaultFile,
+                              FString& FileName);
+  // The folder in the file manager; for a file, the manager on its folder.
+  static void ExploreFolder(FString FilePath);
+  // The file in the desktop's program for it (xdg-open, no shell). Parms
+  // cannot be passed on: xdg-open takes the file alone.
+  void OpenFileInDefaultExternalApplication(FString FileName, FString Parms);
+  // Asks the game viewport for a high-resolution shot, the size times
+  // ResMultiplier (1 to 10), counted as a still render. Nothing happens
+  // without the application's viewport client, when no file is chosen or when
+  // the size is beyond what a texture can hold.
+  void TakeHighResScreenShot(int32 ResX, int32 ResY, float ResMultiplier, bool bUseCustomDepth, FString FileName);
+  // "HH:MM:SS:FF" from an hour on, "MM:SS:FF" from a minute on, else "SS:FF";
+  // empty for a frame rate of 0 or less.
+  static FString SecondsToSMPTE(float Seconds, int32 FrameRate);
+  // The seconds of a time code; 0 for a frame rate of 0 or less.
+  static float SMPTEToSeconds(FString SMPTE, int32 FrameRate);
+  static void RegisterFileFunctions(UClass& Class);
   FName GetCurrentSceneRowName() const { return CurrentSceneRowName; }
   bool IsAutomatedRendering() const { return bAutomatedRendering; }
   bool HasAutomatedRenderingStarted() const { return bAutomatedRenderingStarted; }

@@ -7,9 +7,11 @@
 #include "engine/core/tests/TempDir.h"
 #include "engine/framework/Engine.h"
 #include "engine/framework/GameInstance.h"
+#include "engine/framework/HighResScreenshot.h"
 #include "engine/framework/LocalPlayer.h"
 #include "engine/framework/ScreenshotRequest.h"
 #include "engine/framework/Canvas.h"
+#include "engine/framework/Viewport.h"
 #include "render/video/tests/MovieReadBack.h"
 #include "render/viewport/KelvoViewportClient.h"
 #include "session/KelvoSubsystem.h"
@@ -157,6 +159,48 @@ TEST_F(ViewportClientTest, RenderAnimationRecordsTheAnimationFrameByFrame) {
   IConsoleManager::Get().FindConsoleVariable("KELVO.Movie.FPS")->Set(60);
   EXPECT_FALSE(Client->RenderAnimation(nullptr, Dir / "none.mp4", 64, 48));
   EXPECT_FALSE(Client->RenderAnimation(Animation, Dir / "odd.mp4", 63, 48));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewportClientTest, TheHubsHighResolutionShotNeedsTheApplicationsClient) {
+  UGameEngine* GameEngine = GEngine();
+  ASSERT_NE(GameEngine, nullptr);
+  UGameViewportClient* Previous = GameEngine->GameViewport;
+  const auto Counters = [this] { return std::pair(Hub->StillRenders, Hub->MonthlyTotalRenders); };
+  const auto Before = Counters();
+  const FTempDir Dir;
+  const FString Shot = Dir / "shot.png";
+
+  // The engine's own client is not the application's: nothing happens.
+  ASSERT_NE(Previous, nullptr);
+  ASSERT_FALSE(Previous->IsA(UKelvoViewportClient::StaticClass()));
+  Hub->TakeHighResScreenShot(640, 360, 2, false, Shot);
+  EXPECT_FALSE(Previous->GetGameViewport()->IsHighResScreenshotRequested());
+  EXPECT_EQ(Counters(), Before);
+
+  GameEngine->GameViewport = Client;
+  FViewport* Viewport = Client->GetGameViewport();
+  ASSERT_NE(Viewport, nullptr);
+  Hub->TakeHighResScreenShot(2000, 1000, 100, false, Shot);  // 10 x 2000 is beyond any texture
+  EXPECT_FALSE(Viewport->IsHighResScreenshotRequested());
+  EXPECT_EQ(Counters(), Before);
+
+  const std::optional<bool> Called = Hub->CallFunctionByName<void(int32, int32, float, bool, FString)>(
+      "TakeHighResScreenShot", int32(640), int32(360), 25.0f, true, Shot);
+  EXPECT_TRUE(Called.value_or(false));
+  EXPECT_TRUE(Viewport->IsHighResScreenshotRequested());
+  const FHighResScreenshotConfig& Config = GetHighResScreenshotConfig();
+  EXPECT_EQ(Config.ResolutionX, 6400u);
+  EXPECT_EQ(Config.ResolutionY, 3600u);
+  EXPECT_EQ(Config.FilenameOverride, Shot);
+  EXPECT_TRUE(Config.bMaskEnabled);
+  EXPECT_EQ(Counters(), std::pair(Before.first + 1, Before.second + 1));
+
+  Viewport->ClearHighResScreenshotRequest();
+  GameEngine->GameViewport = Previous;
 }
 
 }  // namespace
