@@ -6,6 +6,7 @@
 #include "content/tests/ContentTestFixture.h"
 #include "content/ui/ContentScreens.h"
 #include "content/ui/LookdevWidgets.h"
+#include "engine/core/FileHelper.h"
 #include "engine/core/Paths.h"
 #include "engine/core/tests/TempDir.h"
 #include "engine/framework/GameInstance.h"
@@ -13,7 +14,10 @@
 #include "engine/framework/GameplayStatics.h"
 #include "engine/framework/Pawn.h"
 #include "engine/framework/World.h"
+#include "engine/image/ImageEncoder.h"
 #include "engine/image/Material.h"
+#include "engine/platform/PlatformFileDialogs.h"
+#include "engine/platform/ScriptedFileDialogs.h"
 #include "engine/widgets/ColorPicker.h"
 #include "engine/widgets/CommonWidgets.h"
 #include "engine/widgets/JoyColorWheel.h"
@@ -117,6 +121,61 @@ TEST_F(LookdevContentTest, AnEditedBaseColourShowsInTheRenderAndTheListResetBrin
   EXPECT_EQ(BaseColor(Built[1]->GetMatInstDynamic()), Imported[1]);
   EXPECT_EQ(List->GetDiffMaterialCount(), 0);
   const FPixel After = RenderMiddle("after");
+  EXPECT_LE(std::abs(After.R - Before.R) + std::abs(After.G - Before.G) + std::abs(After.B - Before.B), 6);
+}
+
+TEST_F(LookdevContentTest, APickedImageReplacesATextureInTheRenderAndTheResetsBringItBack) {
+  FScriptedFileDialogs Script;
+  const FScopedFileDialogBackend UseScript(Script);
+  std::vector<uint8> Green;
+  for (int32 Pixel = 0; Pixel < 16; ++Pixel) Green.insert(Green.end(), {0, 255, 0, 255});
+  const TOptional<std::vector<uint8>> Png = FImageEncoder::EncodePNG({4, 4, EPngPixelLayout::RGBA8, Green});
+  ASSERT_TRUE(Png.has_value());
+  const FString Picked = Dir / "green.png";
+  ASSERT_TRUE(FFileHelper::SaveArrayToFile(*Png, Picked));
+  const auto BaseMap = [](UModelMatInst* Row) {
+    UTexture* Map = nullptr;
+    Row->GetMatInstDynamic()->GetTextureParameterValue("BaseColorMap", Map);
+    return Map;
+  };
+
+  List->ConstructSetting();
+  const FPixel Before = RenderMiddle("before-map");
+  UMaterialEdit* Edit = List->MaterialEdit;
+  std::vector<std::pair<UModelMatInst*, UTexture*>> Mapped;
+  for (UModelMatInst* Row : Rows()) {
+    Row->NativeOnMouseButtonDown(FGeometry(), FPointerEvent());
+    if (!Edit->bBaseMapActive) continue;
+    UTexture* Imported = BaseMap(Row);
+    ASSERT_NE(Imported, nullptr);
+    Script.QueueAnswer({Picked});
+    Edit->MapButtonBase->Click();
+    ASSERT_NE(BaseMap(Row), Imported) << "the picked image is the material's base map";
+    EXPECT_EQ(Edit->BaseMapReset->GetVisibility(), ESlateVisibility::Visible);
+    // The editor's own reset, then the image once more for the render.
+    Edit->BaseMapReset->Click();
+    EXPECT_EQ(BaseMap(Row), Imported);
+    EXPECT_EQ(Edit->BaseMapReset->GetVisibility(), ESlateVisibility::Collapsed);
+    Script.QueueAnswer({Picked});
+    Edit->MapButtonBase->Click();
+    Mapped.emplace_back(Row, Imported);
+  }
+  ASSERT_FALSE(Mapped.empty()) << "the vase's glaze has a base colour map";
+  EXPECT_EQ(Script.GetRequests().size(), 2 * Mapped.size());
+  List->ConstructSetting();
+  for (const auto& [Row, Imported] : Mapped) EXPECT_TRUE(Row->GetIsMatDiffFromDefault());
+
+  const FPixel Picture = RenderMiddle("green-map");
+  EXPECT_GT(Picture.G, Picture.R + 10) << "the model shows the picked image";
+  EXPECT_GT(Picture.G, Picture.B + 10);
+
+  // The list's reset brings the imported texture back.
+  for (const auto& [Row, Imported] : Mapped) {
+    Row->MaterialReset->Click();
+    EXPECT_EQ(BaseMap(Row), Imported);
+  }
+  EXPECT_EQ(List->GetDiffMaterialCount(), 0);
+  const FPixel After = RenderMiddle("after-map");
   EXPECT_LE(std::abs(After.R - Before.R) + std::abs(After.G - Before.G) + std::abs(After.B - Before.B), 6);
 }
 

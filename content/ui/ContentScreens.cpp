@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "cloud/account/KelvoLogIn.h"
 #include "content/camera/RenderFraming.h"
@@ -13,6 +14,7 @@
 #include "engine/framework/GameInstance.h"
 #include "engine/framework/World.h"
 #include "model/SubjectActor.h"
+#include "model/textures/ImporterTextureOpener.h"
 #include "session/InstallationSettings.h"
 #include "session/KelvoSubsystem.h"
 #include "session/errors/ErrorManager.h"
@@ -181,6 +183,8 @@ void ABP_KelvoGameMode::BeginPlay() {
   Super::BeginPlay();
   UWorld* World = GetWorld();
   UKelvoSubsystem* Hub = UKelvoSubsystem::Get(this);
+  // Texture parameters of the look-development interface take image files.
+  if (Hub) Hub->SetTextureOpener(std::make_shared<FImporterTextureOpener>(Hub));
   if (!World || !Hub || Hub->GetCurrentSubject()) return;
   if (ASubjectActor* Subject = World->SpawnActor<ASubjectActor>(ASubjectActor::StaticClass(), FName("SubjectActor"))) {
     // An alpha still keeps only this layer (the render passes' stencil layer).
