@@ -257,6 +257,16 @@ UMaterialEdit::FTextureRow UMaterialEdit::Texture(ETexture Which) {
           MapButtonOcc,    OccMapReset,  MapImageOcc,   MapNameTextOcc, "OnMapOccChange", "OnOccMapReset"};
 }
 
+std::vector<UMaterialEdit::FParamState> UMaterialEdit::AllParams() {
+  std::vector<FParamState> Params;
+  for (int32 i = 0; i < static_cast<int32>(EScalar::Num); ++i)
+    Params.push_back(Scalar(static_cast<EScalar>(i)).State());
+  for (int32 i = 0; i < static_cast<int32>(EColor::Num); ++i) Params.push_back(Color(static_cast<EColor>(i)).State());
+  for (int32 i = 0; i < static_cast<int32>(ETexture::Num); ++i)
+    Params.push_back(Texture(static_cast<ETexture>(i)).State());
+  return Params;
+}
+
 // ---------------------------------------------------------------- init and reading
 
 UMaterialInstanceDynamic* UMaterialEdit::GetActiveMatInst() const { return ActiveMatInst.Get(); }
@@ -286,13 +296,8 @@ void UMaterialEdit::ResetMaterialHelper(UMaterialInstanceDynamic* InMatInst, AAc
 void UMaterialEdit::ReadParamsFromMatInst() {
   bAnyParamDiff = false;
   NumDiffParams = 0;
-  for (int32 i = 0; i < static_cast<int32>(EScalar::Num); ++i) Scalar(static_cast<EScalar>(i)).bActive = false;
-  for (int32 i = 0; i < static_cast<int32>(EColor::Num); ++i) Color(static_cast<EColor>(i)).bActive = false;
-  for (int32 i = 0; i < static_cast<int32>(ETexture::Num); ++i) {
-    FTextureRow Row = Texture(static_cast<ETexture>(i));
-    Row.bActive = false;
-    Row.Cached = nullptr;
-  }
+  for (const FParamState& Param : AllParams()) Param.bActive = false;
+  for (int32 i = 0; i < static_cast<int32>(ETexture::Num); ++i) Texture(static_cast<ETexture>(i)).Cached = nullptr;
   ReadScalarParams();
   for (const EColor Which : {EColor::Base, EColor::Emiss, EColor::Spec, EColor::Uv}) {
     FColorRow Row = Color(Which);
@@ -326,10 +331,11 @@ void UMaterialEdit::ReadScalarParams() {
   }
 }
 
-bool UMaterialEdit::ReadScalarParam(const FName& ParamName, float& Cached, bool& bActive, bool& bDiff, float& Default) {
-  const UMaterialInstanceDynamic* Instance = ActiveMatInst.Get();
-  float Value = 0.0f;
-  if (!Instance || !Instance->GetScalarParameterValue(ParamName, Value)) return false;
+namespace {
+
+// A value read from the material is both the current value and the default.
+template <class T>
+bool Adopt(const T& Value, T& Cached, bool& bActive, bool& bDiff, T& Default) {
   Cached = Value;
   Default = Value;
   bDiff = false;
@@ -337,16 +343,21 @@ bool UMaterialEdit::ReadScalarParam(const FName& ParamName, float& Cached, bool&
   return true;
 }
 
+}  // namespace
+
+bool UMaterialEdit::ReadScalarParam(const FName& ParamName, float& Cached, bool& bActive, bool& bDiff, float& Default) {
+  const UMaterialInstanceDynamic* Instance = ActiveMatInst.Get();
+  float Value = 0.0f;
+  if (!Instance || !Instance->GetScalarParameterValue(ParamName, Value)) return false;
+  return Adopt(Value, Cached, bActive, bDiff, Default);
+}
+
 bool UMaterialEdit::ReadColorParam(const FName& ParamName, FLinearColor& Cached, bool& bActive, bool& bDiff,
                                    FLinearColor& Default) {
   const UMaterialInstanceDynamic* Instance = ActiveMatInst.Get();
   FLinearColor Value;
   if (!Instance || !Instance->GetVectorParameterValue(ParamName, Value)) return false;
-  Cached = Value;
-  Default = Value;
-  bDiff = false;
-  bActive = true;
-  return true;
+  return Adopt(Value, Cached, bActive, bDiff, Default);
 }
 
 bool UMaterialEdit::ReadTextureParam(UTextBlock* NameText, UImage* Preview, const FName& ParamName, UTexture2D*& Cached,
@@ -358,11 +369,7 @@ bool UMaterialEdit::ReadTextureParam(UTextBlock* NameText, UImage* Preview, cons
   if (!Texture2D) return false;
   if (NameText) NameText->SetText(FText::FromString(Texture2D->GetName()));
   if (Preview) Preview->SetBrushFromTexture(Texture2D, false);
-  Cached = Texture2D;
-  Default = Texture2D;
-  bDiff = false;
-  bActive = true;
-  return true;
+  return Adopt(Texture2D, Cached, bActive, bDiff, Default);
 }
 
 // ---------------------------------------------------------------- visibility
@@ -373,53 +380,43 @@ void UMaterialEdit::UpdateParamVisibility() {
   auto Show = [](UWidget* Widget, bool bShow) {
     if (Widget) Widget->SetVisibility(bShow ? ESlateVisibility::SelfHitTestInvisible : ESlateVisibility::Collapsed);
   };
+  auto ShowResetIfDiffering = [](const FParamData& Row) {
+    if (Row.ParamResetButton)
+      Row.ParamResetButton->SetVisibility(Row.bParamActive && Row.bParamDiff ? ESlateVisibility::Visible
+                                                                             : ESlateVisibility::Collapsed);
+  };
+  auto Data = [](const FParamState& Param) { return FParamData{Param.Box, Param.Reset, Param.bActive, Param.bDiff}; };
   struct FGroup {
     UWidget* Panel;
     UWidget* Title;
     UWidget* Spacer;
     std::vector<FParamData> Rows;
   };
-  auto RowOf = [](UWidget* Box, UWidget* Reset, bool bActive, bool bDiff) {
-    return FParamData{Box, Reset, bActive, bDiff};
-  };
   const FGroup Groups[] = {
       {BaseColorParam,
        BaseColorName,
        Spacer1,
-       {RowOf(BoxColorBase, BaseColorReset, bBaseColorActive, bBaseColorDiff),
-        RowOf(BoxMapBase, BaseMapReset, bBaseMapActive, bBaseMapDiff)}},
+       {Data(Color(EColor::Base).State()), Data(Texture(ETexture::Base).State())}},
       {EmissiveParam,
        EmissiveName,
        Spacer2,
-       {RowOf(BoxColorEmiss, EmissColorReset, bEmissColorActive, bEmissColorDiff),
-        RowOf(BoxMapEmiss, EmissMapReset, bEmissMapActive, bEmissMapDiff)}},
+       {Data(Color(EColor::Emiss).State()), Data(Texture(ETexture::Emiss).State())}},
       {GgxParam,
        GgxName,
        Spacer3,
-       {RowOf(ScaleBoxMetOrGloss, MetOrGlossScaleReset, bMetOrGlossScaleActive, bMetOrGlossScaleDiff),
-        RowOf(ScaleBoxRough, RoughScaleReset, bRoughScaleActive, bRoughScaleDiff),
-        RowOf(BoxMapMet, MetMapReset, bMetMapActive, bMetMapDiff)}},
-      {SpecParam,
-       SpecName,
-       Spacer4,
-       {RowOf(BoxColorSpec, SpecColorReset, bSpecColorActive, bSpecColorDiff),
-        RowOf(BoxMapSpec, SpecMapReset, bSpecMapActive, bSpecMapDiff)}},
+       {Data(Scalar(EScalar::MetOrGloss).State()), Data(Scalar(EScalar::Rough).State()),
+        Data(Texture(ETexture::Met).State())}},
+      {SpecParam, SpecName, Spacer4, {Data(Color(EColor::Spec).State()), Data(Texture(ETexture::Spec).State())}},
       {NormalParam,
        NormalName,
        Spacer5,
-       {RowOf(ScaleBoxNormal, NormalScaleReset, bNormScaleActive, bNormScaleDiff),
-        RowOf(BoxMapNorm, NormalMapReset, bNormMapActive, bNormMapDiff)}},
-      {OccParam,
-       OccName,
-       Spacer6,
-       {RowOf(ScaleBoxOcc, OccScaleReset, bOccScaleActive, bOccScaleDiff),
-        RowOf(BoxMapOcc, OccMapReset, bOccMapActive, bOccMapDiff)}},
+       {Data(Scalar(EScalar::Normal).State()), Data(Texture(ETexture::Normal).State())}},
+      {OccParam, OccName, Spacer6, {Data(Scalar(EScalar::Occ).State()), Data(Texture(ETexture::Occ).State())}},
       // The opacity title belongs to the content.
       {OpacRefracParams,
        nullptr,
        Spacer7,
-       {RowOf(OpacityParam, OpacityScaleReset, bAlphaCutoffActive, bAlphaCutoffDiff),
-        RowOf(RefractionParam, RefractionIndexReset, bRefractionIndexActive, bRefractionIndexDiff)}},
+       {Data(Scalar(EScalar::AlphaCutoff).State()), Data(Scalar(EScalar::Refraction).State())}},
   };
 
   UWidget* LastShownSpacer = nullptr;
@@ -432,16 +429,15 @@ void UMaterialEdit::UpdateParamVisibility() {
     if (!bAnyPresent) continue;
     LastShownSpacer = Group.Spacer;
     for (const FParamData& Row : Group.Rows) {
+      // The reset button is left alone when its row widget is missing.
       if (!Row.ParamBox) continue;
       Show(Row.ParamBox, Row.bParamActive);
-      if (Row.ParamResetButton)
-        Row.ParamResetButton->SetVisibility(Row.bParamActive && Row.bParamDiff ? ESlateVisibility::Visible
-                                                                               : ESlateVisibility::Collapsed);
+      ShowResetIfDiffering(Row);
     }
   }
-  Show(UvParam, bUvActive);
-  if (UvColorReset)
-    UvColorReset->SetVisibility(bUvActive && bUvColorDiff ? ESlateVisibility::Visible : ESlateVisibility::Collapsed);
+  const FParamData Uv = Data(Color(EColor::Uv).State());
+  Show(Uv.ParamBox, Uv.bParamActive);
+  ShowResetIfDiffering(Uv);
   if (!bUvActive && LastShownSpacer) LastShownSpacer->SetVisibility(ESlateVisibility::Collapsed);
 }
 
@@ -487,7 +483,7 @@ void UMaterialEdit::BindScalar(EScalar Which, bool bBind) {
       Row.Spin->OnValueChanged.AddDynamic(this, Row.ChangedHandler);
     }
   }
-  if (Row.Reset) RebindDynamic(Row.Reset->OnClicked, this, Row.ResetHandler, bBind && Row.bDiff);
+  BindResetButton(Row.State(), bBind);
 }
 
 void UMaterialEdit::BindColor(EColor Which, bool bBind) {
@@ -499,13 +495,13 @@ void UMaterialEdit::BindColor(EColor Which, bool bBind) {
       Row.Button->OnClicked.AddDynamic(this, Row.ClickHandler);
     }
   }
-  if (Row.Reset) RebindDynamic(Row.Reset->OnClicked, this, Row.ResetHandler, bBind && Row.bDiff);
+  BindResetButton(Row.State(), bBind);
 }
 
 void UMaterialEdit::BindTexture(ETexture Which, bool bBind) {
   const FTextureRow Row = Texture(Which);
   if (Row.MapButton) RebindDynamic(Row.MapButton->OnClicked, this, Row.ChangeHandler, bBind);
-  if (Row.Reset) RebindDynamic(Row.Reset->OnClicked, this, Row.ResetHandler, bBind && Row.bDiff);
+  BindResetButton(Row.State(), bBind);
 }
 
 void UMaterialEdit::BindUv(bool bBind) {
@@ -520,7 +516,11 @@ void UMaterialEdit::BindUv(bool bBind) {
     Spin->SetValue(Value);
     Spin->OnValueChanged.AddDynamic(this, Handler);
   }
-  if (UvColorReset) RebindDynamic(UvColorReset->OnClicked, this, "OnUvColorReset", bBind && bUvColorDiff);
+  BindResetButton(Color(EColor::Uv).State(), bBind);
+}
+
+void UMaterialEdit::BindResetButton(const FParamState& Param, bool bBind) {
+  if (Param.Reset) RebindDynamic(Param.Reset->OnClicked, this, Param.ResetHandler, bBind && Param.bDiff);
 }
 
 UImage* UMaterialEdit::SwatchOf(UButton* ColorButton) const {

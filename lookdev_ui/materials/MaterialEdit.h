@@ -4,6 +4,8 @@
 // ones the material has, and keeps which of them differ from the values the
 // material had when the panel switched to it.
 
+#include <vector>
+
 #include "engine/core/Math.h"
 #include "engine/core/Name.h"
 #include "engine/object/WeakObjectPtr.h"
@@ -279,6 +281,7 @@ class UMaterialEdit : public USettingsBase {
  private:
   // Every parameter of one kind, described once so that reading, binding and
   // resetting walk the same table.
+  struct FParamState;
   struct FScalarRow;
   struct FColorRow;
   struct FTextureRow;
@@ -288,6 +291,8 @@ class UMaterialEdit : public USettingsBase {
   FScalarRow Scalar(EScalar Which);
   FColorRow Color(EColor Which);
   FTextureRow Texture(ETexture Which);
+  // The scalars, the colours with the UV transform, then the textures.
+  std::vector<FParamState> AllParams();
 
   void ReadParamsFromMatInst();
   void ReadScalarParams();
@@ -316,6 +321,14 @@ class UMaterialEdit : public USettingsBase {
   void UvComponentChanged(int32 Component, float InVal);
   // Shows or hides a reset button with its handler, as the difference state says.
   void ShowResetButton(UButton* Button, const FName& Handler, bool bShow);
+  // A parameter's difference from its default is now bNowDiffers: its reset
+  // button and the count follow when that is a change.
+  void UpdateDiffState(const FParamState& Param, bool bNowDiffers);
+  // A reset that found the default in place: the button goes, and the
+  // difference if it was still recorded.
+  void ClearDiffState(const FParamState& Param);
+  // The reset button listens while the panel is bound and the parameter differs.
+  void BindResetButton(const FParamState& Param, bool bBind);
   UImage* SwatchOf(UButton* ColorButton) const;
 
   // A reimport may take the instance away while the panel holds it.

@@ -31,6 +31,17 @@ void UMaterialEdit::ShowResetButton(UButton* Button, const FName& Handler, bool 
   RebindDynamic(Button->OnClicked, this, Handler, bShow);
 }
 
+void UMaterialEdit::UpdateDiffState(const FParamState& Param, bool bNowDiffers) {
+  if (Param.bDiff == bNowDiffers) return;
+  ShowResetButton(Param.Reset, Param.ResetHandler, bNowDiffers);
+  UpdateParamDiff(Param.bDiff, bNowDiffers);
+}
+
+void UMaterialEdit::ClearDiffState(const FParamState& Param) {
+  ShowResetButton(Param.Reset, Param.ResetHandler, false);
+  if (Param.bDiff) UpdateParamDiff(Param.bDiff, false);
+}
+
 // ---------------------------------------------------------------- scalars
 
 void UMaterialEdit::UpdateScalarParam(EScalar Which, float NewValue) {
@@ -39,10 +50,7 @@ void UMaterialEdit::UpdateScalarParam(EScalar Which, float NewValue) {
   FScalarRow Row = Scalar(Which);
   Row.Cached = NewValue;
   Instance->SetScalarParameterValue(Row.ParamName, NewValue);
-  const bool bNowDiffers = Differs(NewValue, Row.Default);
-  if (Row.bDiff == bNowDiffers) return;
-  ShowResetButton(Row.Reset, Row.ResetHandler, bNowDiffers);
-  UpdateParamDiff(Row.bDiff, bNowDiffers);
+  UpdateDiffState(Row.State(), Differs(NewValue, Row.Default));
 }
 
 void UMaterialEdit::ScalarChanged(EScalar Which, float InVal) {
@@ -80,10 +88,7 @@ void UMaterialEdit::UpdateColorParam(EColor Which, const FLinearColor& NewColor,
   Row.Cached = NewColor;
   Instance->SetVectorParameterValue(Row.ParamName, NewColor);
   if (Swatch) Swatch->SetColorAndOpacity(Row.Cached);
-  const bool bNowDiffers = Differs(NewColor, Row.Default);
-  if (Row.bDiff == bNowDiffers) return;
-  ShowResetButton(Row.Reset, Row.ResetHandler, bNowDiffers);
-  UpdateParamDiff(Row.bDiff, bNowDiffers);
+  UpdateDiffState(Row.State(), Differs(NewColor, Row.Default));
 }
 
 void UMaterialEdit::SetColor(EColor Which, const FLinearColor& NewColor) {
@@ -120,8 +125,7 @@ void UMaterialEdit::ColorReset(EColor Which) {
     SetColor(Which, Row.Default);
     return;
   }
-  ShowResetButton(Row.Reset, Row.ResetHandler, false);
-  if (Row.bDiff) UpdateParamDiff(Row.bDiff, false);
+  ClearDiffState(Row.State());
 }
 
 void UMaterialEdit::OnBaseColorClick() { ColorClick(EColor::Base); }
@@ -152,8 +156,7 @@ void UMaterialEdit::OnUvColorReset() {
     if (SpinRepeatY) SpinRepeatY->SetValue(UvColorCached.B);
     return;
   }
-  ShowResetButton(UvColorReset, "OnUvColorReset", false);
-  if (bUvColorDiff) UpdateParamDiff(bUvColorDiff, false);
+  ClearDiffState(Color(EColor::Uv).State());
 }
 
 // ---------------------------------------------------------------- textures
@@ -177,10 +180,7 @@ void UMaterialEdit::UpdateTextureParam(ETexture Which, UTexture2D* NewTexture) {
     Row.Preview->SetBrush(MakeBrushFromTexture(NewTexture, static_cast<int32>(Size.X), static_cast<int32>(Size.Y)));
   }
   if (!Row.Default) return;
-  const bool bNowDiffers = NewTexture != Row.Default;
-  if (Row.bDiff == bNowDiffers) return;
-  ShowResetButton(Row.Reset, Row.ResetHandler, bNowDiffers);
-  UpdateParamDiff(Row.bDiff, bNowDiffers);
+  UpdateDiffState(Row.State(), NewTexture != Row.Default);
 }
 
 void UMaterialEdit::TextureReset(ETexture Which) {
@@ -189,8 +189,7 @@ void UMaterialEdit::TextureReset(ETexture Which) {
     UpdateTextureParam(Which, Row.Default);
     return;
   }
-  ShowResetButton(Row.Reset, Row.ResetHandler, false);
-  if (Row.bDiff) UpdateParamDiff(Row.bDiff, false);
+  ClearDiffState(Row.State());
 }
 
 void UMaterialEdit::OnMapBaseChange() { UpdateTextureParam(ETexture::Base, nullptr); }

@@ -4,6 +4,16 @@
 
 #include "lookdev_ui/materials/MaterialEdit.h"
 
+// What every parameter has, whatever its kind: presence, difference, its row
+// widget and its reset button with the handler bound there.
+struct UMaterialEdit::FParamState {
+  bool& bActive;
+  bool& bDiff;
+  UWidget* Box;
+  UButton* Reset;
+  const char* ResetHandler;
+};
+
 struct UMaterialEdit::FScalarRow {
   FName& ParamName;
   float& Cached;
@@ -15,6 +25,8 @@ struct UMaterialEdit::FScalarRow {
   UButton* Reset;
   const char* ChangedHandler;
   const char* ResetHandler;
+
+  FParamState State() const { return {bActive, bDiff, Box, Reset, ResetHandler}; }
 };
 
 struct UMaterialEdit::FColorRow {
@@ -29,6 +41,8 @@ struct UMaterialEdit::FColorRow {
   UButton* Reset;
   const char* ClickHandler;
   const char* ResetHandler;
+
+  FParamState State() const { return {bActive, bDiff, Box, Reset, ResetHandler}; }
 };
 
 struct UMaterialEdit::FTextureRow {
@@ -44,4 +58,6 @@ struct UMaterialEdit::FTextureRow {
   UTextBlock* NameText;
   const char* ChangeHandler;
   const char* ResetHandler;
+
+  FParamState State() const { return {bActive, bDiff, Box, Reset, ResetHandler}; }
 };
