@@ -20,7 +20,7 @@ bool AskForFileName(DesktopServices* Services, const FString& ConfigFile, FStrin
   if (!Services) return false;
   FString Folder;
   if (!GConfig()->GetString(files::RememberedFoldersSection, ScreenshotFolderKey, Folder, ConfigFile) || Folder.empty())
-    Folder = "/";
+    Folder.assign(1, '/');  // not = "/": GCC 12 warns falsely (-Wrestrict) on that
   std::vector<FString> Chosen;
   if (!Services->ShowSaveFileDialog(nullptr, "Save Rendering As", Folder, FString(), "PNG File|*.png", 0, Chosen) ||
       Chosen.empty() || Chosen.front().empty())
