@@ -4,6 +4,7 @@
 
 #include "engine/framework/Engine.h"
 #include "engine/framework/GameViewportClient.h"
+#include "engine/framework/Module.h"
 #include "engine/framework/Viewport.h"
 
 namespace {
@@ -86,6 +87,15 @@ TEST_F(FlatBackgroundLevelScript, AScriptTheContentDoesNotImplementIsHarmless) {
   Resize(300, 200);
   Bare->DispatchEndPlay(EEndPlayReason::Quit);
   EXPECT_FALSE(FViewport::ViewportResizedEvent.IsBound());
+}
+
+TEST(SceneFlatBackgroundModule, RegistersItselfAndItsClassInItsPackage) {
+  const FName Name("Scene_FlatBackground");
+  ASSERT_TRUE(FModuleManager::Get().IsModuleRegistered(Name));
+  EXPECT_NE(FModuleManager::Get().LoadModule(Name), nullptr);
+  EXPECT_TRUE(FModuleManager::Get().UnloadModule(Name));
+  EXPECT_EQ(AFlatBackgroundLevelScriptActor::StaticClass()->GetPathName(),
+            "/Script/Scene_FlatBackground.FlatBackgroundLevelScriptActor");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/framework/Module.h"
 #include "engine/json/JsonValue.h"
 #include "session/Serializer.h"
 
@@ -64,6 +65,14 @@ TEST_F(HDRLevelScript, LoadingChangesNothing) {
   Script->LoadFromSerializer(Serializer);
   Script->LoadFromSerializer(nullptr);
   EXPECT_EQ(Scene(), Before);
+}
+
+TEST(SceneHDRModule, RegistersItselfAndItsClassInItsPackage) {
+  const FName Name("Scene_HDR");
+  ASSERT_TRUE(FModuleManager::Get().IsModuleRegistered(Name));
+  EXPECT_NE(FModuleManager::Get().LoadModule(Name), nullptr);
+  EXPECT_TRUE(FModuleManager::Get().UnloadModule(Name));
+  EXPECT_EQ(AHDRLevelScriptActor::StaticClass()->GetPathName(), "/Script/Scene_HDR.HDRLevelScriptActor");
 }
 
 }  // namespace

@@ -1,0 +1,3 @@
+#include "model/scenes/SceneFlatBackgroundModule.h"
+
+KELVO_IMPLEMENT_MODULE(FSceneFlatBackgroundModule, "Scene_FlatBackground")
