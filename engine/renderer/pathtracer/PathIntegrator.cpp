@@ -16,6 +16,25 @@ constexpr float Infinity = std::numeric_limits<float>::infinity();
 constexpr int32 MaxCrossings = 64;
 // Scatter events after which paths may be ended by Russian roulette.
 constexpr int32 RouletteStart = 3;
+// Light that reaches the camera after more than one scatter is capped at
+// this radiance per contribution (as Cycles does by default): rare caustic
+// paths otherwise leave fireflies that take thousands of samples to settle.
+constexpr float IndirectClamp = 10.0f;
+
+// Glossy lobes met after a scatter of low density are made rougher, the more
+// so the more diffuse the path was (as Cycles' "filter glossy" of 1 does):
+// caustics through sharp reflections blur instead of sparkling.
+FSurfaceParams BlurredForPath(FSurfaceParams Params, float MinRayPdf) {
+  if (Params.bDielectric || !(MinRayPdf < 1.0f)) return Params;
+  const float BlurAlpha = 0.5f * std::sqrt(1.0f - MinRayPdf);
+  Params.Roughness = std::max(Params.Roughness, std::sqrt(BlurAlpha));
+  return Params;
+}
+
+FRgb ClampIndirect(const FRgb& C) {
+  const float M = C.Max();
+  return M > IndirectClamp ? C * (IndirectClamp / M) : C;
+}
 
 }  // namespace
 
@@ -138,6 +157,7 @@ FPathSample FPathIntegrator::Trace(const FCameraRay& Ray, FPathSampler& Random) 
   float PrevPdf = 0.0f;
   int32 Bounces = 0;
   int32 Crossings = 0;
+  float MinRayPdf = Infinity;
   uint32 Vertex = 0;
 
   for (;;) {
@@ -149,7 +169,9 @@ FPathSample FPathIntegrator::Trace(const FCameraRay& Ray, FPathSampler& Random) 
     const bool bHit = Traced.Intersect(Origin, Dir, Infinity, Hit);
     // Rect lights are not in the scene: the camera does not see them, but
     // reflections and refractions do.
-    if (!bCameraRay) L += Beta * RectLightsAlong(Origin, Dir, bHit ? Hit.T : Infinity, bPrevDelta, PrevPdf);
+    // Light met along the ray is direct light for the first surface only.
+    const auto Add = [&L, &Bounces](const FRgb& C) { L += Bounces <= 1 ? C : ClampIndirect(C); };
+    if (!bCameraRay) Add(Beta * RectLightsAlong(Origin, Dir, bHit ? Hit.T : Infinity, bPrevDelta, PrevPdf));
     if (!bHit) {
       const FRenderEnvironment& Env = Scene.Environment;
       FBackdropHit Backdrop;
@@ -163,7 +185,7 @@ FPathSample FPathIntegrator::Trace(const FCameraRay& Ray, FPathSampler& Random) 
       } else {
         const FRgb Le = Environment.Radiance(Dir);
         const float W = bPrevDelta ? 1.0f : PowerHeuristic(PrevPdf, Environment.Pdf(Dir));
-        L += Beta * Le * W;
+        Add(Beta * Le * W);
       }
       break;
     }
@@ -190,7 +212,7 @@ FPathSample FPathIntegrator::Trace(const FCameraRay& Ray, FPathSampler& Random) 
       Result.bPrimaryHit = true;
       Result.Stencil = Traced.Mesh(Hit.MeshIndex).Stencil;
     }
-    L += Beta * Shaded.Emission;
+    Add(Beta * Shaded.Emission);
     if (Shaded.bUnlit || Bounces >= MaxBounces) break;
 
     const FVec3f Wo = -Dir;
@@ -201,8 +223,12 @@ FPathSample FPathIntegrator::Trace(const FCameraRay& Ray, FPathSampler& Random) 
       Ng = -Ng;
       Ns = -Ns;
     }
-    const FSurfaceBsdf Bsdf(bGlassPart ? Shaded.Glass : Shaded.Lobes, FFrame::FromNormal(Ns), Ng);
-    if (Bsdf.HasSmoothLobes()) L += Beta * DirectLight(Bsdf, S.Position, Ng, Wo, Random, FirstDimension);
+    const FSurfaceBsdf Bsdf(BlurredForPath(bGlassPart ? Shaded.Glass : Shaded.Lobes, MinRayPdf), FFrame::FromNormal(Ns),
+                            Ng);
+    if (Bsdf.HasSmoothLobes()) {
+      const FRgb Direct = Beta * DirectLight(Bsdf, S.Position, Ng, Wo, Random, FirstDimension);
+      L += Bounces == 0 ? Direct : ClampIndirect(Direct);
+    }
 
     Random.SetDimension(FirstDimension + 1);
     const float U0 = Random.NextFloat();
@@ -213,6 +239,7 @@ FPathSample FPathIntegrator::Trace(const FCameraRay& Ray, FPathSampler& Random) 
     Beta *= Sample.Weight;
     bPrevDelta = Sample.bDelta;
     PrevPdf = Sample.Pdf;
+    if (!Sample.bDelta) MinRayPdf = std::min(MinRayPdf, Sample.Pdf);
     bCameraRay = false;
     ++Bounces;
     if (Bounces >= RouletteStart) {

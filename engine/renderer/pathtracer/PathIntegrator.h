@@ -1,7 +1,9 @@
 #pragma once
 // One camera sample through the scene: BSDF sampling with next-event
 // estimation to the lights and the environment (multiple importance sampling
-// against the BSDF for the latter), stochastic alpha, Russian roulette.
+// against the BSDF for the latter), stochastic alpha, Russian roulette; glossy
+// lobes blurred after diffuse scatters and indirect light clamped, so that
+// caustics do not leave fireflies.
 
 #include "engine/renderer/RenderScene.h"
 #include "engine/renderer/TextureSampler.h"
