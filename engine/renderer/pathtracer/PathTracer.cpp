@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/renderer/TextureSampler.h"
-#include "engine/renderer/pathtracer/EmbreeHandles.h"
+#include "engine/renderer/EmbreeHandles.h"
 #include "engine/renderer/pathtracer/EnvironmentSampler.h"
 #include "engine/renderer/pathtracer/LensCamera.h"
 #include "engine/renderer/pathtracer/PathIntegrator.h"
@@ -78,7 +78,7 @@ FPathTracer::FPathTracer() : TracedScene(std::make_unique<FPathTracerScene>()) {
 FPathTracer::~FPathTracer() = default;
 
 bool FPathTracer::CanRun() {
-  static const bool bCanRun = [] { return static_cast<bool>(pathtracer::FEmbreeDevice(rtcNewDevice(nullptr))); }();
+  static const bool bCanRun = [] { return static_cast<bool>(FEmbreeDevice(rtcNewDevice(nullptr))); }();
   return bCanRun;
 }
 

@@ -7,7 +7,7 @@
 
 #include "engine/core/String.h"
 #include "engine/renderer/RenderScene.h"
-#include "engine/renderer/pathtracer/EmbreeHandles.h"
+#include "engine/renderer/EmbreeHandles.h"
 #include "engine/renderer/pathtracer/PathMath.h"
 
 namespace kelvo::renderer::pathtracer {

@@ -1,11 +1,12 @@
 #pragma once
 // Shadows are ray-cast, not shadow-mapped: a bounding volume hierarchy over
-// every shadow-casting triangle answers "is anything between here and the
-// light". That costs more per pixel than a shadow map but needs no per-light
-// resolution or bias tuning and treats point, spot, rect and directional
-// lights alike.
+// every shadow-casting triangle (Embree's) answers "is anything between here
+// and the light". That costs more per pixel than a shadow map but needs no
+// per-light resolution or bias tuning and treats point, spot, rect and
+// directional lights alike, and the environment's occlusion rays use it too.
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Types.h"
@@ -23,24 +24,21 @@ class FShadowBVH {
   // (masked materials cut holes); null means every hit blocks.
   using FHitFilter = std::function<bool(uint32 Id, float U, float V)>;
 
-  FShadowBVH() = default;
-  explicit FShadowBVH(std::vector<FTriangle> Triangles);
+  FShadowBVH();
+  // Triangles with a non-finite corner are left out.
+  explicit FShadowBVH(const std::vector<FTriangle>& Triangles);
+  FShadowBVH(FShadowBVH&&) noexcept;
+  FShadowBVH& operator=(FShadowBVH&&) noexcept;
+  ~FShadowBVH();
 
-  bool Empty() const noexcept { return Tris.empty(); }
+  bool Empty() const noexcept { return Ids.empty(); }
   // True when a triangle crosses the segment Origin + t * Direction, 0 < t < MaxT.
   bool Occluded(const FVec3f& Origin, const FVec3f& Direction, float MaxT, const FHitFilter* Filter = nullptr) const;
 
  private:
-  struct FNode {
-    float Min[3], Max[3];
-    uint32 First = 0;  // leaf: first triangle; inner: right child (left is the next node)
-    uint32 Count = 0;  // triangles in a leaf, 0 for an inner node
-  };
-  struct FBuildItem;
-  uint32 Build(uint32 Begin, uint32 End, std::vector<FBuildItem>& Items, int32 Depth);
-
-  std::vector<FTriangle> Tris;
-  std::vector<FNode> Nodes;
+  struct FEmbree;
+  std::unique_ptr<FEmbree> Embree;
+  std::vector<uint32> Ids;  // by Embree's primitive index
 };
 
 }  // namespace kelvo::renderer

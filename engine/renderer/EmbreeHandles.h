@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace kelvo::renderer::pathtracer {
+namespace kelvo::renderer {
 
 template <typename THandle, void (*Release)(THandle)>
 class TEmbreeHandle {
@@ -38,4 +38,4 @@ using FEmbreeDevice = TEmbreeHandle<RTCDevice, &rtcReleaseDevice>;
 using FEmbreeScene = TEmbreeHandle<RTCScene, &rtcReleaseScene>;
 using FEmbreeGeometry = TEmbreeHandle<RTCGeometry, &rtcReleaseGeometry>;
 
-}  // namespace kelvo::renderer::pathtracer
+}  // namespace kelvo::renderer
