@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/tasks/ParallelFor.h"
+
 namespace {
 
 float LinearToSrgb(float c) {
@@ -40,21 +42,25 @@ std::unique_ptr<FImagePixelData> QuantizeImagePixelDataToBitDepth(
   if (TargetBitDepth != 8 || !InData.IsDataWellFormed()) return nullptr;
   if (!InPayload) InPayload = InData.GetPayload();
   std::vector<FColor> out;
-  out.reserve(InData.GetNumPixels());
+  // A whole frame of pixels each with its own curve: shared out on the thread pool.
+  const auto convert = [&](const auto& pixels, const auto& toLinear) {
+    out.resize(pixels.size());
+    kelvo::tasks::ParallelForChunks(pixels.size(), 16384, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) out[i] = ToColor(toLinear(pixels[i]), bConvertToSrgb);
+    });
+  };
   switch (InData.GetType()) {
-    case EImagePixelType::Color: {
+    case EImagePixelType::Color:
       // Already 8-bit: copied as it is.
-      const auto& pixels = static_cast<const TImagePixelData<FColor>&>(InData).Pixels;
-      out = pixels;
+      out = static_cast<const TImagePixelData<FColor>&>(InData).Pixels;
       break;
-    }
     case EImagePixelType::Float16:
-      for (const FFloat16Color& p : static_cast<const TImagePixelData<FFloat16Color>&>(InData).Pixels)
-        out.push_back(ToColor(p.GetFloats(), bConvertToSrgb));
+      convert(static_cast<const TImagePixelData<FFloat16Color>&>(InData).Pixels,
+              [](const FFloat16Color& p) { return p.GetFloats(); });
       break;
     case EImagePixelType::Float32:
-      for (const FLinearColor& p : static_cast<const TImagePixelData<FLinearColor>&>(InData).Pixels)
-        out.push_back(ToColor(p, bConvertToSrgb));
+      convert(static_cast<const TImagePixelData<FLinearColor>&>(InData).Pixels,
+              [](const FLinearColor& p) { return p; });
       break;
   }
   return std::make_unique<TImagePixelData<FColor>>(InData.GetSize(), std::move(out), std::move(InPayload));

@@ -1,5 +1,12 @@
 #include "engine/movie_pipeline/MoviePipelineSampleAccumulator.h"
 
+#include "engine/tasks/ParallelFor.h"
+
+namespace {
+// Pixels per chunk of work on the thread pool.
+constexpr std::size_t kChunk = 16384;
+}  // namespace
+
 void FMoviePipelineSampleAccumulator::Reset(FIntPoint InSize) {
   Size = InSize;
   Sum.assign(InSize.X > 0 && InSize.Y > 0 ? std::size_t(InSize.Area()) : 0, FLinearColor(0, 0, 0, 0));
@@ -10,16 +17,18 @@ bool FMoviePipelineSampleAccumulator::AddSample(const kelvo::renderer::FRendered
                                                 EMoviePipelineAlphaSource AlphaSource) {
   if (Image.Width != Size.X || Image.Height != Size.Y || Image.Pixels.size() != Sum.size()) return false;
   if (AlphaSource == EMoviePipelineAlphaSource::LayerCoverage && Image.LayerCoverage.size() != Sum.size()) return false;
-  for (std::size_t i = 0; i < Sum.size(); ++i) {
-    const FLinearColor& p = Image.Pixels[i];
-    float alpha = 1.0f;
-    if (AlphaSource == EMoviePipelineAlphaSource::ImageAlpha) alpha = p.A;
-    if (AlphaSource == EMoviePipelineAlphaSource::LayerCoverage) alpha = Image.LayerCoverage[i];
-    Sum[i].R += p.R;
-    Sum[i].G += p.G;
-    Sum[i].B += p.B;
-    Sum[i].A += alpha;
-  }
+  kelvo::tasks::ParallelForChunks(Sum.size(), kChunk, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const FLinearColor& p = Image.Pixels[i];
+      float alpha = 1.0f;
+      if (AlphaSource == EMoviePipelineAlphaSource::ImageAlpha) alpha = p.A;
+      if (AlphaSource == EMoviePipelineAlphaSource::LayerCoverage) alpha = Image.LayerCoverage[i];
+      Sum[i].R += p.R;
+      Sum[i].G += p.G;
+      Sum[i].B += p.B;
+      Sum[i].A += alpha;
+    }
+  });
   ++NumSamples;
   return true;
 }
@@ -28,7 +37,9 @@ std::vector<FFloat16Color> FMoviePipelineSampleAccumulator::Resolve() const {
   std::vector<FFloat16Color> out(Sum.size(), FFloat16Color(FLinearColor(0, 0, 0, 0)));
   if (NumSamples == 0) return out;
   const float scale = 1.0f / static_cast<float>(NumSamples);
-  for (std::size_t i = 0; i < Sum.size(); ++i)
-    out[i] = FFloat16Color(FLinearColor(Sum[i].R * scale, Sum[i].G * scale, Sum[i].B * scale, Sum[i].A * scale));
+  kelvo::tasks::ParallelForChunks(Sum.size(), kChunk, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i)
+      out[i] = FFloat16Color(FLinearColor(Sum[i].R * scale, Sum[i].G * scale, Sum[i].B * scale, Sum[i].A * scale));
+  });
   return out;
 }
