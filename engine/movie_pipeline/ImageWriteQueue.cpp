@@ -27,6 +27,10 @@ std::vector<uint16> ToRgba16(const FImagePixelData& data) {
   return out;
 }
 
+// Renders are written at the fastest compression: the still is waited for,
+// and the file is only a few per cent larger than at zlib's default level.
+constexpr EPngCompression kCompression = EPngCompression::Fast;
+
 TOptional<std::vector<uint8>> EncodePng(const FImagePixelData& data, FString& error) {
   FRawImageView view;
   view.Width = data.GetSize().X;
@@ -38,12 +42,12 @@ TOptional<std::vector<uint8>> EncodePng(const FImagePixelData& data, FString& er
       rgba.insert(rgba.end(), {c.R, c.G, c.B, c.A});
     view.Layout = EPngPixelLayout::RGBA8;
     view.Bytes = rgba;
-    return FImageEncoder::EncodePNG(view, &error);
+    return FImageEncoder::EncodePNG(view, &error, kCompression);
   }
   const std::vector<uint16> rgba16 = ToRgba16(data);
   view.Layout = EPngPixelLayout::RGBA16;
   view.Bytes = std::span<const uint8>(reinterpret_cast<const uint8*>(rgba16.data()), rgba16.size() * sizeof(uint16));
-  return FImageEncoder::EncodePNG(view, &error);
+  return FImageEncoder::EncodePNG(view, &error, kCompression);
 }
 
 }  // namespace
