@@ -1,5 +1,6 @@
 #include "engine/renderer/raster/Occlusion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -44,6 +45,24 @@ bool HasCasters(const FFrame& Fr) { return Fr.Lighting.Shadows && !Fr.Lighting.S
 
 }  // namespace
 
+std::vector<float> GroundSkyLuminance(const FRenderEnvironment& Env) {
+  if (!Env.IsValid()) return {};
+  constexpr int32 Sub = 2;
+  std::vector<float> Cells(size_t(kGroundSkyCells) * kGroundSkyCells);
+  for (int32 Y = 0; Y < kGroundSkyCells; ++Y)
+    for (int32 X = 0; X < kGroundSkyCells; ++X) {
+      float Sum = 0.0f;
+      for (int32 J = 0; J < Sub; ++J)
+        for (int32 I = 0; I < Sub; ++I) {
+          const float U = (float(X) + (float(I) + 0.5f) / Sub) / kGroundSkyCells;
+          const float V = (float(Y) + (float(J) + 0.5f) / Sub) / kGroundSkyCells;
+          Sum += Luminance(SampleEnvironment(Env, CosineDirectionAboutUp(U, V)));
+        }
+      Cells[size_t(Y) * kGroundSkyCells + X] = Sum / float(Sub * Sub);
+    }
+  return Cells;
+}
+
 FOcclusionSeed MakeOcclusionSeed(const FFrame& Fr, int32 PX, int32 PY, int32 Sample) {
   FOcclusionSeed S;
   S.Pixel = Hash(uint32(PX) * 0x9E3779B1u ^ Hash(uint32(PY) + Fr.Seed * 0x85EBCA77u));
@@ -71,14 +90,22 @@ float GroundLightShare(const FFrame& Fr, const FVec3f& P, const FOcclusionSeed& 
   const FVec3f Up{0, 0, 1};
   constexpr float Infinity = std::numeric_limits<float>::infinity();
   FShadowCatcher Catcher;
-  if (Scene.Environment.IsValid()) {
+  if (Fr.GroundSky.size() == size_t(kGroundSkyCells) * kGroundSkyCells) {
+    static_assert(kGroundRays == 4, "the ground's rays are traced as one packet of four");
+    FVec3f Dirs[kGroundRays];
+    float Sky[kGroundRays];
     for (int32 K = 0; K < kGroundRays; ++K) {
       const FVec2f U = SequencePoint(Seed.Pixel ^ 0x68e31da4u, Seed.FirstIndex * kGroundRays + uint32(K));
-      const FVec3f D = CosineDirectionAboutUp(U.X, U.Y);
-      // Cosine-weighted: each ray carries pi L / K of irradiance.
-      Catcher.Add(Luminance(SampleEnvironment(Scene.Environment, D)) * (3.14159265f / kGroundRays),
-                  Blocked(Fr, P, Up, D, Infinity) ? 0.0f : 1.0f);
+      const int32 CX = std::min(int32(U.X * kGroundSkyCells), kGroundSkyCells - 1);
+      const int32 CY = std::min(int32(U.Y * kGroundSkyCells), kGroundSkyCells - 1);
+      Sky[K] = Fr.GroundSky[size_t(CY) * kGroundSkyCells + CX];
+      Dirs[K] = CosineDirectionAboutUp(U.X, U.Y);
     }
+    const float Eps = 0.02f + 2e-5f * Fr.Lighting.SceneScale;
+    bool Hit[kGroundRays];
+    Fr.Lighting.Shadows->Occluded4(P + Up * Eps, Dirs, Infinity, Fr.Lighting.ShadowFilter, Hit);
+    // Cosine-weighted: each ray carries pi L / K of irradiance.
+    for (int32 K = 0; K < kGroundRays; ++K) Catcher.Add(Sky[K] * (3.14159265f / kGroundRays), Hit[K] ? 0.0f : 1.0f);
   }
   FLightingContext Open = Fr.Lighting;
   Open.Shadows = nullptr;

@@ -6,6 +6,8 @@
 // sample; the rays walk a low-discrepancy sequence over the frame's samples,
 // rotated per pixel, so the noise averages out as samples accumulate.
 
+#include <vector>
+
 #include "engine/renderer/raster/RasterFrame.h"
 
 namespace kelvo::renderer::raster {
@@ -27,6 +29,12 @@ inline constexpr int32 kGroundRays = 4;
 // blocks within the occlusion reach; 1 without casters.
 float EnvironmentVisibility(const FFrame& Fr, const FVec3f& P, const FVec3f& GeoN, const FVec3f& N,
                             const FOcclusionSeed& Seed);
+
+// The environment's luminance in each cell of the unit square that
+// CosineDirectionAboutUp maps onto the sky, a cell's mean of a few
+// directions: the ground's rays weigh themselves by it without a lookup.
+inline constexpr int32 kGroundSkyCells = 32;
+std::vector<float> GroundSkyLuminance(const FRenderEnvironment& Env);
 
 // Share (0..1) of the environment's and the lights' light that reaches the
 // ground point P; 1 where nothing is in the way.

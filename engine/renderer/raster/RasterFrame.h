@@ -79,6 +79,9 @@ struct FFrame {
   std::unique_ptr<FTextureSet> Textures;
   FLightingContext Lighting;
   std::shared_ptr<const FShadowCasters> Casters;
+  // Luminance of the environment over the ground's cosine-weighted
+  // hemisphere, by cell of its unit square (see GroundSkyLuminance).
+  std::vector<float> GroundSky;
   FShadowBVH::FHitFilter ShadowFilter;
   float Exposure = 1.0f;
   int32 Threads = 1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/renderer/raster/FramePrep.h"
+#include "engine/renderer/raster/Occlusion.h"
 #include "engine/renderer/raster/ParallelFor.h"
 #include "engine/renderer/raster/RasterFrame.h"
 #include "engine/renderer/raster/Shading.h"
@@ -113,6 +114,8 @@ bool FRasterizer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
   Fr.Lighting.Environment = EnvLighting.get();
   Fr.Lighting.SceneScale = SceneSize(Scene);
   PrepareShadows(Fr, ShadowCache);
+  if (Scene.Backdrop.IsValid() && Scene.Environment.bVisibleToCamera)
+    Fr.GroundSky = GroundSkyLuminance(Scene.Environment);
 
   Out.Width = Settings.Width;
   Out.Height = Settings.Height;

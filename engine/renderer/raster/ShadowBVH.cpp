@@ -107,4 +107,36 @@ bool FShadowBVH::Occluded(const FVec3f& O, const FVec3f& D, float MaxT, const FH
   return R.tfar < 0.0f;
 }
 
+void FShadowBVH::Occluded4(const FVec3f& O, const FVec3f (&D)[4], float MaxT, const FHitFilter* Filter,
+                           bool (&Out)[4]) const {
+  for (bool& B : Out) B = false;
+  if (!Embree || !(MaxT > 0.0f) || !IsFinite(O)) return;
+  FFilterContext Context;
+  rtcInitIntersectContext(&Context.Base);
+  if (Filter && *Filter) {
+    Context.Filter = Filter;
+    Context.Ids = &Ids;
+    Context.Base.filter = &FilterHit;
+  }
+  alignas(16) int Valid[4];
+  alignas(16) RTCRay4 R;
+  for (int K = 0; K < 4; ++K) {
+    Valid[K] = IsFinite(D[K]) && Dot(D[K], D[K]) > 0.0f ? -1 : 0;
+    R.org_x[K] = O.X;
+    R.org_y[K] = O.Y;
+    R.org_z[K] = O.Z;
+    R.dir_x[K] = D[K].X;
+    R.dir_y[K] = D[K].Y;
+    R.dir_z[K] = D[K].Z;
+    R.tnear[K] = 0.0f;
+    R.tfar[K] = std::isfinite(MaxT) ? MaxT : std::numeric_limits<float>::infinity();
+    R.time[K] = 0.0f;
+    R.mask[K] = 0xFFFFFFFFu;
+    R.id[K] = 0;
+    R.flags[K] = 0;
+  }
+  rtcOccluded4(Valid, Embree->Scene.Get(), &Context.Base, &R);
+  for (int K = 0; K < 4; ++K) Out[K] = Valid[K] != 0 && R.tfar[K] < 0.0f;
+}
+
 }  // namespace kelvo::renderer

@@ -34,6 +34,10 @@ class FShadowBVH {
   bool Empty() const noexcept { return Ids.empty(); }
   // True when a triangle crosses the segment Origin + t * Direction, 0 < t < MaxT.
   bool Occluded(const FVec3f& Origin, const FVec3f& Direction, float MaxT, const FHitFilter* Filter = nullptr) const;
+  // Four rays from one point at once (traced as a packet): OutOccluded[K]
+  // as Occluded(Origin, Directions[K], MaxT, Filter) would answer.
+  void Occluded4(const FVec3f& Origin, const FVec3f (&Directions)[4], float MaxT, const FHitFilter* Filter,
+                 bool (&OutOccluded)[4]) const;
 
  private:
   struct FEmbree;
