@@ -46,6 +46,7 @@ void ABP_HDRScene::ApplyHdrRow(const FHdrRow& Row) {
     kelvo::render::ApplyHdrRow(Row, Projection);
     Backdrop->Shape = Projection.Shape;
     Backdrop->ProjectionHeight = Projection.ProjectionHeight;
+    Backdrop->bShadowInAlphaMask = bShadowInAlphaMask;
   }
 }
 

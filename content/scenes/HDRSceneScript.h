@@ -2,8 +2,9 @@
 // ABP_HDRScene: the HDR scene's level script, as the content's blueprint has
 // it. The scene places the HDRI backdrop; the script gives it the current HDR
 // row's geometry type and height whenever the row changes, keeps the scene's
-// HDR choice in the per-scene settings (its "Save" and "Load") and hands
-// model placement the scene's volumes.
+// HDR choice in the per-scene settings (its "Save" and "Load"), hands model
+// placement the scene's volumes and says whether an alpha-mask still keeps
+// the ground's shadow.
 
 #include "model/scenes/HDRLevelScriptActor.h"
 
@@ -23,6 +24,10 @@ class ABP_HDRScene : public AHDRLevelScriptActor {
 
   // Gives every backdrop of the scene's level the row's projection.
   void ApplyHdrRow(const FHdrRow& Row);
+
+  // The content's choice: the contact shadow in an alpha-mask still's alpha
+  // (off: the mask holds the model only).
+  bool bShadowInAlphaMask = false;
 
  private:
   bool Save(USerializer* Serializer);

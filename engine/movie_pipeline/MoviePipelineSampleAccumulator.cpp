@@ -1,5 +1,7 @@
 #include "engine/movie_pipeline/MoviePipelineSampleAccumulator.h"
 
+#include <algorithm>
+
 #include "engine/tasks/ParallelFor.h"
 
 namespace {
@@ -17,15 +19,24 @@ bool FMoviePipelineSampleAccumulator::AddSample(const kelvo::renderer::FRendered
                                                 EMoviePipelineAlphaSource AlphaSource) {
   if (Image.Width != Size.X || Image.Height != Size.Y || Image.Pixels.size() != Sum.size()) return false;
   if (AlphaSource == EMoviePipelineAlphaSource::LayerCoverage && Image.LayerCoverage.size() != Sum.size()) return false;
+  // A layer that keeps the ground's shadow: the shadow is black over what the
+  // layer leaves uncovered, so the colour keeps the layer's premultiplied part.
+  const bool bShadow =
+      AlphaSource == EMoviePipelineAlphaSource::LayerCoverage && Image.ShadowOpacity.size() == Sum.size();
   kelvo::tasks::ParallelForChunks(Sum.size(), kChunk, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       const FLinearColor& p = Image.Pixels[i];
-      float alpha = 1.0f;
+      float alpha = 1.0f, scale = 1.0f;
       if (AlphaSource == EMoviePipelineAlphaSource::ImageAlpha) alpha = p.A;
       if (AlphaSource == EMoviePipelineAlphaSource::LayerCoverage) alpha = Image.LayerCoverage[i];
-      Sum[i].R += p.R;
-      Sum[i].G += p.G;
-      Sum[i].B += p.B;
+      if (bShadow) {
+        const float covered = std::clamp(alpha, 0.0f, 1.0f);
+        alpha = covered + (1.0f - covered) * std::clamp(Image.ShadowOpacity[i], 0.0f, 1.0f);
+        if (alpha > 0.0f) scale = covered / alpha;
+      }
+      Sum[i].R += p.R * scale;
+      Sum[i].G += p.G * scale;
+      Sum[i].B += p.B * scale;
       Sum[i].A += alpha;
     }
   });

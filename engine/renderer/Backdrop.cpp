@@ -26,6 +26,64 @@ void GroundSpan(float OriginZ, float DirZ, float Ground, float& Enter, float& Ex
     Enter = T;
 }
 
+// The far root of |O + t D - C|^2 = R^2 over the axes listed, or Fallback
+// when the ray does not meet that circle or sphere.
+float FarRoot(const float* O, const float* D, const float* C, const int* Axes, int NumAxes, float R, float Fallback) {
+  float A = 0.0f, B = 0.0f, K = -R * R;
+  for (int I = 0; I < NumAxes; ++I) {
+    const int Ax = Axes[I];
+    const float Oc = O[Ax] - C[Ax];
+    A += D[Ax] * D[Ax];
+    B += Oc * D[Ax];
+    K += Oc * Oc;
+  }
+  const float Disc = B * B - A * K;
+  if (!(A > 0.0f) || !(Disc >= 0.0f)) return Fallback;
+  return (-B + std::sqrt(Disc)) / A;
+}
+
+// Where a ray from inside leaves a box of half extents H about the origin
+// whose edges and corners are rounded with radius R, when that is on a
+// rounded part (infinity when it leaves through a flat face): the first exit
+// of each edge's rounded prism, then the corner's sphere when that exit lies
+// beyond all three inner faces.
+float RoundedBoxExit(const float* O, const float* D, const float* H, float R) {
+  float Slab[3];
+  for (int A = 0; A < 3; ++A)
+    Slab[A] = D[A] > 0.0f ? (H[A] - O[A]) / D[A] : D[A] < 0.0f ? (-H[A] - O[A]) / D[A] : Infinity;
+  const float Inner[3] = {H[0] - R, H[1] - R, H[2] - R};
+  const auto Beyond = [&](float T, int Ax, float& Corner) {
+    const float P = O[Ax] + D[Ax] * T;
+    Corner = P >= 0.0f ? Inner[Ax] : -Inner[Ax];
+    return std::fabs(P) > Inner[Ax];
+  };
+  const float Face = std::min({Slab[0], Slab[1], Slab[2]});
+  float Exit = Face;
+  constexpr int Pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+  for (const auto& Pair : Pairs) {
+    const float T2 = std::min(Slab[Pair[0]], Slab[Pair[1]]);
+    float C[3] = {0, 0, 0};
+    if (!std::isfinite(T2) || !Beyond(T2, Pair[0], C[Pair[0]]) || !Beyond(T2, Pair[1], C[Pair[1]])) continue;
+    Exit = std::min(Exit, FarRoot(O, D, C, Pair, 2, R, T2));
+  }
+  float C[3];
+  if (std::isfinite(Exit) && Beyond(Exit, 0, C[0]) && Beyond(Exit, 1, C[1]) && Beyond(Exit, 2, C[2])) {
+    constexpr int All[3] = {0, 1, 2};
+    Exit = std::min(Exit, FarRoot(O, D, C, All, 3, R, Exit));
+  }
+  return Exit < Face ? Exit : Infinity;
+}
+
+bool InsideRoundedBox(const float* O, const float* H, float R) {
+  float Outside = 0.0f;
+  for (int A = 0; A < 3; ++A) {
+    const float Q = std::fabs(O[A]) - (H[A] - R);
+    if (Q > 0.0f) Outside += Q * Q;
+    if (std::fabs(O[A]) > H[A]) return false;
+  }
+  return Outside <= R * R;
+}
+
 }  // namespace
 
 bool IntersectBackdrop(const FRenderBackdrop& B, const FVec3f& Origin, const FVec3f& Dir, FBackdropHit& Out) {
@@ -58,6 +116,13 @@ bool IntersectBackdrop(const FRenderBackdrop& B, const FVec3f& Origin, const FVe
       Enter = std::max(Enter, T0);
       Exit = std::min(Exit, T1);
     }
+    if (B.Shape == EBackdropShape::Box) {
+      // From inside, the rounded box's exit is never past the sharp one's.
+      const float Oc[3] = {O.X, O.Y, O.Z - B.Radius};
+      const float Half[3] = {B.Radius, B.Radius, B.Radius};
+      const float Round = BackdropEdgeRadius(B);
+      if (InsideRoundedBox(Oc, Half, Round)) Exit = std::min(Exit, RoundedBoxExit(Oc, Ds, Half, Round));
+    }
   }
   if (!(Exit > 0.0f) || Exit < Enter || !std::isfinite(Exit)) return false;
   Out.T = Exit;
@@ -71,6 +136,13 @@ FVec3f BackdropLookupDirection(const FRenderBackdrop& B, const FVec3f& Point) {
   const FVec3f Eye = B.Center + FVec3f{0, 0, std::clamp(B.ProjectionHeight, 1e-3f, 2.0f * B.Radius)};
   const FVec3f D = Normalize(Point - Eye);
   return Dot(D, D) > 0.5f ? D : FVec3f{0, 0, -1};
+}
+
+FVec3f ArrivingLookupDirection(const FRenderScene& Scene, const FVec3f& P, const FVec3f& Direction) {
+  if (!Scene.Environment.bVisibleToCamera || !Scene.Backdrop.IsValid()) return Direction;
+  FBackdropHit Hit;
+  if (!IntersectBackdrop(Scene.Backdrop, P, Direction, Hit)) return Direction;
+  return BackdropLookupDirection(Scene.Backdrop, Hit.Position);
 }
 
 FVec3f CosineDirectionAboutUp(float U, float V) {

@@ -23,9 +23,18 @@ struct FBackdropHit {
 bool IntersectBackdrop(const FRenderBackdrop& Backdrop, const FVec3f& Origin, const FVec3f& Direction,
                        FBackdropHit& Out);
 
+// The radius with which the Box shape rounds its edges and corners.
+inline float BackdropEdgeRadius(const FRenderBackdrop& Backdrop) { return 0.25f * Backdrop.Radius; }
+
 // The unit direction the environment is looked up in for a point of the
 // backdrop: from the projection point towards it.
 FVec3f BackdropLookupDirection(const FRenderBackdrop& Backdrop, const FVec3f& Point);
+
+// The world direction in which the environment is looked up for light
+// arriving at P from Direction: where the backdrop is drawn, the direction of
+// the backdrop's point that the ray meets (so that the model reflects the
+// ground and not the environment at infinity), else Direction itself.
+FVec3f ArrivingLookupDirection(const FRenderScene& Scene, const FVec3f& P, const FVec3f& Direction);
 
 // Cosine-weighted direction about +Z of a point of the unit square.
 FVec3f CosineDirectionAboutUp(float U, float V);

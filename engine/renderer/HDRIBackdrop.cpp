@@ -9,5 +9,6 @@ kelvo::renderer::FRenderBackdrop AHDRIBackdrop::ToRenderBackdrop() const {
   Out.Center = {float(Location.X), float(Location.Y), float(Location.Z)};
   Out.Radius = Size * 0.5f;
   Out.ProjectionHeight = ProjectionHeight;
+  Out.bShadowInAlphaMask = bShadowInAlphaMask;
   return Out;
 }

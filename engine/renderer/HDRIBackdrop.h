@@ -15,6 +15,8 @@ class AHDRIBackdrop : public AActor {
   float Size = 10000.0f;
   // cm: how high above the ground the environment was photographed.
   float ProjectionHeight = 170.0f;
+  // Whether an alpha-mask still keeps the ground's contact shadow beside the model.
+  bool bShadowInAlphaMask = false;
 
   kelvo::renderer::FRenderBackdrop ToRenderBackdrop() const;
 };

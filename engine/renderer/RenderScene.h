@@ -120,7 +120,7 @@ struct FRenderEnvironment {
 // centre, so that the ground shows the environment's floor. Only the camera
 // sees it; the ground catches the model's shadow (it shows the projected
 // environment darkened by the share of light the model takes from it).
-// Box and BoxSharp are drawn alike (sharp edges).
+// Box rounds its edges and corners (BackdropEdgeRadius); BoxSharp keeps them sharp.
 enum class EBackdropShape : uint8 { None, Dome, Box, BoxSharp };
 
 struct FRenderBackdrop {
@@ -128,6 +128,8 @@ struct FRenderBackdrop {
   FVec3f Center{0, 0, 0};           // centre of the ground
   float Radius = 5000.0f;           // cm: the dome's radius, half the box's side (the box is a cube)
   float ProjectionHeight = 170.0f;  // cm above the ground
+  // An alpha-mask still keeps the ground's shadow too (see FRenderedImage::ShadowOpacity).
+  bool bShadowInAlphaMask = false;
   bool IsValid() const noexcept {
     return Shape != EBackdropShape::None && std::isfinite(Radius) && Radius > 0.0f && std::isfinite(ProjectionHeight) &&
            std::isfinite(Center.X) && std::isfinite(Center.Y) && std::isfinite(Center.Z);
@@ -175,12 +177,17 @@ struct FRenderSettings {
 // Linear colour with straight (not premultiplied) alpha = 1, plus the
 // stencil layers: for each pixel the fraction of samples whose primary hit
 // carried a non-zero stencil, and the stencil of the nearest hit at the centre.
+// When the backdrop keeps its shadow in the alpha mask, ShadowOpacity holds
+// for each pixel the mean over samples of how dark the ground's shadow is
+// (1 - the light share) where the camera sees the ground, 0 elsewhere;
+// otherwise it is empty.
 struct FRenderedImage {
   int32 Width = 0;
   int32 Height = 0;
   std::vector<FLinearColor> Pixels;
   std::vector<float> LayerCoverage;
   std::vector<uint8> Stencil;
+  std::vector<float> ShadowOpacity;
 };
 
 class IRenderer {

@@ -91,4 +91,29 @@ TEST(SampleAccumulator, AveragesSamplesWithTheChosenAlpha) {
   EXPECT_EQ(accumulator.Resolve()[0].GetFloats().A, 0.25f);
 }
 
+// A layer that keeps the ground's shadow: uncovered ground becomes black of
+// the shadow's opacity, the covered part keeps its colour.
+TEST(SampleAccumulator, ALayerWithTheShadowAddsItAsBlackOverWhatTheLayerLeaves) {
+  struct FCase {
+    float Coverage, Shadow;
+    FLinearColor Expected;  // colour and alpha
+  };
+  const FCase Cases[] = {
+      {0.0f, 0.5f, {0, 0, 0, 0.5f}},           // ground in half shadow
+      {0.0f, 0.0f, {0.8f, 0.8f, 0.8f, 0.0f}},  // open ground: transparent
+      {1.0f, 0.7f, {0.8f, 0.8f, 0.8f, 1.0f}},  // the model hides the shadow
+      {0.5f, 0.5f, {0.8f / 1.5f, 0.8f / 1.5f, 0.8f / 1.5f, 0.75f}},
+  };
+  for (const FCase& C : Cases) {
+    FMoviePipelineSampleAccumulator accumulator;
+    accumulator.Reset(FIntPoint(2, 1));
+    kelvo::renderer::FRenderedImage image = Image({0.8f, 0.8f, 0.8f, 1}, C.Coverage);
+    image.ShadowOpacity.assign(2, C.Shadow);
+    ASSERT_TRUE(accumulator.AddSample(image, EMoviePipelineAlphaSource::LayerCoverage));
+    const FLinearColor Got = accumulator.Resolve()[1].GetFloats();
+    EXPECT_NEAR(Got.R, C.Expected.R, 2e-3f) << C.Coverage << " " << C.Shadow;
+    EXPECT_NEAR(Got.A, C.Expected.A, 2e-3f) << C.Coverage << " " << C.Shadow;
+  }
+}
+
 }  // namespace

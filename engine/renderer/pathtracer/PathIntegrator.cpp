@@ -102,6 +102,8 @@ FRgb FPathIntegrator::DirectLight(const FSurfaceBsdf& Bsdf, const FVec3f& P, con
     if (Environment.Sample(EnvU0, EnvU1, S)) {
       float BsdfPdf = 0.0f;
       const FRgb F = Bsdf.Eval(Wo, S.Direction, BsdfPdf);
+      // What a BSDF ray in this direction would find (the backdrop, when drawn).
+      if (Scene.Backdrop.IsValid()) S.Radiance = Environment.Radiance(ArrivingLookupDirection(Scene, P, S.Direction));
       if (!F.IsBlack() && !S.Radiance.IsBlack()) {
         const float Vis = Visibility(P, Ng, S.Direction, Infinity);
         if (Vis > 0.0f) L += F * S.Radiance * (PowerHeuristic(S.Pdf, BsdfPdf) * Vis / S.Pdf);
@@ -178,12 +180,16 @@ FPathSample FPathIntegrator::Trace(const FCameraRay& Ray, FPathSampler& Random) 
       if (bCameraRay && Env.bVisibleToCamera && IntersectBackdrop(Scene.Backdrop, Origin, Dir, Backdrop)) {
         // The camera sees the environment projected onto the backdrop.
         FRgb Le = Environment.Radiance(BackdropLookupDirection(Scene.Backdrop, Backdrop.Position));
-        if (Backdrop.bGround) Le *= GroundLightShare(Backdrop.Position, Random, FirstDimension);
+        if (Backdrop.bGround) {
+          const float Share = GroundLightShare(Backdrop.Position, Random, FirstDimension);
+          Le *= Share;
+          Result.Shadow = 1.0f - Share;
+        }
         L += Beta * Le;
       } else if (bCameraRay) {
         L += Beta * (Env.bVisibleToCamera ? Environment.Radiance(Dir) : ToRgb(Env.BackgroundColor));
       } else {
-        const FRgb Le = Environment.Radiance(Dir);
+        const FRgb Le = Environment.Radiance(ArrivingLookupDirection(Scene, Origin, Dir));
         const float W = bPrevDelta ? 1.0f : PowerHeuristic(PrevPdf, Environment.Pdf(Dir));
         Add(Beta * Le * W);
       }

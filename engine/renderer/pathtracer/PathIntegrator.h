@@ -19,6 +19,7 @@ struct FPathSample {
   FRgb Radiance;
   bool bPrimaryHit = false;  // the camera ray met a surface (not passed through)
   uint8 Stencil = 0;         // of that surface
+  float Shadow = 0.0f;       // 1 - the light share where the camera ray met the backdrop's ground
 };
 
 class FPathIntegrator {

@@ -45,6 +45,7 @@ void RenderTile(const FTileJob& Job, int32 X0, int32 Y0) {
       const size_t Pixel = size_t(Y) * size_t(W) + size_t(X);
       FRgb Sum;
       int32 Covered = 0;
+      float Shadow = 0.0f;
       for (int32 Sample = 0; Sample < Spp; ++Sample) {
         FPathSampler Random(uint32(Pixel), FirstSample + uint32(Sample), Job.Settings.Seed);
         const float Jx = Random.NextFloat();
@@ -55,10 +56,12 @@ void RenderTile(const FTileJob& Job, int32 X0, int32 Y0) {
         const FPathSample Result = Job.Integrator.Trace(Ray, Random);
         Sum += Result.Radiance;
         if (Result.bPrimaryHit && Result.Stencil != 0) ++Covered;
+        Shadow += Result.Shadow;
       }
       const float Scale = Job.Exposure / float(Spp);
       Job.Out.Pixels[Pixel] = FLinearColor(Sum.R * Scale, Sum.G * Scale, Sum.B * Scale, 1.0f);
       Job.Out.LayerCoverage[Pixel] = float(Covered) / float(Spp);
+      if (!Job.Out.ShadowOpacity.empty()) Job.Out.ShadowOpacity[Pixel] = Shadow / float(Spp);
       // The stencil layer is read at the pixel centre through a pinhole.
       const FCameraRay Centre = Job.Camera.GenerateRay(float(X) + 0.5f, float(Y) + 0.5f, 0.0f, 0.0f);
       Job.Out.Stencil[Pixel] = Job.Integrator.NearestStencil(Centre);
@@ -114,6 +117,7 @@ bool FPathTracer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
   Image.Pixels.assign(Count, FLinearColor(0, 0, 0, 1));
   Image.LayerCoverage.assign(Count, 0.0f);
   Image.Stencil.assign(Count, 0);
+  if (Scene.Backdrop.bShadowInAlphaMask && Scene.Backdrop.IsValid()) Image.ShadowOpacity.assign(Count, 0.0f);
 
   const FTileJob Job{Camera,
                      Integrator,

@@ -123,6 +123,7 @@ bool FRasterizer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
   Out.Pixels.assign(NP, FLinearColor(0, 0, 0, 1));
   Out.LayerCoverage.assign(NP, 0.0f);
   Out.Stencil.assign(NP, 0);
+  if (Scene.Backdrop.bShadowInAlphaMask && Scene.Backdrop.IsValid()) Out.ShadowOpacity.assign(NP, 0.0f);
 
   const int32 NumTiles = Fr.TilesX * Fr.TilesY;
   ParallelFor(Fr.Threads, size_t(NumTiles),

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/renderer/Backdrop.h"
 #include "engine/renderer/Environment.h"
 
 namespace kelvo::renderer {
@@ -157,7 +158,7 @@ FLinearColor ShadeSurface(const FSurface& S, const FLightingContext& Ctx) {
   if (Ctx.Environment) {
     const FRenderEnvironment& E = Scene.Environment;
     const FLinearColor Diff = Ctx.Environment->Diffuse(EnvironmentLocalDirection(E, N));
-    const FVec3f R = N * (2.0f * Dot(N, V)) - V;
+    const FVec3f R = ArrivingLookupDirection(Scene, S.Position, N * (2.0f * Dot(N, V)) - V);
     const FLinearColor Spec = Ctx.Environment->Specular(EnvironmentLocalDirection(E, R), Rough);
     const float K = E.Intensity * S.Occlusion * S.EnvironmentVisibility;
     Out[0] += K * (Kd[0] * Diff.R + Spec.R * SpecAlbedo[0] * S.SpecularScale);

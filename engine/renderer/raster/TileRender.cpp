@@ -29,8 +29,9 @@ FVec3f CameraRayOrigin(const FProjection& P, float SX, float SY) {
 
 // What the camera sees where it meets no mesh: the environment, projected
 // onto the backdrop when there is one, with the ground's contact shadow.
-FLinearColor Background(const FFrame& Fr, int32 PX, int32 PY, int32 Sample, float SX, float SY) {
+FLinearColor Background(const FFrame& Fr, int32 PX, int32 PY, int32 Sample, float SX, float SY, float& OutShadow) {
   const FRenderScene& Scene = *Fr.Scene;
+  OutShadow = 0.0f;
   const FVec3f Dir = CameraRay(Fr.Proj, SX, SY);
   FBackdropHit Hit;
   if (!IntersectBackdrop(Scene.Backdrop, CameraRayOrigin(Fr.Proj, SX, SY), Dir, Hit))
@@ -39,6 +40,7 @@ FLinearColor Background(const FFrame& Fr, int32 PX, int32 PY, int32 Sample, floa
   if (!Hit.bGround) return C;
   const float Share =
       GroundLightShare(Fr, Hit.Position, MakeOcclusionSeed(Fr, PX, PY, Sample), Fr.LightJitter[size_t(Sample)]);
+  OutShadow = 1.0f - Share;
   return {C.R * Share, C.G * Share, C.B * Share, 1.0f};
 }
 
@@ -145,6 +147,8 @@ void RenderTile(const FFrame& Fr, int32 TileX, int32 TileY, FRenderedImage& Out)
   // Shade each sample once.
   std::vector<FLinearColor> Colour(NumPixels * NS);
   std::vector<uint8> SampleStencil(NumPixels * NS, 0);
+  const bool bShadowOut = !Out.ShadowOpacity.empty();
+  std::vector<float> SampleShadow(bShadowOut ? NumPixels * NS : 0, 0.0f);
   const FRenderEnvironment& Env = Fr.Scene->Environment;
   const bool bEnvBackground = Env.IsValid() && Env.bVisibleToCamera;
   for (int32 PY = Y0; PY < Y1; ++PY)
@@ -162,7 +166,9 @@ void RenderTile(const FFrame& Fr, int32 TileX, int32 TileY, FRenderedImage& Out)
           Colour[I] =
               SurfaceInputsAt(Fr, T, SX, SY, In) ? Shade(Fr, *MF.Material, In, PX, PY, S) : FLinearColor(0, 0, 0, 1);
         } else if (bEnvBackground) {
-          Colour[I] = Background(Fr, PX, PY, S, SX, SY);
+          float Shadow = 0.0f;
+          Colour[I] = Background(Fr, PX, PY, S, SX, SY, Shadow);
+          if (bShadowOut) SampleShadow[I] = Shadow;
         } else {
           Colour[I] = Env.BackgroundColor;
         }
@@ -200,17 +206,20 @@ void RenderTile(const FFrame& Fr, int32 TileX, int32 TileY, FRenderedImage& Out)
     for (int32 PX = X0; PX < X1; ++PX) {
       double Acc[3] = {0, 0, 0};
       int32 Covered = 0;
+      float Shadow = 0.0f;
       for (int32 S = 0; S < Fr.Samples; ++S) {
         const size_t I = At(PX, PY, S);
         Acc[0] += Colour[I].R;
         Acc[1] += Colour[I].G;
         Acc[2] += Colour[I].B;
         Covered += SampleStencil[I] != 0;
+        if (bShadowOut) Shadow += SampleShadow[I];
       }
       const size_t O = size_t(PY) * Fr.Proj.Width + PX;
       Out.Pixels[O] = {float(Acc[0]) * K, float(Acc[1]) * K, float(Acc[2]) * K, 1.0f};
       Out.LayerCoverage[O] = float(Covered) / float(Fr.Samples);
       Out.Stencil[O] = SampleStencil[At(PX, PY, Fr.Samples)];
+      if (bShadowOut) Out.ShadowOpacity[O] = Shadow / float(Fr.Samples);
     }
 }
 

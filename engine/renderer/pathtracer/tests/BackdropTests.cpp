@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "engine/renderer/Backdrop.h"
@@ -31,14 +32,22 @@ TEST(Backdrop, RaysLeaveByTheGroundOrTheDomeOrTheWalls) {
     FVec3f Position;
   };
   const float S = 0.70710678f;
+  const float R3 = 0.57735027f;
   const FCase Cases[] = {
       {EBackdropShape::Dome, {0, 0, 100}, {0, 0, -1}, true, true, {0, 0, 0}},
       {EBackdropShape::Dome, {0, 0, 100}, {0, 0, 1}, true, false, {0, 0, 1000}},
       {EBackdropShape::Dome, {0, 0, 100}, {S, 0, -S}, true, true, {100, 0, 0}},
       {EBackdropShape::Dome, {0, 0, 0.5f}, {1, 0, 0}, true, false, {1000, 0, 0.5f}},
-      {EBackdropShape::Box, {0, 0, 100}, {1, 0, 0}, true, false, {1000, 0, 100}},
+      {EBackdropShape::Box, {0, 0, 100}, {1, 0, 0}, true, false, {950, 0, 100}},
+      {EBackdropShape::BoxSharp, {0, 0, 100}, {1, 0, 0}, true, false, {1000, 0, 100}},
       {EBackdropShape::BoxSharp, {0, 0, 100}, {0, 0, 1}, true, false, {0, 0, 2000}},
       {EBackdropShape::Box, {0, 0, 100}, {S, 0, -S}, true, true, {100, 0, 0}},
+      // Box rounds the cove between ground and wall and the corners (radius 250 here); BoxSharp does not.
+      {EBackdropShape::Box, {0, 0, 100}, {0.99597444f, 0, -0.0896377f}, true, false, {854.875f, 0, 23.061f}},
+      {EBackdropShape::BoxSharp, {0, 0, 100}, {0.99597444f, 0, -0.0896377f}, true, false, {1000, 0, 10}},
+      {EBackdropShape::Box, {0, 0, 1000}, {R3, R3, R3}, true, false, {894.338f, 894.338f, 1894.338f}},
+      {EBackdropShape::BoxSharp, {0, 0, 1000}, {R3, R3, R3}, true, false, {1000, 1000, 2000}},
+      {EBackdropShape::Box, {0, 0, 100}, {0.6f, 0.0f, -0.8f}, true, true, {75, 0, 0}},
       // From outside: the far side of the volume, or nothing when the ray passes by.
       {EBackdropShape::Dome, {-3000, 0, 10}, {1, 0, 0}, true, false, {999.95f, 0, 10}},
       {EBackdropShape::Dome, {-3000, 0, 5000}, {1, 0, 0}, false, false, {}},
@@ -169,6 +178,59 @@ TEST_P(BackdropInBothRenderers, AClearPaneLetsTheRedBackgroundThrough) {
   const FLinearColor& C = Image.Pixels[size_t(20) * 40 + 20];
   EXPECT_GT(C.R, 0.7f);
   EXPECT_LT(C.G, 0.35f * C.R) << "the pane is not opaque";
+}
+
+// The backdrop's own shadow in the alpha mask: only when the backdrop keeps it.
+TEST_P(BackdropInBothRenderers, TheShadowReachesTheAlphaMaskOnlyWhenTheBackdropKeepsIt) {
+  FRenderScene Scene = SphereOnTheGround(true);
+  EXPECT_TRUE(Render(Scene).ShadowOpacity.empty());
+  Scene.Backdrop.bShadowInAlphaMask = true;
+  const FRenderedImage Image = Render(Scene);
+  ASSERT_EQ(Image.ShadowOpacity.size(), Image.Pixels.size());
+  const auto Opacity = [&Image](float YCm) {
+    return Image.ShadowOpacity[size_t(20) * 40 + size_t(YCm / 10.0f + 20.0f)];
+  };
+  EXPECT_GT(Opacity(65.0f), 0.1f) << "near the sphere";
+  EXPECT_LT(Opacity(185.0f), 0.05f) << "open ground";
+  EXPECT_EQ(Opacity(0.0f), 0.0f) << "the sphere itself";
+}
+
+// A mirror that sends the camera's ray straight down: with the backdrop it
+// shows the ground (the environment seen from the projection height, 45
+// degrees down here), without it the environment's nadir.
+TEST_P(BackdropInBothRenderers, TheModelReflectsTheGround) {
+  FRenderScene Scene;
+  Scene.Materials.push_back(fixtures::SurfaceMaterial({1, 1, 1, 1}, 1.0f, 0.0f));
+  const FVec3f C{100, 0, 100}, U{0.70710678f, 0, -0.70710678f}, Y{0, 1, 0};
+  FRenderMesh Mirror = MakeQuad(C - U * 30.0f - Y * 30.0f, C - U * 30.0f + Y * 30.0f, C + U * 30.0f + Y * 30.0f,
+                                C + U * 30.0f - Y * 30.0f);  // faces back and down
+  Mirror.MaterialIndex = 0;
+  Mirror.bCastShadow = false;
+  Scene.Meshes.push_back(std::move(Mirror));
+  // Red near the nadir, blue about 45 degrees down, grey elsewhere.
+  constexpr int32 W = 64, H = 64;
+  auto Pixels = std::make_shared<std::vector<FLinearColor>>();
+  for (int32 Row = 0; Row < H; ++Row) {
+    const float Z = std::cos(3.14159265f * (float(Row) + 0.5f) / float(H));
+    const FLinearColor Band = Z < -0.95f                   ? FLinearColor(1, 0, 0, 1)
+                              : (Z > -0.85f && Z < -0.55f) ? FLinearColor(0, 0, 1, 1)
+                                                           : FLinearColor(0.2f, 0.2f, 0.2f, 1);
+    for (int32 X = 0; X < W; ++X) Pixels->push_back(Band);
+  }
+  Scene.Environment.Width = W;
+  Scene.Environment.Height = H;
+  Scene.Environment.Pixels = Pixels;
+  Scene.Camera.Position = {0, 0, 100};
+  Scene.Camera.HorizontalFovDegrees = 8.0f;
+  const auto Centre = [this](const FRenderScene& S) {
+    const FRenderedImage Image = Render(S);
+    return MeanColour(Image, [](size_t I) { return I % 40 >= 18 && I % 40 < 22 && I / 40 >= 18 && I / 40 < 22; });
+  };
+  const FLinearColor Far = Centre(Scene);
+  EXPECT_GT(Far.R, 2.0f * Far.B) << "no backdrop: the nadir";
+  Scene.Backdrop = Backdrop(EBackdropShape::Dome);
+  const FLinearColor Ground = Centre(Scene);
+  EXPECT_GT(Ground.B, 2.0f * Ground.R) << "the ground, seen from the projection height";
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, BackdropInBothRenderers,
