@@ -48,6 +48,14 @@ TEST_F(HDRSceneContentTest, TheBackdropFollowsTheCurrentHdrRowsProjection) {
   FString Current;
   EXPECT_TRUE(Saved->TryGetStringField("CurrentHDR", Current));
   EXPECT_EQ(Current, "SceneHDR:Grey");
+
+  // The content keeps the shadow out of the alpha mask unless its script says otherwise.
+  EXPECT_FALSE(Placed->bShadowInAlphaMask);
+  auto* Script = Cast<ABP_HDRScene>(Hub->CurrentSceneLevel->GetLevelScriptActor());
+  ASSERT_NE(Script, nullptr);
+  Script->bShadowInAlphaMask = true;
+  Hub->SetCurrentHdrRow(FName("SceneHDR:Studio"));
+  EXPECT_TRUE(Placed->bShadowInAlphaMask);
 }
 
 TEST_F(HDRSceneContentTest, TheFlatBackgroundSceneHasNoBackdrop) {
