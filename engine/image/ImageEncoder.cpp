@@ -55,13 +55,8 @@ class FPngWriter {
 };
 
 // Kept apart from the setjmp frame so that no object with a destructor lives in it.
-bool WritePng(FPngWriter& writer, const FRawImageView& image, const std::vector<png_bytep>& rows,
-              EPngCompression compression) {
+bool WritePng(FPngWriter& writer, const FRawImageView& image, const std::vector<png_bytep>& rows) {
   if (setjmp(png_jmpbuf(writer.Png))) return false;
-  if (compression == EPngCompression::Fast) {
-    png_set_compression_level(writer.Png, 1);
-    png_set_filter(writer.Png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP);
-  }
   const bool b16 = image.Layout == EPngPixelLayout::RGB16 || image.Layout == EPngPixelLayout::RGBA16;
   const bool bAlpha = image.Layout == EPngPixelLayout::RGBA8 || image.Layout == EPngPixelLayout::RGBA16;
   png_set_write_fn(writer.Png, &writer, &FPngWriter::OnWrite, &FPngWriter::OnFlush);
@@ -78,8 +73,7 @@ bool WritePng(FPngWriter& writer, const FRawImageView& image, const std::vector<
 
 }  // namespace
 
-TOptional<std::vector<uint8>> FImageEncoder::EncodePNG(const FRawImageView& Image, FString* OutError,
-                                                       EPngCompression Compression) {
+TOptional<std::vector<uint8>> FImageEncoder::EncodePNG(const FRawImageView& Image, FString* OutError) {
   const auto fail = [&](const FString& why) -> TOptional<std::vector<uint8>> {
     if (OutError) *OutError = why;
     return std::nullopt;
@@ -94,6 +88,6 @@ TOptional<std::vector<uint8>> FImageEncoder::EncodePNG(const FRawImageView& Imag
   if (!writer.Png || !writer.Info) return fail("PNG encoder could not be created");
   std::vector<png_bytep> rows(static_cast<std::size_t>(Image.Height));
   for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = const_cast<png_bytep>(Image.Bytes.data() + y * rowBytes);
-  if (!WritePng(writer, Image, rows, Compression)) return fail(FString("PNG encoding failed: ") + writer.Message);
+  if (!WritePng(writer, Image, rows)) return fail(FString("PNG encoding failed: ") + writer.Message);
   return std::move(writer.Out);
 }

@@ -20,14 +20,9 @@ struct FRawImageView {
   std::span<const uint8> Bytes;
 };
 
-// zlib's default level with libpng's adaptive filters, or the fastest level
-// with the two cheapest filters (a few per cent larger, several times faster).
-enum class EPngCompression : uint8 { Default, Fast };
-
 class FImageEncoder {
  public:
   // Empty, with OutError (when given) set, for a size outside the decoder's
   // limits or a buffer of the wrong length.
-  static TOptional<std::vector<uint8>> EncodePNG(const FRawImageView& Image, FString* OutError = nullptr,
-                                                 EPngCompression Compression = EPngCompression::Default);
+  static TOptional<std::vector<uint8>> EncodePNG(const FRawImageView& Image, FString* OutError = nullptr);
 };

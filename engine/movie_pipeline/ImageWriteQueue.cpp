@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/OutputFile.h"
 #include "engine/image/ImageEncoder.h"
+#include "engine/movie_pipeline/ParallelPngEncoder.h"
 #include "engine/tasks/ThreadPool.h"
 
 namespace {
@@ -27,10 +28,7 @@ std::vector<uint16> ToRgba16(const FImagePixelData& data) {
   return out;
 }
 
-// Renders are written at the fastest compression: the still is waited for,
-// and the file is only a few per cent larger than at zlib's default level.
-constexpr EPngCompression kCompression = EPngCompression::Fast;
-
+// Renders are waited for: written at zlib's fastest level, deflated in parallel.
 TOptional<std::vector<uint8>> EncodePng(const FImagePixelData& data, FString& error) {
   FRawImageView view;
   view.Width = data.GetSize().X;
@@ -42,12 +40,12 @@ TOptional<std::vector<uint8>> EncodePng(const FImagePixelData& data, FString& er
       rgba.insert(rgba.end(), {c.R, c.G, c.B, c.A});
     view.Layout = EPngPixelLayout::RGBA8;
     view.Bytes = rgba;
-    return FImageEncoder::EncodePNG(view, &error, kCompression);
+    return kelvo::movie_pipeline::EncodePngInParallel(view, &error);
   }
   const std::vector<uint16> rgba16 = ToRgba16(data);
   view.Layout = EPngPixelLayout::RGBA16;
   view.Bytes = std::span<const uint8>(reinterpret_cast<const uint8*>(rgba16.data()), rgba16.size() * sizeof(uint16));
-  return FImageEncoder::EncodePNG(view, &error, kCompression);
+  return kelvo::movie_pipeline::EncodePngInParallel(view, &error);
 }
 
 }  // namespace

@@ -16,27 +16,26 @@ TEST(ImageEncoder, EightBitPngRoundTripsThroughTheDecoder) {
     int32 Channels;
   } const cases[] = {{EPngPixelLayout::RGBA8, 4}, {EPngPixelLayout::RGB8, 3}};
   const int32 w = 5, h = 3;  // odd sizes catch row-stride mistakes
-  for (const EPngCompression compression : {EPngCompression::Default, EPngCompression::Fast})
-    for (const FCase& c : cases) {
-      std::vector<uint8> pixels;
-      for (int32 i = 0; i < w * h; ++i)
-        for (int32 ch = 0; ch < c.Channels; ++ch) pixels.push_back(Channel(i, ch));
-      FString error;
-      TOptional<std::vector<uint8>> png = FImageEncoder::EncodePNG({w, h, c.Layout, pixels}, &error, compression);
-      ASSERT_TRUE(png.has_value()) << error;
-      EXPECT_EQ(FImageDecoder::DetectFormat(*png), EImageFormat::PNG);
-      TOptional<FDecodedImage> decoded = FImageDecoder::Decode(*png, &error);
-      ASSERT_TRUE(decoded.has_value()) << error;
-      ASSERT_EQ(decoded->Width, w);
-      ASSERT_EQ(decoded->Height, h);
-      for (int32 i = 0; i < w * h; ++i) {
-        const uint8* bgra = &decoded->BGRA[std::size_t(i) * 4];
-        EXPECT_EQ(bgra[2], Channel(i, 0)) << i;
-        EXPECT_EQ(bgra[1], Channel(i, 1)) << i;
-        EXPECT_EQ(bgra[0], Channel(i, 2)) << i;
-        EXPECT_EQ(bgra[3], c.Channels == 4 ? Channel(i, 3) : 255) << i;
-      }
+  for (const FCase& c : cases) {
+    std::vector<uint8> pixels;
+    for (int32 i = 0; i < w * h; ++i)
+      for (int32 ch = 0; ch < c.Channels; ++ch) pixels.push_back(Channel(i, ch));
+    FString error;
+    TOptional<std::vector<uint8>> png = FImageEncoder::EncodePNG({w, h, c.Layout, pixels}, &error);
+    ASSERT_TRUE(png.has_value()) << error;
+    EXPECT_EQ(FImageDecoder::DetectFormat(*png), EImageFormat::PNG);
+    TOptional<FDecodedImage> decoded = FImageDecoder::Decode(*png, &error);
+    ASSERT_TRUE(decoded.has_value()) << error;
+    ASSERT_EQ(decoded->Width, w);
+    ASSERT_EQ(decoded->Height, h);
+    for (int32 i = 0; i < w * h; ++i) {
+      const uint8* bgra = &decoded->BGRA[std::size_t(i) * 4];
+      EXPECT_EQ(bgra[2], Channel(i, 0)) << i;
+      EXPECT_EQ(bgra[1], Channel(i, 1)) << i;
+      EXPECT_EQ(bgra[0], Channel(i, 2)) << i;
+      EXPECT_EQ(bgra[3], c.Channels == 4 ? Channel(i, 3) : 255) << i;
     }
+  }
 }
 
 TEST(ImageEncoder, SixteenBitPngKeepsItsHighByteThroughTheDecoder) {
