@@ -76,6 +76,9 @@ FShadowBVH::FShadowBVH(const std::vector<FTriangle>& Triangles) {
     return;
   }
   rtcSetSceneFlags(Built->Scene.Get(), RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
+  // A still traces a few rays per pixel over four passes: the quicker build
+  // pays for its somewhat slower traversal.
+  rtcSetSceneBuildQuality(Built->Scene.Get(), RTC_BUILD_QUALITY_LOW);
   rtcAttachGeometry(Built->Scene.Get(), Geometry.Get());
   rtcCommitScene(Built->Scene.Get());
   Embree = std::move(Built);
