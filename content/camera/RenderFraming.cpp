@@ -24,6 +24,12 @@ FRenderFraming CurrentRenderFraming() {
 }
 
 bool FrameSubject(const UKelvoSubsystem& Hub, UCineCameraComponent& Camera, const FRenderFraming& Framing) {
+  FRenderFramingMemo Memo;
+  return FrameSubject(Hub, Camera, Framing, Memo);
+}
+
+bool FrameSubject(const UKelvoSubsystem& Hub, UCineCameraComponent& Camera, const FRenderFraming& Framing,
+                  FRenderFramingMemo& Memo) {
   ASubjectActor* Subject = Hub.GetCurrentSubject();
   if (!::IsValid(Subject) || !(Framing.AspectRatio > 0.0f)) return false;
   Camera.UpdateComponentToWorld();
@@ -31,15 +37,24 @@ bool FrameSubject(const UKelvoSubsystem& Hub, UCineCameraComponent& Camera, cons
   FVector Target = Subject->GetWorldBounds().GetCenter();
   bool bFramed = true;
   if (Framing.bFrame) {
-    FVector FittedLocation;
-    FVector FittedTarget;
-    // A model without visible vertices cannot be fitted: the camera stays where it was.
-    bFramed =
-        Hub.GetCameraPositionToFitActor({Subject}, false, Camera.GetForwardVector(), Camera.GetHorizontalFieldOfView(),
-                                        Framing.AspectRatio, FittedLocation, FittedTarget, {}, RenderFramingPadding);
+    const FBox Bounds = Subject->GetWorldBounds();
+    const FVector Direction = Camera.GetForwardVector();
+    const float Fov = Camera.GetHorizontalFieldOfView();
+    const FRotator Rotation = Subject->GetActorRotation();
+    const bool bSameFit = Memo.Subject == Subject && Memo.SubjectBounds.IsValid == Bounds.IsValid &&
+                          Memo.SubjectBounds.Min == Bounds.Min && Memo.SubjectBounds.Max == Bounds.Max &&
+                          Memo.SubjectRotation == Rotation && Memo.Direction == Direction &&
+                          Memo.HorizontalFieldOfView == Fov && Memo.AspectRatio == Framing.AspectRatio;
+    if (!bSameFit) {
+      Memo = {Subject, Bounds, Rotation, Direction, Fov, Framing.AspectRatio, false, {}, {}};
+      // A model without visible vertices cannot be fitted: the camera stays where it was.
+      Memo.bFramed = Hub.GetCameraPositionToFitActor({Subject}, false, Direction, Fov, Framing.AspectRatio,
+                                                     Memo.Location, Memo.Target, {}, RenderFramingPadding);
+    }
+    bFramed = Memo.bFramed;
     if (bFramed) {
-      Location = FittedLocation;
-      Target = FittedTarget;
+      Location = Memo.Location;
+      Target = Memo.Target;
       Camera.SetWorldLocation(Location);
     }
   }
@@ -57,6 +72,7 @@ bool FrameSubject(const UKelvoSubsystem& Hub, UCineCameraComponent& Camera, cons
 void UBP_KelvoCineCamera::GetCameraView(float DeltaTime, FMinimalViewInfo& DesiredView) {
   const kelvo::content::FRenderFraming Framing = kelvo::content::CurrentRenderFraming();
   if (Framing.bFrame || Framing.bFocus)
-    if (const UKelvoSubsystem* Hub = UKelvoSubsystem::Get(this)) kelvo::content::FrameSubject(*Hub, *this, Framing);
+    if (const UKelvoSubsystem* Hub = UKelvoSubsystem::Get(this))
+      kelvo::content::FrameSubject(*Hub, *this, Framing, FramingMemo);
   Super::GetCameraView(DeltaTime, DesiredView);
 }

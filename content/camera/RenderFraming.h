@@ -33,6 +33,25 @@ FRenderFraming CurrentRenderFraming();
 // size; false, with the camera in place, when the subject cannot be fitted.
 bool FrameSubject(const UKelvoSubsystem& Hub, UCineCameraComponent& Camera, const FRenderFraming& Framing);
 
+// The last fit, kept because the view is taken many times a frame and a fit
+// visits every vertex of the subject: the fit depends only on the subject's
+// placement and the view's direction, field of view and aspect ratio.
+struct FRenderFramingMemo {
+  const void* Subject = nullptr;
+  FBox SubjectBounds;
+  FRotator SubjectRotation;
+  FVector Direction;
+  float HorizontalFieldOfView = 0.0f;
+  float AspectRatio = 0.0f;
+  bool bFramed = false;
+  FVector Location;
+  FVector Target;
+};
+
+// FrameSubject that reuses Memo while the fit's inputs are unchanged.
+bool FrameSubject(const UKelvoSubsystem& Hub, UCineCameraComponent& Camera, const FRenderFraming& Framing,
+                  FRenderFramingMemo& Memo);
+
 }  // namespace kelvo::content
 
 // The pawn's camera: a cine camera that frames and focuses as the running
@@ -42,4 +61,7 @@ class UBP_KelvoCineCamera : public UCineCameraComponent {
 
  public:
   void GetCameraView(float DeltaTime, FMinimalViewInfo& DesiredView) override;
+
+ private:
+  kelvo::content::FRenderFramingMemo FramingMemo;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "content/KelvoContent.h"
@@ -170,6 +171,30 @@ TEST_F(RenderFramingTest, FramingNeedsARenderASubjectAndSomethingToFit) {
   EXPECT_FALSE(kelvo::content::FrameSubject(*Hub, *Camera, Asked));
   EXPECT_EQ(Camera->GetComponentLocation(), Framed);
   EXPECT_NEAR(Camera->FocusSettings.ManualFocusDistance, (Subject->GetWorldBounds().GetCenter() - Framed).Size(), 1e-2);
+}
+
+TEST_F(RenderFramingTest, AKeptFitFollowsTheSubjectWhenItMovesScalesOrTurns) {
+  UCineCameraComponent* Camera = PawnCamera();
+  ASSERT_NE(Camera, nullptr);
+  const kelvo::content::FRenderFraming Asked{true, false, 16.0f / 9.0f};
+  kelvo::content::FRenderFramingMemo Memo;
+  ASSERT_TRUE(kelvo::content::FrameSubject(*Hub, *Camera, Asked, Memo));
+
+  const std::vector<std::function<void()>> Changes = {
+      [this] { Subject->SetActorLocation(FVector(500, 200, 0)); },
+      [this] { Subject->SetActorScale3D(FVector(3, 3, 3)); },
+      [this] { Subject->SetActorRotation(FRotator(70, 0, 0)); },
+  };
+  for (size_t Index = 0; Index < Changes.size(); ++Index) {
+    SCOPED_TRACE(Index);
+    const FVector Kept = Camera->GetComponentLocation();
+    Changes[Index]();
+    ASSERT_TRUE(kelvo::content::FrameSubject(*Hub, *Camera, Asked, Memo));
+    const FVector FromMemo = Camera->GetComponentLocation();
+    EXPECT_NE(FromMemo, Kept) << "the kept fit was reused after the subject changed";
+    ASSERT_TRUE(kelvo::content::FrameSubject(*Hub, *Camera, Asked));
+    EXPECT_EQ(Camera->GetComponentLocation(), FromMemo) << "a fresh fit lands elsewhere";
+  }
 }
 
 }  // namespace
