@@ -79,7 +79,8 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   static void SortNames(std::vector<FName>& NameArray);
   static FText NameToDisplayText(const FName& Name, const bool bIsBool);
   static FText GetVersionText();
-  ASubjectActor* GetCurrentSubject() const { return SubjectActor; }
+  // The current subject actor; null for none, and once it has been destroyed.
+  ASubjectActor* GetCurrentSubject() const;
   FString GetCurrentModelFileName() const { return GetSubjectModelFileName(); }
   // The current subject as the look-dev interface reads it; null without a live one.
   ISubjectMaterials* GetSubjectMaterials() const;
@@ -130,8 +131,9 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   void SetCurrentScene(FName SceneRowName);
   void SetCurrentKelvoSettings(FString InSceneID, FString InHdrID, FString InModelName, FString InLightingID);
   // The subject actor (an IKelvoSubject) that holds the model; null for none.
+  // It is held weakly: once the actor is destroyed the hub has no subject.
   void SetCurrentSubject(IKelvoSubject* InSubject);
-  IKelvoSubject* GetSubject() const { return Subject; }
+  IKelvoSubject* GetSubject() const;
   static void RegisterCompositionFunctions(UClass& Class);
   // Sessions
   FString CreateNewSession(FString InSessionName);
@@ -348,8 +350,8 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   FKelvoSettings CompositedSettings{FKelvoSettings::Neutral()};
 
  private:
-  ASubjectActor* SubjectActor = nullptr;
-  IKelvoSubject* Subject = nullptr;
+  // The object behind the current IKelvoSubject.
+  TWeakObjectPtr<UObject> SubjectObject;
   std::shared_ptr<ITextureOpener> TextureOpener;
   std::vector<ULevelSequence*> CurrentRenderPipelineSequences;
   TWeakObjectPtr<UObject> SelectedObject;
