@@ -103,9 +103,10 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   // cannot be passed on: xdg-open takes the file alone.
   void OpenFileInDefaultExternalApplication(FString FileName, FString Parms);
   // Asks the game viewport for a high-resolution shot, the size times
-  // ResMultiplier (1 to 10), counted as a still render. Nothing happens
-  // without the application's viewport client, when no file is chosen or when
-  // the size is beyond what a texture can hold.
+  // ResMultiplier (1 to 10), counted as a still render; the viewport client
+  // writes it on the next frame. Nothing happens without the application's
+  // viewport client, when no file is chosen or when the size is beyond what a
+  // texture can hold.
   void TakeHighResScreenShot(int32 ResX, int32 ResY, float ResMultiplier, bool bUseCustomDepth, FString FileName);
   // "HH:MM:SS:FF" from an hour on, "MM:SS:FF" from a minute on, else "SS:FF";
   // empty for a frame rate of 0 or less.
