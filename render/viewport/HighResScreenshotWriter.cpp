@@ -11,6 +11,7 @@
 #include "engine/framework/HighResScreenshot.h"
 #include "engine/framework/Viewport.h"
 #include "engine/image/ImageEncoder.h"
+#include "engine/movie_pipeline/ParallelPngEncoder.h"
 
 namespace kelvo::render {
 
@@ -65,8 +66,8 @@ bool WriteHighResScreenshot(UGameViewportClient& Client, const FHighResScreensho
     }
     const std::vector<uint8> Rgb = ToRgb(Pixels);
     FString EncodeError;
-    const TOptional<std::vector<uint8>> Png =
-        FImageEncoder::EncodePNG({int32(Width), int32(Height), EPngPixelLayout::RGB8, Rgb}, &EncodeError);
+    const TOptional<std::vector<uint8>> Png = kelvo::movie_pipeline::EncodePngInParallel(
+        {int32(Width), int32(Height), EPngPixelLayout::RGB8, Rgb}, &EncodeError);
     if (!Png) {
       OutError = File + ": " + EncodeError;
       return false;
