@@ -79,7 +79,8 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   static void SortNames(std::vector<FName>& NameArray);
   static FText NameToDisplayText(const FName& Name, const bool bIsBool);
   static FText GetVersionText();
-  ASubjectActor* GetCurrentSubject() const { return SubjectActor; }
+  // The current subject actor; null for none, and once it has been destroyed.
+  ASubjectActor* GetCurrentSubject() const;
   FString GetCurrentModelFileName() const { return GetSubjectModelFileName(); }
   // The current subject as the look-dev interface reads it; null without a live one.
   ISubjectMaterials* GetSubjectMaterials() const;
@@ -102,9 +103,10 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   // cannot be passed on: xdg-open takes the file alone.
   void OpenFileInDefaultExternalApplication(FString FileName, FString Parms);
   // Asks the game viewport for a high-resolution shot, the size times
-  // ResMultiplier (1 to 10), counted as a still render. Nothing happens
-  // without the application's viewport client, when no file is chosen or when
-  // the size is beyond what a texture can hold.
+  // ResMultiplier (1 to 10), counted as a still render; the viewport client
+  // writes it on the next frame. Nothing happens without the application's
+  // viewport client, when no file is chosen or when the size is beyond what a
+  // texture can hold.
   void TakeHighResScreenShot(int32 ResX, int32 ResY, float ResMultiplier, bool bUseCustomDepth, FString FileName);
   // "HH:MM:SS:FF" from an hour on, "MM:SS:FF" from a minute on, else "SS:FF";
   // empty for a frame rate of 0 or less.
@@ -130,8 +132,9 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   void SetCurrentScene(FName SceneRowName);
   void SetCurrentKelvoSettings(FString InSceneID, FString InHdrID, FString InModelName, FString InLightingID);
   // The subject actor (an IKelvoSubject) that holds the model; null for none.
+  // It is held weakly: once the actor is destroyed the hub has no subject.
   void SetCurrentSubject(IKelvoSubject* InSubject);
-  IKelvoSubject* GetSubject() const { return Subject; }
+  IKelvoSubject* GetSubject() const;
   static void RegisterCompositionFunctions(UClass& Class);
   // Sessions
   FString CreateNewSession(FString InSessionName);
@@ -348,8 +351,8 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   FKelvoSettings CompositedSettings{FKelvoSettings::Neutral()};
 
  private:
-  ASubjectActor* SubjectActor = nullptr;
-  IKelvoSubject* Subject = nullptr;
+  // The object behind the current IKelvoSubject.
+  TWeakObjectPtr<UObject> SubjectObject;
   std::shared_ptr<ITextureOpener> TextureOpener;
   std::vector<ULevelSequence*> CurrentRenderPipelineSequences;
   TWeakObjectPtr<UObject> SelectedObject;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/framework/LevelScriptActor.h"
 #include "engine/framework/LevelStreaming.h"
@@ -185,6 +186,7 @@ void UKelvoSubsystem::OnSceneLoaded() {
       MaxVolumeBoxExtent = Root ? Root->Bounds.BoxExtent : DefaultMaxVolumeExtent;
     }
   }
+  IKelvoSubject* Subject = GetSubject();
   if (Subject && !CurrentModelFileName.empty()) {
     CurrentModelFileName = FPaths::ConvertRelativePathToFull(CurrentModelFileName);
     if (CurrentModelFileName != Subject->GetModelFileName()) Subject->ImportScene(CurrentModelFileName, false);
@@ -226,11 +228,24 @@ void UKelvoSubsystem::SetCurrentKelvoSettings(FString InSceneID, FString InHdrID
   CompositeSettings();
 }
 
-ISubjectMaterials* UKelvoSubsystem::GetSubjectMaterials() const { return dynamic_cast<ISubjectMaterials*>(Subject); }
+ISubjectMaterials* UKelvoSubsystem::GetSubjectMaterials() const {
+  return dynamic_cast<ISubjectMaterials*>(GetSubject());
+}
 
 void UKelvoSubsystem::SetCurrentSubject(IKelvoSubject* InSubject) {
-  Subject = InSubject;
-  SubjectActor = InSubject ? InSubject->AsSubjectActor() : nullptr;
-  if (InSubject) InSubject->SetRunningCloudMachine(bRunningCloudMachine);
-  OnCurrentSubjectChanged.Broadcast(SubjectActor);
+  // Only an object can be held weakly; a subject that is none would dangle.
+  UObject* Object = dynamic_cast<UObject*>(InSubject);
+  if (InSubject && !::IsValid(Object))
+    KELVO_LOG(LogKelvo, Warning, "SetCurrentSubject: the subject is no live object; the hub holds none");
+  SubjectObject = Object;
+  IKelvoSubject* Subject = GetSubject();
+  if (Subject) Subject->SetRunningCloudMachine(bRunningCloudMachine);
+  OnCurrentSubjectChanged.Broadcast(GetCurrentSubject());
+}
+
+IKelvoSubject* UKelvoSubsystem::GetSubject() const { return dynamic_cast<IKelvoSubject*>(SubjectObject.Get()); }
+
+ASubjectActor* UKelvoSubsystem::GetCurrentSubject() const {
+  IKelvoSubject* Subject = GetSubject();
+  return Subject ? Subject->AsSubjectActor() : nullptr;
 }

@@ -68,7 +68,7 @@ void UKelvoSubsystem::UpdateCameraPreset(const FString& PresetName, std::vector<
 std::vector<float> UKelvoSubsystem::GetCurrentCameraSettings(bool& bSmartOrigin, bool& bAutoFocus) const {
   bSmartOrigin = false;
   bAutoFocus = false;
-  if (Subject) bSmartOrigin = Subject->GetIsSmartOrigin();
+  if (const IKelvoSubject* Subject = GetSubject()) bSmartOrigin = Subject->GetIsSmartOrigin();
   APlayerController* Controller = UGameplayStatics::GetPlayerController(CachedGameWorld.Get(), 0);
   if (!Controller) return {};
   // Content events of the KELVO pawn and player controller; other classes do not answer them.

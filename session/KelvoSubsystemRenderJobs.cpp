@@ -159,7 +159,10 @@ UClass* UKelvoSubsystem::GetKelvoViewportClientClass() {
   return FClassRegistry::Get().FindByPath("/Script/KELVO.KelvoViewportClient");
 }
 
-FString UKelvoSubsystem::GetSubjectModelFileName() const { return Subject ? Subject->GetModelFileName() : FString(); }
+FString UKelvoSubsystem::GetSubjectModelFileName() const {
+  const IKelvoSubject* Subject = GetSubject();
+  return Subject ? Subject->GetModelFileName() : FString();
+}
 
 IKelvoCloudFolders* UKelvoSubsystem::GetCloudFolders() const {
   const UGameInstance* GameInstance = GetGameInstance();
@@ -235,7 +238,7 @@ void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
 }
 
 FString UKelvoSubsystem::CreateApiJsonFile(const std::vector<FRenderJob>& Jobs) {
-  if (!Subject) return {};
+  if (!GetSubject()) return {};
   USerializer* Serializer = NewObject<USerializer>(this);
   Serializer->WriteString("uid", UserUID);
   Serializer->WriteString("Company", UserCompany);

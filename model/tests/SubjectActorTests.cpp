@@ -401,6 +401,43 @@ TEST_F(SubjectActorTest, HubHandsOverCloudFlagModelFileAndSmartOrigin) {
   EXPECT_TRUE(bSmartOrigin);
 }
 
+TEST_F(SubjectActorTest, TheHubLetsGoOfADestroyedSubject) {
+  Hub->SetCurrentSubject(Subject);
+  Subject->ImportScene(WriteModel("d/vase.kfake", FakeModelText("Vase", 1)), false);
+  ASSERT_EQ(Hub->GetCurrentSubject(), Subject);
+  ASSERT_FALSE(Hub->GetCurrentModelFileName().empty());
+
+  Subject->Destroy();
+  Subject = nullptr;
+  // Destroyed, and then freed: in neither state may the hub reach it.
+  for (const char* Stage : {"destroyed", "freed"}) {
+    SCOPED_TRACE(Stage);
+    EXPECT_EQ(Hub->GetCurrentSubject(), nullptr);
+    EXPECT_EQ(Hub->CallFunctionByName<ASubjectActor*()>("GetCurrentSubject"), nullptr);
+    EXPECT_EQ(Hub->GetSubject(), nullptr);
+    EXPECT_EQ(Hub->GetSubjectMaterials(), nullptr);
+    EXPECT_EQ(Hub->GetCurrentModelFileName(), "");
+    bool bSmartOrigin = true;
+    bool bAutoFocus = false;
+    Hub->GetCurrentCameraSettings(bSmartOrigin, bAutoFocus);
+    EXPECT_FALSE(bSmartOrigin);
+    EXPECT_EQ(Hub->CreateApiJsonFile({}), "");
+    CollectGarbage();
+  }
+
+  // A subject destroyed before it is handed over is no subject either.
+  auto* Gone = Engine.GetWorld()->SpawnActor<ASubjectActor>(ASubjectActor::StaticClass());
+  ASSERT_NE(Gone, nullptr);
+  Gone->Destroy();
+  std::vector<ASubjectActor*> Announced;
+  const FDelegateHandle Listening =
+      Hub->OnCurrentSubjectChanged.AddLambda([&Announced](ASubjectActor* Changed) { Announced.push_back(Changed); });
+  Hub->SetCurrentSubject(Gone);
+  Hub->OnCurrentSubjectChanged.Remove(Listening);
+  EXPECT_EQ(Hub->GetCurrentSubject(), nullptr);
+  EXPECT_EQ(Announced, std::vector<ASubjectActor*>{nullptr});
+}
+
 // One triangle, its buffer inline (Uri) or in the GLB's binary chunk (no Uri).
 FString TriangleGltf(bool bInlineBuffer) {
   const FString Buffer =

@@ -13,15 +13,18 @@
 #include "engine/core/Paths.h"
 #include "engine/framework/Canvas.h"
 #include "engine/framework/GameInstance.h"
+#include "engine/framework/HighResScreenshot.h"
 #include "engine/framework/LocalPlayer.h"
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/ScreenshotRequest.h"
+#include "engine/framework/Viewport.h"
 #include "engine/framework/World.h"
 #include "engine/renderer/SceneGather.h"
 #include "engine/renderer/raster/Rasterizer.h"
 #include "render/pipeline/MovieFrameConversion.h"
 #include "render/video/RecorderDummyViewport.h"
 #include "render/video/VideoRecorder.h"
+#include "render/viewport/HighResScreenshotWriter.h"
 #include "session/KelvoSubsystem.h"
 #include "session/presets/KelvoAnimation.h"
 
@@ -77,7 +80,18 @@ void UKelvoViewportClient::LayoutPlayers() {
   UpdateActiveSplitscreenType();
   // The band left for a screenshot comes back once the shot's frame is drawn.
   if (MenuBarRestorePasses > 0 && --MenuBarRestorePasses == 0) MenuBarHeightInPixels = SavedMenuBarHeight;
+  LayoutViews();
 
+  if (ScreenShotCountdown > 0 && --ScreenShotCountdown == 0) {
+    FScreenshotRequest::RequestScreenshot(ScreenShotFileName, false, false);
+    // The shot and the frame before it use the whole window.
+    SavedMenuBarHeight = MenuBarHeightInPixels;
+    MenuBarHeightInPixels = 0;
+    MenuBarRestorePasses = 2;
+  }
+}
+
+void UKelvoViewportClient::LayoutViews() {
   const double WindowHeight = GetViewportSize().Y;
   // A window without height (minimised) has nothing to lay out.
   if (WindowHeight > 0) {
@@ -105,14 +119,32 @@ void UKelvoViewportClient::LayoutPlayers() {
       }
     }
   }
+}
 
-  if (ScreenShotCountdown > 0 && --ScreenShotCountdown == 0) {
-    FScreenshotRequest::RequestScreenshot(ScreenShotFileName, false, false);
-    // The shot and the frame before it use the whole window.
-    SavedMenuBarHeight = MenuBarHeightInPixels;
-    MenuBarHeightInPixels = 0;
-    MenuBarRestorePasses = 2;
-  }
+void UKelvoViewportClient::Tick(float DeltaSeconds) {
+  UGameViewportClient::Tick(DeltaSeconds);
+  TakeHighResScreenshotIfRequested();
+}
+
+bool UKelvoViewportClient::TakeHighResScreenshotIfRequested() {
+  FViewport* Viewport = GetGameViewport();
+  if (!Viewport || !Viewport->IsHighResScreenshotRequested()) return false;
+  // Cleared first: a shot that fails is reported once, not retried every frame.
+  Viewport->ClearHighResScreenshotRequest();
+  UpdateActiveSplitscreenType();
+  const uint32 Band = MenuBarHeightInPixels;
+  MenuBarHeightInPixels = 0;
+  LayoutViews();
+  FString File;
+  FString Error;
+  const bool bWritten = kelvo::render::WriteHighResScreenshot(*this, GetHighResScreenshotConfig(), File, Error);
+  MenuBarHeightInPixels = Band;
+  LayoutViews();
+  if (bWritten)
+    KELVO_LOG(LogKelvoRender, Display, "High-resolution screenshot written to %s", File.c_str());
+  else
+    KELVO_LOG(LogKelvoRender, Error, "High-resolution screenshot not taken: %s", Error.c_str());
+  return bWritten;
 }
 
 bool UKelvoViewportClient::AskForMovieFileName(FString& OutFileName) const {

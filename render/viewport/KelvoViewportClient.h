@@ -2,8 +2,10 @@
 // UKelvoViewportClient: the game window's viewport client. The views leave a
 // band at the top of the window free for the menu bar, the hub's viewport
 // layout chooses one view or four in a 2 x 2 grid, a screenshot can be put
-// off by a number of layout passes, and RenderAnimation records a camera
-// animation into a movie file off-screen at a fixed frame rate.
+// off by a number of layout passes, the game viewport's high-resolution
+// screenshot is taken on the frame after it is asked for, and RenderAnimation
+// records a camera animation into a movie file off-screen at a fixed frame
+// rate.
 
 #include <array>
 #include <vector>
@@ -37,6 +39,16 @@ class UKelvoViewportClient : public UGameViewportClient {
   // From the hub's layout: four views for the quad layout, else one.
   virtual void UpdateActiveSplitscreenType();
   void LayoutPlayers() override;
+  // The engine loop ticks the client every frame, with a window or without:
+  // a pending high-resolution screenshot is taken here.
+  void Tick(float DeltaSeconds) override;
+
+  // When the game viewport has a high-resolution screenshot pending, draws
+  // the views at the size of the engine's screenshot configuration, without
+  // the menu band, writes them as a PNG to its file and clears the request,
+  // also when the file could not be written (the log says why). True when a
+  // file was written.
+  bool TakeHighResScreenshotIfRequested();
 
   // Records the animation from start to end into FileName (asked for with a
   // save dialog when empty). Width and height 0 take the movie console
@@ -54,6 +66,8 @@ class UKelvoViewportClient : public UGameViewportClient {
 
  private:
   bool AskForMovieFileName(FString& OutFileName) const;
+  // Sets the local players' rectangles for the active type and the band.
+  void LayoutViews();
 
   std::array<std::vector<FPerPlayerSplitscreenData>, NumSplitTypes> SplitscreenInfo;
   int32 ActiveSplitscreenType = SplitTypeNone;
