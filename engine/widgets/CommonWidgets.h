@@ -108,7 +108,14 @@ class UEditableText : public UWidget {
  public:
   void SetText(const FText& InText) { Text = InText; }
   const FText& GetText() const noexcept { return Text; }
+  void SetHintText(const FText& InText) { HintText = InText; }
+  const FText& GetHintText() const noexcept { return HintText; }
+  // A password: drawn as dots, never as its text.
+  void SetIsPassword(bool bInIsPassword) { bIsPassword = bInIsPassword; }
+  bool GetIsPassword() const noexcept { return bIsPassword; }
 
  private:
   FText Text;
+  FText HintText;
+  bool bIsPassword = false;
 };
