@@ -2,6 +2,7 @@
 // The leaf widgets: text, image, spin box, slider, check box, editable text.
 
 #include <optional>
+#include <utility>
 
 #include "engine/widgets/Widget.h"
 
@@ -102,6 +103,9 @@ class UCheckBox : public UWidget {
   bool bIsChecked = false;
 };
 
+enum class ETextCommit : uint8 { Default, OnEnter, OnUserMovedFocus, OnCleared };
+using FOnEditableTextCommittedEvent = TDynamicMulticastDelegate<const FText&, ETextCommit>;
+
 class UEditableText : public UWidget {
   KELVO_CLASS(UEditableText, UWidget)
 
@@ -113,9 +117,15 @@ class UEditableText : public UWidget {
   // A password: drawn as dots, never as its text.
   void SetIsPassword(bool bInIsPassword) { bIsPassword = bInIsPassword; }
   bool GetIsPassword() const noexcept { return bIsPassword; }
+  // The keys go here next; whoever draws the widget takes the request.
+  void SetKeyboardFocus() noexcept { bKeyboardFocusRequested = true; }
+  bool TakeKeyboardFocusRequest() noexcept { return std::exchange(bKeyboardFocusRequested, false); }
+  // The user finished the text (Enter, or left the box).
+  FOnEditableTextCommittedEvent OnTextCommitted;
 
  private:
   FText Text;
   FText HintText;
   bool bIsPassword = false;
+  bool bKeyboardFocusRequested = false;
 };

@@ -40,12 +40,17 @@ void FColorPickerDrawer::Draw() {
       bChanged = true;
       Picker.EndInteractivePick();
     }
-    if (ImGui::Button("OK")) {
+    // With no field being edited, Enter is OK and Escape is Cancel.
+    const bool bKeys = ImGui::IsWindowFocused() && !ImGui::IsAnyItemActive();
+    const bool bEnter = bKeys && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                                  ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false));
+    const bool bEscape = bKeys && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+    if (ImGui::Button("OK") || bEnter) {
       bChanged = true;
       Picker.PressOk();
     }
     ImGui::SameLine();
-    if (ImGui::Button("Cancel")) bOpen = false;
+    if (ImGui::Button("Cancel") || bEscape) bOpen = false;
   }
   ImGui::End();
   if (!bOpen && Picker.IsOpen()) {

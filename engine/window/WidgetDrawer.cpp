@@ -193,6 +193,7 @@ void FWidgetDrawer::DrawTextInputs(UWidget& Widget) {
   const ImGuiInputTextFlags Flags = Edit.GetIsPassword() ? ImGuiInputTextFlags_Password : ImGuiInputTextFlags_None;
   const FString Label = "##" + Edit.GetName();
   ImGui::SetNextItemWidth(260);
+  if (Edit.TakeKeyboardFocusRequest()) ImGui::SetKeyboardFocusHere();
   const bool bEdited = ImGui::InputTextWithHint(Label.c_str(), Edit.GetHintText().ToString().c_str(), Buffer.Bytes,
                                                 FTextBuffer::Capacity, Flags);
   bInnerHovered |= ImGui::IsItemHovered();
@@ -200,6 +201,12 @@ void FWidgetDrawer::DrawTextInputs(UWidget& Widget) {
   if (bEdited) {
     NoteInteraction();
     Edit.SetText(FText::FromString(Buffer.Bytes));
+  }
+  if (ImGui::IsItemDeactivated()) {
+    NoteInteraction();
+    const bool bEnter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
+                        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter));
+    Edit.OnTextCommitted.Broadcast(Edit.GetText(), bEnter ? ETextCommit::OnEnter : ETextCommit::OnUserMovedFocus);
   }
 }
 

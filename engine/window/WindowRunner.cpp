@@ -80,6 +80,10 @@ FViewportMouseEvent MouseEventOf(const SDL_Event& Event) {
       Out.Action = EViewportMouseAction::Move;
       Out.Position = FVector2D(Event.motion.x, Event.motion.y);
       Out.Delta = FVector2D(Event.motion.xrel, Event.motion.yrel);
+      // The buttons as they were when the mouse moved, not after the events queued behind it.
+      Out.bLeftDown = (Event.motion.state & SDL_BUTTON_LMASK) != 0;
+      Out.bMiddleDown = (Event.motion.state & SDL_BUTTON_MMASK) != 0;
+      Out.bRightDown = (Event.motion.state & SDL_BUTTON_RMASK) != 0;
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
