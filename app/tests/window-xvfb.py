@@ -109,7 +109,8 @@ class Kelvo:
                                                           "suppressions=" + suppressions]))
         self.log_path = os.path.join(WORK, "kelvo.log")
         self.proc = subprocess.Popen([KELVO, "-ModelFile=" + MODEL, "-CurrentScene=SceneHDR:HDR",
-                                      "-CurrentHDR=SceneHDR:Studio"], env=self.env, cwd=ROOT,
+                                      "-CurrentHDR=SceneHDR:Studio",
+                                      "-ExecCmds=KELVO.Still.HRes 320, KELVO.Still.VRes 180"], env=self.env, cwd=ROOT,
                                      stdin=subprocess.DEVNULL, stdout=open(self.log_path, "w"),
                                      stderr=subprocess.STDOUT)
         procs.append(self.proc)
@@ -127,6 +128,8 @@ class Kelvo:
         self.window = self.xdo("search", "--sync", "--onlyvisible", "--name", "^KELVO$").split()[0]
         # No window manager: the keys go to the window under the pointer.
         self.xdo("mousemove", "--window", self.window, "5", "5")
+        # No window manager gives the window the keyboard: the test does.
+        self.xdo("windowfocus", "--sync", self.window)
 
     def click(self, x, y):
         self.xdo("mousemove", "--window", self.window, str(x), str(y))
@@ -186,6 +189,17 @@ class Picture:
         return None
 
 
+def only_foreign_leaks(log):
+    """Whether the run failed only on LeakSanitizer reports whose allocations
+    never pass through KELVO's code: what the X11 libraries that SDL opens
+    and closes itself keep, which LSan cannot name once they are closed."""
+    if "ERROR: LeakSanitizer" not in log or "ERROR: AddressSanitizer" in log or "runtime error" in log:
+        return False
+    blocks = re.split(r"\n(?=(?:Direct|Indirect) leak of)", log.split("ERROR: LeakSanitizer", 1)[1])
+    ours = re.compile(r"/app/kelvo\b|\bkelvo::|\b[AUF][A-Z]\w*::|" + re.escape(ROOT))
+    return all(not ours.search(block.split("SUMMARY:")[0]) for block in blocks[1:])
+
+
 def bright_pixels(pixels):
     return sum(1 for p in pixels if min(p) > 200)
 
@@ -206,10 +220,15 @@ def main():
         fail("something other than the log-in screen shows")
 
     # The e-mail box has the keys; Tab goes on to the password, Enter signs in.
+    # A pause after each change of box: the box takes the keys from the frame after.
     app.type("demo@example.test")
+    time.sleep(0.5)
     app.key("Tab")
+    time.sleep(1.0)
     app.type("demo")
+    time.sleep(0.5)
     app.key("Return")
+    app.screenshot("2-typed")
     wait_for("the sign-in", lambda: "Import Scene:" in app.log())
     if "demo" in re.sub(r"demo@example\.test|local-demo", "", app.log()):
         fail("the password shows in the log")
@@ -220,7 +239,7 @@ def main():
     time.sleep(1.0)
     for _ in range(8):
         app.xdo("click", "5")
-    signed_in = app.screenshot("2-signed-in", settle=4.0)
+    signed_in = app.screenshot("3-signed-in", settle=4.0)
     centre = signed_in.mean(WIDTH // 2 - 20, HEIGHT // 2 - 20, WIDTH // 2 + 20, HEIGHT // 2 + 20)
     edge = signed_in.mean(40, HEIGHT // 2 - 20, 80, HEIGHT // 2 + 20)
     if sum(abs(a - b) for a, b in zip(centre, edge)) < 30:
@@ -231,38 +250,68 @@ def main():
     # A click on the vase's body opens its material in the editor; its colour
     # button opens the picker, whose first field is red, then green, then blue.
     app.click(WIDTH // 2, HEIGHT // 2)
-    editor = app.screenshot("3-material-picked")
+    editor = app.screenshot("4-material-picked")
     # The glaze's colour is white; only a colour button is a run of pure white that long.
     swatch = editor.find_run((255, 255, 255), WIDTH * 3 // 5, 50, WIDTH, HEIGHT, 34, tolerance=0)
     if not swatch:
         fail("no colour button of the picked material in the editor")
     app.click(*swatch)
-    app.screenshot("4-picker")
-    app.key("Tab")
-    app.key("ctrl+a")
-    app.type("40")
-    app.key("Tab", "ctrl+a")
-    app.type("60")
-    app.key("Tab", "ctrl+a")
-    app.type("255")
+    app.screenshot("5-picker")
+    for value in ("40", "60", "255"):
+        app.key("Tab")
+        time.sleep(0.8)
+        app.key("ctrl+a")
+        app.type(value)
+        time.sleep(0.5)
     # Enter ends the field, the next one is OK.
     app.key("Return")
     time.sleep(0.5)
     app.key("Return")
-    recoloured = app.screenshot("5-recoloured", settle=4.0)
+    recoloured = app.screenshot("6-recoloured", settle=4.0)
     after = recoloured.mean(WIDTH // 2 - 20, HEIGHT // 2 - 20, WIDTH // 2 + 20, HEIGHT // 2 + 20)
     if not (after[2] > after[0] + 20 and after[2] > centre[2] - 40 and after[0] < centre[0] - 20):
         fail(f"the model did not turn blue (before {centre}, after {after})")
 
+    # Four views: the first player's (with the model) at the top left, the
+    # band still over them, and no other player's screens.
+    app.click(305, 18)
+    four = app.screenshot("7-four-views", settle=5.0)
+    top_left = four.mean(320 - 15, 210 - 15, 320 + 15, 210 + 15)
+    if sum(abs(a - b) for a, b in zip(top_left, after)) > 80:
+        fail(f"the first view does not show the model at the top left ({top_left})")
+    # A screen's dark panel would sit in the middle, where the views meet.
+    middle = four.region(WIDTH // 2 - 100, HEIGHT // 2 - 60, WIDTH // 2 + 100, HEIGHT // 2 + 60, 1)
+    if sum(1 for p in middle if max(p) < 40) > 2000:
+        fail("another player's screen shows over the views")
+    app.click(226, 18)
+
     # The views follow the window's size.
     app.xdo("windowsize", app.window, "960", "540")
-    smaller = app.screenshot("6-resized", settle=4.0, size=(960, 540))
+    smaller = app.screenshot("8-resized", settle=4.0, size=(960, 540))
     small_centre = smaller.mean(480 - 15, 270 - 15, 480 + 15, 270 + 15)
+    if sum(1 for p in smaller.region(380, 200, 580, 340, 1) if max(p) < 40) > 2000:
+        fail("a screen of a player gone with the four views still shows")
     if sum(abs(a - b) for a, b in zip(small_centre, after)) > 60:
         fail(f"the resized views do not show the model in the middle ({small_centre}, before {after})")
+    # "Render Still" renders the current view into the saved folder's renders.
+    app.click(140, 18)
+    renders = os.path.join(SAVED, "Renders")
+    still = wait_for("the still", lambda: os.path.isdir(renders) and [f for f in os.listdir(renders)
+                                                                      if f.endswith(".png")])
+    still_path = os.path.join(renders, still[0])
+    wait_for("the render to end", lambda: "Rendered " + still_path in app.log() or
+             "finished successfully" in app.log())
+    subprocess.run([sys.executable, os.path.join(ROOT, "app", "tests", "check_png.py"), still_path, "320", "180"],
+                   check=True)
+    if KEEP:
+        shutil.copy(still_path, os.path.join(KEEP, "9-still.png"))
+    # SDL turns SIGTERM into a request to quit, as closing the window does:
+    # the run ends cleanly with 0 (and the sanitizers' leak check passes).
     app.proc.terminate()
-    app.proc.wait(timeout=60)
-    print("window-xvfb: log-in, sign-in, colour change and resize seen in the screenshots")
+    code = app.proc.wait(timeout=120)
+    if code != 0 and not only_foreign_leaks(app.log()):
+        fail(f"kelvo ended with {code} when asked to quit")
+    print("window-xvfb: log-in, sign-in, colour change, resize and a still seen")
 
 
 try:

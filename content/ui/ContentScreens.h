@@ -147,6 +147,7 @@ class FViewportMouseInput {
  private:
   bool bDragged = false;
   FVector2D PressedAt{0, 0};
+  int32 ViewIndex = 0;
 };
 }  // namespace kelvo::content
 

@@ -5,6 +5,7 @@
 
 #include "content/ui/ContentScreens.h"
 #include "content/ui/LookdevWidgets.h"
+#include "engine/core/ConsoleManager.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/Paths.h"
 #include "engine/framework/Engine.h"
@@ -29,6 +30,11 @@ float MenuBandHeight() {
   const UGameEngine* Engine = GEngine();
   const auto* Client = Engine ? Cast<UKelvoViewportClient>(Engine->GameViewport) : nullptr;
   return Client && Client->MenuBarHeightInPixels > 0 ? static_cast<float>(Client->MenuBarHeightInPixels) : 40.0f;
+}
+
+int32 ConsoleInt(const char* Name, int32 Default) {
+  const IConsoleVariable* Variable = IConsoleManager::Get().FindConsoleVariable(Name);
+  return Variable ? Variable->GetInt() : Default;
 }
 
 struct FMenuButton {
@@ -139,8 +145,8 @@ void UWBP_KelvoHUD::OnRenderStillClicked() {
   Job.Name = FString("Still");
   const FString Stamp = FDateTime::Now().ToString();
   Job.OutputFile = FPaths::Combine(FPaths::ProjectSavedDir(), "Renders", "Still-" + Stamp + ".png");
-  if (!Job.ResX) Job.ResX = 1280;
-  if (!Job.ResY) Job.ResY = 720;
+  if (!Job.ResX) Job.ResX = ConsoleInt("KELVO.Still.HRes", 1920);
+  if (!Job.ResY) Job.ResY = ConsoleInt("KELVO.Still.VRes", 1080);
   Job.Settings.ModelFile = Hub->CompositedSettings.ModelFile;
   std::error_code Ignored;
   std::filesystem::create_directories(FPaths::GetPath(*Job.OutputFile), Ignored);

@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include "content/ui/ContentScreens.h"
+#include "engine/framework/GameInstance.h"
+#include "engine/framework/GameViewportClient.h"
 #include "engine/framework/GameplayStatics.h"
+#include "engine/framework/LocalPlayer.h"
 #include "engine/framework/World.h"
 #include "session/presets/CameraCurve.h"
 
@@ -49,10 +52,34 @@ void ABP_KelvoPawn::ZoomBy(float Notches) {
 
 namespace kelvo::content {
 
+namespace {
+
+// The player whose view holds the point (window pixels); the first one when none does.
+int32 PlayerAt(UWorld& World, const FVector2D& Point) {
+  const UGameInstance* Instance = World.GetGameInstance();
+  const UGameViewportClient* Client = Instance ? Instance->GetGameViewportClient() : nullptr;
+  if (!Client) return 0;
+  const FVector2D Size = Client->GetViewportSize();
+  const std::vector<ULocalPlayer*> Players = Client->GetLocalPlayers();
+  for (size_t Index = 0; Index < Players.size(); ++Index) {
+    const ULocalPlayer* P = Players[Index];
+    if (!P) continue;
+    const double X = P->Origin.X * Size.X, Y = P->Origin.Y * Size.Y;
+    if (Point.X >= X && Point.X < X + P->Size.X * Size.X && Point.Y >= Y && Point.Y < Y + P->Size.Y * Size.Y)
+      return static_cast<int32>(Index);
+  }
+  return 0;
+}
+
+}  // namespace
+
 void FViewportMouseInput::Handle(UWorld& World, const kelvo::window::FViewportMouseEvent& Event) {
   using kelvo::window::EViewportMouseAction;
   using kelvo::window::EViewportMouseButton;
-  auto* Controller = Cast<AKelvoPC>(UGameplayStatics::GetPlayerController(&World, 0));
+  // A press chooses the view (of four) that the drag and the pick work in.
+  if (Event.Action == EViewportMouseAction::Down || Event.Action == EViewportMouseAction::Wheel)
+    ViewIndex = PlayerAt(World, Event.Position);
+  auto* Controller = Cast<AKelvoPC>(UGameplayStatics::GetPlayerController(&World, ViewIndex));
   auto* Pawn = Controller ? Cast<ABP_KelvoPawn>(Controller->GetPawn()) : nullptr;
   if (!Controller || !Pawn || Pawn->bCinematic) return;
   switch (Event.Action) {
@@ -80,7 +107,9 @@ void FViewportMouseInput::Handle(UWorld& World, const kelvo::window::FViewportMo
     }
     case EViewportMouseAction::Up: {
       if (Event.Button != EViewportMouseButton::Left || bDragged) return;
-      auto* Hud = Cast<UWBP_KelvoHUD>(Controller->GetHudWidget());
+      // The screens are the first player's.
+      const auto* First = Cast<AKelvoPC>(UGameplayStatics::GetPlayerController(&World, 0));
+      auto* Hud = First ? Cast<UWBP_KelvoHUD>(First->GetHudWidget()) : nullptr;
       if (Hud && Hud->IsVisible()) Hud->SelectMaterial(Controller->GetMaterialUnderScreenPosition(Event.Position));
       return;
     }

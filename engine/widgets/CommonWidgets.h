@@ -2,7 +2,6 @@
 // The leaf widgets: text, image, spin box, slider, check box, editable text.
 
 #include <optional>
-#include <utility>
 
 #include "engine/widgets/Widget.h"
 
@@ -117,9 +116,11 @@ class UEditableText : public UWidget {
   // A password: drawn as dots, never as its text.
   void SetIsPassword(bool bInIsPassword) { bIsPassword = bInIsPassword; }
   bool GetIsPassword() const noexcept { return bIsPassword; }
-  // The keys go here next; whoever draws the widget takes the request.
+  // The keys go here next: the request stands until whoever draws the widget
+  // has given it the focus.
   void SetKeyboardFocus() noexcept { bKeyboardFocusRequested = true; }
-  bool TakeKeyboardFocusRequest() noexcept { return std::exchange(bKeyboardFocusRequested, false); }
+  bool HasKeyboardFocusRequest() const noexcept { return bKeyboardFocusRequested; }
+  void ClearKeyboardFocusRequest() noexcept { bKeyboardFocusRequested = false; }
   // The user finished the text (Enter, or left the box).
   FOnEditableTextCommittedEvent OnTextCommitted;
 

@@ -193,7 +193,11 @@ void FWidgetDrawer::DrawTextInputs(UWidget& Widget) {
   const ImGuiInputTextFlags Flags = Edit.GetIsPassword() ? ImGuiInputTextFlags_Password : ImGuiInputTextFlags_None;
   const FString Label = "##" + Edit.GetName();
   ImGui::SetNextItemWidth(260);
-  if (Edit.TakeKeyboardFocusRequest()) ImGui::SetKeyboardFocusHere();
+  // A window on its first frame is not laid out yet and would lose the focus: the request waits.
+  if (Edit.HasKeyboardFocusRequest() && !ImGui::IsWindowAppearing()) {
+    ImGui::SetKeyboardFocusHere();
+    Edit.ClearKeyboardFocusRequest();
+  }
   const bool bEdited = ImGui::InputTextWithHint(Label.c_str(), Edit.GetHintText().ToString().c_str(), Buffer.Bytes,
                                                 FTextBuffer::Capacity, Flags);
   bInnerHovered |= ImGui::IsItemHovered();

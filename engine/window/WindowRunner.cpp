@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -13,11 +14,15 @@
 #include "engine/framework/Engine.h"
 #include "engine/framework/EngineLoop.h"
 #include "engine/framework/FullSpeedTicks.h"
+#include "engine/framework/GameInstance.h"
 #include "engine/framework/GameThreadQueue.h"
+#include "engine/framework/LocalPlayer.h"
+#include "engine/framework/PlayerController.h"
 #include "engine/framework/GameViewportClient.h"
 #include "engine/framework/ScreenshotRequest.h"
 #include "engine/image/ImageEncoder.h"
 #include "engine/widgets/ColorPicker.h"
+#include "engine/widgets/Widget.h"
 #include "engine/window/ColorPickerDrawer.h"
 #include "engine/window/ImGuiContext.h"
 #include "engine/window/ImGuiSdlBackend.h"
@@ -101,6 +106,22 @@ FViewportMouseEvent MouseEventOf(const SDL_Event& Event) {
   return Out;
 }
 
+// One person sits at the window: it shows the first player's widgets; the
+// other players of a split view (and those gone with it) have only a view.
+std::vector<UObject*> ShownWidgets(const UGameViewportClient* Client) {
+  std::vector<UObject*> Shown;
+  if (!IsValid(Client)) return Shown;
+  const UGameInstance* Instance = Client->GetGameInstance();
+  const ULocalPlayer* First = Instance ? Instance->GetFirstGamePlayer() : nullptr;
+  const APlayerController* FirstController = First ? First->GetPlayerController() : nullptr;
+  for (UObject* Widget : Client->GetViewportWidgets()) {
+    const auto* User = Cast<UUserWidget>(Widget);
+    const APlayerController* Owner = User ? User->GetOwningPlayer() : nullptr;
+    if (Owner && Owner == FirstController) Shown.push_back(Widget);
+  }
+  return Shown;
+}
+
 bool IsMouseEvent(const SDL_Event& Event) {
   return Event.type == SDL_MOUSEMOTION || Event.type == SDL_MOUSEBUTTONDOWN || Event.type == SDL_MOUSEBUTTONUP ||
          Event.type == SDL_MOUSEWHEEL;
@@ -118,6 +139,8 @@ struct FWindowRunner::FState {
   FColorPickerDrawer Picker;
   FWindowPixels Picture;
   std::vector<UObject*> LastWidgets;
+  // Events held back for the next frame.
+  std::vector<SDL_Event> Deferred;
 };
 
 std::unique_ptr<FWindowRunner> FWindowRunner::Open(const FWindowRunnerConfig& Config, FString& Error) {
@@ -159,10 +182,25 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
     const uint32 FrameStart = SDL_GetTicks();
 
     // Events: ImGui sees each first; the views get the mouse ImGui leaves.
+    // ImGui reads key states once a frame: a key that goes down and up within
+    // one frame would be lost, so its release, and all after it, wait for the
+    // next frame.
     bool bInput = false;
-    SDL_Event Event;
-    bool bHave = bIdle ? SDL_WaitEventTimeout(&Event, S.Config.IdleWaitMilliseconds) != 0 : SDL_PollEvent(&Event) != 0;
-    while (bHave) {
+    std::vector<SDL_Event> Batch = std::move(S.Deferred);
+    S.Deferred.clear();
+    SDL_Event Polled;
+    if (Batch.empty() && bIdle && SDL_WaitEventTimeout(&Polled, S.Config.IdleWaitMilliseconds) != 0)
+      Batch.push_back(Polled);
+    while (SDL_PollEvent(&Polled) != 0) Batch.push_back(Polled);
+    std::vector<SDL_Keycode> PressedNow;
+    for (size_t Index = 0; Index < Batch.size(); ++Index) {
+      const SDL_Event& Event = Batch[Index];
+      if (Event.type == SDL_KEYDOWN) PressedNow.push_back(Event.key.keysym.sym);
+      if (Event.type == SDL_KEYUP &&
+          std::find(PressedNow.begin(), PressedNow.end(), Event.key.keysym.sym) != PressedNow.end()) {
+        S.Deferred.assign(Batch.begin() + static_cast<std::ptrdiff_t>(Index), Batch.end());
+        break;
+      }
       bInput = true;
       if (Event.type == SDL_QUIT || (Event.type == SDL_WINDOWEVENT && Event.window.event == SDL_WINDOWEVENT_CLOSE)) {
         Engine->RequestExit(0);
@@ -171,7 +209,6 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
       }
       const bool bTaken = S.Backend->ProcessEvent(Event);
       if (!bTaken && IsMouseEvent(Event)) Viewport.HandleMouse(MouseEventOf(Event));
-      bHave = SDL_PollEvent(&Event) != 0;
     }
     if (bInput) SettleLeft = SettleFrames;
 
@@ -191,7 +228,7 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
     const uint32 Now = SDL_GetTicks();
     // A running job gets the machine: the views wait, the window shows itself now and then.
     const bool bPicture = !bBusy && Size.X > 0 && Size.Y > 0 && Viewport.DrawPass(Size, S.Picture);
-    std::vector<UObject*> Widgets = IsValid(Client) ? Client->GetViewportWidgets() : std::vector<UObject*>();
+    std::vector<UObject*> Widgets = ShownWidgets(Client);
     const bool bWidgetsChanged = Widgets != S.LastWidgets;
     const bool bShot = FScreenshotRequest::IsScreenshotRequested();
     const bool bDraw = bPicture || bShot || bTasks || bWidgetsChanged || SettleLeft > 0 ||
@@ -216,11 +253,11 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
       }
       S.Window->Present();
       LastPresent = Now;
-      S.LastWidgets = IsValid(Client) ? Client->GetViewportWidgets() : std::vector<UObject*>();
+      S.LastWidgets = ShownWidgets(Client);
       if (S.Widgets.ChangedWidgets() || S.Picker.ChangedColor()) SettleLeft = SettleFrames;
       if (SettleLeft > 0) --SettleLeft;
     }
-    bIdle = !bDraw && !bBusy && !bInput;
+    bIdle = !bDraw && !bBusy && !bInput && S.Deferred.empty();
     if (bBusy || bIdle) continue;
     // Interactive: no faster than the frame time.
     const uint32 Spent = SDL_GetTicks() - FrameStart;

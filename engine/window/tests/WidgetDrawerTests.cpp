@@ -195,6 +195,19 @@ TEST_F(WidgetDrawerTest, TypedCharactersBecomeTheEditableTextsText) {
   EXPECT_TRUE(Drawer.ChangedWidgets());
 }
 
+TEST_F(WidgetDrawerTest, AFocusRequestSendsTheKeysToTheBoxWithoutAClick) {
+  auto* Password = Panel->Get<UEditableText>("Password");
+  Password->SetKeyboardFocus();
+  Idle();
+  EXPECT_TRUE(Password->HasKeyboardFocusRequest()) << "a window's first frame waits";
+  Idle();
+  EXPECT_FALSE(Password->HasKeyboardFocusRequest()) << "taken";
+  Idle();
+  for (const char C : FString("abc")) ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(C));
+  Idle();
+  EXPECT_EQ(Password->GetText().ToString(), "abc");
+}
+
 TEST_F(WidgetDrawerTest, ACanvasRootPlacesEachChildByItsSlot) {
   auto* Holder = CreateWidget<UDrawnCanvas>(nullptr);
   Widgets = {Holder};
