@@ -1,4 +1,5 @@
 #include "app/KelvoApplication.h"
+#include "app/WindowViewport.h"
 
 #include <cstdio>
 #include <memory>
@@ -9,6 +10,8 @@
 #include "engine/core/Paths.h"
 #include "engine/core/TerminalText.h"
 #include "engine/core/String.h"
+#include "engine/core/Log.h"
+#include "engine/framework/Engine.h"
 #include "engine/framework/EngineLoop.h"
 #include "engine/framework/GameThreadQueue.h"
 #include "engine/framework/GameplayStatics.h"
@@ -22,6 +25,8 @@
 #include "session/KelvoModule.h"
 #include "session/KelvoSubsystem.h"
 #include "session/SettingsFileCheck.h"
+#include "engine/window/DisplayChoice.h"
+#include "engine/window/WindowRunner.h"
 
 namespace kelvo::app {
 namespace {
@@ -52,6 +57,25 @@ bool CheckSettingsFile(const FString& CommandLine) {
   std::fprintf(stderr, "kelvo: the settings file %s cannot be read: %s\n", kelvo::str::EscapeForTerminal(Path).c_str(),
                kelvo::str::EscapeForTerminal(Why).c_str());
   return false;
+}
+
+// The height of the band over the views that the HUD's menu takes.
+constexpr uint32 MenuBandPixels = 40;
+
+// In a window until "quit" or the window closes; headless when no window opens.
+int RunInWindow(FEngineLoop& Loop) {
+  FString Error;
+  auto Runner = kelvo::window::FWindowRunner::Open(kelvo::window::FWindowRunnerConfig(), Error);
+  if (!Runner) {
+    KELVO_LOG(LogWindow, Warning, "No window (%s): running headless", Error.c_str());
+    return Loop.Run();
+  }
+  if (UGameEngine* Engine = GEngine())
+    if (auto* Client = Cast<UKelvoViewportClient>(Engine->GameViewport)) Client->MenuBarHeightInPixels = MenuBandPixels;
+  // The window paces the frames and sleeps while nothing changes.
+  Loop.SetRealTimePacing(false);
+  kelvo::app::FKelvoWindowViewport Viewport;
+  return Runner->Run(Loop, Viewport);
 }
 
 }  // namespace
@@ -85,7 +109,13 @@ int RunKelvo(int argc, char** argv) {
     if (auto* Cloud = GameInstance->GetSubsystem<UKelvoCloudSubsystem>())
       Cloud->SetModelFileGatherer(std::make_shared<FImporterModelFileGatherer>());
   QueueExecCmds(FCommandLine::Get());
-  const int ExitCode = Loop.Run();
+  // An automated run never waits on a window, display or not.
+  const UGameInstance* Instance = Loop.GetGameInstance();
+  const UKelvoSubsystem* Hub = Instance ? Instance->GetSubsystem<UKelvoSubsystem>() : nullptr;
+  const kelvo::window::FDisplayChoice Display = kelvo::window::ChooseDisplayMode(
+      kelvo::window::FDisplayEnvironment::Current(), Hub && Hub->IsAutomatedRendering());
+  kelvo::window::LogDisplayChoice(Display);
+  const int ExitCode = Display.Mode == kelvo::window::EDisplayMode::Window ? RunInWindow(Loop) : Loop.Run();
   Loop.Exit();
   return ExitCode;
 }

@@ -1,5 +1,6 @@
-// kelvo: starts the engine with the KELVO game module, runs the game loop
-// headless and exits with the code of the "quit" that ends it.
+// kelvo: starts the engine with the KELVO game module, runs the game loop in
+// a window when a display is there (headless otherwise, and always for an
+// automated run) and exits with the code of the "quit" that ends it.
 
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@ constexpr const char* kUsage =
     "  -CurrentAnimation=<id>    camera animation id\n"
     "  -Cloud                    run as a cloud render machine (no local user file, no automatic sign-in)\n"
     "  -ExecCmds=\"<c1>, <c2>\"    console commands to run once the game has started (\"quit\" ends the run)\n"
+    "  -Headless                 no window even when a display is there\n"
     "  -help                     this text\n";
 
 bool WantsHelp(int argc, char** argv) {

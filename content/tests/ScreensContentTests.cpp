@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -9,6 +10,8 @@
 
 #include "content/KelvoContent.h"
 #include "content/ui/ContentScreens.h"
+#include "engine/widgets/CommonWidgets.h"
+#include "engine/widgets/Panels.h"
 #include "engine/framework/World.h"
 #include "session/KelvoSubsystem.h"
 #include "session/errors/ErrorManager.h"
@@ -104,6 +107,58 @@ TEST(UnattendedSignInTest, ARefusedSignInEndsTheRunWithAFailure) {
   EXPECT_EQ(GEngine()->GetExitCode(), 1);
   EXPECT_EQ(Hub->GetErrorManager()->GetRecentError(EErrorType::Login).ErrorMessage, "Wrong password");
   EXPECT_TRUE(Hub->UserID.empty());
+}
+
+// A user at the screen types the e-mail and the password: a wrong password
+// keeps the log-in screen with the service's reason (and never shows the
+// password), the right one leads to the main screen.
+TEST(TypedSignInTest, TheLogInScreenSignsInWithWhatTheUserTyped) {
+  kelvo::content::RegisterContent();
+  const nlohmann::json Users = {
+      {"users", nlohmann::json::array({{{"email", "ada@example.test"}, {"password", "right"}, {"token", "tok"}}})}};
+  kelvo::test::FAccountServiceProcess Service(Users);
+  ASSERT_TRUE(Service.Started()) << Service.GetError();
+  const kelvo::test::FScopedEnv BaseUrl("KELVO_ACCOUNT_API_BASE_URL", Service.BaseUrl().c_str());
+  const kelvo::test::FScopedEnv CaFile("KELVO_HTTP_CA_FILE", Service.CaFile().c_str());
+  FKelvoTestEngine Engine{"", kelvo::content::GameModeClass()};
+  ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
+  UKelvoSubsystem* Hub = Engine.Hub();
+  auto* PC = Cast<ABP_KelvoPC>(Engine.GetWorld()->GetFirstPlayerController());
+  ASSERT_NE(PC, nullptr);
+  auto* LogIn = Cast<UWBP_LogIn>(PC->GetLogInWidget());
+  ASSERT_NE(LogIn, nullptr);
+  ASSERT_NE(LogIn->UserNameBox, nullptr);
+  ASSERT_NE(LogIn->PasswordBox, nullptr);
+  EXPECT_TRUE(LogIn->PasswordBox->GetIsPassword());
+  const auto Message = [&] { return LogIn->MessageText->GetText().ToString(); };
+  const auto TickUntil = [&](const std::function<bool()>& Done) {
+    const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Done() && std::chrono::steady_clock::now() < GiveUp) {
+      Engine.GetLoop().Tick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return Done();
+  };
+
+  LogIn->SignInButton->Click();
+  EXPECT_EQ(Message(), "Enter your e-mail and your password.") << "nothing typed: nothing sent";
+
+  LogIn->UserNameBox->SetText(FText::FromString("  ada@example.test "));
+  LogIn->PasswordBox->SetText(FText::FromString("wrong-pass"));
+  LogIn->SignInButton->Click();
+  ASSERT_TRUE(TickUntil([&] { return Message().starts_with("Sign-in failed"); })) << Message();
+  EXPECT_NE(Message().find("not correct"), FString::npos) << Message();
+  EXPECT_EQ(Message().find("wrong-pass"), FString::npos);
+  EXPECT_EQ(PC->GetLogInWidget(), LogIn) << "the screen stays for another try";
+  EXPECT_EQ(Hub->UserName, "ada@example.test") << "the e-mail without the blanks around it";
+
+  LogIn->PasswordBox->SetText(FText::FromString("right"));
+  // Enter in the password box signs in as the button does.
+  LogIn->PasswordBox->OnTextCommitted.Broadcast(LogIn->PasswordBox->GetText(), ETextCommit::OnEnter);
+  ASSERT_TRUE(TickUntil([&] { return PC->GetHudWidget() != nullptr; })) << Message();
+  EXPECT_EQ(Hub->UserID, "tok");
+  EXPECT_EQ(PC->GetLogInWidget(), nullptr);
+  EXPECT_FALSE(GEngine()->IsExitRequested());
 }
 
 }  // namespace

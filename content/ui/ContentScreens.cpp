@@ -54,6 +54,8 @@ void UWBP_LogIn::RegisterFunctions(UClass& Class) {
   Class.AddFunction<void(UObject*)>(AutoLoginEvent,
                                     [](UObject* Self) { static_cast<UWBP_LogIn*>(Self)->OnAutoLogin(); });
   Class.AddMemberFunction("OnLogInFailed", &UWBP_LogIn::OnLogInFailed);
+  Class.AddMemberFunction("OnSignInClicked", &UWBP_LogIn::OnSignInClicked);
+  Class.AddMemberFunction("OnPasswordCommitted", &UWBP_LogIn::OnPasswordCommitted);
 }
 
 bool UWBP_LogIn::OnAutoLogin() {
@@ -76,7 +78,8 @@ bool UWBP_LogIn::OnAutoLogin() {
 void UWBP_LogIn::OnLogInFailed() {
   const UGameInstance* GameInstance = GetGameInstance();
   UKelvoSubsystem* Hub = GameInstance ? GameInstance->GetSubsystem<UKelvoSubsystem>() : nullptr;
-  if (!Hub || !Hub->IsAutomatedRendering()) return;  // the screen stays for another try
+  if (!Hub) return;
+  if (!Hub->IsAutomatedRendering()) return ShowSignInFailure(*Hub);  // the screen stays for another try
   FString Reason = UKelvoApiBlueprintAsyncActionBase::GetLastFailureReason();
   if (Reason.empty()) Reason = Hub->GetErrorManager()->GetRecentError(EErrorType::Login).ErrorMessage;
   EndUnattendedRun(Reason.empty() ? FString("sign-in failed") : "sign-in failed: " + Reason);

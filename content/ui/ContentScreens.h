@@ -7,11 +7,22 @@
 
 #include "engine/sequencer/MovieSceneFloatPropertyTarget.h"
 #include "engine/widgets/Widget.h"
+#include "engine/window/WindowViewport.h"
 #include "lookdev_ui/KelvoHUD.h"
 #include "lookdev_ui/LogIn.h"
 #include "session/KelvoGameModeBase.h"
 #include "session/player/KelvoPC.h"
 #include "session/player/KelvoPawn.h"
+
+class UButton;
+class UCheckBox;
+class UEditableText;
+enum class ETextCommit : uint8;
+class UTextBlock;
+class UWBP_MaterialManager;
+class ASubjectActor;
+class UKelvoSubsystem;
+class UMaterialInstanceDynamic;
 
 class UWBP_LogIn : public ULogIn {
   KELVO_CLASS(UWBP_LogIn, ULogIn)
@@ -20,12 +31,60 @@ class UWBP_LogIn : public ULogIn {
   static void RegisterFunctions(UClass& Class);
   // Starts a sign-in when a user and a password are remembered; false otherwise.
   bool OnAutoLogin();
-  // An unattended run cannot ask anybody: it says why and ends with a failure.
+  // An unattended run cannot ask anybody: it says why and ends with a failure;
+  // on a screen the service's message shows and the user may try again.
   void OnLogInFailed();
+  // The typed user and password (content/ui/LogInScreen.cpp).
+  void OnSignInClicked();
+  // Enter in the password box signs in as the button does.
+  void OnPasswordCommitted(const FText& Text, ETextCommit How);
+
+  UEditableText* UserNameBox = nullptr;
+  UEditableText* PasswordBox = nullptr;
+  UCheckBox* RememberBox = nullptr;
+  UButton* SignInButton = nullptr;
+  UTextBlock* MessageText = nullptr;
+
+ protected:
+  void BuildWidgetTree() override;
+  void BindWidgets() override;
+  void NativeOnInitialized() override;
+  void NativeConstruct() override;
+
+ private:
+  void ShowSignInFailure(UKelvoSubsystem& Hub);
+  bool bSigningIn = false;
 };
 
+// The main screen (content/ui/HudScreen.cpp): the menu band over the views,
+// the material list and editor at the right, the render jobs at the bottom.
 class UWBP_KelvoHUD : public UKelvoHUD {
   KELVO_CLASS(UWBP_KelvoHUD, UKelvoHUD)
+
+ public:
+  static void RegisterFunctions(UClass& Class);
+  void OnOpenModelClicked();
+  void OnRenderStillClicked();
+  void OnOneViewClicked();
+  void OnFourViewsClicked();
+  void OnSubjectChanged(ASubjectActor* Subject);
+  void OnRenderJobsFinished();
+  // A face picked in the views: its material opens in the editor.
+  bool SelectMaterial(UMaterialInstanceDynamic* Material);
+
+  UWBP_MaterialManager* MaterialList = nullptr;
+  UTextBlock* StatusText = nullptr;
+  UTextBlock* JobsText = nullptr;
+
+ protected:
+  void BuildWidgetTree() override;
+  void BindWidgets() override;
+  void NativeOnInitialized() override;
+  void NativeConstruct() override;
+
+ private:
+  void ShowJobs();
+  FString LastRender;
 };
 
 class UWBP_FatalError : public UUserWidget {
@@ -45,6 +104,12 @@ class ABP_KelvoPawn : public AKelvoPawn, public IMovieSceneFloatPropertyTarget {
   void OnSetCameraPresetValues(const std::vector<float>& InValues, bool bSmartOrigin, bool bImmediate, bool bAutoFocus);
   bool OnGetIsAutoFocusing() const { return bAutoFocusing; }
   void OnSetPawnCinematicMode(bool bInCinematicMode) { bCinematic = bInCinematicMode; }
+
+  // The mouse in the views (content/ui/PawnInput.cpp): orbit by degrees,
+  // pan by fractions of the view, zoom by wheel notches.
+  void OrbitBy(float DeltaYaw, float DeltaPitch);
+  void PanBy(float Right, float Up);
+  void ZoomBy(float Notches);
 
   // "CurrentCameraSettings.<curve>", the target's as "CurrentCameraSettings.Location.X" and so on.
   void SetMovieSceneFloatProperty(const FString& PropertyPath, float Value) override;
@@ -70,6 +135,21 @@ class ABP_KelvoPC : public AKelvoPC {
   // The content's colour chooser, starting at Color (content/ui/LookdevWidgets.cpp).
   UObject* OnNewColorPicker(const FLinearColor& Color) const;
 };
+
+namespace kelvo::content {
+// The mouse over the views of a window: drags move the first player's
+// camera (left orbits, middle or shift-left pans, right or the wheel zooms);
+// a left click that did not drag picks the face under it.
+class FViewportMouseInput {
+ public:
+  void Handle(UWorld& World, const kelvo::window::FViewportMouseEvent& Event);
+
+ private:
+  bool bDragged = false;
+  FVector2D PressedAt{0, 0};
+  int32 ViewIndex = 0;
+};
+}  // namespace kelvo::content
 
 class ABP_KelvoGameMode : public AKelvoGameModeBase {
   KELVO_CLASS(ABP_KelvoGameMode, AKelvoGameModeBase)

@@ -139,9 +139,16 @@ void UWBP_MaterialEdit::BuildWidgetTree() {
   for (const FChild& Child : EditorChildren) {
     UWidget* Made = ConstructWidget<UWidget>(Child.Name, Child.Class());
     Root->AddChild(Made);
-    // A colour button shows its colour in an image inside it.
-    if (auto* Swatch = Cast<UButton>(Made); Swatch && std::string_view(Child.Name).starts_with("ColorPick"))
-      Swatch->SetContent(ConstructWidget<UImage>(FName(FString(Child.Name) + "Swatch")));
+    // A colour button shows its colour in an image inside it, the others say what they do.
+    auto* Button = Cast<UButton>(Made);
+    const std::string_view Name(Child.Name);
+    if (Button && Name.starts_with("ColorPick")) {
+      Button->SetContent(ConstructWidget<UImage>(FName(FString(Child.Name) + "Swatch")));
+    } else if (Button) {
+      auto* Label = ConstructWidget<UTextBlock>(FName(FString(Child.Name) + "Label"));
+      Label->SetText(FText::FromString(Name.starts_with("MapButton") ? "Choose Map" : "Reset"));
+      Button->SetContent(Label);
+    }
   }
   // The content's ranges for the factors it edits.
   for (const char* Name : {"SpinMetOrGlossScale", "SpinRoughScale", "SpinOccScale", "SpinOpacityCutoff"}) {
@@ -158,7 +165,11 @@ void UWBP_ModelMatInst::BuildWidgetTree() {
   SetRootWidget(Root);
   Root->AddChild(ConstructWidget<UImage>("MatImage"));
   Root->AddChild(ConstructWidget<UTextBlock>("MatNameText"));
-  Root->AddChild(ConstructWidget<UButton>("MaterialReset"))->Content->SetVisibility(ESlateVisibility::Collapsed);
+  auto* Reset = ConstructWidget<UButton>("MaterialReset");
+  Root->AddChild(Reset)->Content->SetVisibility(ESlateVisibility::Collapsed);
+  auto* ResetLabel = ConstructWidget<UTextBlock>("MaterialResetLabel");
+  ResetLabel->SetText(FText::FromString("Reset"));
+  Reset->SetContent(ResetLabel);
 }
 
 UWBP_MaterialManager::UWBP_MaterialManager() { ModelMatInstClass = UWBP_ModelMatInst::StaticClass(); }
@@ -171,7 +182,11 @@ void UWBP_MaterialManager::BuildWidgetTree() {
   auto* Root = ConstructWidget<UVerticalBox>("ListRoot");
   SetRootWidget(Root);
   Root->AddChild(ConstructWidget<UTextBlock>("MaterialTitle"));
-  Root->AddChild(ConstructWidget<UButton>("MaterialResetGlobal"))->Content->SetVisibility(ESlateVisibility::Hidden);
+  auto* ResetAll = ConstructWidget<UButton>("MaterialResetGlobal");
+  Root->AddChild(ResetAll)->Content->SetVisibility(ESlateVisibility::Hidden);
+  auto* ResetAllLabel = ConstructWidget<UTextBlock>("MaterialResetGlobalLabel");
+  ResetAllLabel->SetText(FText::FromString("Reset All"));
+  ResetAll->SetContent(ResetAllLabel);
   auto* Switcher = ConstructWidget<UWidgetSwitcher>("MatSwitcher");
   Root->AddChild(Switcher);
   Switcher->AddChild(ConstructWidget<UVerticalBox>("MatBox"));
@@ -213,8 +228,13 @@ void UWBP_ColorChooser::BuildWidgetTree() {
   auto* Root = ConstructWidget<UVerticalBox>("ChooserRoot");
   SetRootWidget(Root);
   Root->AddChild(ConstructWidget<UJoyColorWheel>("JoyColorWheel"));
-  Root->AddChild(ConstructWidget<UButton>("OkButton"));
-  Root->AddChild(ConstructWidget<UButton>("CancelButton"));
+  for (const char* Name : {"OkButton", "CancelButton"}) {
+    auto* Button = ConstructWidget<UButton>(Name);
+    Root->AddChild(Button);
+    auto* Label = ConstructWidget<UTextBlock>(FName(FString(Name) + "Label"));
+    Label->SetText(FText::FromString(std::string_view(Name) == "OkButton" ? "OK" : "Cancel"));
+    Button->SetContent(Label);
+  }
 }
 
 void UWBP_ColorChooser::NativeOnInitialized() {

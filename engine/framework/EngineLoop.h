@@ -66,6 +66,8 @@ class FEngineLoop {
   UGameInstance* GetGameInstance() const;
   UWorld* GetWorld() const;
   uint64 GetFrameCount() const noexcept { return FrameCount; }
+  // Whoever drives the ticks and paces them itself (a window) turns this off.
+  void SetRealTimePacing(bool bInRealTimePacing) noexcept { Config.bRealTimePacing = bInRealTimePacing; }
   bool IsInitialized() const noexcept { return bInitialized; }
 
  private:

@@ -102,13 +102,31 @@ class UCheckBox : public UWidget {
   bool bIsChecked = false;
 };
 
+enum class ETextCommit : uint8 { Default, OnEnter, OnUserMovedFocus, OnCleared };
+using FOnEditableTextCommittedEvent = TDynamicMulticastDelegate<const FText&, ETextCommit>;
+
 class UEditableText : public UWidget {
   KELVO_CLASS(UEditableText, UWidget)
 
  public:
   void SetText(const FText& InText) { Text = InText; }
   const FText& GetText() const noexcept { return Text; }
+  void SetHintText(const FText& InText) { HintText = InText; }
+  const FText& GetHintText() const noexcept { return HintText; }
+  // A password: drawn as dots, never as its text.
+  void SetIsPassword(bool bInIsPassword) { bIsPassword = bInIsPassword; }
+  bool GetIsPassword() const noexcept { return bIsPassword; }
+  // The keys go here next: the request stands until whoever draws the widget
+  // has given it the focus.
+  void SetKeyboardFocus() noexcept { bKeyboardFocusRequested = true; }
+  bool HasKeyboardFocusRequest() const noexcept { return bKeyboardFocusRequested; }
+  void ClearKeyboardFocusRequest() noexcept { bKeyboardFocusRequested = false; }
+  // The user finished the text (Enter, or left the box).
+  FOnEditableTextCommittedEvent OnTextCommitted;
 
  private:
   FText Text;
+  FText HintText;
+  bool bIsPassword = false;
+  bool bKeyboardFocusRequested = false;
 };

@@ -42,8 +42,20 @@ class UCanvasPanelSlot : public UPanelSlot {
   KELVO_CLASS(UCanvasPanelSlot, UPanelSlot)
 
  public:
+  void SetPosition(FVector2D In) { Position = In; }
+  void SetSize(FVector2D In) { Size = In; }
+  void SetAnchors(FAnchors In) { Anchors = In; }
+  void SetAlignment(FVector2D In) { Alignment = In; }
+  void SetAutoSize(bool bIn) { bAutoSize = bIn; }
+
+  // The child's point Alignment (fractions of its size) sits at Position from
+  // the canvas's point Anchors.Minimum (fractions of the canvas).
   FVector2D Position{0, 0};
   FVector2D Size{100, 30};
+  FAnchors Anchors;
+  FVector2D Alignment{0, 0};
+  // The child takes the size its content wants instead of Size.
+  bool bAutoSize = false;
 };
 
 class UPanelWidget : public UWidget {

@@ -1,0 +1,327 @@
+#!/usr/bin/env python3
+"""kelvo in a window on a virtual display of its own (Xvfb), driven with
+synthetic input (xdotool) and checked through the application's own
+screenshots (F9): the log-in screen shows; after signing in against the
+local account service the model shows in the views; a colour picked for the
+model's material shows in the next screenshot.
+
+    window-xvfb.py <build folder> <source folder> [folder to keep the screenshots in]
+
+Ends with 77 (skipped) when Xvfb or xdotool is missing."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_png import read_png  # noqa: E402
+
+BUILD, ROOT = (os.path.abspath(p) for p in sys.argv[1:3])
+KEEP = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
+KELVO = os.path.join(BUILD, "app", "kelvo")
+SERVICE = os.path.join(BUILD, "tools", "account-service", "kelvo-account-service")
+USERS = os.path.join(ROOT, "tools", "account-service", "demo-users.json")
+MODEL = os.path.join(ROOT, "examples", "models", "Vase", "Vase.gltf")
+WIDTH, HEIGHT = 1280, 720
+# Generous for a loaded machine and a sanitizer build; each wait stops the test instead of hanging it.
+LIMIT = 240
+
+if not shutil.which("Xvfb") or not shutil.which("xdotool"):
+    print("window-xvfb: Xvfb or xdotool is not installed (scripts/install-deps installs them)")
+    sys.exit(77)
+
+WORK = tempfile.mkdtemp(prefix="kelvo-window.")
+SAVED = os.path.join(WORK, "Saved")
+SHOTS = os.path.join(SAVED, "Screenshots")
+procs = []
+
+
+def fail(message):
+    log = os.path.join(WORK, "kelvo.log")
+    if os.path.exists(log):
+        sys.stderr.write(open(log, errors="replace").read()[-6000:])
+    raise SystemExit("window-xvfb: " + message)
+
+
+def wait_for(what, check, limit=LIMIT):
+    deadline = time.time() + limit
+    while time.time() < deadline:
+        got = check()
+        if got:
+            return got
+        for p in procs:
+            if p.poll() is not None and p.args[0] == KELVO:
+                fail(f"kelvo ended ({p.returncode}) while waiting for {what}")
+        time.sleep(0.2)
+    fail("timed out waiting for " + what)
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{WIDTH}x{HEIGHT}x24",
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    procs.append(proc)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            fail("Xvfb did not start")
+        number += chunk
+    os.close(read_end)
+    return ":" + number.decode().strip()
+
+
+def start_account_service():
+    tls = os.path.join(WORK, "tls")
+    subprocess.run([os.path.join(ROOT, "tools", "account-service", "make-test-ca.sh"), tls],
+                   check=True, stdout=subprocess.DEVNULL)
+    log = open(os.path.join(WORK, "service.log"), "w+")
+    proc = subprocess.Popen([SERVICE, "--cert", os.path.join(tls, "server.pem"), "--key",
+                             os.path.join(tls, "server.key"), "--users", USERS, "--port", "0",
+                             "--exit-with-stdin"], stdin=subprocess.PIPE, stdout=log, stderr=subprocess.STDOUT)
+    procs.append(proc)
+
+    def listening():
+        log.seek(0)
+        m = re.search(r"^Listening on (https:\S+)$", log.read(), re.M)
+        return m and m.group(1)
+    return wait_for("the account service", listening, 30), os.path.join(tls, "ca.pem")
+
+
+class Kelvo:
+    def __init__(self, display, url, ca):
+        self.env = dict(os.environ)
+        for name in ("KELVO_INSTALLATION_SETTINGS", "KELVO_ACCOUNT_REQUEST_TIMEOUT", "WAYLAND_DISPLAY"):
+            self.env.pop(name, None)
+        self.env.update({"DISPLAY": display, "KELVO_ACCOUNT_API_BASE_URL": url, "KELVO_HTTP_CA_FILE": ca,
+                         "KELVO_SAVED_DIR": SAVED, "KELVO_PASS_PHRASE": "window-pass-phrase-of-31-chars!",
+                         "KELVO_USER_CONFIG_DIR": os.path.join(WORK, "UserConfig"),
+                         # SDL's own software path: no GL on a virtual display.
+                         "SDL_VIDEODRIVER": "x11", "SDL_RENDER_DRIVER": "software"})
+        suppressions = os.path.join(ROOT, "app", "tests", "lsan-window.supp")
+        self.env["LSAN_OPTIONS"] = ":".join(filter(None, [self.env.get("LSAN_OPTIONS", ""),
+                                                          "suppressions=" + suppressions]))
+        self.log_path = os.path.join(WORK, "kelvo.log")
+        self.proc = subprocess.Popen([KELVO, "-ModelFile=" + MODEL, "-CurrentScene=SceneHDR:HDR",
+                                      "-CurrentHDR=SceneHDR:Studio",
+                                      "-ExecCmds=KELVO.Still.HRes 320, KELVO.Still.VRes 180"], env=self.env, cwd=ROOT,
+                                     stdin=subprocess.DEVNULL, stdout=open(self.log_path, "w"),
+                                     stderr=subprocess.STDOUT)
+        procs.append(self.proc)
+        self.shots = 0
+
+    def log(self):
+        return open(self.log_path, errors="replace").read()
+
+    def xdo(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, check=True, stdout=subprocess.PIPE,
+                              timeout=60).stdout.decode().strip()
+
+    def find_window(self):
+        wait_for("the window choice in the log", lambda: "LogWindow: Display: Window:" in self.log(), LIMIT)
+        self.window = self.xdo("search", "--sync", "--onlyvisible", "--name", "^KELVO$").split()[0]
+        # No window manager: the keys go to the window under the pointer.
+        self.xdo("mousemove", "--window", self.window, "5", "5")
+        # No window manager gives the window the keyboard: the test does.
+        self.xdo("windowfocus", "--sync", self.window)
+
+    def click(self, x, y):
+        self.xdo("mousemove", "--window", self.window, str(x), str(y))
+        time.sleep(0.3)
+        self.xdo("click", "1")
+        time.sleep(0.5)
+
+    def type(self, text):
+        self.xdo("type", "--delay", "40", text)
+
+    def key(self, *keys):
+        self.xdo("key", "--delay", "80", *keys)
+
+    def screenshot(self, name, settle=1.0, size=(WIDTH, HEIGHT)):
+        """The application's own screenshot of the whole window (F9)."""
+        time.sleep(settle)
+        path = os.path.join(SHOTS, "ScreenShot%05d.png" % self.shots)
+        self.key("F9")
+        wait_for(path, lambda: os.path.exists(path), 60)
+        wait_for("the screenshot to be logged", lambda: "Screenshot saved as " + path in self.log(), 30)
+        self.shots += 1
+        if KEEP:
+            os.makedirs(KEEP, exist_ok=True)
+            shutil.copy(path, os.path.join(KEEP, name + ".png"))
+        width, height, channels, rows = read_png(path)
+        if (width, height) != size:
+            fail(f"{name}: the screenshot is {width}x{height}, the window {size[0]}x{size[1]}")
+        return Picture(rows, channels)
+
+
+class Picture:
+    def __init__(self, rows, channels):
+        self.rows, self.channels = rows, channels
+
+    def pixel(self, x, y):
+        c = self.channels
+        return tuple(self.rows[y][x * c:x * c + 3])
+
+    def region(self, x0, y0, x1, y1, step=2):
+        return [self.pixel(x, y) for y in range(y0, y1, step) for x in range(x0, x1, step)]
+
+    def mean(self, x0, y0, x1, y1):
+        px = self.region(x0, y0, x1, y1)
+        return tuple(sum(p[i] for p in px) / len(px) for i in range(3))
+
+    def find_run(self, colour, x0, y0, x1, y1, length, tolerance=3):
+        """The middle of the first horizontal run of `length` pixels of `colour`."""
+        for y in range(y0, y1):
+            run = 0
+            for x in range(x0, x1):
+                if all(abs(a - b) <= tolerance for a, b in zip(self.pixel(x, y), colour)):
+                    run += 1
+                    if run == length:
+                        return x - length // 2, y
+                else:
+                    run = 0
+        return None
+
+
+def only_foreign_leaks(log):
+    """Whether the run failed only on LeakSanitizer reports whose allocations
+    never pass through KELVO's code: what the X11 libraries that SDL opens
+    and closes itself keep, which LSan cannot name once they are closed."""
+    if "ERROR: LeakSanitizer" not in log or "ERROR: AddressSanitizer" in log or "runtime error" in log:
+        return False
+    blocks = re.split(r"\n(?=(?:Direct|Indirect) leak of)", log.split("ERROR: LeakSanitizer", 1)[1])
+    ours = re.compile(r"/app/kelvo\b|\bkelvo::|\b[AUF][A-Z]\w*::|" + re.escape(ROOT))
+    return all(not ours.search(block.split("SUMMARY:")[0]) for block in blocks[1:])
+
+
+def bright_pixels(pixels):
+    return sum(1 for p in pixels if min(p) > 200)
+
+
+def main():
+    display = start_xvfb()
+    url, ca = start_account_service()
+    app = Kelvo(display, url, ca)
+    app.find_window()
+
+    # The log-in screen: a panel with text in the middle of the window.
+    login = app.screenshot("1-log-in")
+    middle = login.region(WIDTH // 2 - 150, HEIGHT // 2 - 100, WIDTH // 2 + 150, HEIGHT // 2 + 100, 1)
+    corner = login.region(0, HEIGHT - 100, 300, HEIGHT, 1)
+    if bright_pixels(middle) < 200:
+        fail("the log-in screen does not show in the middle of the window")
+    if bright_pixels(corner) > 0:
+        fail("something other than the log-in screen shows")
+
+    # The e-mail box has the keys; Tab goes on to the password, Enter signs in.
+    # A pause after each change of box: the box takes the keys from the frame after.
+    app.type("demo@example.test")
+    time.sleep(0.5)
+    app.key("Tab")
+    time.sleep(1.0)
+    app.type("demo")
+    time.sleep(0.5)
+    app.key("Return")
+    app.screenshot("2-typed")
+    wait_for("the sign-in", lambda: "Import Scene:" in app.log())
+    if "demo" in re.sub(r"demo@example\.test|local-demo", "", app.log()):
+        fail("the password shows in the log")
+
+    # The wheel takes the camera back from the model; then the model is in the
+    # middle of the views, the menu band over them.
+    app.xdo("mousemove", "--window", app.window, str(WIDTH // 2), str(HEIGHT // 2))
+    time.sleep(1.0)
+    for _ in range(8):
+        app.xdo("click", "5")
+    signed_in = app.screenshot("3-signed-in", settle=4.0)
+    centre = signed_in.mean(WIDTH // 2 - 20, HEIGHT // 2 - 20, WIDTH // 2 + 20, HEIGHT // 2 + 20)
+    edge = signed_in.mean(40, HEIGHT // 2 - 20, 80, HEIGHT // 2 + 20)
+    if sum(abs(a - b) for a, b in zip(centre, edge)) < 30:
+        fail(f"no model in the middle of the views (centre {centre}, side {edge})")
+    if bright_pixels(signed_in.region(0, 0, 400, 40, 1)) < 50:
+        fail("no menu band at the top")
+
+    # A click on the vase's body opens its material in the editor; its colour
+    # button opens the picker, whose first field is red, then green, then blue.
+    app.click(WIDTH // 2, HEIGHT // 2)
+    editor = app.screenshot("4-material-picked")
+    # The glaze's colour is white; only a colour button is a run of pure white that long.
+    swatch = editor.find_run((255, 255, 255), WIDTH * 3 // 5, 50, WIDTH, HEIGHT, 34, tolerance=0)
+    if not swatch:
+        fail("no colour button of the picked material in the editor")
+    app.click(*swatch)
+    app.screenshot("5-picker")
+    for value in ("40", "60", "255"):
+        app.key("Tab")
+        time.sleep(0.8)
+        app.key("ctrl+a")
+        app.type(value)
+        time.sleep(0.5)
+    # Enter ends the field, the next one is OK.
+    app.key("Return")
+    time.sleep(0.5)
+    app.key("Return")
+    recoloured = app.screenshot("6-recoloured", settle=4.0)
+    after = recoloured.mean(WIDTH // 2 - 20, HEIGHT // 2 - 20, WIDTH // 2 + 20, HEIGHT // 2 + 20)
+    if not (after[2] > after[0] + 20 and after[2] > centre[2] - 40 and after[0] < centre[0] - 20):
+        fail(f"the model did not turn blue (before {centre}, after {after})")
+
+    # Four views: the first player's (with the model) at the top left, the
+    # band still over them, and no other player's screens.
+    app.click(305, 18)
+    four = app.screenshot("7-four-views", settle=5.0)
+    top_left = four.mean(320 - 15, 210 - 15, 320 + 15, 210 + 15)
+    if sum(abs(a - b) for a, b in zip(top_left, after)) > 80:
+        fail(f"the first view does not show the model at the top left ({top_left})")
+    # A screen's dark panel would sit in the middle, where the views meet.
+    middle = four.region(WIDTH // 2 - 100, HEIGHT // 2 - 60, WIDTH // 2 + 100, HEIGHT // 2 + 60, 1)
+    if sum(1 for p in middle if max(p) < 40) > 2000:
+        fail("another player's screen shows over the views")
+    app.click(226, 18)
+
+    # The views follow the window's size.
+    app.xdo("windowsize", app.window, "960", "540")
+    smaller = app.screenshot("8-resized", settle=4.0, size=(960, 540))
+    small_centre = smaller.mean(480 - 15, 270 - 15, 480 + 15, 270 + 15)
+    if sum(1 for p in smaller.region(380, 200, 580, 340, 1) if max(p) < 40) > 2000:
+        fail("a screen of a player gone with the four views still shows")
+    if sum(abs(a - b) for a, b in zip(small_centre, after)) > 60:
+        fail(f"the resized views do not show the model in the middle ({small_centre}, before {after})")
+    # "Render Still" renders the current view into the saved folder's renders.
+    app.click(140, 18)
+    renders = os.path.join(SAVED, "Renders")
+    still = wait_for("the still", lambda: os.path.isdir(renders) and [f for f in os.listdir(renders)
+                                                                      if f.endswith(".png")])
+    still_path = os.path.join(renders, still[0])
+    wait_for("the render to end", lambda: "Rendered " + still_path in app.log() or
+             "finished successfully" in app.log())
+    subprocess.run([sys.executable, os.path.join(ROOT, "app", "tests", "check_png.py"), still_path, "320", "180"],
+                   check=True)
+    if KEEP:
+        shutil.copy(still_path, os.path.join(KEEP, "9-still.png"))
+    # SDL turns SIGTERM into a request to quit, as closing the window does:
+    # the run ends cleanly with 0 (and the sanitizers' leak check passes).
+    app.proc.terminate()
+    code = app.proc.wait(timeout=120)
+    if code != 0 and not only_foreign_leaks(app.log()):
+        fail(f"kelvo ended with {code} when asked to quit")
+    print("window-xvfb: log-in, sign-in, colour change, resize and a still seen")
+
+
+try:
+    main()
+finally:
+    for p in reversed(procs):
+        if p.poll() is None:
+            p.terminate()
+            try:
+                p.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                p.kill()
+    shutil.rmtree(WORK, ignore_errors=True)

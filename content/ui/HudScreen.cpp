@@ -1,0 +1,190 @@
+// The main screen's widgets: the menu band (open a model, render a still,
+// one view or four), the material list with its editor, and the render jobs.
+
+#include <filesystem>
+
+#include "content/ui/ContentScreens.h"
+#include "content/ui/LookdevWidgets.h"
+#include "engine/core/ConsoleManager.h"
+#include "engine/core/DateTime.h"
+#include "engine/core/Paths.h"
+#include "engine/framework/Engine.h"
+#include "engine/framework/GameInstance.h"
+#include "engine/image/Material.h"
+#include "engine/widgets/CommonWidgets.h"
+#include "engine/widgets/Panels.h"
+#include "lookdev_ui/materials/ModelMatInst.h"
+#include "model/SubjectActor.h"
+#include "render/viewport/KelvoViewportClient.h"
+#include "session/KelvoSubsystem.h"
+
+namespace {
+
+UKelvoSubsystem* HubOf(const UUserWidget& Widget) {
+  const UGameInstance* GameInstance = Widget.GetGameInstance();
+  return GameInstance ? GameInstance->GetSubsystem<UKelvoSubsystem>() : nullptr;
+}
+
+// The band the viewport client leaves free over the views.
+float MenuBandHeight() {
+  const UGameEngine* Engine = GEngine();
+  const auto* Client = Engine ? Cast<UKelvoViewportClient>(Engine->GameViewport) : nullptr;
+  return Client && Client->MenuBarHeightInPixels > 0 ? static_cast<float>(Client->MenuBarHeightInPixels) : 40.0f;
+}
+
+int32 ConsoleInt(const char* Name, int32 Default) {
+  const IConsoleVariable* Variable = IConsoleManager::Get().FindConsoleVariable(Name);
+  return Variable ? Variable->GetInt() : Default;
+}
+
+struct FMenuButton {
+  const char* Name;
+  const char* Text;
+  const char* Handler;
+};
+constexpr FMenuButton MenuButtons[] = {
+    {"OpenModelButton", "Open Model", "OnOpenModelClicked"},
+    {"RenderStillButton", "Render Still", "OnRenderStillClicked"},
+    {"OneViewButton", "One View", "OnOneViewClicked"},
+    {"FourViewsButton", "Four Views", "OnFourViewsClicked"},
+};
+
+}  // namespace
+
+void UWBP_KelvoHUD::RegisterFunctions(UClass& Class) {
+  Class.AddMemberFunction("OnOpenModelClicked", &UWBP_KelvoHUD::OnOpenModelClicked);
+  Class.AddMemberFunction("OnRenderStillClicked", &UWBP_KelvoHUD::OnRenderStillClicked);
+  Class.AddMemberFunction("OnOneViewClicked", &UWBP_KelvoHUD::OnOneViewClicked);
+  Class.AddMemberFunction("OnFourViewsClicked", &UWBP_KelvoHUD::OnFourViewsClicked);
+  Class.AddMemberFunction("OnSubjectChanged", &UWBP_KelvoHUD::OnSubjectChanged);
+  Class.AddMemberFunction(RenderJobsFinishedEvent, &UWBP_KelvoHUD::OnRenderJobsFinished);
+}
+
+void UWBP_KelvoHUD::BuildWidgetTree() {
+  auto* Canvas = ConstructWidget<UCanvasPanel>("HudCanvas");
+  SetRootWidget(Canvas);
+
+  auto* Band = ConstructWidget<UHorizontalBox>("MenuBand");
+  if (auto* Slot = Cast<UCanvasPanelSlot>(Canvas->AddChild(Band))) {
+    // Across the top of the window, in the band the views leave free.
+    Slot->SetAnchors(FAnchors(0, 0, 1, 0));
+    Slot->SetSize(FVector2D(0, MenuBandHeight()));
+  }
+  for (const FMenuButton& Entry : MenuButtons) {
+    auto* Button = ConstructWidget<UButton>(Entry.Name);
+    Band->AddChild(Button);
+    auto* Text = ConstructWidget<UTextBlock>(FName(FString(Entry.Name) + "Text"));
+    Text->SetText(FText::FromString(Entry.Text));
+    Button->SetContent(Text);
+  }
+  Band->AddChild(ConstructWidget<UTextBlock>("StatusText"));
+
+  // The colour chooser places itself beside the canvas of this name.
+  auto* Properties = ConstructWidget<UVerticalBox>("PropertyWidgetCanvas");
+  if (auto* Slot = Cast<UCanvasPanelSlot>(Canvas->AddChild(Properties))) {
+    Slot->SetAnchors(FAnchors(1, 0));
+    Slot->SetAlignment(FVector2D(1, 0));
+    Slot->SetPosition(FVector2D(-10, MenuBandHeight() + 10));
+    Slot->SetAutoSize(true);
+  }
+  Properties->AddChild(ConstructWidget<UWBP_MaterialManager>("MaterialList"));
+
+  auto* Jobs = ConstructWidget<UVerticalBox>("RenderJobsPanel");
+  if (auto* Slot = Cast<UCanvasPanelSlot>(Canvas->AddChild(Jobs))) {
+    Slot->SetAnchors(FAnchors(0, 1));
+    Slot->SetAlignment(FVector2D(0, 1));
+    Slot->SetPosition(FVector2D(10, -10));
+    Slot->SetAutoSize(true);
+  }
+  Jobs->AddChild(ConstructWidget<UTextBlock>("JobsText"));
+}
+
+void UWBP_KelvoHUD::BindWidgets() {
+  Super::BindWidgets();
+  BindWidget(MaterialList, "MaterialList");
+  BindWidget(StatusText, "StatusText");
+  BindWidget(JobsText, "JobsText");
+}
+
+void UWBP_KelvoHUD::NativeOnInitialized() {
+  Super::NativeOnInitialized();
+  for (const FMenuButton& Entry : MenuButtons)
+    if (auto* Button = Cast<UButton>(GetWidgetFromName(Entry.Name)))
+      RebindDynamic(Button->OnClicked, this, Entry.Handler);
+  if (UKelvoSubsystem* Hub = HubOf(*this)) RebindDynamic(Hub->OnCurrentSubjectChanged, this, "OnSubjectChanged");
+}
+
+void UWBP_KelvoHUD::NativeConstruct() {
+  Super::NativeConstruct();
+  // The list shows the subject as it is now, and follows it from here on.
+  if (MaterialList) MaterialList->ConstructSetting();
+  ShowJobs();
+}
+
+void UWBP_KelvoHUD::OnSubjectChanged(ASubjectActor* Subject) {
+  if (MaterialList) MaterialList->SubjectChanged(Subject);
+}
+
+void UWBP_KelvoHUD::OnOpenModelClicked() {
+  UKelvoSubsystem* Hub = HubOf(*this);
+  ASubjectActor* Subject = Hub ? Hub->GetCurrentSubject() : nullptr;
+  if (!Subject) return;
+  // No file named: the subject asks with the open-file dialog.
+  const FString Opened = Subject->ImportScene(FString(), false);
+  if (StatusText)
+    StatusText->SetText(
+        FText::FromString(Opened.empty() ? FString("No model opened") : "Opened " + FPaths::GetCleanFilename(Opened)));
+}
+
+void UWBP_KelvoHUD::OnRenderStillClicked() {
+  UKelvoSubsystem* Hub = HubOf(*this);
+  if (!Hub) return;
+  // The still of the current view goes to the saved folder's renders, named by the time.
+  FRenderJob Job = Hub->StillRenderJob;
+  Job.Type = ERenderJobTypeEnum::RT_STILL;
+  Job.Name = FString("Still");
+  const FString Stamp = FDateTime::Now().ToString();
+  Job.OutputFile = FPaths::Combine(FPaths::ProjectSavedDir(), "Renders", "Still-" + Stamp + ".png");
+  if (!Job.ResX) Job.ResX = ConsoleInt("KELVO.Still.HRes", 1920);
+  if (!Job.ResY) Job.ResY = ConsoleInt("KELVO.Still.VRes", 1080);
+  Job.Settings.ModelFile = Hub->CompositedSettings.ModelFile;
+  std::error_code Ignored;
+  std::filesystem::create_directories(FPaths::GetPath(*Job.OutputFile), Ignored);
+  LastRender = *Job.OutputFile;
+  if (StatusText) StatusText->SetText(FText::FromString("Rendering " + FPaths::GetCleanFilename(LastRender)));
+  Hub->RenderJobs({Job});
+}
+
+void UWBP_KelvoHUD::OnOneViewClicked() {
+  if (UKelvoSubsystem* Hub = HubOf(*this)) Hub->SetViewportLayout(this, EViewportLayoutEnum::VL_Perspective);
+}
+
+void UWBP_KelvoHUD::OnFourViewsClicked() {
+  if (UKelvoSubsystem* Hub = HubOf(*this)) Hub->SetViewportLayout(this, EViewportLayoutEnum::VL_Quad);
+}
+
+void UWBP_KelvoHUD::OnRenderJobsFinished() {
+  std::error_code Ignored;
+  if (StatusText && !LastRender.empty())
+    StatusText->SetText(FText::FromString(std::filesystem::exists(LastRender, Ignored) ? "Rendered " + LastRender
+                                                                                       : FString("The render failed")));
+  ShowJobs();
+}
+
+void UWBP_KelvoHUD::ShowJobs() {
+  const UKelvoSubsystem* Hub = HubOf(*this);
+  if (!JobsText || !Hub) return;
+  FString Lines = "Render jobs";
+  for (const FRenderJob& Job : Hub->BatchRenderJobs)
+    Lines += "\n  " + Job.Name.value_or("(unnamed)") + (Job.OutputFile ? " -> " + *Job.OutputFile : FString());
+  if (Hub->BatchRenderJobs.empty()) Lines += "\n  (none)";
+  JobsText->SetText(FText::FromString(Lines));
+}
+
+bool UWBP_KelvoHUD::SelectMaterial(UMaterialInstanceDynamic* Material) {
+  if (!MaterialList || !Material) return false;
+  UModelMatInst* Row = MaterialList->FindRow(Material);
+  if (!Row) return false;
+  MaterialList->EditMatInst(Row);
+  return true;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The headless widget tree drawn with Dear ImGui. Every user widget shown in
+// the viewport becomes an ImGui window (a canvas root makes one window per
+// child, placed by its slot), its children the matching ImGui items; what the
+// user does with an item reaches the widget through the widget's own
+// operations (a button's Click, a spin box's SetValue, ...), the ones the
+// tests drive. Geometry of each drawn widget is cached on it.
+//
+// Call Draw between ImGui::NewFrame and ImGui::Render.
+
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Types.h"
+
+class UObject;
+class UWidget;
+class UUserWidget;
+
+namespace kelvo::window {
+
+class FWidgetDrawer {
+ public:
+  // Widgets lowest Z order first, as the viewport lists them.
+  void Draw(const std::vector<UObject*>& ViewportWidgets, FVector2D WindowSize);
+  // Whether the last Draw handed any input to a widget.
+  bool ChangedWidgets() const noexcept { return bChanged; }
+
+ private:
+  void DrawTopLevel(UUserWidget& Widget, FVector2D WindowSize, int32 Order);
+  void DrawWidget(UWidget& Widget);
+  void DrawChildren(UWidget& Panel, bool bSameLine);
+  void DrawUserWidget(UUserWidget& Widget);
+  void DrawButton(UWidget& Widget);
+  void DrawTextInputs(UWidget& Widget);
+  void DrawValueInputs(UWidget& Widget);
+  void CacheGeometry(UWidget& Widget) const;
+  void NoteInteraction();
+
+  bool bChanged = false;
+  // Whether an item inside the user widget being drawn was hovered, so a click
+  // on the item is not also a click on the widget around it.
+  bool bInnerHovered = false;
+};
+
+// Linear colour to what the screen shows, and back.
+FLinearColor LinearToDisplay(const FLinearColor& Linear);
+FLinearColor DisplayToLinear(const FLinearColor& Display);
+
+}  // namespace kelvo::window

@@ -1,0 +1,269 @@
+#include "engine/window/WindowRunner.h"
+
+#include <SDL.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/core/Log.h"
+#include "engine/core/OutputFile.h"
+#include "engine/core/Paths.h"
+#include "engine/core/String.h"
+#include "engine/framework/Engine.h"
+#include "engine/framework/EngineLoop.h"
+#include "engine/framework/FullSpeedTicks.h"
+#include "engine/framework/GameInstance.h"
+#include "engine/framework/GameThreadQueue.h"
+#include "engine/framework/LocalPlayer.h"
+#include "engine/framework/PlayerController.h"
+#include "engine/framework/GameViewportClient.h"
+#include "engine/framework/ScreenshotRequest.h"
+#include "engine/image/ImageEncoder.h"
+#include "engine/widgets/ColorPicker.h"
+#include "engine/widgets/Widget.h"
+#include "engine/window/ColorPickerDrawer.h"
+#include "engine/window/ImGuiContext.h"
+#include "engine/window/ImGuiSdlBackend.h"
+#include "engine/window/SdlWindow.h"
+#include "engine/window/WidgetDrawer.h"
+#include "engine/window/WindowViewport.h"
+
+namespace kelvo::window {
+
+namespace {
+
+// Frames drawn after the last input, so that hover and release settle.
+constexpr int32 SettleFrames = 3;
+// While a render job runs the window still shows itself this often.
+constexpr uint32 BusyRedrawMilliseconds = 250;
+
+bool WriteScreenshot(const FWindowPixels& Frame, const FString& FileName) {
+  std::vector<uint8> Rgb;
+  Rgb.reserve(Frame.Pixels.size() * 3);
+  for (const FColor& Pixel : Frame.Pixels) Rgb.insert(Rgb.end(), {Pixel.R, Pixel.G, Pixel.B});
+  FString Error;
+  const TOptional<std::vector<uint8>> Png =
+      FImageEncoder::EncodePNG({Frame.Width, Frame.Height, EPngPixelLayout::RGB8, Rgb}, &Error);
+  if (Png) {
+    std::error_code Ignored;
+    std::filesystem::create_directories(std::filesystem::path(FileName).parent_path(), Ignored);
+    if (kelvo::file::WriteOutputFile(FileName, *Png, Error)) {
+      KELVO_LOG(LogWindow, Display, "Screenshot saved as %s", FileName.c_str());
+      return true;
+    }
+  }
+  KELVO_LOG(LogWindow, Warning, "Screenshot %s not saved: %s", FileName.c_str(), Error.c_str());
+  return false;
+}
+
+EViewportMouseButton ButtonOf(uint8 SdlButton) {
+  switch (SdlButton) {
+    case SDL_BUTTON_LEFT:
+      return EViewportMouseButton::Left;
+    case SDL_BUTTON_MIDDLE:
+      return EViewportMouseButton::Middle;
+    case SDL_BUTTON_RIGHT:
+      return EViewportMouseButton::Right;
+    default:
+      return EViewportMouseButton::None;
+  }
+}
+
+FViewportMouseEvent MouseEventOf(const SDL_Event& Event) {
+  FViewportMouseEvent Out;
+  int X = 0, Y = 0;
+  const uint32 Buttons = SDL_GetMouseState(&X, &Y);
+  Out.Position = FVector2D(X, Y);
+  Out.bLeftDown = (Buttons & SDL_BUTTON_LMASK) != 0;
+  Out.bMiddleDown = (Buttons & SDL_BUTTON_MMASK) != 0;
+  Out.bRightDown = (Buttons & SDL_BUTTON_RMASK) != 0;
+  Out.bShift = (SDL_GetModState() & KMOD_SHIFT) != 0;
+  switch (Event.type) {
+    case SDL_MOUSEMOTION:
+      Out.Action = EViewportMouseAction::Move;
+      Out.Position = FVector2D(Event.motion.x, Event.motion.y);
+      Out.Delta = FVector2D(Event.motion.xrel, Event.motion.yrel);
+      // The buttons as they were when the mouse moved, not after the events queued behind it.
+      Out.bLeftDown = (Event.motion.state & SDL_BUTTON_LMASK) != 0;
+      Out.bMiddleDown = (Event.motion.state & SDL_BUTTON_MMASK) != 0;
+      Out.bRightDown = (Event.motion.state & SDL_BUTTON_RMASK) != 0;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      Out.Action = Event.type == SDL_MOUSEBUTTONDOWN ? EViewportMouseAction::Down : EViewportMouseAction::Up;
+      Out.Button = ButtonOf(Event.button.button);
+      Out.Position = FVector2D(Event.button.x, Event.button.y);
+      break;
+    case SDL_MOUSEWHEEL:
+      Out.Action = EViewportMouseAction::Wheel;
+      Out.Wheel = static_cast<float>(Event.wheel.y);
+      break;
+    default:
+      break;
+  }
+  return Out;
+}
+
+// One person sits at the window: it shows the first player's widgets; the
+// other players of a split view (and those gone with it) have only a view.
+std::vector<UObject*> ShownWidgets(const UGameViewportClient* Client) {
+  std::vector<UObject*> Shown;
+  if (!IsValid(Client)) return Shown;
+  const UGameInstance* Instance = Client->GetGameInstance();
+  const ULocalPlayer* First = Instance ? Instance->GetFirstGamePlayer() : nullptr;
+  const APlayerController* FirstController = First ? First->GetPlayerController() : nullptr;
+  for (UObject* Widget : Client->GetViewportWidgets()) {
+    const auto* User = Cast<UUserWidget>(Widget);
+    const APlayerController* Owner = User ? User->GetOwningPlayer() : nullptr;
+    if (Owner && Owner == FirstController) Shown.push_back(Widget);
+  }
+  return Shown;
+}
+
+bool IsMouseEvent(const SDL_Event& Event) {
+  return Event.type == SDL_MOUSEMOTION || Event.type == SDL_MOUSEBUTTONDOWN || Event.type == SDL_MOUSEBUTTONUP ||
+         Event.type == SDL_MOUSEWHEEL;
+}
+
+}  // namespace
+
+// Declared in the order they must be made; they are undone the other way.
+struct FWindowRunner::FState {
+  FWindowRunnerConfig Config;
+  std::unique_ptr<FSdlWindow> Window;
+  FImGuiContext ImGuiContext;
+  std::unique_ptr<FImGuiSdlBackend> Backend;
+  FWidgetDrawer Widgets;
+  FColorPickerDrawer Picker;
+  FWindowPixels Picture;
+  std::vector<UObject*> LastWidgets;
+  // Events held back for the next frame.
+  std::vector<SDL_Event> Deferred;
+};
+
+std::unique_ptr<FWindowRunner> FWindowRunner::Open(const FWindowRunnerConfig& Config, FString& Error) {
+  auto State = std::make_unique<FState>();
+  State->Config = Config;
+  State->Window = FSdlWindow::Open(Config.Title, {Config.Width, Config.Height}, Error);
+  if (!State->Window) return nullptr;
+  State->Backend = std::make_unique<FImGuiSdlBackend>(*State->Window);
+  return std::unique_ptr<FWindowRunner>(new FWindowRunner(std::move(State)));
+}
+
+FWindowRunner::FWindowRunner(std::unique_ptr<FState> InState) : State(std::move(InState)) {}
+
+FWindowRunner::~FWindowRunner() {
+  if (!State) return;
+  // The backend goes before the context it draws with, the window after both.
+  State->Backend.reset();
+}
+
+FString FWindowRunner::NextScreenshotName() {
+  const FString Folder = FPaths::Combine(FPaths::ProjectSavedDir(), "Screenshots");
+  for (int32 Index = 0; Index < 100000; ++Index) {
+    const FString Name = FPaths::Combine(Folder, kelvo::str::Printf("ScreenShot%05d.png", Index));
+    std::error_code Ignored;
+    if (!std::filesystem::exists(Name, Ignored)) return Name;
+  }
+  return FPaths::Combine(Folder, "ScreenShot99999.png");
+}
+
+int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
+  FState& S = *State;
+  int32 SettleLeft = SettleFrames;
+  bool bIdle = false;
+  uint32 LastPresent = 0;
+  for (;;) {
+    UGameEngine* Engine = Loop.GetEngine();
+    if (!Engine) return 1;
+    if (Engine->IsExitRequested()) return Engine->GetExitCode();
+    const uint32 FrameStart = SDL_GetTicks();
+
+    // Events: ImGui sees each first; the views get the mouse ImGui leaves.
+    // ImGui reads key states once a frame: a key that goes down and up within
+    // one frame would be lost, so its release, and all after it, wait for the
+    // next frame.
+    bool bInput = false;
+    std::vector<SDL_Event> Batch = std::move(S.Deferred);
+    S.Deferred.clear();
+    SDL_Event Polled;
+    if (Batch.empty() && bIdle && SDL_WaitEventTimeout(&Polled, S.Config.IdleWaitMilliseconds) != 0)
+      Batch.push_back(Polled);
+    while (SDL_PollEvent(&Polled) != 0) Batch.push_back(Polled);
+    std::vector<SDL_Keycode> PressedNow;
+    for (size_t Index = 0; Index < Batch.size(); ++Index) {
+      const SDL_Event& Event = Batch[Index];
+      if (Event.type == SDL_KEYDOWN) PressedNow.push_back(Event.key.keysym.sym);
+      if (Event.type == SDL_KEYUP &&
+          std::find(PressedNow.begin(), PressedNow.end(), Event.key.keysym.sym) != PressedNow.end()) {
+        S.Deferred.assign(Batch.begin() + static_cast<std::ptrdiff_t>(Index), Batch.end());
+        break;
+      }
+      bInput = true;
+      if (Event.type == SDL_QUIT || (Event.type == SDL_WINDOWEVENT && Event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+        Engine->RequestExit(0);
+      } else if (Event.type == SDL_KEYDOWN && Event.key.keysym.sym == SDLK_F9 && Event.key.repeat == 0) {
+        FScreenshotRequest::RequestScreenshot(NextScreenshotName(), true, false);
+      }
+      const bool bTaken = S.Backend->ProcessEvent(Event);
+      if (!bTaken && IsMouseEvent(Event)) Viewport.HandleMouse(MouseEventOf(Event));
+    }
+    if (bInput) SettleLeft = SettleFrames;
+
+    const bool bTasks = FGameThreadQueue::Get().Num() > 0;
+    Loop.Tick();
+    if (Engine->IsExitRequested()) continue;
+
+    const FIntPoint Size = S.Window->GetSize();
+    UGameViewportClient* Client = Engine->GameViewport;
+    if (IsValid(Client)) {
+      if (Size.X > 0 && Size.Y > 0 && Client->GetViewportSize() != FVector2D(Size.X, Size.Y))
+        Client->SetViewportSize(FVector2D(Size.X, Size.Y));
+      // Every turn is a layout pass: a screenshot put off by passes comes due.
+      Client->LayoutPlayers();
+    }
+    const bool bBusy = FFullSpeedTicks::IsWanted();
+    const uint32 Now = SDL_GetTicks();
+    // A running job gets the machine: the views wait, the window shows itself now and then.
+    const bool bPicture = !bBusy && Size.X > 0 && Size.Y > 0 && Viewport.DrawPass(Size, S.Picture);
+    std::vector<UObject*> Widgets = ShownWidgets(Client);
+    const bool bWidgetsChanged = Widgets != S.LastWidgets;
+    const bool bShot = FScreenshotRequest::IsScreenshotRequested();
+    const bool bDraw = bPicture || bShot || bTasks || bWidgetsChanged || SettleLeft > 0 ||
+                       FColorPickerWindow::Get().IsOpen() || (bBusy && Now - LastPresent >= BusyRedrawMilliseconds);
+    if (bDraw) {
+      S.Backend->NewFrame();
+      ImGui::NewFrame();
+      S.Widgets.Draw(Widgets, FVector2D(Size.X, Size.Y));
+      S.Picker.Draw();
+      ImGui::Render();
+      S.Window->Clear();
+      S.Window->DrawPicture(S.Picture);
+      // A request made before this frame is taken from it.
+      if (bShot && !FScreenshotRequest::ShouldShowUI()) {
+        WriteScreenshot(S.Window->ReadFrame(), FScreenshotRequest::GetFilename());
+        FScreenshotRequest::Reset();
+      }
+      S.Backend->Render(*ImGui::GetDrawData());
+      if (bShot && FScreenshotRequest::IsScreenshotRequested()) {
+        WriteScreenshot(S.Window->ReadFrame(), FScreenshotRequest::GetFilename());
+        FScreenshotRequest::Reset();
+      }
+      S.Window->Present();
+      LastPresent = Now;
+      S.LastWidgets = ShownWidgets(Client);
+      if (S.Widgets.ChangedWidgets() || S.Picker.ChangedColor()) SettleLeft = SettleFrames;
+      if (SettleLeft > 0) --SettleLeft;
+    }
+    bIdle = !bDraw && !bBusy && !bInput && S.Deferred.empty();
+    if (bBusy || bIdle) continue;
+    // Interactive: no faster than the frame time.
+    const uint32 Spent = SDL_GetTicks() - FrameStart;
+    if (Spent < static_cast<uint32>(S.Config.FrameMilliseconds))
+      SDL_Delay(static_cast<uint32>(S.Config.FrameMilliseconds) - Spent);
+  }
+}
+
+}  // namespace kelvo::window

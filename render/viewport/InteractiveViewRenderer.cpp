@@ -1,0 +1,159 @@
+#include "render/viewport/InteractiveViewRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/Log.h"
+#include "engine/framework/GameInstance.h"
+#include "engine/framework/GameViewportClient.h"
+#include "engine/framework/LocalPlayer.h"
+#include "engine/framework/PlayerController.h"
+#include "engine/framework/World.h"
+#include "engine/renderer/SceneGather.h"
+#include "render/pipeline/HdrBackdrop.h"
+#include "render/pipeline/MovieFrameConversion.h"
+#include "session/KelvoSubsystem.h"
+
+namespace kelvo::render {
+namespace {
+
+using kelvo::renderer::FRenderScene;
+
+// FNV-1a over the bytes of values; padding is never fed in.
+class FDigest {
+ public:
+  template <class T>
+  void Add(const T& Value) {
+    unsigned char Bytes[sizeof(T)];
+    std::memcpy(Bytes, &Value, sizeof(T));
+    for (const unsigned char Byte : Bytes) Hash = (Hash ^ Byte) * 1099511628211ull;
+  }
+  void Add(const FLinearColor& C) { Add(C.R), Add(C.G), Add(C.B), Add(C.A); }
+  void Add(const kelvo::renderer::FVec3f& V) { Add(V.X), Add(V.Y), Add(V.Z); }
+  void Add(const kelvo::renderer::FTextureBinding& T) {
+    Add(T.Texture), Add(T.Transform.Offset.X), Add(T.Transform.Offset.Y), Add(T.Transform.Scale.X),
+        Add(T.Transform.Scale.Y), Add(T.Transform.Rotation);
+  }
+  uint64 Get() const noexcept { return Hash; }
+
+ private:
+  uint64 Hash = 14695981039346656037ull;
+};
+
+}  // namespace
+
+uint64 SceneSignature(const FRenderScene& Scene) {
+  FDigest D;
+  const auto& C = Scene.Camera;
+  D.Add(C.Position), D.Add(C.Forward), D.Add(C.Up), D.Add(C.HorizontalFovDegrees), D.Add(C.bOrthographic);
+  D.Add(C.OrthoWidth), D.Add(C.FocalLengthMm), D.Add(C.ApertureFStop), D.Add(C.FocusDistance), D.Add(C.ExposureBias);
+  D.Add(Scene.Materials.size());
+  for (const auto& M : Scene.Materials) {
+    D.Add(M.BlendMode), D.Add(M.bTwoSided), D.Add(M.ShadingModel), D.Add(M.BaseColor), D.Add(M.BaseColorMap);
+    D.Add(M.Metallic), D.Add(M.Roughness), D.Add(M.MetallicRoughnessMap), D.Add(M.Specular), D.Add(M.ReflectionFactor);
+    D.Add(M.SpecularColor), D.Add(M.Glossiness), D.Add(M.SpecularMap), D.Add(M.NormalMap), D.Add(M.NormalScale);
+    D.Add(M.OcclusionMap), D.Add(M.OcclusionStrength), D.Add(M.EmissiveColor), D.Add(M.EmissiveMap);
+    D.Add(M.AlphaCutoff), D.Add(M.Refraction);
+  }
+  D.Add(Scene.Meshes.size());
+  for (const auto& Mesh : Scene.Meshes) {
+    D.Add(Mesh.Positions.size()), D.Add(Mesh.Indices.size()), D.Add(Mesh.MaterialIndex), D.Add(Mesh.Stencil);
+    // A moved mesh moves its first and last points.
+    if (!Mesh.Positions.empty()) D.Add(Mesh.Positions.front()), D.Add(Mesh.Positions.back());
+  }
+  D.Add(Scene.Lights.size());
+  for (const auto& L : Scene.Lights) D.Add(L.Type), D.Add(L.Position), D.Add(L.Direction), D.Add(L.Radiance);
+  const auto& E = Scene.Environment;
+  D.Add(E.Pixels.get()), D.Add(E.Width), D.Add(E.Height), D.Add(E.Intensity), D.Add(E.RotationDegrees);
+  D.Add(E.bVisibleToCamera), D.Add(E.BackgroundColor);
+  D.Add(Scene.Backdrop.Shape), D.Add(Scene.Backdrop.Center), D.Add(Scene.Backdrop.Radius);
+  return D.Get();
+}
+
+int32 FInteractiveViewRenderer::GetSampleCount(int32 Index) const {
+  return Index >= 0 && Index < static_cast<int32>(Views.size()) ? Views[static_cast<size_t>(Index)].Samples : 0;
+}
+
+bool FInteractiveViewRenderer::DrawPass(UGameViewportClient& Client, FIntPoint Size, std::vector<FColor>& Pixels) {
+  const UWorld* World = Client.GetWorld();
+  if (!World || Size.X <= 0 || Size.Y <= 0) return false;
+  bool bResized = false;
+  if (Pixels.size() != static_cast<size_t>(Size.Area()) || !(LastSize == Size)) {
+    Pixels.assign(static_cast<size_t>(Size.Area()), FColor(24, 24, 28));
+    LastSize = Size;
+    bResized = true;
+  }
+  UGameInstance* GameInstance = Client.GetGameInstance();
+  UKelvoSubsystem* Hub = GameInstance ? GameInstance->GetSubsystem<UKelvoSubsystem>() : nullptr;
+  const std::vector<ULocalPlayer*> Players = Client.GetLocalPlayers();
+  if (Views.size() != Players.size()) {
+    Views.assign(Players.size(), FView());
+    std::fill(Pixels.begin(), Pixels.end(), FColor(24, 24, 28));
+    bResized = true;
+  }
+  bool bDrew = bResized;
+  for (size_t Index = 0; Index < Players.size(); ++Index) {
+    FView& View = Views[Index];
+    const ULocalPlayer* Player = Players[Index];
+    const APlayerController* Controller = Player ? Player->GetPlayerController() : nullptr;
+    FMinimalViewInfo ViewInfo;
+    if (!Controller || !Controller->GetPlayerViewInfo(ViewInfo)) continue;
+    const int32 X = static_cast<int32>(std::lround(Player->Origin.X * Size.X));
+    const int32 Y = static_cast<int32>(std::lround(Player->Origin.Y * Size.Y));
+    const int32 W = std::min(Size.X - X, static_cast<int32>(std::lround(Player->Size.X * Size.X)));
+    const int32 H = std::min(Size.Y - Y, static_cast<int32>(std::lround(Player->Size.Y * Size.Y)));
+    if (W <= 0 || H <= 0 || X < 0 || Y < 0) continue;
+
+    FRenderScene Scene;
+    kelvo::renderer::FGatherOptions Options;
+    // The HDR row's image is decoded once and kept, not read from the sky light every pass.
+    Options.bSkyLightEnvironment = false;
+    if (!kelvo::renderer::GatherRenderScene(*World, ViewInfo, Scene, Options)) continue;
+    FHdrRow Row;
+    FString Error;
+    if (Hub && Hub->GetHdrRow(Hub->GetCurrentHdrRowID().ToString(), Row) &&
+        Environment.Fill(Row, Scene.Environment, Error)) {
+      if (Scene.Backdrop.IsValid()) ApplyHdrRow(Row, Scene.Backdrop);
+    } else if (!bEnvironmentWarned && Hub && !Hub->GetCurrentHdrRowID().IsNone()) {
+      KELVO_LOG(LogKelvoRender, Warning, "The viewport shows no HDR environment: %s", Error.c_str());
+      bEnvironmentWarned = true;
+    }
+
+    const uint64 Signature = SceneSignature(Scene);
+    if (Signature != View.Signature || View.X != X || View.Y != Y || View.Width != W || View.Height != H) {
+      View = FView{Signature, X, Y, W, H, 0, {}};
+      View.Sum.assign(static_cast<size_t>(W) * static_cast<size_t>(H), FLinearColor(0, 0, 0, 0));
+    } else if (View.Samples >= RestingSamples) {
+      continue;
+    }
+    kelvo::renderer::FRenderSettings Settings;
+    Settings.Width = W;
+    Settings.Height = H;
+    Settings.SpatialSamples = 1;
+    // The sample sequence moves on with each pass; the first sits on the pixel centres.
+    Settings.TemporalSampleIndex = View.Samples;
+    kelvo::renderer::FRenderedImage Image;
+    if (!Rasterizer.Render(Scene, Settings, Image, Error) || Image.Width != W || Image.Height != H) {
+      KELVO_LOG(LogKelvoRender, Warning, "A view could not be drawn: %s", Error.c_str());
+      continue;
+    }
+    ++View.Samples;
+    const float Weight = 1.0f / static_cast<float>(View.Samples);
+    std::vector<FFloat16Color> Half;
+    Half.reserve(Image.Pixels.size());
+    for (size_t P = 0; P < Image.Pixels.size(); ++P) {
+      FLinearColor& Sum = View.Sum[P];
+      Sum.R += Image.Pixels[P].R, Sum.G += Image.Pixels[P].G, Sum.B += Image.Pixels[P].B;
+      Half.emplace_back(FLinearColor(Sum.R * Weight, Sum.G * Weight, Sum.B * Weight, 1.0f));
+    }
+    const std::vector<FColor> Bytes = ConvertHalfFrameToBgra8(Half, true);
+    for (int32 Line = 0; Line < H; ++Line)
+      std::copy_n(Bytes.begin() + static_cast<std::ptrdiff_t>(Line) * W, W,
+                  Pixels.begin() + static_cast<std::ptrdiff_t>(Y + Line) * Size.X + X);
+    bDrew = true;
+  }
+  return bDrew;
+}
+
+}  // namespace kelvo::render

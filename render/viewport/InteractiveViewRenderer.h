@@ -1,0 +1,52 @@
+#pragma once
+// The game window's views drawn by the CPU rasteriser, for the screen: each
+// pass renders one anti-aliasing sample per view and adds it to the view's
+// sum, so a picture that moves costs one sample a frame and a resting one
+// sharpens over the next frames until RestingSamples are in. A view starts
+// over when what it shows changes (camera, materials, meshes, lights, the
+// environment) or the window's size does.
+
+#include <vector>
+
+#include "engine/core/Color.h"
+#include "engine/core/IntPoint.h"
+#include "engine/core/Math.h"
+#include "engine/core/Types.h"
+#include "engine/renderer/raster/Rasterizer.h"
+#include "render/pipeline/HdrEnvironment.h"
+
+class UGameViewportClient;
+
+namespace kelvo::render {
+
+class FInteractiveViewRenderer {
+ public:
+  static constexpr int32 RestingSamples = 16;
+
+  // One pass over the client's local players' views into Pixels (Size, BGRA,
+  // rows top down; outside the views it is left as it is). False when
+  // nothing changed and every view has all its samples: Pixels untouched.
+  bool DrawPass(UGameViewportClient& Client, FIntPoint Size, std::vector<FColor>& Pixels);
+
+  // Samples in view Index's picture so far; 0 for a view not drawn.
+  int32 GetSampleCount(int32 Index) const;
+
+ private:
+  struct FView {
+    uint64 Signature = 0;
+    int32 X = 0, Y = 0, Width = 0, Height = 0;
+    int32 Samples = 0;
+    std::vector<FLinearColor> Sum;
+  };
+
+  kelvo::renderer::FRasterizer Rasterizer;
+  FHdrEnvironmentCache Environment;
+  std::vector<FView> Views;
+  FIntPoint LastSize{0, 0};
+  bool bEnvironmentWarned = false;
+};
+
+// A digest of what a scene shows, to tell whether a picture must start over.
+uint64 SceneSignature(const kelvo::renderer::FRenderScene& Scene);
+
+}  // namespace kelvo::render
