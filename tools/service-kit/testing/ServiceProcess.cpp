@@ -114,10 +114,16 @@ FServiceProcess::FReply FServiceProcess::Send(const char* Method, const std::str
   Client.enable_server_certificate_verification(true);
   Client.set_connection_timeout(10);
   Client.set_read_timeout(10);
-  httplib::Headers Sent;
-  for (const auto& [Name, Value] : Headers) Sent.emplace(Name, Value);
-  const httplib::Result Result = std::string(Method) == "GET" ? Client.Get(Path.c_str(), Sent)
-                                                              : Client.Post(Path.c_str(), Sent, Body, ContentType);
+  httplib::Request Request;
+  Request.method = Method;
+  Request.path = Path;
+  for (const auto& [Name, Value] : Headers) Request.headers.emplace(Name, Value);
+  if (Request.method != "GET") {
+    // Without a type the request carries no Content-Type header at all.
+    if (ContentType) Request.headers.emplace("Content-Type", ContentType);
+    Request.body = Body;
+  }
+  const httplib::Result Result = Client.send(Request);
   if (!Result) return {};
   return {Result->status, Result->body};
 }

@@ -43,7 +43,8 @@ class FServiceProcess {
     int Status = 0;  // 0: no reply
     std::string Body;
   };
-  // One request to the service, over TLS checked against the test authority.
+  // One request to the service, over TLS checked against the test authority;
+  // a null ContentType sends none.
   FReply Send(const char* Method, const std::string& Path, const std::string& Body,
               const std::vector<std::pair<std::string, std::string>>& Headers = {},
               const char* ContentType = "application/json") const;
