@@ -75,6 +75,8 @@ void UKelvoRender::Activate() {
   if (!render::IsRenderServiceKey(Settings.RenderServiceKey))
     return Fail("the render service key of this installation is missing or not letters and digits");
   if (const FString ZipProblem = CheckZip(ZipFileToSend); !ZipProblem.empty()) return Fail(ZipProblem);
+  // Read whole before the first request, so that a zip that cannot be read leaves nothing on the service.
+  if (!FFileHelper::LoadFileToArray(ZipData, ZipFileToSend, kMaxZipBytes)) return Fail("the zip cannot be read");
   BaseUrl = Settings.RenderServiceBaseUrl;
   ServiceKey = Settings.RenderServiceKey;
   CaFile = Settings.HttpCaFile;
@@ -186,8 +188,6 @@ void UKelvoRender::OnGetLinkResponse(FHttpRequestPtr InRequest, FHttpResponsePtr
 }
 
 void UKelvoRender::StartUpload() {
-  // Checked at Activate; read now, once, and kept to the end.
-  if (!FFileHelper::LoadFileToArray(ZipData, ZipFileToSend, kMaxZipBytes)) return Fail("the zip cannot be read");
   UploadHeader = MakeFormField("taskID", "app-2");
   UploadHeader += MakeFormField("message", MakeMetadata());
   UploadHeader += MakeFormField("jobCollectionUUID", JobCollectionUUID);

@@ -7,9 +7,10 @@
 // render service key, which nothing shown or logged carries.
 //
 // Refused or failed steps end the chain with OnFailure; nothing is retried.
-// A zip that is missing, unreadable or of 2 GiB or more fails before any
-// request, and a refused chunk fails without releasing the job, so that the
-// service never renders a package it did not get whole.
+// The zip is read whole before the first request: one that is missing,
+// unreadable or of 2 GiB or more fails before anything is sent; a refused
+// chunk fails without releasing the job, so that the service never renders a
+// package it did not get whole.
 
 #include <vector>
 

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "cloud/render/RenderMultipart.h"
 #include "cloud/render/tests/RenderTestSupport.h"
 #include "engine/core/Log.h"
@@ -246,7 +248,13 @@ TEST_F(KelvoRenderTest, AZipThatCannotBeSentFailsBeforeAnyRequest) {
       {"2 GiB", Huge.string()},
       {"a quote in its name", (TempDir() / "quote\".zip").string()},
   };
-  for (const FCase& Case : Cases) {
+  std::vector<FCase> All(std::begin(Cases), std::end(Cases));
+  // Permissions bind everyone but the superuser.
+  const std::filesystem::path Locked = TempDir() / "locked.zip";
+  WriteZipOfSize(Locked, 100);
+  std::filesystem::permissions(Locked, std::filesystem::perms::none);
+  if (::geteuid() != 0) All.push_back({"a zip that cannot be read", Locked.string()});
+  for (const FCase& Case : All) {
     SCOPED_TRACE(Case.What);
     const std::vector<FRenderEvent> Events = Submit(Case.Zip);
     EXPECT_EQ(Events, (std::vector<FRenderEvent>{{"failure", "", Case.Zip, 0, 0}}));
