@@ -68,6 +68,12 @@ UKelvoRender* UKelvoRender::KelvoRender(UKelvoSubsystem* InKelvoSubsystem, FStri
 }
 
 void UKelvoRender::Activate() {
+  // One chain per action: a second start would interleave two uploads of the same job.
+  if (bActivated) {
+    KELVO_LOG(LogKelvo, Warning, "Cloud render: the action was started already");
+    return;
+  }
+  bActivated = true;
   if (!KelvoSubsystem.IsValid()) return Fail("the hub is gone");
   const FInstallationSettings Settings = FInstallationSettings::Load();
   FString Why;

@@ -98,6 +98,7 @@ class UKelvoRender : public UBlueprintAsyncActionBase {
   FString BaseUrl;
   FString ServiceKey;
   FString CaFile;
+  bool bActivated = false;
   // Held while a request is in flight.
   FHttpRequestPtr Request;
 };

@@ -294,6 +294,17 @@ TEST_F(KelvoRenderTest, ASettingThatIsNotSafeSendsNothing) {
   EXPECT_EQ(Requests[0]["keyValid"], false);
 }
 
+TEST_F(KelvoRenderTest, AnActionStartedTwiceSendsOneChain) {
+  WriteZipOfSize(ZipPath(), 100);
+  UKelvoRender* Action = UKelvoRender::KelvoRender(Hub, ZipPath());
+  Action->Activate();
+  const std::vector<FRenderEvent> Events = Run(Action);  // starts it again
+  ASSERT_FALSE(Events.empty());
+  EXPECT_EQ(Events.back().Event, "success");
+  EXPECT_EQ(RequestPaths().size(), 5u);
+  EXPECT_EQ(Service.Jobs().size(), 1u);
+}
+
 TEST_F(KelvoRenderTest, WithoutAHubTheActionFailsAtOnce) {
   WriteZipOfSize(ZipPath(), 100);
   UKelvoRender* Action = UKelvoRender::KelvoRender(nullptr, ZipPath());
