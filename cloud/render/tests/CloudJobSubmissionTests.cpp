@@ -18,19 +18,19 @@ namespace {
 using kelvo::test::FRenderEvent;
 using nlohmann::json;
 
-// The subject as the hub sees it: a model file and nothing else.
-class FModelOnlySubject : public IKelvoSubject {
+// The subject as the hub sees it: an object with a model file and nothing else.
+class UModelOnlySubject : public UObject, public IKelvoSubject {
+  KELVO_CLASS(UModelOnlySubject, UObject)
+
  public:
-  explicit FModelOnlySubject(FString InModelFile) : ModelFile(std::move(InModelFile)) {}
+  FString ModelFile;
   ASubjectActor* AsSubjectActor() override { return nullptr; }
   FString GetModelFileName() const override { return ModelFile; }
   FString ImportScene(FString FileName, bool) override { return FileName; }
   bool GetIsSmartOrigin() const override { return false; }
   void SetRunningCloudMachine(bool) override {}
-
- private:
-  FString ModelFile;
 };
+KELVO_IMPLEMENT_CLASS(UModelOnlySubject, "ModelOnlySubject", "/Script/KELVOTests")
 
 std::string ReadText(const std::filesystem::path& Path) {
   std::ifstream In(Path, std::ios::binary);
@@ -54,8 +54,9 @@ class CloudJobSubmissionTest : public kelvo::test::RenderServiceTestBase {
 };
 
 TEST_F(CloudJobSubmissionTest, TheHubsJobPackageZippedReachesTheServiceWhole) {
-  FModelOnlySubject Subject((TempDir() / "models" / "Vase.gltf").string());
-  Hub->SetCurrentSubject(&Subject);
+  UModelOnlySubject* Subject = NewObject<UModelOnlySubject>(Hub);
+  Subject->ModelFile = (TempDir() / "models" / "Vase.gltf").string();
+  Hub->SetCurrentSubject(Subject);
   Hub->UserCompany = "Acme";
   Hub->CurrentSceneRowName = FName("SceneHDR:HDR");
   Hub->CurrentHdrRowID = FName("SceneHDR:Studio");
