@@ -95,5 +95,12 @@ FInstallationSettings FInstallationSettings::Load() {
   if (bFileHasSecret && !bPrivateFile && !FromEnvironment(StorageSecretAccessKeyVariable))
     KELVO_LOG(LogKelvo, Warning,
               "The storage secret key in the installation settings is ignored: the file must have mode 0600");
+  Settings.RenderServiceBaseUrl = Lookup(RenderServiceBaseUrlVariable, File.get(), "RenderServiceBaseUrl").value_or("");
+  const bool bFileHasKey = File && File->TryGetField("RenderServiceKey");
+  Settings.RenderServiceKey =
+      Lookup(RenderServiceKeyVariable, bPrivateFile ? File.get() : nullptr, "RenderServiceKey").value_or("");
+  if (bFileHasKey && !bPrivateFile && !FromEnvironment(RenderServiceKeyVariable))
+    KELVO_LOG(LogKelvo, Warning,
+              "The render service key in the installation settings is ignored: the file must have mode 0600");
   return Settings;
 }

@@ -25,6 +25,8 @@ class FInstallationSettings {
   static constexpr const char* StorageAccessKeyIdVariable = "KELVO_STORAGE_ACCESS_KEY_ID";
   static constexpr const char* StorageSecretAccessKeyVariable = "KELVO_STORAGE_SECRET_ACCESS_KEY";
   static constexpr const char* StorageEndpointVariable = "KELVO_STORAGE_ENDPOINT";
+  static constexpr const char* RenderServiceBaseUrlVariable = "KELVO_RENDER_SERVICE_BASE_URL";
+  static constexpr const char* RenderServiceKeyVariable = "KELVO_RENDER_SERVICE_KEY";
 
   // Reads the environment and the settings file as they are now. A missing,
   // unreadable or malformed file counts as empty.
@@ -56,4 +58,9 @@ class FInstallationSettings {
   FString StorageSecretAccessKey;
   // "https://host[:port]" of an S3-compatible service instead of the cloud's own.
   FString StorageEndpoint;
+  // The cloud render service: its base URL without a trailing "/", and its
+  // key (letters and digits). Neither is shipped; the key is a secret, kept
+  // like the storage secret key and never logged or shown.
+  FString RenderServiceBaseUrl;
+  FString RenderServiceKey;
 };

@@ -1,7 +1,6 @@
 #include "cloud/account/AccountApiUrl.h"
 
 namespace kelvo::account {
-namespace {
 
 bool IsLoopbackHost(std::string_view Host) {
   if (kelvo::str::EqualsIgnoreCase(Host, "localhost") || Host == "[::1]") return true;
@@ -19,8 +18,6 @@ bool IsLoopbackHost(std::string_view Host) {
   }
   return Parts == 4;
 }
-
-}  // namespace
 
 bool IsAllowedAccountApiBaseUrl(const FString& Base, FString& Why) {
   if (Base.empty()) {

@@ -12,4 +12,7 @@ namespace kelvo::account {
 // user, what is wrong (without repeating the URL).
 bool IsAllowedAccountApiBaseUrl(const FString& Base, FString& Why);
 
+// "localhost", "[::1]" or an address of 127.0.0.0/8 in four decimal parts.
+bool IsLoopbackHost(std::string_view Host);
+
 }  // namespace kelvo::account

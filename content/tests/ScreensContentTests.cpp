@@ -109,6 +109,65 @@ TEST(UnattendedSignInTest, ARefusedSignInEndsTheRunWithAFailure) {
   EXPECT_TRUE(Hub->UserID.empty());
 }
 
+// The hub's profile save reaches the account service through the game mode.
+TEST(ProfileSaveContentTest, TheGameModeSavesTheProfileWhenTheHubAsks) {
+  kelvo::content::RegisterContent();
+  const nlohmann::json Users = {
+      {"users", nlohmann::json::array({{{"email", "ada@example.test"}, {"password", "pw"}, {"token", "tok-ada"}}})}};
+  kelvo::test::FAccountServiceProcess Service(Users);
+  ASSERT_TRUE(Service.Started()) << Service.GetError();
+  const kelvo::test::FScopedEnv BaseUrl("KELVO_ACCOUNT_API_BASE_URL", Service.BaseUrl().c_str());
+  const kelvo::test::FScopedEnv CaFile("KELVO_HTTP_CA_FILE", Service.CaFile().c_str());
+  FKelvoTestEngine Engine{"", kelvo::content::GameModeClass()};
+  ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
+  UKelvoSubsystem* Hub = Engine.Hub();
+  Hub->UserUID = "uid-ada";
+  Hub->UserID = "tok-ada";
+  Hub->bFullySignedIn = true;
+
+  struct FCase {
+    const char* What;
+    nlohmann::json Rule;  // null: the service's own answer
+    std::size_t Entries;
+  };
+  const FCase Cases[] = {
+      {"saved", nullptr, 0},
+      {"refused with message.message",
+       {{"path", "auth/profile"}, {"status", 403}, {"body", R"({"message": {"message": "Read only"}})"}, {"times", 1}},
+       1},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    ASSERT_TRUE(Service.Reset());
+    if (!Case.Rule.is_null()) {
+      ASSERT_TRUE(Service.Script(Case.Rule));
+    }
+    const std::size_t ErrorsBefore = Hub->GetErrorManager()->GetErrorList().size();
+    Hub->SaveUserSettingsToFirebase();
+    nlohmann::json Requests;
+    const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < GiveUp) {
+      for (int Frame = 0; Frame < 20; ++Frame) {
+        Engine.GetLoop().Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      Requests = Service.Requests();
+      if (!Requests.empty() && Hub->GetErrorManager()->GetErrorList().size() - ErrorsBefore == Case.Entries) break;
+    }
+    ASSERT_EQ(Requests.size(), 1u);
+    EXPECT_EQ(Requests[0]["path"], "/auth/profile");
+    EXPECT_EQ(Requests[0]["headers"]["Authorization"], "Bearer <token of ada@example.test>");
+    EXPECT_TRUE(Requests[0]["body"].contains("usrSettings"));
+    const std::vector<FKelvoError> List = Hub->GetErrorManager()->GetErrorList();
+    ASSERT_EQ(List.size() - ErrorsBefore, Case.Entries);
+    if (Case.Entries) {
+      EXPECT_EQ(List.back().Error, EErrorType::NULLERROR);
+      EXPECT_EQ(List.back().ErrorMessage, "Read only");
+    }
+  }
+}
+
+
 // A user at the screen types the e-mail and the password: a wrong password
 // keeps the log-in screen with the service's reason (and never shows the
 // password), the right one leads to the main screen.

@@ -122,6 +122,9 @@ bool FHttpRequest::ProcessRequest() {
   for (const auto& [Name, Value] : Headers)
     // libcurl drops a header written "Name:"; "Name;" sends it empty.
     NewTransfer->HeaderLines.push_back(Value.empty() ? Name + ";" : Name + ": " + Value);
+  // libcurl would announce a form ("application/x-www-form-urlencoded") for
+  // a body that names no type; a request without one sends none.
+  if (!Headers.Contains("Content-Type")) NewTransfer->HeaderLines.push_back("Content-Type:");
   NewTransfer->Body = Content;
   NewTransfer->ConnectTimeoutSeconds = ConnectTimeoutSeconds;
   NewTransfer->StallTimeoutSeconds = StallTimeoutSeconds;

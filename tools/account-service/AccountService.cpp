@@ -1,27 +1,15 @@
 #include "tools/account-service/AccountService.h"
 
-#include <chrono>
-#include <fstream>
-#include <thread>
+#include <algorithm>
+#include <cctype>
 
 namespace kelvo::account_service {
 namespace {
 
 using nlohmann::json;
+using service_kit::Refuse;
 
-constexpr int kMaxDelayMs = 60'000;
-// The oldest requests are forgotten beyond this many.
-constexpr std::size_t kMaxRecordedRequests = 10'000;
-
-void Reply(httplib::Response& Res, int Status, const json& Body) {
-  Res.status = Status;
-  Res.set_content(Body.dump(), "application/json");
-}
-
-// The refusal shape the application reads: {"message": {"message": text}}.
-void Refuse(httplib::Response& Res, int Status, const std::string& Text) {
-  Reply(Res, Status, json{{"message", json{{"message", Text}}}});
-}
+void Reply(httplib::Response& Res, int Status, const json& Body) { service_kit::ReplyJson(Res, Status, Body); }
 
 // An object body, or null when the body is empty or not a JSON object.
 json ParseBody(const httplib::Request& Req) {
@@ -46,28 +34,6 @@ bool IsSecretHeader(const std::string& Name) {
 }
 
 }  // namespace
-
-bool ParseRule(const json& Json, FFailureRule& Out, std::string& Why) {
-  if (!Json.is_object() || !Json.contains("path") || !Json["path"].is_string()) {
-    Why = "a rule needs a string \"path\"";
-    return false;
-  }
-  FFailureRule Rule;
-  Rule.Path = Json["path"].get<std::string>();
-  if (!Rule.Path.empty() && Rule.Path.front() == '/') Rule.Path.erase(0, 1);
-  Rule.Status = Json.value("status", 500);
-  Rule.Body = Json.value("body", std::string());
-  Rule.ContentType = Json.value("contentType", std::string("application/json"));
-  Rule.bDrop = Json.value("drop", false);
-  Rule.DelayMs = std::clamp(Json.value("delayMs", 0), 0, kMaxDelayMs);
-  Rule.Times = Json.value("times", -1);
-  if (Rule.Status < 100 || Rule.Status > 599) {
-    Why = "\"status\" must be an HTTP status code";
-    return false;
-  }
-  Out = std::move(Rule);
-  return true;
-}
 
 bool FAccountService::LoadUsers(const std::string& Text, std::string& Why) {
   const json Root = json::parse(Text, nullptr, false);
@@ -94,11 +60,6 @@ bool FAccountService::LoadUsers(const std::string& Text, std::string& Why) {
   const std::lock_guard Lock(Mutex);
   Users = std::move(Loaded);
   return true;
-}
-
-void FAccountService::AddRule(FFailureRule Rule) {
-  const std::lock_guard Lock(Mutex);
-  Rules.push_back(std::move(Rule));
 }
 
 FAccountService::FUser* FAccountService::FindByBearer(const httplib::Request& Req) {
@@ -145,34 +106,7 @@ void FAccountService::Record(const httplib::Request& Req) {
   json Entry{{"method", Req.method}, {"path", Req.path}, {"headers", Headers}};
   Entry["body"] = Body.is_discarded() ? json(Req.body.empty() ? "" : "<not JSON>") : Body;
   Entry["rawBodyEmpty"] = Req.body.empty();
-  if (Requests.size() >= kMaxRecordedRequests) Requests.erase(Requests.begin());
-  Requests.push_back(Entry);
-  if (!RecordFile.empty()) {
-    std::ofstream Out(RecordFile, std::ios::app);
-    Out << Entry.dump() << "\n";
-  }
-}
-
-bool FAccountService::ApplyRule(const std::string& Path, httplib::Response& Res) {
-  FFailureRule Rule;
-  {
-    const std::lock_guard Lock(Mutex);
-    const auto Found =
-        std::find_if(Rules.begin(), Rules.end(), [&Path](const FFailureRule& R) { return R.Path == Path; });
-    if (Found == Rules.end()) return false;
-    Rule = *Found;
-    if (Found->Times > 0 && --Found->Times == 0) Rules.erase(Found);
-  }
-  if (Rule.DelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(Rule.DelayMs));
-  if (Rule.bDrop) {
-    // Promise a body, then close the connection without sending it.
-    Res.status = Rule.Status;
-    Res.set_content_provider(64, Rule.ContentType, [](size_t, size_t, httplib::DataSink&) { return false; });
-    return true;
-  }
-  Res.status = Rule.Status;
-  Res.set_content(Rule.Body, Rule.ContentType);
-  return true;
+  Requests.Add(std::move(Entry));
 }
 
 void FAccountService::Register(httplib::Server& Server) {
@@ -183,7 +117,7 @@ void FAccountService::Register(httplib::Server& Server) {
         const std::lock_guard Lock(Mutex);
         Record(Req);
       }
-      if (ApplyRule(std::string(Path).substr(1), Res)) return;
+      if (Rules.Apply(std::string(Path).substr(1), Res)) return;
       const std::lock_guard Lock(Mutex);
       (this->*Handler)(Req, Res);
     });
@@ -193,21 +127,18 @@ void FAccountService::Register(httplib::Server& Server) {
   Route("/auth/profile", &FAccountService::SaveProfile);
   Route("/password/reset", &FAccountService::ResetPassword);
 
-  Server.Get("/_control/requests", [this](const httplib::Request&, httplib::Response& Res) {
-    const std::lock_guard Lock(Mutex);
-    Reply(Res, 200, Requests);
-  });
+  Server.Get("/_control/requests",
+             [this](const httplib::Request&, httplib::Response& Res) { Reply(Res, 200, Requests.All()); });
   Server.Post("/_control/script", [this](const httplib::Request& Req, httplib::Response& Res) {
-    FFailureRule Rule;
+    service_kit::FFailureRule Rule;
     std::string Why;
-    if (!ParseRule(json::parse(Req.body, nullptr, false), Rule, Why)) return Refuse(Res, 400, Why);
-    AddRule(std::move(Rule));
+    if (!service_kit::ParseRule(json::parse(Req.body, nullptr, false), Rule, Why)) return Refuse(Res, 400, Why);
+    Rules.Add(std::move(Rule));
     Reply(Res, 200, json{{"status", "ok"}});
   });
   Server.Post("/_control/reset", [this](const httplib::Request&, httplib::Response& Res) {
-    const std::lock_guard Lock(Mutex);
-    Rules.clear();
-    Requests = json::array();
+    Rules.Clear();
+    Requests.Clear();
     Reply(Res, 200, json{{"status", "ok"}});
   });
 }

@@ -10,12 +10,8 @@
 // so far, secrets replaced), "script" (POST one failure rule), "reset" (POST:
 // forget rules and requests).
 //
-// A failure rule: {"path": "auth/login", "status": 500, "body": "...",
-//   "contentType": "text/plain", "drop": false, "delayMs": 0, "times": 1}
-// ("times" < 0 or absent: every request from now on). "drop" closes the
-// connection after the reply's headers.
+// Failure rules: tools/service-kit/FailureRules.h.
 
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,28 +19,18 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "tools/service-kit/FailureRules.h"
+#include "tools/service-kit/TlsService.h"
+
 namespace kelvo::account_service {
-
-struct FFailureRule {
-  std::string Path;
-  int Status = 500;
-  std::string Body;
-  std::string ContentType = "application/json";
-  bool bDrop = false;
-  int DelayMs = 0;
-  int Times = -1;
-};
-
-// False with a reason when the object is not a rule.
-bool ParseRule(const nlohmann::json& Json, FFailureRule& Out, std::string& Why);
 
 class FAccountService {
  public:
   // Users as described above; false with a reason when they do not parse.
   bool LoadUsers(const std::string& Text, std::string& Why);
-  void AddRule(FFailureRule Rule);
+  service_kit::FFailureRules& GetRules() { return Rules; }
   // Every request appends one JSON line to this file as well.
-  void SetRecordFile(std::string Path) { RecordFile = std::move(Path); }
+  void SetRecordFile(std::string Path) { Requests.SetFile(std::move(Path)); }
 
   void Register(httplib::Server& Server);
 
@@ -64,8 +50,6 @@ class FAccountService {
   FUser* FindByUid(const std::string& Uid);
 
   void Record(const httplib::Request& Req);
-  // Applies the first rule for the path, if any; true when it answered.
-  bool ApplyRule(const std::string& Path, httplib::Response& Res);
 
   void Login(const httplib::Request& Req, httplib::Response& Res);
   void Me(const httplib::Request& Req, httplib::Response& Res);
@@ -74,9 +58,8 @@ class FAccountService {
 
   std::mutex Mutex;
   std::vector<FUser> Users;
-  std::vector<FFailureRule> Rules;
-  nlohmann::json Requests = nlohmann::json::array();
-  std::string RecordFile;
+  service_kit::FFailureRules Rules;
+  service_kit::FRequestLog Requests;
 };
 
 }  // namespace kelvo::account_service

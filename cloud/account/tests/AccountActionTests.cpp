@@ -479,6 +479,48 @@ TEST_F(AccountActionTest, ARefusedPasswordResetAddsAPasswordResetError) {
   EXPECT_EQ(List[0].ErrorMessage, "Please enter your e-mail address");
 }
 
+TEST_F(AccountActionTest, PasswordResetRepliesAndRefusals) {
+  struct FCase {
+    const char* What;
+    json Rule;
+    int Successes;
+    TOptional<FString> Entry;
+  };
+  const FCase Cases[] = {
+      {"200 with {}", {{"status", 200}, {"body", "{}"}}, 1, {}},
+      {"200 with an empty body", {{"status", 200}, {"body", ""}}, 0, {}},
+      {"200 that is not JSON", {{"status", 200}, {"body", "ok"}, {"contentType", "text/plain"}}, 0, {}},
+      {"a refusal with message.message",
+       {{"status", 404}, {"body", R"({"message": {"message": "No such address"}})"}},
+       0,
+       FString("No such address")},
+      {"a refusal with a plain string message", {{"status", 400}, {"body", R"({"message": "Bad"})"}}, 0, {}},
+      {"500 whose body is not JSON", {{"status", 500}, {"body", "oops"}, {"contentType", "text/plain"}}, 0, {}},
+      {"a dropped connection", {{"status", 200}, {"drop", true}}, 0, {}},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    ASSERT_TRUE(Service.Reset());
+    json Rule = Case.Rule;
+    Rule["path"] = "password/reset";
+    Rule["times"] = 1;
+    ASSERT_TRUE(Service.Script(Rule));
+    const std::size_t ErrorsBefore = Errors().size();
+    const FReport Report = RunAction(*Engine, UKelvoRecoverPassword::RecoverPassword(Hub, "ada@example.test"));
+    EXPECT_EQ(Report.Successes, Case.Successes);
+    EXPECT_EQ(Report.Failures, 1 - Case.Successes);
+    EXPECT_EQ(UKelvoApiBlueprintAsyncActionBase::GetLastError(),
+              Case.Successes ? EKelvoApiReturnCode::Success : EKelvoApiReturnCode::Error);
+    const std::vector<FKelvoError> List = Errors();
+    ASSERT_EQ(List.size() - ErrorsBefore, Case.Entry ? 1u : 0u);
+    if (Case.Entry) {
+      EXPECT_EQ(List.back().Error, EErrorType::PasswordReset);
+      EXPECT_EQ(List.back().ErrorMessage, *Case.Entry);
+    }
+    EXPECT_EQ(Service.Requests().size(), 1u) << "never retried";
+  }
+}
+
 TEST_F(AccountActionTest, APasswordResetWithoutAHubSendsNothingAndKeepsNoAddress) {
   auto Report = std::make_shared<FReport>();
   UKelvoRecoverPassword* Action = UKelvoRecoverPassword::RecoverPassword(nullptr, "ada@example.test");
@@ -488,6 +530,19 @@ TEST_F(AccountActionTest, APasswordResetWithoutAHubSendsNothingAndKeepsNoAddress
   EXPECT_TRUE(Action->UserEmail.empty());
   Engine->GetLoop().Tick();
   EXPECT_EQ(Service.Requests().size(), 0u);
+}
+
+TEST_F(AccountActionTest, AProfileSaveWithoutAHubSendsNothing) {
+  auto Report = std::make_shared<FReport>();
+  UKelvoSaveSettings* Action = UKelvoSaveSettings::KelvoSaveSettings(nullptr);
+  Action->OnSuccess.AddLambda([Report] { ++Report->Successes; });
+  Action->OnFailure.AddLambda([Report] { ++Report->Failures; });
+  Action->Activate();
+  EXPECT_EQ(Report->Failures, 1);
+  EXPECT_EQ(Report->Successes, 0);
+  Engine->GetLoop().Tick();
+  EXPECT_EQ(Service.Requests().size(), 0u);
+  EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(AccountActionTest, ASavedProfileComesBackWithTheNextSignIn) {

@@ -180,6 +180,17 @@ TEST_F(HttpRequestTest, VerbsCarryTheirBodyAndHeaders) {
   }
 }
 
+TEST_F(HttpRequestTest, ARequestThatNamesNoTypeSendsNone) {
+  for (const char* Body : {"", "raw"}) {
+    SCOPED_TRACE(FString("body '") + Body + "'");
+    FHttpRequestPtr Request = MakeRequest(Server.Url("/echo"), "POST");
+    Request->SetContentAsString(Body);
+    const FOutcome Outcome = RunToCompletion(Request);
+    ASSERT_NE(Outcome.Response, nullptr);
+    EXPECT_EQ(Outcome.Response->GetContentAsString(), FString("POST  ") + Body) << "no form type of libcurl's own";
+  }
+}
+
 TEST_F(HttpRequestTest, RefusalsAreRepliesWithTheirStatus) {
   for (const int Code : {201, 401, 404, 500}) {
     SCOPED_TRACE(Code);

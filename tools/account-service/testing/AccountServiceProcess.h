@@ -1,20 +1,16 @@
 #pragma once
-// Runs kelvo-account-service for a test: fresh test certificates, a users
-// file, the process on a port of the system's choice, and a client for its
-// control routes. The process ends with the object (and with the test
-// process, through its standard input).
+// Runs kelvo-account-service for a test: fresh certificates, a users file,
+// the process on a port of the system's choice, and a client for its control
+// routes (tools/service-kit/testing/ServiceProcess.h).
 
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <sys/types.h>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/String.h"
-#include "engine/http/tests/TestCertificates.h"
+#include "tools/service-kit/testing/ServiceProcess.h"
 
 namespace kelvo::test {
 
@@ -22,41 +18,28 @@ class FAccountServiceProcess {
  public:
   // Users as the service's users file holds them ({"users": [...]}).
   explicit FAccountServiceProcess(const nlohmann::json& Users);
-  ~FAccountServiceProcess();
-  FAccountServiceProcess(const FAccountServiceProcess&) = delete;
-  FAccountServiceProcess& operator=(const FAccountServiceProcess&) = delete;
 
-  // Whether the service runs; otherwise GetError says why.
-  bool Started() const { return Port > 0; }
-  const FString& GetError() const { return Error; }
-  int GetPort() const { return Port; }
+  bool Started() const { return Process.Started(); }
+  const FString& GetError() const { return Process.GetError(); }
+  int GetPort() const { return Process.GetPort(); }
   // "https://127.0.0.1:<port>/": what AccountApiBaseUrl names.
-  FString BaseUrl() const;
+  FString BaseUrl() const { return Process.Origin() + "/"; }
   // The test authority that signed the service's certificate.
-  const FString& CaFile() const { return Certificates.CaFile; }
+  const FString& CaFile() const { return Process.CaFile(); }
 
-  struct FReply {
-    int Status = 0;  // 0: no reply
-    std::string Body;
-  };
-  // One request to the service, over TLS checked against the test authority.
+  using FReply = FServiceProcess::FReply;
   FReply Send(const char* Method, const char* Path, const std::string& Body,
-              const std::vector<std::pair<std::string, std::string>>& Headers = {}) const;
+              const std::vector<std::pair<std::string, std::string>>& Headers = {}) const {
+    return Process.Send(Method, Path, Body, Headers);
+  }
 
   // Control routes; false or null when the service did not answer.
-  bool Script(const nlohmann::json& Rule) const;
-  bool Reset() const;
-  nlohmann::json Requests() const;
+  bool Script(const nlohmann::json& Rule) const { return Process.Script(Rule); }
+  bool Reset() const { return Process.Reset(); }
+  nlohmann::json Requests() const { return Process.Requests(); }
 
  private:
-  nlohmann::json Control(const char* Method, const char* Path, const nlohmann::json& Body) const;
-
-  std::filesystem::path Folder;
-  FTestCertificates Certificates;
-  pid_t Pid = -1;
-  int StdinFd = -1;
-  int Port = 0;
-  FString Error;
+  FServiceProcess Process;
 };
 
 }  // namespace kelvo::test
