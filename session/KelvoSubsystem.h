@@ -341,6 +341,10 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   bool bMaterialRowsDirty = true;
   bool bHdrRowsDirty = true;
   bool bSceneRowsDirty = true;
+  // The content mounts seen when the packs and rows were gathered: a pack
+  // mounted later (a downloaded one) makes them stale.
+  unsigned PackMountGeneration = 0;
+  void NoticeMountedContent();
   std::int32_t StillRenders = 0;
   std::int32_t AnimationRenders = 0;
   std::int32_t MonthlyTotalRenders = 0;

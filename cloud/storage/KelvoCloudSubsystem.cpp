@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/framework/GameThreadQueue.h"
+#include "engine/pak/PakMount.h"
 #include "engine/s3/TransferHandle.h"
 #include "engine/widgets/Widget.h"
 
@@ -42,6 +43,7 @@ void UKelvoCloudSubsystem::RegisterFunctions(UClass& Class) {
   Class.AddMemberFunction("IsFileReadOnly", &UKelvoCloudSubsystem::IsFileReadOnly);
   Class.AddMemberFunction("DeleteFile", &UKelvoCloudSubsystem::DeleteFile);
   Class.AddMemberFunction("ListAllPakFiles", &UKelvoCloudSubsystem::ListAllPakFiles);
+  Class.AddMemberFunction("MountPak", &UKelvoCloudSubsystem::MountPak);
   Class.AddMemberFunction("RenderUploadsCompleted", &UKelvoCloudSubsystem::RenderUploadsCompleted);
 }
 
@@ -131,6 +133,31 @@ void UKelvoCloudSubsystem::AddDownloadingModel(const FString& ModelKey, UObject*
 void UKelvoCloudSubsystem::FinishDownloadingModel(const FString& ModelKey, const FString& SavedFile) {
   DownloadingModels.erase(ModelKey);
   if (!SavedFile.empty() && FPaths::FileExists(SavedFile)) ModelSavedLocations[ModelKey] = SavedFile;
+}
+
+bool UKelvoCloudSubsystem::MountPak(const FString& PakFileName, const FString& MountPoint) {
+  const FPakMountOutcome Outcome = MountPakWithContentRoot(PakFileName, 0, MountPoint);
+  switch (Outcome.Result) {
+    case EPakMountResult::Mounted:
+      KELVO_LOG(LogKelvoCloud, Display, "Mounted the content pack %s at %s",
+                FPaths::GetCleanFilename(PakFileName).c_str(), Outcome.RootPath.c_str());
+      return true;
+    case EPakMountResult::NotValid:
+      KELVO_LOG(LogKelvoCloud, Error, "The content pack %s is not a pack", PakFileName.c_str());
+      break;
+    case EPakMountResult::NoRoot:
+      KELVO_LOG(LogKelvoCloud, Error, "The content pack %s names no content root (<Name>/AssetRegistry.bin)",
+                PakFileName.c_str());
+      break;
+    case EPakMountResult::RootTaken:
+      KELVO_LOG(LogKelvoCloud, Error, "The content pack %s would replace the application's own content",
+                PakFileName.c_str());
+      break;
+    case EPakMountResult::MountFailed:
+      KELVO_LOG(LogKelvoCloud, Error, "The content pack %s could not be mounted", PakFileName.c_str());
+      break;
+  }
+  return false;
 }
 
 FString UKelvoCloudSubsystem::MakeRenderDirectory() {

@@ -50,6 +50,12 @@ class UKelvoCloudSubsystem : public UGameInstanceSubsystem, public IKelvoCloudFo
   bool IsFileReadOnly(const FString& MyFile) const;
   bool DeleteFile(const FString& MyFile) const;
   void ListAllPakFiles() const {}
+  // Mounts a downloaded pack (order 0) at MountPoint, or at its own mount
+  // point when that is empty, and maps the root its registry folder names
+  // ("/<Name>/") to its content, so that its scenes, HDR environments and
+  // materials join the hub's rows. Each pack keeps its own root. False, logged,
+  // when it cannot be mounted.
+  bool MountPak(const FString& PakFileName, const FString& MountPoint);
   // Bound to every uploader's OnUploadComplete.
   void RenderUploadsCompleted(FString UploadedDirectory);
 
