@@ -4,104 +4,31 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <httplib.h>
 
-extern char** environ;
-
 namespace kelvo::test {
-namespace {
-
-constexpr int kStartGraceMs = 30'000;
-
-// Reads the first line the service prints; empty when none comes in time.
-std::string ReadFirstLine(int Fd) {
-  std::string Line;
-  int WaitedMs = 0;
-  while (WaitedMs < kStartGraceMs) {
-    pollfd Poll{Fd, POLLIN, 0};
-    const int Ready = ::poll(&Poll, 1, 100);
-    if (Ready == 0) {
-      WaitedMs += 100;
-      continue;
-    }
-    char C = 0;
-    if (Ready < 0 || ::read(Fd, &C, 1) != 1) break;
-    if (C == '\n') return Line;
-    Line += C;
-    if (Line.size() > 512) break;
-  }
-  return {};
-}
-
-}  // namespace
 
 FAccountServiceProcess::FAccountServiceProcess(const nlohmann::json& Users) {
-  static int Counter = 0;
-  Folder = std::filesystem::temp_directory_path() /
-           ("kelvo-account-service-" + std::to_string(::getpid()) + "-" + std::to_string(Counter++));
-  std::error_code Ignored;
-  std::filesystem::remove_all(Folder, Ignored);
+  const std::filesystem::path& Folder = Process.Folder();
   if (!WriteTestCertificates(Folder, Certificates)) {
     Error = "the test certificates could not be written";
     return;
   }
   const std::filesystem::path UsersFile = Folder / "users.json";
   std::ofstream(UsersFile) << Users.dump(1, '\t');
-
-  int In[2] = {-1, -1};
-  int Out[2] = {-1, -1};
-  if (::pipe2(In, O_CLOEXEC) != 0 || ::pipe2(Out, O_CLOEXEC) != 0) {
-    Error = "no pipes";
-    return;
-  }
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_adddup2(&Actions, In[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&Actions, Out[1], STDOUT_FILENO);
   const std::string Binary = KELVO_ACCOUNT_SERVICE_BINARY;
-  std::vector<std::string> Args = {
-      Binary,   "--cert", Certificates.ServerCert, "--key", Certificates.ServerKey, "--users", UsersFile.string(),
-      "--port", "0",      "--exit-with-stdin"};
-  std::vector<char*> Argv;
-  for (std::string& Arg : Args) Argv.push_back(Arg.data());
-  Argv.push_back(nullptr);
-  const int Spawned = ::posix_spawn(&Pid, Binary.c_str(), &Actions, nullptr, Argv.data(), environ);
-  posix_spawn_file_actions_destroy(&Actions);
-  ::close(In[0]);
-  ::close(Out[1]);
-  StdinFd = In[1];
-  if (Spawned != 0) {
-    Pid = -1;
-    ::close(Out[0]);
-    Error = "the service could not be started: " + Binary;
+  if (!Process.Start({Binary, "--cert", Certificates.ServerCert, "--key", Certificates.ServerKey, "--users",
+                      UsersFile.string(), "--port", "0", "--exit-with-stdin"})) {
+    Error = "the service could not be started: " + Binary + " '" + Process.FirstLine() + "'";
     return;
   }
-  const std::string Line = ReadFirstLine(Out[0]);
-  ::close(Out[0]);
+  const std::string& Line = Process.FirstLine();
   const std::size_t Colon = Line.rfind(':');
   if (Line.rfind("Listening on https://127.0.0.1:", 0) != 0 || Colon == std::string::npos) {
     Error = "the service did not say its port: '" + Line + "'";
     return;
   }
   Port = std::atoi(Line.c_str() + Colon + 1);
-}
-
-FAccountServiceProcess::~FAccountServiceProcess() {
-  if (StdinFd >= 0) ::close(StdinFd);
-  if (Pid > 0) {
-    ::kill(Pid, SIGTERM);
-    int Status = 0;
-    ::waitpid(Pid, &Status, 0);
-  }
-  std::error_code Ignored;
-  std::filesystem::remove_all(Folder, Ignored);
 }
 
 FString FAccountServiceProcess::BaseUrl() const { return "https://127.0.0.1:" + std::to_string(Port) + "/"; }

@@ -9,11 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include <sys/types.h>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/String.h"
+#include "engine/core/testing/ServiceProcess.h"
 #include "engine/http/tests/TestCertificates.h"
 
 namespace kelvo::test {
@@ -22,7 +21,6 @@ class FAccountServiceProcess {
  public:
   // Users as the service's users file holds them ({"users": [...]}).
   explicit FAccountServiceProcess(const nlohmann::json& Users);
-  ~FAccountServiceProcess();
   FAccountServiceProcess(const FAccountServiceProcess&) = delete;
   FAccountServiceProcess& operator=(const FAccountServiceProcess&) = delete;
 
@@ -51,10 +49,8 @@ class FAccountServiceProcess {
  private:
   nlohmann::json Control(const char* Method, const char* Path, const nlohmann::json& Body) const;
 
-  std::filesystem::path Folder;
+  FServiceProcess Process{"account-service"};
   FTestCertificates Certificates;
-  pid_t Pid = -1;
-  int StdinFd = -1;
   int Port = 0;
   FString Error;
 };
