@@ -25,6 +25,8 @@ class FInstallationSettings {
   static constexpr const char* StorageAccessKeyIdVariable = "KELVO_STORAGE_ACCESS_KEY_ID";
   static constexpr const char* StorageSecretAccessKeyVariable = "KELVO_STORAGE_SECRET_ACCESS_KEY";
   static constexpr const char* StorageEndpointVariable = "KELVO_STORAGE_ENDPOINT";
+  static constexpr const char* RenderNodeUserVariable = "KELVO_RENDER_NODE_USER";
+  static constexpr const char* RenderNodePasswordVariable = "KELVO_RENDER_NODE_PASSWORD";
 
   // Reads the environment and the settings file as they are now. A missing,
   // unreadable or malformed file counts as empty.
@@ -56,4 +58,9 @@ class FInstallationSettings {
   FString StorageSecretAccessKey;
   // "https://host[:port]" of an S3-compatible service instead of the cloud's own.
   FString StorageEndpoint;
+  // The account a cloud machine's unattended run signs in with (a render
+  // node). None is shipped; the password, like the storage secret, is never
+  // logged and comes from the file only when its mode is 0600.
+  FString RenderNodeUser;
+  FString RenderNodePassword;
 };

@@ -81,9 +81,13 @@ FString UKelvoCloudSubsystem::GetCloudDownloadDirectory() const {
 }
 
 void UKelvoCloudSubsystem::DeleteCloudDownloadDirectory() const {
-  // Renders still on their way up stay.
-  if (!ActiveRenderUploads.empty()) return;
   const FString Folder = GetCloudDownloadDirectory();
+  // Renders still on their way up stay, and so do renders that could not go up.
+  if (!ActiveRenderUploads.empty()) return;
+  if (NotUploadedRenderFiles > 0) {
+    KELVO_LOG(LogKelvoCloud, Warning, "Renders that could not be uploaded are kept in %sRenders", Folder.c_str());
+    return;
+  }
   // The tree delete removes symbolic links themselves, never what they point to.
   if (!Folder.empty() && FPaths::DirectoryExists(Folder)) IFileManager::Get().DeleteDirectory(Folder, false, true);
 }
@@ -192,6 +196,7 @@ void UKelvoCloudSubsystem::RenderUploadsCompleted(FString UploadedDirectory) {
   if (Found == ActiveRenderUploads.end()) return;
   if (UAwsRenderUploader* Uploader = Found->second) {
     const std::size_t Failed = Uploader->GetFailedFiles().size();
+    NotUploadedRenderFiles += static_cast<int32>(Failed);
     if (Failed == 0) {
       KELVO_LOG(LogKelvoCloud, Display, "Uploaded %zu render file(s)", Uploader->GetUploadFiles().size());
     } else {
@@ -200,4 +205,15 @@ void UKelvoCloudSubsystem::RenderUploadsCompleted(FString UploadedDirectory) {
     }
   }
   ActiveRenderUploads.erase(Found);
+  if (!ActiveRenderUploads.empty()) return;
+  // A listener may start another upload: each is told once.
+  std::vector<std::function<void(int32)>> Listeners;
+  Listeners.swap(RenderUploadsEndListeners);
+  for (const auto& Done : Listeners) Done(NotUploadedRenderFiles);
+}
+
+void UKelvoCloudSubsystem::CallWhenRenderUploadsEnd(std::function<void(int32 NotUploaded)> Done) {
+  if (!Done) return;
+  if (ActiveRenderUploads.empty()) return Done(NotUploadedRenderFiles);
+  RenderUploadsEndListeners.push_back(std::move(Done));
 }

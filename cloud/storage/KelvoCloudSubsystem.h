@@ -4,6 +4,7 @@
 // the bookkeeping of model and content-pack downloads, the render folders of
 // a cloud machine and their uploads, and a few file utilities for the content.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -69,6 +70,7 @@ class UKelvoCloudSubsystem : public UGameInstanceSubsystem, public IKelvoCloudFo
   FString MakeRenderDirectory() override;
   // Uploads the last render folder under the user's "Renders" prefix.
   void UploadRenders(const FString& UserId) override;
+  void CallWhenRenderUploadsEnd(std::function<void(int32 NotUploaded)> Done) override;
   bool HasActiveRenderUploads() const { return !ActiveRenderUploads.empty(); }
   UAwsRenderUploader* FindRenderUpload(const FString& Folder) const;
 
@@ -90,5 +92,7 @@ class UKelvoCloudSubsystem : public UGameInstanceSubsystem, public IKelvoCloudFo
   std::map<FString, TWeakObjectPtr<UUserWidget>> DownloadingPluginRowWidgets;
   FString LastRenderDirectory;
   std::map<FString, UAwsRenderUploader*> ActiveRenderUploads;
+  int32 NotUploadedRenderFiles = 0;
+  std::vector<std::function<void(int32)>> RenderUploadsEndListeners;
   std::shared_ptr<IModelFileGatherer> ModelFileGatherer;
 };

@@ -13,6 +13,8 @@
 #include "session/player/KelvoPC.h"
 #include "session/player/KelvoPawn.h"
 
+class UKelvoSubsystem;
+
 class UWBP_LogIn : public ULogIn {
   KELVO_CLASS(UWBP_LogIn, ULogIn)
 
@@ -20,8 +22,14 @@ class UWBP_LogIn : public ULogIn {
   static void RegisterFunctions(UClass& Class);
   // Starts a sign-in when a user and a password are remembered; false otherwise.
   bool OnAutoLogin();
+  // A cloud machine's unattended run: signs in with the installation's render
+  // node account, or ends the run saying that none is set up.
+  bool SignInAsRenderNode();
   // An unattended run cannot ask anybody: it says why and ends with a failure.
   void OnLogInFailed();
+
+ private:
+  bool StartSignIn(UKelvoSubsystem& Hub);
 };
 
 class UWBP_KelvoHUD : public UKelvoHUD {
@@ -64,6 +72,9 @@ class ABP_KelvoPC : public AKelvoPC {
  public:
   ABP_KelvoPC();
   static void RegisterFunctions(UClass& Class);
+  // On a cloud machine nobody signs in by hand: an unattended run signs in
+  // as the installation's render node.
+  void BeginPlay() override;
 
   void OnEmptyViewportWidgets() {}
   std::vector<float> OnGetCurrentCameraSettings() const;
