@@ -112,31 +112,30 @@ def renders_go_up(url, ca, s3):
         fail(name, "the cloud download folder was left behind after a good upload", result)
 
 
-def lost_renders_fail_the_run(url, ca, s3, dead):
-    name = "renders that cannot go up"
-    folder = os.path.join(WORK, "not-uploaded")
-    os.makedirs(folder)
-    result = run(name, folder, environment(url, ca, s3, folder, endpoint=dead))
-    if result is None:
-        return
-    code, _, err = result
-    if code != 1 or not re.search(r"^kelvo: 1 render file\(s\) could not be uploaded", err, re.M):
-        return fail(name, "no failure that says the render did not go up", result)
+def render_kept(folder):
     kept = [os.path.join(d, f) for d, _, files in os.walk(os.path.join(folder, "tmp")) for f in files]
-    if not any(k.endswith("/Cloud.png") for k in kept):
-        fail(name, "the render that did not go up was deleted: %r" % kept, result)
+    return None if any(k.endswith("/Cloud.png") for k in kept) else "the render that did not go up was deleted"
 
 
-def no_render_node(url, ca, s3):
-    name = "no render node set up"
-    folder = os.path.join(WORK, "no-node")
-    os.makedirs(folder)
-    result = run(name, folder, environment(url, ca, s3, folder, node=False))
-    if result is None:
-        return
-    code, _, err = result
-    if code != 1 or not re.search(r"^kelvo: a cloud machine signs in as the installation's render node", err, re.M):
-        fail(name, "no failure that names the missing render node", result)
+def runs_that_fail(url, ca, s3):
+    # A port nothing listens on: every put is refused at once.
+    dead = "http://127.0.0.1:9"
+    cases = [
+        ("renders that cannot go up", dict(endpoint=dead), r"^kelvo: 1 render file\(s\) could not be uploaded",
+         render_kept),
+        ("no render node set up", dict(node=False),
+         r"^kelvo: a cloud machine signs in as the installation's render node", None),
+    ]
+    for index, (name, settings, expect, check) in enumerate(cases):
+        folder = os.path.join(WORK, "failing-%d" % index)
+        os.makedirs(folder)
+        result = run(name, folder, environment(url, ca, s3, folder, **settings))
+        if result is None:
+            continue
+        if result[0] != 1 or not re.search(expect, result[2], re.M):
+            fail(name, "no failure line matching %r" % expect, result)
+        elif check and check(folder):
+            fail(name, check(folder), result)
 
 
 def main():
@@ -145,20 +144,13 @@ def main():
         json.dump({"users": [NODE, OWNER]}, f)
     service, url, ca = kelvo_services.start_account_service(BUILD, ROOT, WORK, users)
     s3 = kelvo_services.S3Server(ROOT, WORK, [BUCKET])
-    # A port nothing listens on: every put is refused at once.
-    dead = "http://127.0.0.1:9"
     try:
         renders_go_up(url, ca, s3)
-        lost_renders_fail_the_run(url, ca, s3, dead)
-        no_render_node(url, ca, s3)
+        runs_that_fail(url, ca, s3)
     finally:
         s3.stop()
-        service.stdin.close()
-        service.wait(timeout=30)
-    if failures:
-        print("\n\n".join(failures), file=sys.stderr)
-        return 1
-    return 0
+        kelvo_services.stop(service)
+    return kelvo_services.report(failures)
 
 
 if __name__ == "__main__":

@@ -39,6 +39,20 @@ def start_account_service(build, root, work, users):
     return proc, m.group(1), os.path.join(tls, "ca.pem")
 
 
+def stop(service):
+    """Ends a service started here: it stops when its standard input closes."""
+    service.stdin.close()
+    service.wait(timeout=30)
+
+
+def report(failures):
+    """Prints the failures; the exit status of the test."""
+    if failures:
+        print("\n\n".join(failures), file=sys.stderr)
+        return 1
+    return 0
+
+
 class S3Server:
     """s3rver through tools/s3-server/serve.js, with a key pair of this run."""
 
@@ -56,8 +70,7 @@ class S3Server:
         self.endpoint = "http://127.0.0.1:%s" % m.group(1)
 
     def stop(self):
-        self.proc.stdin.close()
-        self.proc.wait(timeout=30)
+        stop(self.proc)
 
     def _curl(self, url, out):
         # Signed by curl itself, as the kit signs its requests.

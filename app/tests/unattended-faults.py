@@ -182,12 +182,8 @@ def main():
         cases(url, ca, bad)
     finally:
         bad.stop()
-        service.stdin.close()
-        service.wait(timeout=30)
-    if failures:
-        print("\n\n".join(failures), file=sys.stderr)
-        return 1
-    return 0
+        kelvo_services.stop(service)
+    return kelvo_services.report(failures)
 
 
 def cases(url, ca, bad):

@@ -15,7 +15,7 @@
 
 #include "cloud/storage/CloudPluginActions.h"
 #include "cloud/storage/KelvoCloudSubsystem.h"
-#include "cloud/zip/Zipper.h"
+#include "cloud/paks/tests/PakTestSupport.h"
 #include "content/KelvoContent.h"
 #include "content/tests/ContentTestFixture.h"
 #include "engine/core/Paths.h"
@@ -80,7 +80,7 @@ class DownloadedPackContentTest : public kelvo::content::test::FContentTest {
   // image under "<Root>/Content/", with the registry file naming the root.
   FString MakePack(const FString& Root, const FString& Id) {
     const FString Base = kelvo::content::GetContentRoot() + "Packs/SceneHDR/Content/";
-    const std::vector<std::pair<FString, FString>> Files = {
+    const kelvo::test::FPakEntries Files = {
         {"PakManifest.json", R"({"MountPoint": "Plugins/"})"},
         {Root + "/AssetRegistry.bin", "registry"},
         {Root + "/Content/PluginInfo.json",
@@ -100,18 +100,7 @@ class DownloadedPackContentTest : public kelvo::content::test::FContentTest {
         {Root + "/Content/HDRI/Grey.json", ReadBytes(Base + "HDRI/Grey.json")},
         {Root + "/Content/HDRI/Grey.hdr", ReadBytes(Base + "HDRI/Grey.hdr")},
     };
-    UZipper* Zipper = UZipper::CreateZipper();
-    int Index = 0;
-    for (const auto& [Path, Bytes] : Files) {
-      const fs::path Source = fs::path(Sources / Root) / std::to_string(Index++);
-      fs::create_directories(Source.parent_path());
-      std::ofstream(Source, std::ios::binary) << Bytes;
-      Zipper->AddFile(Source.string(), Path);
-    }
-    const FString Pak = Sources / (Root + ".pak");
-    EXPECT_TRUE(Zipper->Zip(Pak, "", EZipCompressLevel::Level6, EZipCreationFlag::Overwrite)) << Zipper->GetLastError();
-    Zipper->MarkAsGarbage();
-    return ReadBytes(Pak);
+    return ReadBytes(kelvo::test::MakeTestPak(Sources.Get(), Root + ".pak", Files));
   }
 
   // Downloads the pack through the content's action; the local file, or empty.

@@ -11,7 +11,7 @@
 
 #include "cloud/paks/PakLoaderLibrary.h"
 #include "cloud/paks/PakRuntimeLog.h"
-#include "cloud/zip/Zipper.h"
+#include "cloud/paks/tests/PakTestSupport.h"
 #include "engine/core/Paths.h"
 #include "engine/framework/PackageName.h"
 #include "engine/image/Material.h"
@@ -47,19 +47,8 @@ class PakContentsTest : public ::testing::Test {
     FPaths::SetProjectDir(PreviousProjectDir);
     fs::remove_all(Dir);
   }
-  FString MakePak(const FString& Name, const std::vector<std::pair<FString, FString>>& Files) {
-    UZipper* Zipper = UZipper::CreateZipper();
-    int Index = 0;
-    for (const auto& [Path, Text] : Files) {
-      const fs::path Source = Dir / "src" / Name / std::to_string(Index++);
-      fs::create_directories(Source.parent_path());
-      std::ofstream(Source, std::ios::binary) << Text;
-      Zipper->AddFile(Source.string(), Path);
-    }
-    const FString Pak = (Dir / Name).string();
-    EXPECT_TRUE(Zipper->Zip(Pak, "", EZipCompressLevel::Level6, EZipCreationFlag::Overwrite)) << Zipper->GetLastError();
-    Zipper->MarkAsGarbage();
-    return Pak;
+  FString MakePak(const FString& Name, const kelvo::test::FPakEntries& Files) {
+    return kelvo::test::MakeTestPak(Dir, Name, Files);
   }
   FString StudioPak() {
     return MakePak("Studio.pak",
