@@ -180,7 +180,16 @@ UAwsRenderUploader* UKelvoCloudSubsystem::FindRenderUpload(const FString& Folder
 
 void UKelvoCloudSubsystem::UploadRenders(const FString& UserId) {
   const FString Folder = LastRenderDirectory;
-  if (UserId.empty() || Folder.empty() || !FPaths::DirectoryExists(Folder)) return;
+  if (Folder.empty() || !FPaths::DirectoryExists(Folder)) return;
+  if (UserId.empty()) {
+    // Renders with nobody to own them cannot go up: they count as not uploaded, so they are kept.
+    std::vector<FString> Renders;
+    IFileManager::Get().FindFiles(Renders, Folder);
+    if (Renders.empty()) return;
+    NotUploadedRenderFiles += static_cast<int32>(Renders.size());
+    KELVO_LOG(LogKelvoCloud, Error, "%zu render file(s) are not uploaded: no user is signed in", Renders.size());
+    return;
+  }
   if (ActiveRenderUploads.contains(Folder)) return;
   RenderUploadUserId = UserId;
   UAwsRenderUploader* Uploader = NewObject<UAwsRenderUploader>(this);
