@@ -341,10 +341,6 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   bool bMaterialRowsDirty = true;
   bool bHdrRowsDirty = true;
   bool bSceneRowsDirty = true;
-  // The content mounts seen when the packs and rows were gathered: a pack
-  // mounted later (a downloaded one) makes them stale.
-  unsigned PackMountGeneration = 0;
-  void NoticeMountedContent();
   std::int32_t StillRenders = 0;
   std::int32_t AnimationRenders = 0;
   std::int32_t MonthlyTotalRenders = 0;
@@ -355,6 +351,10 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   FKelvoSettings CompositedSettings{FKelvoSettings::Neutral()};
 
  private:
+  // The content mounts seen when the packs and rows were gathered: a pack
+  // mounted later (a downloaded one) makes them stale.
+  unsigned PackMountGeneration = 0;
+  void NoticeMountedContent();
   // The object behind the current IKelvoSubject.
   TWeakObjectPtr<UObject> SubjectObject;
   std::shared_ptr<ITextureOpener> TextureOpener;
