@@ -18,7 +18,8 @@ constexpr const char* kUsage =
     "  -CurrentHDR=<id>          HDR row id, \"<pack>:<row>\"\n"
     "  -CurrentLightRig=<id>     light rig id\n"
     "  -CurrentAnimation=<id>    camera animation id\n"
-    "  -Cloud                    run as a cloud render machine (no local user file, no automatic sign-in)\n"
+    "  -Cloud                    run as a cloud render machine: no local user file; an unattended run signs in as\n"
+    "                            the installation's render node and uploads its renders before it quits\n"
     "  -ExecCmds=\"<c1>, <c2>\"    console commands to run once the game has started (\"quit\" ends the run)\n"
     "  -Headless                 no window even when a display is there\n"
     "  -help                     this text\n";

@@ -44,6 +44,15 @@ TOptional<FString> Lookup(const char* Variable, const FJsonObject* File, const F
   return Member->AsString();
 }
 
+// A secret in a file that others may read is not used: it may have leaked.
+FString LookupSecret(const char* Variable, const FJsonObject* File, bool bPrivateFile, const FString& Key) {
+  const bool bFileHasSecret = File && File->TryGetField(Key);
+  if (bFileHasSecret && !bPrivateFile && !FromEnvironment(Variable))
+    KELVO_LOG(LogKelvo, Warning, "The %s in the installation settings is ignored: the file must have mode 0600",
+              Key.c_str());
+  return Lookup(Variable, bPrivateFile ? File : nullptr, Key).value_or("");
+}
+
 // A positive number of seconds from the variable or the file's member (text or number); else the default.
 double AccountRequestTimeout(const FJsonObject* File) {
   FString Text;
@@ -87,20 +96,12 @@ FInstallationSettings FInstallationSettings::Load() {
     Settings.StorageContentRegion = std::move(*Region);
   Settings.StorageAccessKeyId = Lookup(StorageAccessKeyIdVariable, File.get(), "StorageAccessKeyId").value_or("");
   Settings.StorageEndpoint = Lookup(StorageEndpointVariable, File.get(), "StorageEndpoint").value_or("");
-  // A secret in a file that others may read is not used: it may have leaked.
-  const bool bFileHasSecret = File && File->TryGetField("StorageSecretAccessKey");
   Settings.StorageSecretAccessKey =
-      Lookup(StorageSecretAccessKeyVariable, bPrivateFile ? File.get() : nullptr, "StorageSecretAccessKey")
-          .value_or("");
-  if (bFileHasSecret && !bPrivateFile && !FromEnvironment(StorageSecretAccessKeyVariable))
-    KELVO_LOG(LogKelvo, Warning,
-              "The storage secret key in the installation settings is ignored: the file must have mode 0600");
+      LookupSecret(StorageSecretAccessKeyVariable, File.get(), bPrivateFile, "StorageSecretAccessKey");
   Settings.RenderServiceBaseUrl = Lookup(RenderServiceBaseUrlVariable, File.get(), "RenderServiceBaseUrl").value_or("");
-  const bool bFileHasKey = File && File->TryGetField("RenderServiceKey");
-  Settings.RenderServiceKey =
-      Lookup(RenderServiceKeyVariable, bPrivateFile ? File.get() : nullptr, "RenderServiceKey").value_or("");
-  if (bFileHasKey && !bPrivateFile && !FromEnvironment(RenderServiceKeyVariable))
-    KELVO_LOG(LogKelvo, Warning,
-              "The render service key in the installation settings is ignored: the file must have mode 0600");
+  Settings.RenderServiceKey = LookupSecret(RenderServiceKeyVariable, File.get(), bPrivateFile, "RenderServiceKey");
+  Settings.RenderNodeUser = Lookup(RenderNodeUserVariable, File.get(), "RenderNodeUser").value_or("");
+  Settings.RenderNodePassword =
+      LookupSecret(RenderNodePasswordVariable, File.get(), bPrivateFile, "RenderNodePassword");
   return Settings;
 }

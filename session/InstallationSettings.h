@@ -27,6 +27,8 @@ class FInstallationSettings {
   static constexpr const char* StorageEndpointVariable = "KELVO_STORAGE_ENDPOINT";
   static constexpr const char* RenderServiceBaseUrlVariable = "KELVO_RENDER_SERVICE_BASE_URL";
   static constexpr const char* RenderServiceKeyVariable = "KELVO_RENDER_SERVICE_KEY";
+  static constexpr const char* RenderNodeUserVariable = "KELVO_RENDER_NODE_USER";
+  static constexpr const char* RenderNodePasswordVariable = "KELVO_RENDER_NODE_PASSWORD";
 
   // Reads the environment and the settings file as they are now. A missing,
   // unreadable or malformed file counts as empty.
@@ -63,4 +65,9 @@ class FInstallationSettings {
   // like the storage secret key and never logged or shown.
   FString RenderServiceBaseUrl;
   FString RenderServiceKey;
+  // The account a cloud machine's unattended run signs in with (a render
+  // node). None is shipped; the password, like the storage secret, is never
+  // logged and comes from the file only when its mode is 0600.
+  FString RenderNodeUser;
+  FString RenderNodePassword;
 };

@@ -351,6 +351,10 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   FKelvoSettings CompositedSettings{FKelvoSettings::Neutral()};
 
  private:
+  // The content mounts seen when the packs and rows were gathered: a pack
+  // mounted later (a downloaded one) makes them stale.
+  unsigned PackMountGeneration = 0;
+  void NoticeMountedContent();
   // The object behind the current IKelvoSubject.
   TWeakObjectPtr<UObject> SubjectObject;
   std::shared_ptr<ITextureOpener> TextureOpener;

@@ -4,6 +4,7 @@
 #include "engine/core/Guid.h"
 #include "engine/framework/AssetLoading.h"
 #include "engine/framework/AssetRegistry.h"
+#include "engine/framework/PackageName.h"
 #include "engine/image/Material.h"
 #include "session/InstallationSettings.h"
 #include "session/KelvoSubsystem.h"
@@ -32,10 +33,18 @@ void UKelvoSubsystem::RegisterRowFunctions(UClass& Class) {
 
 // ---------------------------------------------------------------- content packs
 
+void UKelvoSubsystem::NoticeMountedContent() {
+  const unsigned Generation = FPackageName::Generation();
+  if (Generation == PackMountGeneration) return;
+  PackMountGeneration = Generation;
+  bSceneRowsDirty = bMaterialRowsDirty = bHdrRowsDirty = bPluginInfosDirty = true;
+}
+
 TMap<FName, UPluginInfo*> UKelvoSubsystem::GetPluginInfos() {
   // Which packs a user sees depends on the user: nobody signed in sees none,
   // and the list is built once the user is known.
   if (UserUID.empty()) return {};
+  NoticeMountedContent();
   if (!bPluginInfosDirty) return PluginInfos;
   PluginInfos.Empty();
   const FString AllPacksCompany = FInstallationSettings::Load().AllPacksCompany;
@@ -58,6 +67,7 @@ bool UKelvoSubsystem::PluginIsActive(FName PluginName) { return GetPluginInfos()
 
 TMap<FName, FSceneRow> UKelvoSubsystem::GetSceneRows() {
   if (UserUID.empty()) return {};
+  NoticeMountedContent();
   if (bSceneRowsDirty) {
     kelvo::packs::GatherRows(GetPluginInfos(), &UPluginInfo::SceneTable, SceneRows);
     bSceneRowsDirty = false;
@@ -67,6 +77,7 @@ TMap<FName, FSceneRow> UKelvoSubsystem::GetSceneRows() {
 
 TMap<FName, FHdrRow> UKelvoSubsystem::GetHDRIRows() {
   if (UserUID.empty()) return {};
+  NoticeMountedContent();
   if (bHdrRowsDirty) {
     kelvo::packs::GatherRows(GetPluginInfos(), &UPluginInfo::HDRITable, HdrRows);
     bHdrRowsDirty = false;
@@ -76,6 +87,7 @@ TMap<FName, FHdrRow> UKelvoSubsystem::GetHDRIRows() {
 
 TMap<FName, FMaterialRow> UKelvoSubsystem::GetMaterialRows() {
   if (UserUID.empty()) return {};
+  NoticeMountedContent();
   if (bMaterialRowsDirty) {
     // Rebuilt with the rows, so a pack the user no longer sees drops out.
     MaterialPluginIDs.Empty();

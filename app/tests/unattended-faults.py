@@ -19,9 +19,11 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kelvo_services  # noqa: E402
+
 BUILD, ROOT = (os.path.abspath(p) for p in sys.argv[1:3])
 KELVO = os.path.join(BUILD, "app", "kelvo")
-SERVICE = os.path.join(BUILD, "tools", "account-service", "kelvo-account-service")
 REMEMBER = os.path.join(BUILD, "tools", "remember-user", "kelvo-remember-user")
 USERS = os.path.join(ROOT, "tools", "account-service", "demo-users.json")
 MODEL = os.path.join(ROOT, "examples", "models", "Vase", "Vase.gltf")
@@ -36,24 +38,7 @@ PASS_PHRASE = "faults-pass-phrase-of-31-chars!"
 # ---------------------------------------------------------------- servers
 
 def start_account_service():
-    tls = os.path.join(WORK, "tls")
-    subprocess.run([os.path.join(ROOT, "tools", "account-service", "make-test-ca.sh"), tls],
-                   check=True, stdout=subprocess.DEVNULL)
-    log = open(os.path.join(WORK, "service.log"), "w+")
-    # It ends when its standard input closes, so it cannot outlive this script.
-    proc = subprocess.Popen([SERVICE, "--cert", os.path.join(tls, "server.pem"), "--key",
-                             os.path.join(tls, "server.key"), "--users", USERS, "--port", "0",
-                             "--exit-with-stdin"], stdin=subprocess.PIPE, stdout=log, stderr=subprocess.STDOUT)
-    for _ in range(200):
-        log.seek(0)
-        m = re.search(r"^Listening on (https:\S+)$", log.read(), re.M)
-        if m:
-            return proc, m.group(1), os.path.join(tls, "ca.pem")
-        if proc.poll() is not None:
-            break
-        time.sleep(0.05)
-    log.seek(0)
-    sys.exit("the account service did not start:\n" + log.read())
+    return kelvo_services.start_account_service(BUILD, ROOT, WORK, USERS)
 
 
 class Misbehaving:
@@ -197,12 +182,8 @@ def main():
         cases(url, ca, bad)
     finally:
         bad.stop()
-        service.stdin.close()
-        service.wait(timeout=30)
-    if failures:
-        print("\n\n".join(failures), file=sys.stderr)
-        return 1
-    return 0
+        kelvo_services.stop(service)
+    return kelvo_services.report(failures)
 
 
 def cases(url, ca, bad):

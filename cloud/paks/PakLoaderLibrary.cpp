@@ -11,7 +11,13 @@
 #include "engine/core/Paths.h"
 #include "engine/framework/AssetLoading.h"
 #include "engine/framework/PackageName.h"
+#include "cloud/paks/PakRuntimeLog.h"
+#include "cloud/paks/ProjectFolders.h"
+#include "engine/core/FileHelper.h"
+#include "engine/image/Material.h"
+#include "engine/image/Texture.h"
 #include "engine/pak/PakFile.h"
+#include "engine/pak/PakMount.h"
 #include "engine/pak/PakPlatformFile.h"
 
 KELVO_IMPLEMENT_CLASS(UPakLoaderLibrary, "PakLoaderLibrary", "/Script/PakLoader")
@@ -21,6 +27,9 @@ namespace {
 struct FDigestContextFree {
   void operator()(EVP_MD_CTX* Context) const noexcept { EVP_MD_CTX_free(Context); }
 };
+// A text the content reads in one piece: larger files are refused.
+constexpr int64 kMaxPakTextBytes = int64(64) << 20;
+
 struct FFileClose {
   void operator()(std::FILE* File) const noexcept { std::fclose(File); }
 };
@@ -39,6 +48,13 @@ void UPakLoaderLibrary::RegisterFunctions(UClass& Class) {
                                                     [](UObject*) { return GetMountedPakFilenames(); });
   Class.AddFunction<UObject*(UObject*, FString)>(
       "GetPakFileObject", [](UObject*, FString Name) { return GetPakFileObject(std::move(Name)); });
+  Class.AddFunction<UMaterial*(UObject*, FString)>(
+      "GetPakFileMaterial", [](UObject*, FString Name) { return GetPakFileMaterial(std::move(Name)); });
+  Class.AddFunction<UTexture2D*(UObject*, FString)>(
+      "GetPakFileTexture2D", [](UObject*, FString Name) { return GetPakFileTexture2D(std::move(Name)); });
+  Class.AddFunction<void(UObject*, bool, FString)>(
+      "EnableRuntimeLog", [](UObject*, bool bEnable, FString Path) { EnableRuntimeLog(bEnable, std::move(Path)); });
+  Class.AddFunction<void(UObject*, FString)>("RuntimeLog", [](UObject*, FString Text) { RuntimeLog(std::move(Text)); });
   Class.AddFunction<FString(UObject*, FString)>(
       "SHA1SUM", [](UObject*, FString Filename) { return SHA1SUM(std::move(Filename)); });
 }
@@ -84,23 +100,29 @@ bool UPakLoaderLibrary::MountPakFile(FString PakFilename, FString MountPath) {
 }
 
 bool UPakLoaderLibrary::MountPakFileEasy(FString PakFilename) {
-  const FPakFile Pak(PakFilename);
-  if (!Pak.IsValid()) return false;
-  // The registry file's folder names the root: "Plugins/Forest/AssetRegistry.bin" -> "/Forest/".
-  const FString Suffix = "/AssetRegistry.bin";
-  FString Folder;
-  for (const FString& File : Pak.GetFiles()) {
-    const FString Full = Pak.GetMountPoint() + File;
-    if (Full.size() > Suffix.size() && Full.compare(Full.size() - Suffix.size(), Suffix.size(), Suffix) == 0) {
-      Folder = Full.substr(0, Full.size() - Suffix.size());
-      break;
-    }
+  using kelvo::paks::ELogLevel;
+  using kelvo::paks::WriteRuntimeLog;
+  const FPakMountOutcome Outcome = MountPakWithContentRoot(PakFilename, GetAutomaticMountOrder(PakFilename), FString());
+  switch (Outcome.Result) {
+    case EPakMountResult::Mounted:
+      return true;
+    case EPakMountResult::NotValid:
+      WriteRuntimeLog(ELogLevel::Error, "Pak file not valid: " + PakFilename);
+      return false;
+    case EPakMountResult::NoRoot:
+      WriteRuntimeLog(ELogLevel::Error,
+                      kelvo::str::Printf(
+                          "Unable to automatically detect root and content path for pak file %s. This happens when "
+                          "there is no AssetRegistry.bin in the pak file. Make sure that your pak file has one or use "
+                          "MountPakFile and RegisterMountPoint to specifiy them yourself.",
+                          PakFilename.c_str()));
+      return false;
+    case EPakMountResult::RootTaken:
+    case EPakMountResult::MountFailed:
+      WriteRuntimeLog(ELogLevel::Error, "Mounting of pak file failed " + PakFilename);
+      return false;
   }
-  if (Folder.empty()) return false;
-  const FString Name = Folder.substr(Folder.rfind('/') == FString::npos ? 0 : Folder.rfind('/') + 1);
-  if (Name.empty() || !MountPakFile(PakFilename, FString())) return false;
-  return FPackageName::RegisterMountPoint("/" + Name + "/",
-                                          FPakPlatformFile::Get().GetMountedRoot(PakFilename) + Folder + "/Content/");
+  return false;
 }
 
 bool UPakLoaderLibrary::UnmountPakFile(FString PakFilename) { return FPakPlatformFile::Get().Unmount(PakFilename); }
@@ -142,9 +164,45 @@ UObject* UPakLoaderLibrary::GetPakFileObject(FString Filename) {
   return StaticLoadObject(UObject::StaticClass(), Filename + "." + GetShortName(Filename));
 }
 
+UMaterial* UPakLoaderLibrary::GetPakFileMaterial(FString Filename) {
+  return Cast<UMaterial>(StaticLoadObject(UMaterial::StaticClass(), Filename + "." + GetShortName(Filename)));
+}
+
+UTexture2D* UPakLoaderLibrary::GetPakFileTexture2D(FString Filename) {
+  return Cast<UTexture2D>(StaticLoadObject(UTexture2D::StaticClass(), Filename + "." + GetShortName(Filename)));
+}
+
+bool UPakLoaderLibrary::GetPakFileText(FString Filename, FString& String) {
+  FString File = FPakPlatformFile::Get().FindFile(Filename);
+  if (File.empty()) {
+    // Not a file of a mounted pack: only the project's own files may be read.
+    if (!kelvo::paks::IsInsideProjectFolders(Filename)) return false;
+    File = Filename;
+  }
+  return FFileHelper::LoadFileToString(String, File, kMaxPakTextBytes);
+}
+
+bool UPakLoaderLibrary::DoesPakDirectoryExist(FString PakDirectory) {
+  return !FPakPlatformFile::Get().FindFiles(PakDirectory, true).empty() || FPaths::DirectoryExists(PakDirectory);
+}
+
 UClass* UPakLoaderLibrary::GetPakFileClass(FString Filename) {
   return StaticLoadClass(UObject::StaticClass(), Filename + "." + GetShortName(Filename) + "_C");
 }
+
+FString UPakLoaderLibrary::ProjectPersistentDownloadDir() {
+  return FPaths::ProjectSavedDir() + "PersistentDownloadDir/";
+}
+
+bool UPakLoaderLibrary::TryConvertFilenameToLongPackageName(FString Filename, FString& PackageName) {
+  return FPackageName::TryConvertFilenameToLongPackageName(Filename, PackageName);
+}
+
+void UPakLoaderLibrary::EnableRuntimeLog(bool bEnable, FString NewLogPath) {
+  kelvo::paks::EnableRuntimeLog(bEnable, NewLogPath);
+}
+
+void UPakLoaderLibrary::RuntimeLog(FString Text) { kelvo::paks::WriteRuntimeLog(kelvo::paks::ELogLevel::Log, Text); }
 
 FString UPakLoaderLibrary::GetProjectName() { return FApp::GetProjectName(); }
 

@@ -6,6 +6,9 @@
 #include "engine/core/String.h"
 #include "engine/object/Object.h"
 
+class UMaterial;
+class UTexture2D;
+
 class UPakLoaderLibrary : public UObject {
   KELVO_CLASS(UPakLoaderLibrary, UObject)
 
@@ -26,12 +29,27 @@ class UPakLoaderLibrary : public UObject {
   static bool IsValidPakFile(FString PakFilename, int64& PakSize);
   static std::vector<FString> GetFilesInPak(FString PakFilename, bool bUAssetOnly);
   static std::vector<FString> GetFilesInPakDirectory(FString PakDirectory, bool bRecursively);
+  // A folder of a mounted pack, or of the disk.
+  static bool DoesPakDirectoryExist(FString PakDirectory);
   // Loaders by package path ("/Forest/Materials/M_Red"); null when there is
   // no such asset or it is of another class.
   static UObject* GetPakFileObject(FString Filename);
+  static UMaterial* GetPakFileMaterial(FString Filename);
+  static UTexture2D* GetPakFileTexture2D(FString Filename);
   static UClass* GetPakFileClass(FString Filename);
+  // The text of a file of a mounted pack (by its path below the packs' mount
+  // roots), or of a file inside the project's folders; false for anything else.
+  static bool GetPakFileText(FString Filename, FString& String);
   static FString GetProjectName();
   static FString GetShortName(FString LongName);
+  // Always true: this application is never run inside an editor.
+  static bool IsPackagedBuild() { return true; }
+  static FString ProjectPersistentDownloadDir();
+  static bool TryConvertFilenameToLongPackageName(FString Filename, FString& PackageName);
+  // The run-time log of pack mounting; a path outside the project's folders
+  // is kept but never written.
+  static void EnableRuntimeLog(bool bEnable, FString NewLogPath);
+  static void RuntimeLog(FString Text);
   // The order a pack gets from where it lies: 4 for "<content>Paks/<project>-",
   // 3 elsewhere in the content folder, 1 in the saved folder, else 0.
   static uint32 GetAutomaticMountOrder(const FString& PakFilename);

@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/framework/GameThreadQueue.h"
+#include "engine/pak/PakMount.h"
 #include "engine/s3/TransferHandle.h"
 #include "engine/widgets/Widget.h"
 
@@ -42,6 +43,7 @@ void UKelvoCloudSubsystem::RegisterFunctions(UClass& Class) {
   Class.AddMemberFunction("IsFileReadOnly", &UKelvoCloudSubsystem::IsFileReadOnly);
   Class.AddMemberFunction("DeleteFile", &UKelvoCloudSubsystem::DeleteFile);
   Class.AddMemberFunction("ListAllPakFiles", &UKelvoCloudSubsystem::ListAllPakFiles);
+  Class.AddMemberFunction("MountPak", &UKelvoCloudSubsystem::MountPak);
   Class.AddMemberFunction("RenderUploadsCompleted", &UKelvoCloudSubsystem::RenderUploadsCompleted);
 }
 
@@ -79,9 +81,13 @@ FString UKelvoCloudSubsystem::GetCloudDownloadDirectory() const {
 }
 
 void UKelvoCloudSubsystem::DeleteCloudDownloadDirectory() const {
-  // Renders still on their way up stay.
-  if (!ActiveRenderUploads.empty()) return;
   const FString Folder = GetCloudDownloadDirectory();
+  // Renders still on their way up stay, and so do renders that could not go up.
+  if (!ActiveRenderUploads.empty()) return;
+  if (NotUploadedRenderFiles > 0) {
+    KELVO_LOG(LogKelvoCloud, Warning, "Renders that could not be uploaded are kept in %sRenders", Folder.c_str());
+    return;
+  }
   // The tree delete removes symbolic links themselves, never what they point to.
   if (!Folder.empty() && FPaths::DirectoryExists(Folder)) IFileManager::Get().DeleteDirectory(Folder, false, true);
 }
@@ -133,6 +139,31 @@ void UKelvoCloudSubsystem::FinishDownloadingModel(const FString& ModelKey, const
   if (!SavedFile.empty() && FPaths::FileExists(SavedFile)) ModelSavedLocations[ModelKey] = SavedFile;
 }
 
+bool UKelvoCloudSubsystem::MountPak(const FString& PakFileName, const FString& MountPoint) {
+  const FPakMountOutcome Outcome = MountPakWithContentRoot(PakFileName, 0, MountPoint);
+  switch (Outcome.Result) {
+    case EPakMountResult::Mounted:
+      KELVO_LOG(LogKelvoCloud, Display, "Mounted the content pack %s at %s",
+                FPaths::GetCleanFilename(PakFileName).c_str(), Outcome.RootPath.c_str());
+      return true;
+    case EPakMountResult::NotValid:
+      KELVO_LOG(LogKelvoCloud, Error, "The content pack %s is not a pack", PakFileName.c_str());
+      break;
+    case EPakMountResult::NoRoot:
+      KELVO_LOG(LogKelvoCloud, Error, "The content pack %s names no content root (<Name>/AssetRegistry.bin)",
+                PakFileName.c_str());
+      break;
+    case EPakMountResult::RootTaken:
+      KELVO_LOG(LogKelvoCloud, Error, "The content pack %s would replace the application's own content",
+                PakFileName.c_str());
+      break;
+    case EPakMountResult::MountFailed:
+      KELVO_LOG(LogKelvoCloud, Error, "The content pack %s could not be mounted", PakFileName.c_str());
+      break;
+  }
+  return false;
+}
+
 FString UKelvoCloudSubsystem::MakeRenderDirectory() {
   const FString Download = GetCloudDownloadDirectory();
   if (Download.empty()) return {};
@@ -149,7 +180,16 @@ UAwsRenderUploader* UKelvoCloudSubsystem::FindRenderUpload(const FString& Folder
 
 void UKelvoCloudSubsystem::UploadRenders(const FString& UserId) {
   const FString Folder = LastRenderDirectory;
-  if (UserId.empty() || Folder.empty() || !FPaths::DirectoryExists(Folder)) return;
+  if (Folder.empty() || !FPaths::DirectoryExists(Folder)) return;
+  if (UserId.empty()) {
+    // Renders with nobody to own them cannot go up: they count as not uploaded, so they are kept.
+    std::vector<FString> Renders;
+    IFileManager::Get().FindFiles(Renders, Folder);
+    if (Renders.empty()) return;
+    NotUploadedRenderFiles += static_cast<int32>(Renders.size());
+    KELVO_LOG(LogKelvoCloud, Error, "%zu render file(s) are not uploaded: no user is signed in", Renders.size());
+    return;
+  }
   if (ActiveRenderUploads.contains(Folder)) return;
   RenderUploadUserId = UserId;
   UAwsRenderUploader* Uploader = NewObject<UAwsRenderUploader>(this);
@@ -165,6 +205,7 @@ void UKelvoCloudSubsystem::RenderUploadsCompleted(FString UploadedDirectory) {
   if (Found == ActiveRenderUploads.end()) return;
   if (UAwsRenderUploader* Uploader = Found->second) {
     const std::size_t Failed = Uploader->GetFailedFiles().size();
+    NotUploadedRenderFiles += static_cast<int32>(Failed);
     if (Failed == 0) {
       KELVO_LOG(LogKelvoCloud, Display, "Uploaded %zu render file(s)", Uploader->GetUploadFiles().size());
     } else {
@@ -173,4 +214,15 @@ void UKelvoCloudSubsystem::RenderUploadsCompleted(FString UploadedDirectory) {
     }
   }
   ActiveRenderUploads.erase(Found);
+  if (!ActiveRenderUploads.empty()) return;
+  // A listener may start another upload: each is told once.
+  std::vector<std::function<void(int32)>> Listeners;
+  Listeners.swap(RenderUploadsEndListeners);
+  for (const auto& Done : Listeners) Done(NotUploadedRenderFiles);
+}
+
+void UKelvoCloudSubsystem::CallWhenRenderUploadsEnd(std::function<void(int32 NotUploaded)> Done) {
+  if (!Done) return;
+  if (ActiveRenderUploads.empty()) return Done(NotUploadedRenderFiles);
+  RenderUploadsEndListeners.push_back(std::move(Done));
 }

@@ -4,6 +4,7 @@
 // the bookkeeping of model and content-pack downloads, the render folders of
 // a cloud machine and their uploads, and a few file utilities for the content.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -50,6 +51,12 @@ class UKelvoCloudSubsystem : public UGameInstanceSubsystem, public IKelvoCloudFo
   bool IsFileReadOnly(const FString& MyFile) const;
   bool DeleteFile(const FString& MyFile) const;
   void ListAllPakFiles() const {}
+  // Mounts a downloaded pack (order 0) at MountPoint, or at its own mount
+  // point when that is empty, and maps the root its registry folder names
+  // ("/<Name>/") to its content, so that its scenes, HDR environments and
+  // materials join the hub's rows. Each pack keeps its own root. False, logged,
+  // when it cannot be mounted.
+  bool MountPak(const FString& PakFileName, const FString& MountPoint);
   // Bound to every uploader's OnUploadComplete.
   void RenderUploadsCompleted(FString UploadedDirectory);
 
@@ -63,6 +70,7 @@ class UKelvoCloudSubsystem : public UGameInstanceSubsystem, public IKelvoCloudFo
   FString MakeRenderDirectory() override;
   // Uploads the last render folder under the user's "Renders" prefix.
   void UploadRenders(const FString& UserId) override;
+  void CallWhenRenderUploadsEnd(std::function<void(int32 NotUploaded)> Done) override;
   bool HasActiveRenderUploads() const { return !ActiveRenderUploads.empty(); }
   UAwsRenderUploader* FindRenderUpload(const FString& Folder) const;
 
@@ -84,5 +92,7 @@ class UKelvoCloudSubsystem : public UGameInstanceSubsystem, public IKelvoCloudFo
   std::map<FString, TWeakObjectPtr<UUserWidget>> DownloadingPluginRowWidgets;
   FString LastRenderDirectory;
   std::map<FString, UAwsRenderUploader*> ActiveRenderUploads;
+  int32 NotUploadedRenderFiles = 0;
+  std::vector<std::function<void(int32)>> RenderUploadsEndListeners;
   std::shared_ptr<IModelFileGatherer> ModelFileGatherer;
 };

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -89,20 +90,25 @@ TEST_F(CloudSubsystemTest, UploadRendersOnlySpeaksForAnExistingFolderAndAUser) {
     const char* Label;
     bool bMakeFolder;
     bool bCreateOnDisk;
+    bool bWriteRender;
     const char* UserId;
     bool bExpectLine;
+    int32 ExpectNotUploaded;
   };
   const FCase Cases[] = {
-      {"no folder made", false, false, "uid-1", false},
-      {"folder never written", true, false, "uid-1", false},
-      {"no user", true, true, "", false},
-      {"written folder and user", true, true, "uid-secret", true},
+      {"no folder made", false, false, false, "uid-1", false, 0},
+      {"folder never written", true, false, false, "uid-1", false, 0},
+      {"no user", true, true, false, "", false, 0},
+      // Nobody owns the render: it cannot go up, and says so.
+      {"no user, a render", true, true, true, "", true, 1},
+      {"written folder and user", true, true, false, "uid-secret", true, 0},
   };
   for (const FCase& Case : Cases) {
     UKelvoCloudSubsystem* Fresh = NewObject<UKelvoCloudSubsystem>();
     if (Case.bMakeFolder) {
       const FString Folder = Fresh->MakeRenderDirectory();
       if (Case.bCreateOnDisk) std::filesystem::create_directories(Folder);
+      if (Case.bWriteRender) std::ofstream(Folder + "/Still.png") << "png";
     }
     FScopedLogCapture Capture;
     Fresh->UploadRenders(Case.UserId);
@@ -112,6 +118,10 @@ TEST_F(CloudSubsystemTest, UploadRendersOnlySpeaksForAnExistingFolderAndAUser) {
       EXPECT_EQ(Line.Message.find("uid-secret"), FString::npos) << "the user id stays out of the log";
     }
     EXPECT_EQ(bLine, Case.bExpectLine) << Case.Label;
+    int32 NotUploaded = -1;
+    Fresh->CallWhenRenderUploadsEnd([&NotUploaded](int32 Count) { NotUploaded = Count; });
+    EXPECT_EQ(NotUploaded, Case.ExpectNotUploaded) << Case.Label;
+    if (Case.bMakeFolder) std::filesystem::remove_all(Fresh->GetLastRenderDirectory());
   }
 }
 

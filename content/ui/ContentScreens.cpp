@@ -67,10 +67,32 @@ bool UWBP_LogIn::OnAutoLogin() {
     if (Hub->IsAutomatedRendering()) EndUnattendedRun(NoRememberedPasswordReason(*Hub));
     return false;
   }
-  UKelvoLogIn* Action = UKelvoLogIn::KelvoLogIn(Hub);
+  KELVO_LOG(LogKelvoContent, Log, "Signing in with the remembered user");
+  return StartSignIn(*Hub);
+}
+
+bool UWBP_LogIn::SignInAsRenderNode() {
+  const UGameInstance* GameInstance = GetGameInstance();
+  UKelvoSubsystem* Hub = GameInstance ? GameInstance->GetSubsystem<UKelvoSubsystem>() : nullptr;
+  if (!Hub) return false;
+  const FInstallationSettings Settings = FInstallationSettings::Load();
+  if (Settings.RenderNodeUser.empty() || Settings.RenderNodePassword.empty()) {
+    EndUnattendedRun(kelvo::str::Printf(
+        "a cloud machine signs in as the installation's render node, and none is set "
+        "up (%s and %s)",
+        FInstallationSettings::RenderNodeUserVariable, FInstallationSettings::RenderNodePasswordVariable));
+    return false;
+  }
+  Hub->UserName = Settings.RenderNodeUser;
+  Hub->Password = Settings.RenderNodePassword;
+  KELVO_LOG(LogKelvoContent, Log, "Signing in as the installation's render node");
+  return StartSignIn(*Hub);
+}
+
+bool UWBP_LogIn::StartSignIn(UKelvoSubsystem& Hub) {
+  UKelvoLogIn* Action = UKelvoLogIn::KelvoLogIn(&Hub);
   if (!Action) return false;
   Action->OnFailure.AddDynamic(this, "OnLogInFailed");
-  KELVO_LOG(LogKelvoContent, Log, "Signing in with the remembered user");
   Action->Activate();
   return true;
 }
@@ -168,6 +190,13 @@ void ABP_KelvoPC::RegisterFunctions(UClass& Class) {
   Class.AddMemberFunction(EmptyViewportWidgetsEvent, &ABP_KelvoPC::OnEmptyViewportWidgets);
   Class.AddMemberFunction(GetCurrentCameraSettingsEvent, &ABP_KelvoPC::OnGetCurrentCameraSettings);
   Class.AddMemberFunction(NewColorPickerEvent, &ABP_KelvoPC::OnNewColorPicker);
+}
+
+void ABP_KelvoPC::BeginPlay() {
+  Super::BeginPlay();
+  const UKelvoSubsystem* Hub = UKelvoSubsystem::Get(this);
+  if (!Hub || !Hub->IsRunningCloudMachine() || !Hub->IsAutomatedRendering()) return;
+  if (auto* LogIn = Cast<UWBP_LogIn>(GetLogInWidget())) LogIn->SignInAsRenderNode();
 }
 
 std::vector<float> ABP_KelvoPC::OnGetCurrentCameraSettings() const {

@@ -38,6 +38,9 @@ class UWBP_LogIn : public ULogIn {
   void OnSignInClicked();
   // Enter in the password box signs in as the button does.
   void OnPasswordCommitted(const FText& Text, ETextCommit How);
+  // A cloud machine's unattended run: signs in with the installation's render
+  // node account, or ends the run saying that none is set up.
+  bool SignInAsRenderNode();
 
   UEditableText* UserNameBox = nullptr;
   UEditableText* PasswordBox = nullptr;
@@ -53,6 +56,7 @@ class UWBP_LogIn : public ULogIn {
 
  private:
   void ShowSignInFailure(UKelvoSubsystem& Hub);
+  bool StartSignIn(UKelvoSubsystem& Hub);
   bool bSigningIn = false;
 };
 
@@ -129,6 +133,9 @@ class ABP_KelvoPC : public AKelvoPC {
  public:
   ABP_KelvoPC();
   static void RegisterFunctions(UClass& Class);
+  // On a cloud machine nobody signs in by hand: an unattended run signs in
+  // as the installation's render node.
+  void BeginPlay() override;
 
   void OnEmptyViewportWidgets() {}
   std::vector<float> OnGetCurrentCameraSettings() const;

@@ -1,5 +1,7 @@
 #include "engine/http/CurlWorker.h"
 
+#include "engine/http/CurlMultiWorkerImpl.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -7,26 +9,9 @@
 namespace kelvo::http {
 namespace {
 
-// Upper bound on one wait, so that cancel flags are looked at even when a
-// wake-up is lost.
-constexpr int kPollMilliseconds = 200;
-
 long ToMilliseconds(double Seconds) {
   if (!(Seconds > 0)) return 0;
   return static_cast<long>(std::min(Seconds * 1000.0, 1.0e9));
-}
-
-// Loopback never goes through a proxy, whatever the environment says.
-FString NoProxyList() {
-  FString List = "localhost,127.0.0.1,::1";
-  for (const char* Name : {"no_proxy", "NO_PROXY"}) {
-    if (const char* Value = std::getenv(Name); Value && *Value) {
-      List += ",";
-      List += Value;
-      break;
-    }
-  }
-  return List;
 }
 
 EHttpFailureReason ReasonFor(CURLcode Code) {
@@ -55,7 +40,7 @@ EHttpFailureReason ReasonFor(CURLcode Code) {
 
 }  // namespace
 
-struct FCurlWorker::FActive {
+struct FHttpCurlActive {
   std::shared_ptr<FHttpTransfer> Transfer;
   FCurlEasyPtr Easy;
   FCurlSlistPtr Headers;
@@ -73,7 +58,7 @@ struct FCurlWorker::FActive {
   }
 
   static size_t OnBody(char* Data, size_t Size, size_t Count, void* User) {
-    auto* Self = static_cast<FActive*>(User);
+    auto* Self = static_cast<FHttpCurlActive*>(User);
     const size_t Bytes = Size * Count;
     if (Self->WouldExceed(Bytes)) {
       Self->bTooLarge = true;
@@ -84,7 +69,7 @@ struct FCurlWorker::FActive {
   }
 
   static size_t OnHeader(char* Data, size_t Size, size_t Count, void* User) {
-    auto* Self = static_cast<FActive*>(User);
+    auto* Self = static_cast<FHttpCurlActive*>(User);
     const size_t Bytes = Size * Count;
     if (Self->WouldExceed(Bytes)) {
       Self->bTooLarge = true;
@@ -112,7 +97,7 @@ struct FCurlWorker::FActive {
 
   static int OnProgress(void* User, curl_off_t /*DownTotal*/, curl_off_t DownNow, curl_off_t /*UpTotal*/,
                         curl_off_t UpNow) {
-    auto* Self = static_cast<FActive*>(User);
+    auto* Self = static_cast<FHttpCurlActive*>(User);
     if (Self->Transfer->bCancelRequested.load(std::memory_order_relaxed)) return 1;
     if ((UpNow != Self->LastSent || DownNow != Self->LastReceived) && (UpNow > 0 || DownNow > 0)) {
       Self->LastSent = UpNow;
@@ -167,146 +152,49 @@ struct FCurlWorker::FActive {
     bOk = bOk && AppendToSlist(Headers, "Expect:");
     Set(curl_easy_setopt(E, CURLOPT_HTTPHEADER, Headers.get()));
 
-    Set(curl_easy_setopt(E, CURLOPT_WRITEFUNCTION, &FActive::OnBody));
+    Set(curl_easy_setopt(E, CURLOPT_WRITEFUNCTION, &FHttpCurlActive::OnBody));
     Set(curl_easy_setopt(E, CURLOPT_WRITEDATA, this));
-    Set(curl_easy_setopt(E, CURLOPT_HEADERFUNCTION, &FActive::OnHeader));
+    Set(curl_easy_setopt(E, CURLOPT_HEADERFUNCTION, &FHttpCurlActive::OnHeader));
     Set(curl_easy_setopt(E, CURLOPT_HEADERDATA, this));
-    Set(curl_easy_setopt(E, CURLOPT_XFERINFOFUNCTION, &FActive::OnProgress));
+    Set(curl_easy_setopt(E, CURLOPT_XFERINFOFUNCTION, &FHttpCurlActive::OnProgress));
     Set(curl_easy_setopt(E, CURLOPT_XFERINFODATA, this));
     Set(curl_easy_setopt(E, CURLOPT_NOPROGRESS, 0L));
     return bOk;
   }
-};
 
-FCurlWorker::FCurlWorker() : Multi(curl_multi_init()) {
-  Thread = std::thread([this] { Run(); });
-}
+  FTransferResult Refused(bool bConfigureFailed) const {
+    if (!bConfigureFailed) return {nullptr, EHttpFailureReason::ConnectionError, "The transfer could not be set up"};
+    return {nullptr, EHttpFailureReason::InvalidRequest,
+            ErrorBuffer[0] ? FString(ErrorBuffer) : FString("The transfer could not be set up")};
+  }
 
-FCurlWorker::~FCurlWorker() {
-  {
-    const std::lock_guard Lock(Mutex);
-    bStopping = true;
-  }
-  Wake();
-  if (Thread.joinable()) Thread.join();
-}
-
-void FCurlWorker::Start(std::shared_ptr<FHttpTransfer> Transfer) {
-  if (!Transfer) return;
-  {
-    const std::lock_guard Lock(Mutex);
-    if (!bStopping) {
-      Pending.push_back(std::move(Transfer));
-      Transfer.reset();
-    }
-  }
-  if (Transfer) {
-    if (Transfer->OnDone) Transfer->OnDone({nullptr, EHttpFailureReason::Shutdown, "The HTTP module is shutting down"});
-    return;
-  }
-  Wake();
-}
-
-void FCurlWorker::Wake() {
-  if (Multi) curl_multi_wakeup(Multi.get());
-}
-
-void FCurlWorker::Run() {
-  for (;;) {
-    bool bStop = false;
-    {
-      const std::lock_guard Lock(Mutex);
-      bStop = bStopping;
-    }
-    if (bStop) break;
-    AddPending();
-    RemoveCancelled();
-    if (Multi) {
-      int Running = 0;
-      curl_multi_perform(Multi.get(), &Running);
-      FinishDone();
-      curl_multi_poll(Multi.get(), nullptr, 0, kPollMilliseconds, nullptr);
-    }
-  }
-  std::vector<std::shared_ptr<FHttpTransfer>> NeverStarted;
-  {
-    const std::lock_guard Lock(Mutex);
-    NeverStarted.swap(Pending);
-  }
-  for (const auto& Transfer : NeverStarted)
-    if (Transfer->OnDone) Transfer->OnDone({nullptr, EHttpFailureReason::Shutdown, "The HTTP module shut down"});
-  while (!Active.empty()) Finish(*Active.back(), {nullptr, EHttpFailureReason::Shutdown, "The HTTP module shut down"});
-}
-
-void FCurlWorker::AddPending() {
-  std::vector<std::shared_ptr<FHttpTransfer>> Taken;
-  {
-    const std::lock_guard Lock(Mutex);
-    Taken.swap(Pending);
-  }
-  for (auto& Transfer : Taken) {
-    auto Entry = std::make_unique<FActive>();
-    Entry->Transfer = std::move(Transfer);
-    Entry->Easy.reset(curl_easy_init());
-    FTransferResult Refused{nullptr, EHttpFailureReason::ConnectionError, "The transfer could not be set up"};
-    if (!Multi || !Entry->Easy) {
-      if (Entry->Transfer->OnDone) Entry->Transfer->OnDone(std::move(Refused));
-      continue;
-    }
-    if (!Entry->Configure()) {
-      Refused.FailureReason = EHttpFailureReason::InvalidRequest;
-      if (Entry->ErrorBuffer[0]) Refused.ErrorText = Entry->ErrorBuffer;
-      if (Entry->Transfer->OnDone) Entry->Transfer->OnDone(std::move(Refused));
-      continue;
-    }
-    if (curl_multi_add_handle(Multi.get(), Entry->Easy.get()) != CURLM_OK) {
-      if (Entry->Transfer->OnDone) Entry->Transfer->OnDone(std::move(Refused));
-      continue;
-    }
-    Active.push_back(std::move(Entry));
-  }
-}
-
-void FCurlWorker::RemoveCancelled() {
-  for (std::size_t Index = Active.size(); Index > 0; --Index) {
-    FActive& Entry = *Active[Index - 1];
-    if (Entry.Transfer->bCancelRequested.load(std::memory_order_relaxed))
-      Finish(Entry, {nullptr, EHttpFailureReason::Cancelled, "The request was cancelled"});
-  }
-}
-
-void FCurlWorker::FinishDone() {
-  int Left = 0;
-  while (CURLMsg* Message = curl_multi_info_read(Multi.get(), &Left)) {
-    if (Message->msg != CURLMSG_DONE) continue;
-    void* Private = nullptr;
-    curl_easy_getinfo(Message->easy_handle, CURLINFO_PRIVATE, &Private);
-    auto* Entry = static_cast<FActive*>(Private);
-    if (!Entry) continue;
-    const CURLcode Code = Message->data.result;
+  FTransferResult Completed(CURLcode Code) {
     FTransferResult Result;
     if (Code == CURLE_OK) {
       long Status = 0;
-      curl_easy_getinfo(Entry->Easy.get(), CURLINFO_RESPONSE_CODE, &Status);
-      Result.Response = std::make_shared<FHttpResponse>(static_cast<int32>(Status), std::move(Entry->ResponseHeaders),
-                                                        std::move(Entry->Body));
-    } else if (Entry->bTooLarge) {
+      curl_easy_getinfo(Easy.get(), CURLINFO_RESPONSE_CODE, &Status);
+      Result.Response =
+          std::make_shared<FHttpResponse>(static_cast<int32>(Status), std::move(ResponseHeaders), std::move(Body));
+    } else if (bTooLarge) {
       Result.FailureReason = EHttpFailureReason::ResponseTooLarge;
       Result.ErrorText = "The reply is larger than the request allows";
     } else {
       Result.FailureReason = ReasonFor(Code);
-      if (Entry->Transfer->bCancelRequested.load()) Result.FailureReason = EHttpFailureReason::Cancelled;
-      Result.ErrorText = Entry->ErrorBuffer[0] ? FString(Entry->ErrorBuffer) : FString(curl_easy_strerror(Code));
+      if (Transfer->bCancelRequested.load()) Result.FailureReason = EHttpFailureReason::Cancelled;
+      Result.ErrorText = ErrorBuffer[0] ? FString(ErrorBuffer) : FString(curl_easy_strerror(Code));
     }
-    Finish(*Entry, std::move(Result));
+    return Result;
   }
-}
 
-void FCurlWorker::Finish(FActive& Entry, FTransferResult Result) {
-  curl_multi_remove_handle(Multi.get(), Entry.Easy.get());
-  const std::shared_ptr<FHttpTransfer> Transfer = Entry.Transfer;
-  std::erase_if(Active, [&Entry](const std::unique_ptr<FActive>& Item) { return Item.get() == &Entry; });
-  if (Transfer->OnDone) Transfer->OnDone(std::move(Result));
-}
+  void Release() {}
+
+  static FTransferResult Cancelled() { return {nullptr, EHttpFailureReason::Cancelled, "The request was cancelled"}; }
+  static FTransferResult Shutdown(bool bWhileStarting) {
+    return {nullptr, EHttpFailureReason::Shutdown,
+            bWhileStarting ? "The HTTP module is shutting down" : "The HTTP module shut down"};
+  }
+};
+
+template class TCurlMultiWorker<FHttpCurlActive, FHttpTransfer, FTransferResult>;
 
 }  // namespace kelvo::http

@@ -3,6 +3,7 @@
 #include <minizip/unzip.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -138,4 +139,25 @@ bool FPakFile::ExtractTo(const FString& Folder, FString& OutError, uint64 MaxTot
     }
   }
   return true;
+}
+
+FString FPakFile::FindRegistryFolder(const FString& InMountPoint) const {
+  FString Mount = InMountPoint.empty() ? MountPoint : InMountPoint;
+  if (!Mount.empty() && Mount.back() != '/') Mount += '/';
+  static constexpr std::string_view Suffix = "/AssetRegistry.bin";
+  for (const FString& File : Files) {
+    const FString Full = Mount + File;
+    if (Full.size() > Suffix.size() && Full.ends_with(Suffix)) return Full.substr(0, Full.size() - Suffix.size());
+  }
+  return {};
+}
+
+FString FPakFile::RootPathOfFolder(const FString& RegistryFolder) {
+  const std::size_t Slash = RegistryFolder.rfind('/');
+  const FString Name = Slash == FString::npos ? RegistryFolder : RegistryFolder.substr(Slash + 1);
+  if (Name.empty()) return {};
+  // A package root is one plain segment: no dots, separators or spaces.
+  for (const char C : Name)
+    if (!(std::isalnum(static_cast<unsigned char>(C)) || C == '_' || C == '-')) return {};
+  return "/" + Name + "/";
 }

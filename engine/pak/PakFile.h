@@ -26,6 +26,13 @@ class FPakFile {
   // Paths of the pack's files relative to the mount point, in archive order.
   const std::vector<FString>& GetFiles() const { return Files; }
   int64 TotalSize() const { return Size; }
+  // The folder, below `MountPoint` (the pack's own when empty), of the first
+  // file named ".../AssetRegistry.bin" (letter case as written): the folder
+  // whose "Content/" holds the pack's assets. Empty when there is none.
+  FString FindRegistryFolder(const FString& MountPoint) const;
+  // The package root a registry folder names: "Plugins/Forest" -> "/Forest/";
+  // empty when its last segment is empty or not a plain name.
+  static FString RootPathOfFolder(const FString& RegistryFolder);
 
   // Writes every file below `Folder` (made fresh); false with a reason.
   bool ExtractTo(const FString& Folder, FString& OutError, uint64 MaxTotalBytes = uint64(8) << 30) const;

@@ -20,6 +20,11 @@ void FPakPlatformFile::SetCacheFolder(const FString& Folder) {
   CacheFolder = Folder.empty() || Folder.back() == '/' ? Folder : Folder + "/";
 }
 
+FString FPakPlatformFile::GetCacheFolder() const {
+  std::lock_guard Lock(Mutex);
+  return CacheFolder;
+}
+
 bool FPakPlatformFile::Mount(const FString& PakFilename, uint32 Order, const FString& MountPath) {
   const FPakFile Pak(PakFilename);
   if (!Pak.IsValid()) return false;

@@ -32,6 +32,7 @@ class FPakPlatformFile {
   std::vector<FString> FindFiles(const FString& Directory, bool bRecursive) const;
   // Where the packs are unpacked; tests move it.
   void SetCacheFolder(const FString& Folder);
+  FString GetCacheFolder() const;
 
  private:
   FPakPlatformFile();

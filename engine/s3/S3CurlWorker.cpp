@@ -1,5 +1,7 @@
 #include "engine/s3/S3CurlWorker.h"
 
+#include "engine/http/CurlMultiWorkerImpl.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,24 +11,10 @@
 namespace kelvo::s3 {
 namespace {
 
-constexpr int kPollMilliseconds = 200;
-
 struct FFileCloser {
   void operator()(std::FILE* File) const noexcept { std::fclose(File); }
 };
 using FFilePtr = std::unique_ptr<std::FILE, FFileCloser>;
-
-FString NoProxyList() {
-  FString List = "localhost,127.0.0.1,::1";
-  for (const char* Name : {"no_proxy", "NO_PROXY"}) {
-    if (const char* Value = std::getenv(Name); Value && *Value) {
-      List += ",";
-      List += Value;
-      break;
-    }
-  }
-  return List;
-}
 
 ES3TransportFailure FailureFor(CURLcode Code) {
   switch (Code) {
@@ -58,7 +46,7 @@ ES3TransportFailure FailureFor(CURLcode Code) {
 
 }  // namespace
 
-struct FS3CurlWorker::FActive {
+struct FS3CurlActive {
   std::shared_ptr<FS3Transfer> Transfer;
   kelvo::http::FCurlEasyPtr Easy;
   kelvo::http::FCurlSlistPtr Headers;
@@ -78,7 +66,7 @@ struct FS3CurlWorker::FActive {
   }
 
   static size_t OnBody(char* Data, size_t Size, size_t Count, void* User) {
-    auto* Self = static_cast<FActive*>(User);
+    auto* Self = static_cast<FS3CurlActive*>(User);
     const size_t Bytes = Size * Count;
     if (Self->DownloadFile && Self->IsSuccessStatus()) {
       if (std::fwrite(Data, 1, Bytes, Self->DownloadFile.get()) != Bytes) {
@@ -96,14 +84,14 @@ struct FS3CurlWorker::FActive {
   }
 
   static size_t OnRead(char* Buffer, size_t Size, size_t Count, void* User) {
-    auto* Self = static_cast<FActive*>(User);
+    auto* Self = static_cast<FS3CurlActive*>(User);
     const size_t Read = std::fread(Buffer, 1, Size * Count, Self->UploadFile.get());
     if (Read == 0 && std::ferror(Self->UploadFile.get())) return CURL_READFUNC_ABORT;
     return Read;
   }
 
   static size_t OnHeader(char* Data, size_t Size, size_t Count, void* User) {
-    auto* Self = static_cast<FActive*>(User);
+    auto* Self = static_cast<FS3CurlActive*>(User);
     const size_t Bytes = Size * Count;
     const std::string_view Line = kelvo::str::TrimStartAndEnd(std::string_view(Data, Bytes));
     if (Line.starts_with("HTTP/")) {
@@ -119,7 +107,7 @@ struct FS3CurlWorker::FActive {
   }
 
   static int OnProgress(void* User, curl_off_t DownTotal, curl_off_t DownNow, curl_off_t UpTotal, curl_off_t UpNow) {
-    auto* Self = static_cast<FActive*>(User);
+    auto* Self = static_cast<FS3CurlActive*>(User);
     if (Self->Transfer->bCancelRequested.load(std::memory_order_relaxed)) return 1;
     const bool bUpload = Self->UploadFile != nullptr;
     const curl_off_t Done = bUpload ? UpNow : DownNow;
@@ -159,7 +147,7 @@ struct FS3CurlWorker::FActive {
     Set(curl_easy_setopt(E, CURLOPT_PROTOCOLS_STR, "http,https"));
     Set(curl_easy_setopt(E, CURLOPT_FOLLOWLOCATION, 0L));
     Set(curl_easy_setopt(E, CURLOPT_NOSIGNAL, 1L));
-    Set(curl_easy_setopt(E, CURLOPT_NOPROXY, NoProxyList().c_str()));
+    Set(curl_easy_setopt(E, CURLOPT_NOPROXY, kelvo::http::NoProxyList().c_str()));
     Set(curl_easy_setopt(E, CURLOPT_ERRORBUFFER, ErrorBuffer));
     Set(curl_easy_setopt(E, CURLOPT_PRIVATE, this));
     Set(curl_easy_setopt(E, CURLOPT_CONNECTTIMEOUT_MS, T.ConnectTimeoutMs));
@@ -189,7 +177,7 @@ struct FS3CurlWorker::FActive {
       Set(curl_easy_setopt(E, CURLOPT_NOBODY, 1L));
     } else if (T.Method == "PUT" && UploadFile) {
       Set(curl_easy_setopt(E, CURLOPT_UPLOAD, 1L));
-      Set(curl_easy_setopt(E, CURLOPT_READFUNCTION, &FActive::OnRead));
+      Set(curl_easy_setopt(E, CURLOPT_READFUNCTION, &FS3CurlActive::OnRead));
       Set(curl_easy_setopt(E, CURLOPT_READDATA, this));
       Set(curl_easy_setopt(E, CURLOPT_INFILESIZE_LARGE, UploadSize));
     } else {
@@ -198,16 +186,55 @@ struct FS3CurlWorker::FActive {
     for (const FString& Line : T.HeaderLines) bOk = bOk && kelvo::http::AppendToSlist(Headers, Line.c_str());
     bOk = bOk && kelvo::http::AppendToSlist(Headers, "Expect:");
     Set(curl_easy_setopt(E, CURLOPT_HTTPHEADER, Headers.get()));
-    Set(curl_easy_setopt(E, CURLOPT_WRITEFUNCTION, &FActive::OnBody));
+    Set(curl_easy_setopt(E, CURLOPT_WRITEFUNCTION, &FS3CurlActive::OnBody));
     Set(curl_easy_setopt(E, CURLOPT_WRITEDATA, this));
-    Set(curl_easy_setopt(E, CURLOPT_HEADERFUNCTION, &FActive::OnHeader));
+    Set(curl_easy_setopt(E, CURLOPT_HEADERFUNCTION, &FS3CurlActive::OnHeader));
     Set(curl_easy_setopt(E, CURLOPT_HEADERDATA, this));
-    Set(curl_easy_setopt(E, CURLOPT_XFERINFOFUNCTION, &FActive::OnProgress));
+    Set(curl_easy_setopt(E, CURLOPT_XFERINFOFUNCTION, &FS3CurlActive::OnProgress));
     Set(curl_easy_setopt(E, CURLOPT_XFERINFODATA, this));
     Set(curl_easy_setopt(E, CURLOPT_NOPROGRESS, 0L));
     if (!bOk)
       Result = {ES3TransportFailure::Refused, ErrorBuffer[0] ? FString(ErrorBuffer) : "The request was refused"};
     return bOk;
+  }
+
+  FS3TransferResult Refused(bool /*bConfigureFailed*/) {
+    // Configure names its own reason; anything else failed before it.
+    if (Result.Failure == ES3TransportFailure::None)
+      Result = {ES3TransportFailure::Refused, "The transfer could not be set up"};
+    return std::move(Result);
+  }
+
+  FS3TransferResult Completed(CURLcode Code) {
+    FS3TransferResult Done = std::move(Result);
+    long Status = 0;
+    curl_easy_getinfo(Easy.get(), CURLINFO_RESPONSE_CODE, &Status);
+    Done.Status = static_cast<int32>(Status);
+    if (DownloadFile && std::fflush(DownloadFile.get()) != 0) bWriteFailed = true;
+    if (Code == CURLE_OK && !bWriteFailed) {
+      Done.Failure = ES3TransportFailure::None;
+    } else if (bWriteFailed) {
+      Done.Failure = ES3TransportFailure::LocalFile;
+      Done.ErrorText = "The local file could not be written";
+    } else if (bTooLarge) {
+      Done.Failure = ES3TransportFailure::Refused;
+      Done.ErrorText = "The reply is larger than the kit accepts";
+    } else {
+      Done.Failure = Transfer->bCancelRequested.load() ? ES3TransportFailure::Cancelled : FailureFor(Code);
+      Done.ErrorText = ErrorBuffer[0] ? FString(ErrorBuffer) : FString(curl_easy_strerror(Code));
+    }
+    return Done;
+  }
+
+  void Release() {
+    UploadFile.reset();
+    DownloadFile.reset();
+  }
+
+  static FS3TransferResult Cancelled() { return {ES3TransportFailure::Cancelled, "The transfer was cancelled"}; }
+  static FS3TransferResult Shutdown(bool bWhileStarting) {
+    return {ES3TransportFailure::Shutdown,
+            bWhileStarting ? "The storage client is shutting down" : "The storage client shut down"};
   }
 };
 
@@ -216,137 +243,7 @@ FS3CurlWorker& FS3CurlWorker::Get() {
   return Worker;
 }
 
-FS3CurlWorker::FS3CurlWorker() : Multi(curl_multi_init()) {
-  Thread = std::thread([this] { Run(); });
-}
-
-FS3CurlWorker::~FS3CurlWorker() {
-  {
-    const std::lock_guard Lock(Mutex);
-    bStopping = true;
-  }
-  Wake();
-  if (Thread.joinable()) Thread.join();
-}
-
-void FS3CurlWorker::Start(std::shared_ptr<FS3Transfer> Transfer) {
-  if (!Transfer) return;
-  {
-    const std::lock_guard Lock(Mutex);
-    if (!bStopping) {
-      Pending.push_back(std::move(Transfer));
-      Transfer.reset();
-    }
-  }
-  if (Transfer) {
-    if (Transfer->OnDone) Transfer->OnDone({ES3TransportFailure::Shutdown, "The storage client is shutting down"});
-    return;
-  }
-  Wake();
-}
-
-void FS3CurlWorker::Wake() {
-  if (Multi) curl_multi_wakeup(Multi.get());
-}
-
-void FS3CurlWorker::Run() {
-  for (;;) {
-    {
-      const std::lock_guard Lock(Mutex);
-      if (bStopping) break;
-    }
-    AddPending();
-    RemoveCancelled();
-    if (!Multi) break;
-    int Running = 0;
-    curl_multi_perform(Multi.get(), &Running);
-    FinishDone();
-    curl_multi_poll(Multi.get(), nullptr, 0, kPollMilliseconds, nullptr);
-  }
-  std::vector<std::shared_ptr<FS3Transfer>> NeverStarted;
-  {
-    const std::lock_guard Lock(Mutex);
-    NeverStarted.swap(Pending);
-    bStopping = true;
-  }
-  for (const auto& Transfer : NeverStarted)
-    if (Transfer->OnDone) Transfer->OnDone({ES3TransportFailure::Shutdown, "The storage client shut down"});
-  while (!Active.empty()) Finish(*Active.back(), {ES3TransportFailure::Shutdown, "The storage client shut down"});
-}
-
-void FS3CurlWorker::AddPending() {
-  std::vector<std::shared_ptr<FS3Transfer>> Taken;
-  {
-    const std::lock_guard Lock(Mutex);
-    Taken.swap(Pending);
-  }
-  for (auto& Transfer : Taken) {
-    auto Entry = std::make_unique<FActive>();
-    Entry->Transfer = std::move(Transfer);
-    Entry->Easy.reset(curl_easy_init());
-    if (!Multi || !Entry->Easy) {
-      if (Entry->Transfer->OnDone)
-        Entry->Transfer->OnDone({ES3TransportFailure::Refused, "The transfer could not be set up"});
-      continue;
-    }
-    if (!Entry->Configure() || curl_multi_add_handle(Multi.get(), Entry->Easy.get()) != CURLM_OK) {
-      if (Entry->Result.Failure == ES3TransportFailure::None)
-        Entry->Result = {ES3TransportFailure::Refused, "The transfer could not be set up"};
-      Entry->UploadFile.reset();
-      Entry->DownloadFile.reset();
-      if (Entry->Transfer->OnDone) Entry->Transfer->OnDone(std::move(Entry->Result));
-      continue;
-    }
-    Active.push_back(std::move(Entry));
-  }
-}
-
-void FS3CurlWorker::RemoveCancelled() {
-  for (std::size_t Index = Active.size(); Index > 0; --Index) {
-    FActive& Entry = *Active[Index - 1];
-    if (Entry.Transfer->bCancelRequested.load(std::memory_order_relaxed))
-      Finish(Entry, {ES3TransportFailure::Cancelled, "The transfer was cancelled"});
-  }
-}
-
-void FS3CurlWorker::FinishDone() {
-  int Left = 0;
-  while (CURLMsg* Message = curl_multi_info_read(Multi.get(), &Left)) {
-    if (Message->msg != CURLMSG_DONE) continue;
-    void* Private = nullptr;
-    curl_easy_getinfo(Message->easy_handle, CURLINFO_PRIVATE, &Private);
-    auto* Entry = static_cast<FActive*>(Private);
-    if (!Entry) continue;
-    const CURLcode Code = Message->data.result;
-    FS3TransferResult Result = std::move(Entry->Result);
-    long Status = 0;
-    curl_easy_getinfo(Entry->Easy.get(), CURLINFO_RESPONSE_CODE, &Status);
-    Result.Status = static_cast<int32>(Status);
-    if (Entry->DownloadFile && std::fflush(Entry->DownloadFile.get()) != 0) Entry->bWriteFailed = true;
-    if (Code == CURLE_OK && !Entry->bWriteFailed) {
-      Result.Failure = ES3TransportFailure::None;
-    } else if (Entry->bWriteFailed) {
-      Result.Failure = ES3TransportFailure::LocalFile;
-      Result.ErrorText = "The local file could not be written";
-    } else if (Entry->bTooLarge) {
-      Result.Failure = ES3TransportFailure::Refused;
-      Result.ErrorText = "The reply is larger than the kit accepts";
-    } else {
-      Result.Failure = Entry->Transfer->bCancelRequested.load() ? ES3TransportFailure::Cancelled : FailureFor(Code);
-      Result.ErrorText = Entry->ErrorBuffer[0] ? FString(Entry->ErrorBuffer) : FString(curl_easy_strerror(Code));
-    }
-    Finish(*Entry, std::move(Result));
-  }
-}
-
-void FS3CurlWorker::Finish(FActive& Entry, FS3TransferResult Result) {
-  curl_multi_remove_handle(Multi.get(), Entry.Easy.get());
-  // The files are closed before anyone is told.
-  Entry.UploadFile.reset();
-  Entry.DownloadFile.reset();
-  const std::shared_ptr<FS3Transfer> Transfer = Entry.Transfer;
-  std::erase_if(Active, [&Entry](const std::unique_ptr<FActive>& Item) { return Item.get() == &Entry; });
-  if (Transfer->OnDone) Transfer->OnDone(std::move(Result));
-}
-
 }  // namespace kelvo::s3
+
+template class kelvo::http::TCurlMultiWorker<kelvo::s3::FS3CurlActive, kelvo::s3::FS3Transfer,
+                                             kelvo::s3::FS3TransferResult>;

@@ -239,18 +239,30 @@ void UKelvoRenderPipelineExecutor::OnExecutorFinishedImpl() {
   if (!Hub || !GameInstance) return;
   // Sequence players of this run must not play into the next one.
   for (ALevelSequenceActor* Player : World->GetActorsOfClass<ALevelSequenceActor>()) Player->Destroy();
-  // A cloud machine's renders go up before anything else; an automated run
-  // quits after this, and the cloud module lets the upload finish first.
-  if (Hub->IsRunningCloudMachine())
-    if (IKelvoCloudFolders* Cloud = Hub->GetCloudFolders()) Cloud->UploadRenders(Hub->UserUID);
+  // A cloud machine's renders go up before anything else.
+  IKelvoCloudFolders* Cloud = Hub->IsRunningCloudMachine() ? Hub->GetCloudFolders() : nullptr;
+  if (Cloud) Cloud->UploadRenders(Hub->UserUID);
   if (Hub->IsAutomatedRendering()) {
     // A failed job fails the run: whoever started it must not take it for a success.
-    if (HasAnyJobHadFatalError()) {
-      std::fprintf(stderr, "kelvo: a render job failed; see the log above\n");
-      if (UGameEngine* Engine = GEngine()) Engine->RequestExit(1);
-      return;
+    const bool bJobFailed = HasAnyJobHadFatalError();
+    if (bJobFailed) std::fprintf(stderr, "kelvo: a render job failed; see the log above\n");
+    // The run ends once the renders are up; one that could not go up is lost, so the run fails.
+    auto EndRun = [bJobFailed, WeakWorld = TWeakObjectPtr<UWorld>(World)](int32 NotUploaded) {
+      if (NotUploaded > 0)
+        std::fprintf(stderr, "kelvo: %d render file(s) could not be uploaded; see the log above\n", NotUploaded);
+      if (bJobFailed || NotUploaded > 0) {
+        if (UGameEngine* Engine = GEngine()) Engine->RequestExit(1);
+        return;
+      }
+      if (UWorld* QuitWorld = WeakWorld.Get())
+        if (APlayerController* Controller = QuitWorld->GetFirstPlayerController())
+          Controller->ConsoleCommand("quit", true);
+    };
+    if (Cloud) {
+      Cloud->CallWhenRenderUploadsEnd(std::move(EndRun));
+    } else {
+      EndRun(0);
     }
-    if (APlayerController* Controller = World->GetFirstPlayerController()) Controller->ConsoleCommand("quit", true);
     return;
   }
   // The job's one-shot values are gone: the user's scene, model, HDR and light rig come back.

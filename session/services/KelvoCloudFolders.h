@@ -3,7 +3,10 @@
 // render executor use them. The cloud module's game-instance subsystem
 // implements it; both find it among the game instance's subsystems.
 
+#include <functional>
+
 #include "engine/core/String.h"
+#include "engine/core/Types.h"
 
 class IKelvoCloudFolders {
  public:
@@ -13,4 +16,8 @@ class IKelvoCloudFolders {
   virtual FString MakeRenderDirectory() = 0;
   // Uploads the last render folder to the user's cloud storage.
   virtual void UploadRenders(const FString& UserId) = 0;
+  // Calls Done once no render upload runs (at once when none does), with the
+  // number of render files that could not be uploaded so far: an unattended
+  // run ends only after its renders are up.
+  virtual void CallWhenRenderUploadsEnd(std::function<void(int32 NotUploaded)> Done) = 0;
 };

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cloud/paks/PakLoaderLibrary.h"
-#include "cloud/zip/Zipper.h"
+#include "cloud/paks/tests/PakTestSupport.h"
 #include "engine/core/App.h"
 #include "engine/core/Paths.h"
 #include "engine/framework/JsonAsset.h"
@@ -40,20 +40,8 @@ class PakMountTest : public ::testing::Test {
     fs::remove_all(Dir);
     CollectGarbage();
   }
-  // A pack of the given files (path inside the pack -> text).
-  FString MakePak(const FString& Name, const std::vector<std::pair<FString, FString>>& Files) {
-    UZipper* Zipper = UZipper::CreateZipper();
-    int Index = 0;
-    for (const auto& [Path, Text] : Files) {
-      const fs::path Source = Dir / "src" / Name / std::to_string(Index++);
-      fs::create_directories(Source.parent_path());
-      std::ofstream(Source, std::ios::binary) << Text;
-      Zipper->AddFile(Source.string(), Path);
-    }
-    const FString Pak = (Dir / Name).string();
-    EXPECT_TRUE(Zipper->Zip(Pak, "", EZipCompressLevel::Level6, EZipCreationFlag::Overwrite)) << Zipper->GetLastError();
-    Zipper->MarkAsGarbage();
-    return Pak;
+  FString MakePak(const FString& Name, const kelvo::test::FPakEntries& Files) {
+    return kelvo::test::MakeTestPak(Dir, Name, Files);
   }
   FString ForestPak() {
     return MakePak("Forest.pak",

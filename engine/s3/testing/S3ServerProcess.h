@@ -4,12 +4,12 @@
 // request signatures against its one key pair and stops when this process
 // closes its standard input, so it never outlives the test.
 
-#include <filesystem>
 #include <initializer_list>
-
-#include <sys/types.h>
+#include <string>
+#include <vector>
 
 #include "engine/core/String.h"
+#include "engine/core/testing/ServiceProcess.h"
 
 namespace kelvo::test {
 
@@ -18,7 +18,6 @@ class FS3ServerProcess {
   static constexpr const char* AccessKeyId = "AKIAKELVOTESTKEY0001";
 
   explicit FS3ServerProcess(std::initializer_list<const char*> Buckets);
-  ~FS3ServerProcess();
   FS3ServerProcess(const FS3ServerProcess&) = delete;
   FS3ServerProcess& operator=(const FS3ServerProcess&) = delete;
 
@@ -35,11 +34,12 @@ class FS3ServerProcess {
   bool Get(const FString& Bucket, const FString& Key, FString& OutContent) const;
 
  private:
-  std::filesystem::path Folder;
+  // One request signed like the kit's own, by curl.
+  bool Curl(std::vector<std::string> Args, const FString& Bucket, const FString& Key) const;
+
+  FServiceProcess Process{"s3-server"};
   FString Secret;
   FString Error;
-  pid_t Pid = -1;
-  int StdinFd = -1;
   int Port = 0;
 };
 

@@ -27,7 +27,7 @@ class FAccountServiceProcess {
   // The test authority that signed the service's certificate.
   const FString& CaFile() const { return Process.CaFile(); }
 
-  using FReply = FServiceProcess::FReply;
+  using FReply = FTlsServiceProcess::FReply;
   FReply Send(const char* Method, const char* Path, const std::string& Body,
               const std::vector<std::pair<std::string, std::string>>& Headers = {}) const {
     return Process.Send(Method, Path, Body, Headers);
@@ -39,7 +39,7 @@ class FAccountServiceProcess {
   nlohmann::json Requests() const { return Process.Requests(); }
 
  private:
-  FServiceProcess Process;
+  FTlsServiceProcess Process;
 };
 
 }  // namespace kelvo::test

@@ -22,7 +22,7 @@ class FRenderServiceProcess {
   // "https://127.0.0.1:<port>": what RenderServiceBaseUrl names.
   FString BaseUrl() const { return Process.Origin(); }
   const FString& CaFile() const { return Process.CaFile(); }
-  const FServiceProcess& Get() const { return Process; }
+  const FTlsServiceProcess& Get() const { return Process; }
 
   bool Script(const nlohmann::json& Rule) const { return Process.Script(Rule); }
   bool Reset() const { return Process.Reset(); }
@@ -33,7 +33,7 @@ class FRenderServiceProcess {
   bool SetLink(const std::string& Template) const;
 
  private:
-  FServiceProcess Process;
+  FTlsServiceProcess Process;
 };
 
 }  // namespace kelvo::test

@@ -8,7 +8,7 @@
 namespace {
 
 using kelvo::test::FRenderServiceProcess;
-using kelvo::test::FServiceProcess;
+using kelvo::test::FTlsServiceProcess;
 using nlohmann::json;
 
 constexpr const char* kKey = "K3yOfTheTestService0123456789";
@@ -34,7 +34,7 @@ class RenderServiceTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(Service.Started()) << Service.GetError(); }
 
-  FServiceProcess::FReply Post(const std::string& Path, const std::string& Body, const char* Type = kType,
+  FTlsServiceProcess::FReply Post(const std::string& Path, const std::string& Body, const char* Type = kType,
                                const char* Key = kKey) const {
     return Service.Get().Send("POST", Path + "?key=" + Key, Body, {}, Type);
   }
@@ -43,7 +43,7 @@ class RenderServiceTest : public ::testing::Test {
     return Post("/job/create", Form({{"taskID", "App-3"}, {"message", kMessage}, {"jobCollectionUUID", Collection}}))
         .Body;
   }
-  FServiceProcess::FReply Upload(const std::string& Collection, const std::string& Job,
+  FTlsServiceProcess::FReply Upload(const std::string& Collection, const std::string& Job,
                                  const std::string& Bytes) const {
     return Post("/files/upload", Form({{"taskID", "app-2"},
                                        {"message", kMessage},
@@ -52,7 +52,7 @@ class RenderServiceTest : public ::testing::Test {
                                        {"filename", "p.zip"}},
                                       Bytes, true));
   }
-  FServiceProcess::FReply Release(const std::string& Collection, const std::string& Job) const {
+  FTlsServiceProcess::FReply Release(const std::string& Collection, const std::string& Job) const {
     return Post("/job/release",
                 Form({{"taskID", "app-3"}, {"message", kMessage}, {"jobCollectionUUID", Collection}, {"jobID", Job}}));
   }
@@ -67,7 +67,7 @@ TEST_F(RenderServiceTest, ChunksAreJoinedInOrderAndComparedAtTheRelease) {
   const std::string Collection = NewCollection();
   const std::string Job = NewJob(Collection);
   ASSERT_FALSE(Job.empty());
-  const FServiceProcess::FReply Link =
+  const FTlsServiceProcess::FReply Link =
       Post("/job/getLink", Form({{"taskID", "app-2"}, {"message", kMessage}, {"jobCollectionUUID", Collection}}));
   ASSERT_EQ(Link.Status, 200);
   EXPECT_EQ(json::parse(Link.Body)["url"], "/job/view?jobID=" + Job);
@@ -138,7 +138,7 @@ TEST_F(RenderServiceTest, RequestsThatAreNotExactlyRightAreRefused) {
        kKey, 400},
   };
   for (const FCase& Case : Cases) {
-    const FServiceProcess::FReply Reply = Post(Case.Path, Case.Body, Case.Type, Case.Key);
+    const FTlsServiceProcess::FReply Reply = Post(Case.Path, Case.Body, Case.Type, Case.Key);
     EXPECT_EQ(Reply.Status, Case.Status) << Case.What << ": " << Reply.Body;
   }
   EXPECT_EQ(Upload(Collection, Job, std::string(8'000'001, 'x')).Status, 413) << "more than a chunk may hold";
@@ -155,7 +155,7 @@ TEST_F(RenderServiceTest, ScriptedRefusalsCanPickOneChunk) {
   EXPECT_EQ(Upload(Collection, Job, "c").Status, 200);
   EXPECT_EQ(Service.Jobs()[0]["chunks"], json::array({1, 1})) << "a refused chunk is not kept";
   ASSERT_TRUE(Service.SetLink("https://elsewhere.test/{collection}/{job}"));
-  const FServiceProcess::FReply Link =
+  const FTlsServiceProcess::FReply Link =
       Post("/job/getLink", Form({{"taskID", "app-2"}, {"message", kMessage}, {"jobCollectionUUID", Collection}}));
   EXPECT_EQ(json::parse(Link.Body)["url"], "https://elsewhere.test/" + Collection + "/" + Job);
 }

@@ -10,24 +10,20 @@
 #include <utility>
 #include <vector>
 
-#include <sys/types.h>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/String.h"
+#include "engine/core/testing/ServiceProcess.h"
 #include "engine/http/tests/TestCertificates.h"
 
 namespace kelvo::test {
 
-class FServiceProcess {
+class FTlsServiceProcess {
  public:
   // Writes the service's own files into Folder and gives its own arguments.
   using FPrepare = std::function<std::vector<std::string>(const std::filesystem::path& Folder)>;
 
-  FServiceProcess(std::string Binary, const std::string& Name, const FPrepare& Prepare);
-  ~FServiceProcess();
-  FServiceProcess(const FServiceProcess&) = delete;
-  FServiceProcess& operator=(const FServiceProcess&) = delete;
+  FTlsServiceProcess(std::string Binary, const std::string& Name, const FPrepare& Prepare);
 
   // Whether the service runs; otherwise GetError says why.
   bool Started() const { return Port > 0; }
@@ -37,7 +33,7 @@ class FServiceProcess {
   FString Origin() const;
   // The test authority that signed the service's certificate.
   const FString& CaFile() const { return Certificates.CaFile; }
-  const std::filesystem::path& GetFolder() const { return Folder; }
+  const std::filesystem::path& GetFolder() const { return Process.Folder(); }
 
   struct FReply {
     int Status = 0;  // 0: no reply
@@ -56,10 +52,8 @@ class FServiceProcess {
   nlohmann::json Requests() const { return Control("GET", "/_control/requests"); }
 
  private:
-  std::filesystem::path Folder;
+  FServiceProcess Process;
   FTestCertificates Certificates;
-  pid_t Pid = -1;
-  int StdinFd = -1;
   int Port = 0;
   FString Error;
 };

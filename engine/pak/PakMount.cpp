@@ -1,0 +1,45 @@
+#include "engine/pak/PakMount.h"
+
+#include "engine/core/Paths.h"
+#include "engine/framework/PackageName.h"
+#include "engine/pak/PakFile.h"
+#include "engine/pak/PakPlatformFile.h"
+
+namespace {
+
+// A root that maps to a folder outside the unpacked packs belongs to the
+// application's content: a downloaded pack must not replace it.
+bool IsHeldByOtherContent(const FString& RootPath, const FString& CacheFolder) {
+  const FString Packs = FPaths::ConvertRelativePathToFull(CacheFolder);
+  for (const FPackageName::FMountPoint& Mount : FPackageName::GetMountPoints())
+    if (kelvo::str::EqualsIgnoreCase(Mount.RootPath, RootPath))
+      return Packs.empty() || !Mount.ContentPath.starts_with(Packs);
+  return false;
+}
+
+}  // namespace
+
+FPakMountOutcome MountPakWithContentRoot(const FString& PakFilename, uint32 Order, const FString& MountPath) {
+  FPakMountOutcome Outcome;
+  const FPakFile Pak(PakFilename);
+  if (!Pak.IsValid()) return Outcome;
+  const FString Folder = Pak.FindRegistryFolder(MountPath);
+  const FString RootPath = FPakFile::RootPathOfFolder(Folder);
+  if (Folder.empty() || RootPath.empty()) {
+    Outcome.Result = EPakMountResult::NoRoot;
+    return Outcome;
+  }
+  FPakPlatformFile& Layer = FPakPlatformFile::Get();
+  if (IsHeldByOtherContent(RootPath, Layer.GetCacheFolder())) {
+    Outcome.Result = EPakMountResult::RootTaken;
+    return Outcome;
+  }
+  if (!Layer.Mount(PakFilename, Order, MountPath) ||
+      !FPackageName::RegisterMountPoint(RootPath, Layer.GetMountedRoot(PakFilename) + Folder + "/Content/")) {
+    Outcome.Result = EPakMountResult::MountFailed;
+    return Outcome;
+  }
+  Outcome.Result = EPakMountResult::Mounted;
+  Outcome.RootPath = RootPath;
+  return Outcome;
+}
