@@ -1,5 +1,7 @@
 #include "engine/framework/ProceduralMeshComponent.h"
 
+#include <cmath>
+
 #include "engine/core/Log.h"
 
 KELVO_IMPLEMENT_CLASS(UProceduralMeshComponent, "ProceduralMeshComponent", "/Script/ProceduralMeshComponent")
@@ -16,10 +18,16 @@ void CopyPerVertex(const std::vector<TIn>& Values, std::size_t VertexCount, std:
 
 FVector2f ToUV(const FVector2D& UV) { return {float(UV.X), float(UV.Y)}; }
 
+// In single precision, as the positions are: one pass with no conversions.
 FBox BoxOf(const FProcMeshSection& Section) {
-  FBox Box;
-  for (const FVector3f& Position : Section.ProcVertexBuffer.Positions) Box += Position.ToVector();
-  return Box;
+  const std::vector<FVector3f>& Positions = Section.ProcVertexBuffer.Positions;
+  if (Positions.empty()) return FBox();
+  FVector3f Min = Positions[0], Max = Positions[0];
+  for (const FVector3f& P : Positions) {
+    Min = {std::fmin(Min.X, P.X), std::fmin(Min.Y, P.Y), std::fmin(Min.Z, P.Z)};
+    Max = {std::fmax(Max.X, P.X), std::fmax(Max.Y, P.Y), std::fmax(Max.Z, P.Z)};
+  }
+  return FBox(Min.ToVector(), Max.ToVector());
 }
 
 }  // namespace

@@ -72,9 +72,10 @@ bool ReadAttribute(const FDocument& Document, const gltf::FPrimitive& Primitive,
   return true;
 }
 
-FVector3f Make3(const float* V) { return {V[0], V[1], V[2]}; }
-FVector4f Make4(const float* V) { return {V[0], V[1], V[2], V[3]}; }
-FVector2f Make2(const float* V) { return {V[0], V[1]}; }
+// Element makers as types, not function pointers, so that the read loops inline them.
+constexpr auto Make3 = [](const float* V) { return FVector3f{V[0], V[1], V[2]}; };
+constexpr auto Make4 = [](const float* V) { return FVector4f{V[0], V[1], V[2], V[3]}; };
+constexpr auto Make2 = [](const float* V) { return FVector2f{V[0], V[1]}; };
 
 template <class T>
 T LoadPacked(const uint8* P) {
@@ -103,6 +104,27 @@ int64 IndexValue(const uint8* P, EComponentType Type) {
   return -1;
 }
 
+// Count packed values of one component type into Out; false at the first
+// value outside the vertices (its value in Bad).
+template <class T>
+bool ReadPackedIndices(const uint8* P, uint64 Count, uint64 VertexCount, uint32* Out, int64& Bad) {
+  for (uint64 I = 0; I < Count; ++I, P += sizeof(T)) {
+    const int64 Value = IndexValue(P, T::Type);
+    if (Value < 0 || uint64(Value) >= VertexCount) {
+      Bad = Value;
+      return false;
+    }
+    Out[I] = uint32(Value);
+  }
+  return true;
+}
+
+template <EComponentType TType, std::size_t TSize>
+struct FIndexType {
+  static constexpr EComponentType Type = TType;
+  char Bytes[TSize];
+};
+
 // Index values, read packed by component type (fractions of the lenient float
 // type truncated); a value outside the vertices refuses them all, since
 // clamping would invent triangles.
@@ -116,17 +138,40 @@ std::optional<std::vector<uint32>> ReadIndexValues(const FDocument& Document, in
     return std::nullopt;
   }
   const gltf::FAccessorBytes& Bytes = Located.Value();
-  const uint32 Size = gltf::ComponentSize(Bytes.ComponentType);
   std::vector<uint32> Out(std::size_t(Bytes.Count));
-  const uint8* P = Bytes.First;
-  for (uint64 I = 0; I < Bytes.Count; ++I, P += Size) {
-    const int64 Value = IndexValue(P, Bytes.ComponentType);
-    if (Value < 0 || uint64(Value) >= VertexCount) {
-      Why = str::Printf("index %lld is past its %llu vertices", static_cast<long long>(Value),
-                        static_cast<unsigned long long>(VertexCount));
-      return std::nullopt;
-    }
-    Out[std::size_t(I)] = uint32(Value);
+  int64 Bad = 0;
+  bool bRead = false;
+  // One loop per component type, so that the type is not decided per value.
+  switch (Bytes.ComponentType) {
+    case EComponentType::Byte:
+      bRead = ReadPackedIndices<FIndexType<EComponentType::Byte, 1>>(Bytes.First, Bytes.Count, VertexCount, Out.data(),
+                                                                     Bad);
+      break;
+    case EComponentType::UnsignedByte:
+      bRead = ReadPackedIndices<FIndexType<EComponentType::UnsignedByte, 1>>(Bytes.First, Bytes.Count, VertexCount,
+                                                                             Out.data(), Bad);
+      break;
+    case EComponentType::Short:
+      bRead = ReadPackedIndices<FIndexType<EComponentType::Short, 2>>(Bytes.First, Bytes.Count, VertexCount, Out.data(),
+                                                                      Bad);
+      break;
+    case EComponentType::UnsignedShort:
+      bRead = ReadPackedIndices<FIndexType<EComponentType::UnsignedShort, 2>>(Bytes.First, Bytes.Count, VertexCount,
+                                                                              Out.data(), Bad);
+      break;
+    case EComponentType::UnsignedInt:
+      bRead = ReadPackedIndices<FIndexType<EComponentType::UnsignedInt, 4>>(Bytes.First, Bytes.Count, VertexCount,
+                                                                            Out.data(), Bad);
+      break;
+    case EComponentType::Float:
+      bRead = ReadPackedIndices<FIndexType<EComponentType::Float, 4>>(Bytes.First, Bytes.Count, VertexCount, Out.data(),
+                                                                      Bad);
+      break;
+  }
+  if (!bRead) {
+    Why = str::Printf("index %lld is past its %llu vertices", static_cast<long long>(Bad),
+                      static_cast<unsigned long long>(VertexCount));
+    return std::nullopt;
   }
   return Out;
 }
