@@ -10,8 +10,9 @@
 
 set(KELVO_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wno-missing-field-initializers)
 # A local that hides another local; clang names that warning differently.
+# (struct and class in declarations of one type matter to the Microsoft ABI only.)
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  list(APPEND KELVO_WARNINGS -Wshadow)
+  list(APPEND KELVO_WARNINGS -Wshadow -Wno-mismatched-tags)
 else()
   list(APPEND KELVO_WARNINGS -Wshadow=local)
 endif()
