@@ -1,13 +1,13 @@
 // kelvo-import-bench <model file>: imports a model through the importer the
 // subject actor picks for its extension (glTF for "gltf" and "glb", assimp for
-// the rest), in a headless engine with the content packs mounted, and prints
-// what it made and how long Import and Finalize took together.
+// the rest), in a headless engine with the glTF parent materials mounted, and
+// prints what it made and how long Import and Finalize took together.
 
 #include <cstdio>
 #include <set>
 
-#include "content/KelvoContent.h"
 #include "engine/core/PlatformTime.h"
+#include "engine/framework/PackageName.h"
 #include "engine/framework/World.h"
 #include "engine/image/Material.h"
 #include "engine/image/Texture.h"
@@ -58,13 +58,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   FLog::Get().SetMaxVerbosity(ELogVerbosity::Warning);
-  kelvo::content::RegisterContent();
   kelvo::test::FKelvoTestEngine Engine;
   if (!Engine.Started() || !Engine.Hub() || !Engine.GetWorld()) {
     std::fprintf(stderr, "the engine did not start: %s\n", Engine.GetStartError().c_str());
     return 1;
   }
   Engine.Hub()->UserUID = "import-bench";
+  FPackageName::RegisterMountPoint("/glTF/", KELVO_GLTF_PACK_DIR "/");
   ASubjectActor* Subject = Engine.GetWorld()->SpawnActor<ASubjectActor>();
   if (!Subject) {
     std::fprintf(stderr, "could not spawn the subject actor\n");

@@ -6,7 +6,10 @@ texture (a small PNG embedded in the binary chunk). Positions, normals and UVs
 each have their own tightly packed view (the importer reads packed vertex
 views only); indices are 32-bit.
 
-usage: make_bench_glb.py OUT.glb [--triangles N]
+With --shared-nodes N it writes instead one small torus that N nodes share,
+all of the same name: the work of naming, placing and copying many instances.
+
+usage: make_bench_glb.py OUT.glb [--triangles N] [--shared-nodes N]
 """
 import argparse
 import array
@@ -66,10 +69,14 @@ def main():
     parser.add_argument("out")
     parser.add_argument("--triangles", type=int, default=1_000_000)
     parser.add_argument("--meshes", type=int, default=4)
+    parser.add_argument("--shared-nodes", type=int, default=0)
     args = parser.parse_args()
     if sys.byteorder != "little":
         sys.exit("needs a little-endian machine")
 
+    if args.shared_nodes:
+        args.meshes = 1
+        args.triangles = 200
     per_mesh = max(2, args.triangles // args.meshes)
     rings = max(3, int(math.sqrt(per_mesh)))
     sides = max(3, per_mesh // (2 * rings))
@@ -116,6 +123,11 @@ def main():
             "indices": base + 3, "material": 0}]})
         nodes.append({"name": "Torus%d" % m, "mesh": m})
 
+    if args.shared_nodes:
+        side = max(1, int(math.ceil(math.sqrt(args.shared_nodes))))
+        nodes = [{"name": "Copy", "mesh": 0, "translation": [(k % side) * 3.0, 0.0, (k // side) * 3.0]}
+                 for k in range(args.shared_nodes)]
+
     image_view = add_view(png_checker())
     doc = {
         "asset": {"version": "2.0", "generator": "KELVO import benchmark"},
@@ -138,7 +150,7 @@ def main():
         out.write(struct.pack("<III", 0x46546C67, 2, total))
         out.write(struct.pack("<II", len(json_bytes), 0x4E4F534A) + json_bytes)
         out.write(struct.pack("<II", len(bin_data), 0x004E4942) + bin_data)
-    triangles = sum(a["count"] for a in accessors if a["type"] == "SCALAR") // 3
+    triangles = sum(a["count"] for a in accessors if a["type"] == "SCALAR") // 3 * max(1, args.shared_nodes)
     print("%s: %d meshes, %d triangles, %d bytes" % (args.out, len(meshes), triangles, total))
 
 

@@ -8,14 +8,33 @@
 # and no consumer has to remember to ask for it. A library must be declared
 # before the targets that depend on it.
 
-set(KELVO_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
-    -Wno-missing-field-initializers)
+set(KELVO_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wno-missing-field-initializers)
+# A local that hides another local; clang names that warning differently.
+# (struct and class in declarations of one type matter to the Microsoft ABI only.)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  list(APPEND KELVO_WARNINGS -Wshadow -Wno-mismatched-tags)
+else()
+  list(APPEND KELVO_WARNINGS -Wshadow=local)
+endif()
 
 if(KELVO_SANITIZE)
   set(KELVO_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
       -fno-sanitize-recover=undefined)
   add_compile_options(${KELVO_SAN_FLAGS})
   add_link_options(${KELVO_SAN_FLAGS})
+endif()
+
+# A libFuzzer build (clang only, scripts/build-fuzzers): every library is
+# compiled with coverage instrumentation, so the fuzz targets see the code
+# they drive and not only their own harness.
+if(KELVO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KELVO_FUZZ needs clang")
+  endif()
+  set(KELVO_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+      -fno-sanitize-recover=undefined)
+  add_compile_options(${KELVO_FUZZ_FLAGS})
+  add_link_options(-fsanitize=address,undefined)
 endif()
 
 function(kelvo_apply_settings target)
@@ -54,6 +73,19 @@ endfunction()
 function(kelvo_link target)
   kelvo_link_items(deps ${ARGN})
   target_link_libraries(${target} PRIVATE ${deps})
+endfunction()
+
+# kelvo_fuzzer(<target> SOURCES ... DEPS ...): a libFuzzer executable, made
+# only in a KELVO_FUZZ build.
+function(kelvo_fuzzer target)
+  if(NOT KELVO_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  kelvo_apply_settings(${target})
+  kelvo_link(${target} ${ARG_DEPS})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
 endfunction()
 
 function(kelvo_tests target)

@@ -27,6 +27,10 @@ class UKelvoProceduralMeshComponent : public UProceduralMeshComponent, public IC
                          const std::vector<FVector2D>& UV3, const std::vector<FLinearColor>& Colors,
                          const std::vector<FProcMeshTangent>& Tangents);
 
+  // The same from arrays already in the section's own layout, taken over
+  // without a copy; Triangles are filtered in place.
+  void CreateMeshSection(int32 SectionIndex, FProcMeshVertexBuffer Vertices, std::vector<uint32> Triangles);
+
   // The content's call; the same as CreateMeshSection_LinearColor without
   // the extra UV channels.
   void CreateMeshSection_Replicated(int32 SectionIndex, const std::vector<FVector>& Vertices,

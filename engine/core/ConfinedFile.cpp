@@ -1,13 +1,13 @@
 #include "engine/core/ConfinedFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace kelvo::file {
 
@@ -40,64 +40,54 @@ bool IsBelow(const FString& Folder, const FString& Path) {
 }  // namespace
 
 FScopedFd OpenConfined(const FString& RootFolder, const FString& Path, FString* OutError) {
-  if (Path.empty() || Path.find('\0') != FString::npos) {
-    SetError(OutError, "empty path");
-    return FScopedFd();
-  }
+  FRegularFile File;
+  if (!OpenConfinedFile(RootFolder, Path, File, OutError)) return FScopedFd();
+  return std::move(File.Fd);
+}
+
+bool OpenConfinedFile(const FString& RootFolder, const FString& Path, FRegularFile& Out, FString* OutError) {
   const FString Root = RealFolder(RootFolder);
   if (Root.empty()) {
     SetError(OutError, str::Printf("the folder \"%s\" does not exist", RootFolder.c_str()));
-    return FScopedFd();
+    return false;
   }
-  // O_NONBLOCK: opening a FIFO planted in the folder must not block.
-  FScopedFd Fd(::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!Fd.IsValid()) {
-    SetError(OutError, str::Printf("cannot open \"%s\": %s", Path.c_str(), std::strerror(errno)));
-    return FScopedFd();
+  FRegularFile File;
+  FString Why;
+  if (!OpenRegularFile(Path, File, Why)) {
+    SetError(OutError, str::Printf("cannot open \"%s\": %s", Path.c_str(), Why.c_str()));
+    return false;
   }
-  struct stat St {};
-  if (::fstat(Fd.Get(), &St) != 0 || !S_ISREG(St.st_mode)) {
-    SetError(OutError, str::Printf("\"%s\" is not a regular file", Path.c_str()));
-    return FScopedFd();
-  }
-  if (!IsBelow(Root, DescriptorPath(Fd.Get()))) {
+  if (!IsBelow(Root, DescriptorPath(File.Fd.Get()))) {
     SetError(OutError, str::Printf("\"%s\" leads outside the model's folder", Path.c_str()));
-    return FScopedFd();
+    return false;
   }
-  // Regular files read the same either way; reads should block normally.
-  const int Flags = ::fcntl(Fd.Get(), F_GETFL);
-  if (Flags >= 0) ::fcntl(Fd.Get(), F_SETFL, Flags & ~O_NONBLOCK);
-  return Fd;
+  Out = std::move(File);
+  return true;
 }
 
 bool IsConfinedFile(const FString& RootFolder, const FString& Path) { return OpenConfined(RootFolder, Path).IsValid(); }
 
 bool ReadConfinedFile(const FString& RootFolder, const FString& Path, uint64 MaxBytes, std::vector<uint8>& Out,
                       FString* OutError) {
-  const FScopedFd Fd = OpenConfined(RootFolder, Path, OutError);
-  if (!Fd.IsValid()) return false;
-  struct stat St {};
-  if (::fstat(Fd.Get(), &St) != 0 || St.st_size < 0) {
-    SetError(OutError, str::Printf("cannot read \"%s\"", Path.c_str()));
-    return false;
-  }
-  if (uint64(St.st_size) > MaxBytes) {
+  FFileBytes Bytes;
+  if (!ReadConfinedFile(RootFolder, Path, MaxBytes, Bytes, OutError)) return false;
+  Out.assign(Bytes.Data.get(), Bytes.Data.get() + Bytes.Size);
+  return true;
+}
+
+bool ReadConfinedFile(const FString& RootFolder, const FString& Path, uint64 MaxBytes, FFileBytes& Out,
+                      FString* OutError) {
+  FRegularFile File;
+  if (!OpenConfinedFile(RootFolder, Path, File, OutError)) return false;
+  if (File.Size > MaxBytes) {
     SetError(OutError, "Quota exceeded : file size > MaxFileSize");
     return false;
   }
-  std::vector<uint8> Bytes(std::size_t(St.st_size));
-  std::size_t Done = 0;
-  while (Done < Bytes.size()) {
-    const ssize_t N = ::read(Fd.Get(), Bytes.data() + Done, Bytes.size() - Done);
-    if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) break;
-    Done += std::size_t(N);
-  }
-  if (Done != Bytes.size()) {
-    SetError(OutError, str::Printf("cannot read \"%s\"", Path.c_str()));
+  FString Why;
+  if (!ReadWholeFile(File, MaxBytes, Out, Why)) {
+    SetError(OutError, str::Printf("cannot read \"%s\": %s", Path.c_str(), Why.c_str()));
     return false;
   }
-  Out = std::move(Bytes);
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/core/FileRead.h"
 #include "engine/core/ScopedFd.h"
 #include "engine/core/String.h"
 #include "engine/core/Types.h"
@@ -16,12 +17,18 @@ namespace kelvo::file {
 // (with the reason) when the file is missing, not regular, or outside RootFolder.
 FScopedFd OpenConfined(const FString& RootFolder, const FString& Path, FString* OutError = nullptr);
 
+// The same with the file's size.
+bool OpenConfinedFile(const FString& RootFolder, const FString& Path, FRegularFile& Out, FString* OutError = nullptr);
+
 // True when OpenConfined would succeed.
 bool IsConfinedFile(const FString& RootFolder, const FString& Path);
 
 // The whole file at Path, read through OpenConfined; false (with the reason)
 // when it cannot be opened, is larger than MaxBytes or cannot be read.
 bool ReadConfinedFile(const FString& RootFolder, const FString& Path, uint64 MaxBytes, std::vector<uint8>& Out,
+                      FString* OutError = nullptr);
+// The same into storage that is not zero-filled first.
+bool ReadConfinedFile(const FString& RootFolder, const FString& Path, uint64 MaxBytes, FFileBytes& Out,
                       FString* OutError = nullptr);
 
 }  // namespace kelvo::file

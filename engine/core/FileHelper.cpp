@@ -122,52 +122,6 @@ bool FFileHelper::LoadFileToArray(std::vector<uint8>& out, const FString& path, 
   return kelvo::file::LoadRegularFile(out, path, maxBytes, why);
 }
 
-bool kelvo::file::LoadRegularFile(std::vector<uint8>& out, const FString& path, int64 maxBytes, FString& outWhy) {
-  if (!IsUsablePath(path)) {
-    outWhy = "no usable file name";
-    return false;
-  }
-  // Non-blocking until the descriptor is known to be a regular file: opening a
-  // FIFO for reading would otherwise wait for a writer.
-  FScopedFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (!fd.IsValid()) {
-    outWhy = std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd.Get(), &st) != 0) {
-    outWhy = std::strerror(errno);
-    return false;
-  }
-  // Only regular files: a pipe or device could block or never end.
-  if (!S_ISREG(st.st_mode)) {
-    outWhy = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
-    return false;
-  }
-  const int flags = ::fcntl(fd.Get(), F_GETFL);
-  if (flags >= 0) ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
-  if (st.st_size < 0 || st.st_size > maxBytes) {
-    KELVO_LOG(LogFileHelper, Warning, "%s is larger than %lld bytes", path.c_str(), static_cast<long long>(maxBytes));
-    outWhy = kelvo::str::Printf("it is larger than %lld bytes", static_cast<long long>(maxBytes));
-    return false;
-  }
-  std::vector<uint8> bytes(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd.Get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      outWhy = std::strerror(errno);
-      return false;
-    }
-    if (n == 0) break;  // the file shrank while reading
-    done += static_cast<std::size_t>(n);
-  }
-  bytes.resize(done);
-  out = std::move(bytes);
-  return true;
-}
-
 FString FFileHelper::BufferToString(std::span<const uint8> bytes) {
   if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
     return kelvo::unicode::Utf16BytesToUtf8(bytes.subspan(2), /*bBigEndian=*/false);
@@ -184,13 +138,6 @@ bool FFileHelper::LoadFileToString(FString& out, const FString& path) {
 bool FFileHelper::LoadFileToString(FString& out, const FString& path, int64 maxBytes) {
   FString why;
   return kelvo::file::LoadRegularFileToString(out, path, maxBytes, why);
-}
-
-bool kelvo::file::LoadRegularFileToString(FString& out, const FString& path, int64 maxBytes, FString& outWhy) {
-  std::vector<uint8> bytes;
-  if (!LoadRegularFile(bytes, path, maxBytes, outWhy)) return false;
-  out = FFileHelper::BufferToString(bytes);
-  return true;
 }
 
 bool FFileHelper::SaveStringToFile(const FString& text, const FString& path, EEncodingOptions encoding,

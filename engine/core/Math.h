@@ -79,6 +79,30 @@ struct FVector2D {
   constexpr bool operator==(const FVector2D&) const = default;
 };
 
+// Single precision, as meshes keep their vertices and the renderer reads them.
+struct FVector2f {
+  float X = 0, Y = 0;
+  constexpr FVector2f() = default;
+  constexpr FVector2f(float x, float y) : X(x), Y(y) {}
+  constexpr bool operator==(const FVector2f&) const = default;
+};
+
+struct FVector3f {
+  float X = 0, Y = 0, Z = 0;
+  constexpr FVector3f() = default;
+  constexpr FVector3f(float x, float y, float z) : X(x), Y(y), Z(z) {}
+  constexpr explicit FVector3f(const FVector& v) : X(float(v.X)), Y(float(v.Y)), Z(float(v.Z)) {}
+  constexpr FVector ToVector() const { return {X, Y, Z}; }
+  constexpr bool operator==(const FVector3f&) const = default;
+};
+
+struct FVector4f {
+  float X = 0, Y = 0, Z = 0, W = 0;
+  constexpr FVector4f() = default;
+  constexpr FVector4f(float x, float y, float z, float w) : X(x), Y(y), Z(z), W(w) {}
+  constexpr bool operator==(const FVector4f&) const = default;
+};
+
 struct FLinearColor {
   float R = 0, G = 0, B = 0, A = 1;
   constexpr FLinearColor() = default;

@@ -38,18 +38,28 @@ bool AActor::Destroy() {
 void AActor::DestroyComponentsForActorDestroy() {
   for (UActorComponent* component : GetComponents()) component->DestroyComponent();
   OwnedComponents.clear();
+  OwnedComponentKeys.clear();
   RootComponent.Reset();
 }
 
 // ---- components
 
+namespace {
+
+// An object's identity: a later object in the same slot has another serial.
+uint64 IdentityOf(const UObject* Object) {
+  return uint64(Object->GetUniqueID()) << 32 | FUObjectArray::Get().SerialOf(Object);
+}
+
+}  // namespace
+
 void AActor::AddOwnedComponent(UActorComponent* Component) {
-  const bool known = std::any_of(OwnedComponents.begin(), OwnedComponents.end(),
-                                 [&](const TWeakObjectPtr<UActorComponent>& c) { return c.HasSameObject(Component); });
-  if (!known) OwnedComponents.emplace_back(Component);
+  if (!Component || !::IsValid(Component)) return;
+  if (OwnedComponentKeys.insert(IdentityOf(Component)).second) OwnedComponents.emplace_back(Component);
 }
 
 void AActor::RemoveOwnedComponent(UActorComponent* Component) {
+  if (Component) OwnedComponentKeys.erase(IdentityOf(Component));
   std::erase_if(OwnedComponents,
                 [&](const TWeakObjectPtr<UActorComponent>& c) { return !c.IsValid() || c.HasSameObject(Component); });
   if (RootComponent.IsStale() || RootComponent.Get() == Component) RootComponent.Reset();

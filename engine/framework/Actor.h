@@ -3,6 +3,7 @@
 // ticks it when it can tick and ends its play when it leaves. Its components
 // are objects inside it; the root component's world transform is the actor's.
 
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -143,6 +144,9 @@ class AActor : public UObject {
   TWeakObjectPtr<AActor> Owner;
   TWeakObjectPtr<USceneComponent> RootComponent;
   std::vector<TWeakObjectPtr<UActorComponent>> OwnedComponents;
+  // The identities (index and serial) of OwnedComponents, so that adding one
+  // stays constant time however many the actor owns.
+  std::unordered_set<uint64> OwnedComponentKeys;
   bool bActorHasBegunPlay = false;
   bool bActorHasEndedPlay = false;
   bool bTickEnabled = true;

@@ -41,13 +41,13 @@ bool UProceduralMeshComponent::LineTraceComponent(FHitResult& OutHit, const FVec
   int32 Face = 0;
   for (const FProcMeshSection& Section : Sections) {
     if (!Section.bEnableCollision) continue;
-    const auto& Verts = Section.ProcVertexBuffer;
+    const std::vector<FVector3f>& Verts = Section.ProcVertexBuffer.Positions;
     const auto& Idx = Section.ProcIndexBuffer;
     for (size_t i = 0; i + 2 < Idx.size(); i += 3, ++Face) {
       if (Idx[i] >= Verts.size() || Idx[i + 1] >= Verts.size() || Idx[i + 2] >= Verts.size()) continue;
-      const FVector& A = Verts[Idx[i]].Position;
-      const FVector& B = Verts[Idx[i + 1]].Position;
-      const FVector& C = Verts[Idx[i + 2]].Position;
+      const FVector A = Verts[Idx[i]].ToVector();
+      const FVector B = Verts[Idx[i + 1]].ToVector();
+      const FVector C = Verts[Idx[i + 2]].ToVector();
       const double T = IntersectTriangle(LocalStart, LocalDir, A, B, C);
       if (T >= 0.0 && T <= 1.0 && T < BestT) {
         BestT = T;

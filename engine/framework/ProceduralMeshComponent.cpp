@@ -1,23 +1,61 @@
 #include "engine/framework/ProceduralMeshComponent.h"
 
+#include <cmath>
+
 #include "engine/core/Log.h"
 
 KELVO_IMPLEMENT_CLASS(UProceduralMeshComponent, "ProceduralMeshComponent", "/Script/ProceduralMeshComponent")
 
 namespace {
 
-template <class T>
-const T* PerVertex(const std::vector<T>& Values, std::size_t VertexCount, std::size_t Index) {
-  return Values.size() == VertexCount ? &Values[Index] : nullptr;
+template <class TIn, class TOut, class TConvert>
+void CopyPerVertex(const std::vector<TIn>& Values, std::size_t VertexCount, std::vector<TOut>& Out, TConvert Convert) {
+  Out.clear();
+  if (Values.size() != VertexCount) return;
+  Out.reserve(VertexCount);
+  for (const TIn& Value : Values) Out.push_back(Convert(Value));
 }
 
+FVector2f ToUV(const FVector2D& UV) { return {float(UV.X), float(UV.Y)}; }
+
+// In single precision, as the positions are: one pass with no conversions.
 FBox BoxOf(const FProcMeshSection& Section) {
-  FBox Box;
-  for (const FProcMeshVertex& Vertex : Section.ProcVertexBuffer) Box += Vertex.Position;
-  return Box;
+  const std::vector<FVector3f>& Positions = Section.ProcVertexBuffer.Positions;
+  if (Positions.empty()) return FBox();
+  FVector3f Min = Positions[0], Max = Positions[0];
+  for (const FVector3f& P : Positions) {
+    Min = {std::fmin(Min.X, P.X), std::fmin(Min.Y, P.Y), std::fmin(Min.Z, P.Z)};
+    Max = {std::fmax(Max.X, P.X), std::fmax(Max.Y, P.Y), std::fmax(Max.Z, P.Z)};
+  }
+  return FBox(Min.ToVector(), Max.ToVector());
 }
 
 }  // namespace
+
+void FProcMeshVertexBuffer::DropMismatched() {
+  const std::size_t Count = Positions.size();
+  if (Normals.size() != Count) Normals.clear();
+  if (Tangents.size() != Count) Tangents.clear();
+  if (Colors.size() != Count) Colors.clear();
+  for (std::vector<FVector2f>& UV : UVs)
+    if (UV.size() != Count) UV.clear();
+}
+
+FProcMeshVertex FProcMeshVertexBuffer::operator[](std::size_t Index) const {
+  FProcMeshVertex Vertex;
+  Vertex.Position = Positions[Index].ToVector();
+  if (!Normals.empty()) Vertex.Normal = Normals[Index].ToVector();
+  if (!Tangents.empty()) {
+    const FVector4f& T = Tangents[Index];
+    Vertex.Tangent.TangentX = FVector(T.X, T.Y, T.Z);
+    Vertex.Tangent.bFlipTangentY = T.W < 0.0f;
+  }
+  if (!Colors.empty()) Vertex.Color = Colors[Index];
+  FVector2D* UVOut[4] = {&Vertex.UV0, &Vertex.UV1, &Vertex.UV2, &Vertex.UV3};
+  for (std::size_t Channel = 0; Channel < UVs.size(); ++Channel)
+    if (!UVs[Channel].empty()) *UVOut[Channel] = FVector2D(UVs[Channel][Index].X, UVs[Channel][Index].Y);
+  return Vertex;
+}
 
 bool UProceduralMeshComponent::CreateMeshSection_LinearColor(
     int32 SectionIndex, const std::vector<FVector>& Vertices, const std::vector<int32>& Triangles,
@@ -45,18 +83,16 @@ bool UProceduralMeshComponent::CreateMeshSection_LinearColor(
   }
 
   const std::size_t Count = Vertices.size();
-  Section.ProcVertexBuffer.resize(Count);
-  for (std::size_t i = 0; i < Count; ++i) {
-    FProcMeshVertex& Vertex = Section.ProcVertexBuffer[i];
-    Vertex.Position = Vertices[i];
-    if (const FVector* N = PerVertex(Normals, Count, i)) Vertex.Normal = *N;
-    if (const FProcMeshTangent* T = PerVertex(Tangents, Count, i)) Vertex.Tangent = *T;
-    if (const FLinearColor* C = PerVertex(VertexColors, Count, i)) Vertex.Color = *C;
-    if (const FVector2D* UV = PerVertex(UV0, Count, i)) Vertex.UV0 = *UV;
-    if (const FVector2D* UV = PerVertex(UV1, Count, i)) Vertex.UV1 = *UV;
-    if (const FVector2D* UV = PerVertex(UV2, Count, i)) Vertex.UV2 = *UV;
-    if (const FVector2D* UV = PerVertex(UV3, Count, i)) Vertex.UV3 = *UV;
-  }
+  FProcMeshVertexBuffer& Buffer = Section.ProcVertexBuffer;
+  CopyPerVertex(Vertices, Count, Buffer.Positions, [](const FVector& V) { return FVector3f(V); });
+  CopyPerVertex(Normals, Count, Buffer.Normals, [](const FVector& V) { return FVector3f(V); });
+  CopyPerVertex(Tangents, Count, Buffer.Tangents, [](const FProcMeshTangent& T) {
+    return FVector4f(float(T.TangentX.X), float(T.TangentX.Y), float(T.TangentX.Z), T.bFlipTangentY ? -1.0f : 1.0f);
+  });
+  CopyPerVertex(VertexColors, Count, Buffer.Colors, [](const FLinearColor& C) { return C; });
+  const std::vector<FVector2D>* Channels[4] = {&UV0, &UV1, &UV2, &UV3};
+  for (std::size_t Channel = 0; Channel < 4; ++Channel)
+    CopyPerVertex(*Channels[Channel], Count, Buffer.UVs[Channel], ToUV);
   Section.ProcIndexBuffer.assign(Triangles.begin(), Triangles.end());
   Section.SectionLocalBox = BoxOf(Section);
   Section.bEnableCollision = bCreateCollision;

@@ -2,6 +2,8 @@
 // UProceduralMeshComponent: a mesh built at run time from sections of
 // vertices and triangles, each section drawn with its own material slot.
 
+#include <array>
+#include <cstddef>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -15,6 +17,8 @@ struct FProcMeshTangent {
   bool bFlipTangentY = false;
 };
 
+// One vertex with every attribute; sections do not store these (below) but
+// assemble one on demand for code that wants a whole vertex.
 struct FProcMeshVertex {
   FVector Position;
   FVector Normal{0, 0, 1};
@@ -23,8 +27,45 @@ struct FProcMeshVertex {
   FVector2D UV0, UV1, UV2, UV3;
 };
 
+// A section's vertices as one compact array per attribute, in the single
+// precision the renderer reads. Positions sets the vertex count; every other
+// array is either empty (each vertex takes the default) or holds one entry
+// per position.
+struct FProcMeshVertexBuffer {
+  std::vector<FVector3f> Positions;
+  std::vector<FVector3f> Normals;             // default (0, 0, 1)
+  std::vector<FVector4f> Tangents;            // xyz, and w -1 for a flipped bitangent; default (1, 0, 0, 1)
+  std::vector<FLinearColor> Colors;           // default opaque white
+  std::array<std::vector<FVector2f>, 4> UVs;  // default (0, 0)
+
+  std::size_t size() const { return Positions.size(); }
+  bool empty() const { return Positions.empty(); }
+  // Empties every array that does not hold one entry per position.
+  void DropMismatched();
+
+  FProcMeshVertex operator[](std::size_t Index) const;
+
+  // Walks the assembled vertices in order.
+  class FIterator {
+   public:
+    FIterator(const FProcMeshVertexBuffer& InBuffer, std::size_t InIndex) : Buffer(&InBuffer), Index(InIndex) {}
+    FProcMeshVertex operator*() const { return (*Buffer)[Index]; }
+    FIterator& operator++() {
+      ++Index;
+      return *this;
+    }
+    bool operator==(const FIterator& Other) const { return Index == Other.Index; }
+
+   private:
+    const FProcMeshVertexBuffer* Buffer;
+    std::size_t Index;
+  };
+  FIterator begin() const { return {*this, 0}; }
+  FIterator end() const { return {*this, size()}; }
+};
+
 struct FProcMeshSection {
-  std::vector<FProcMeshVertex> ProcVertexBuffer;
+  FProcMeshVertexBuffer ProcVertexBuffer;
   std::vector<uint32> ProcIndexBuffer;
   FBox SectionLocalBox;
   bool bEnableCollision = false;

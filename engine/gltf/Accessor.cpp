@@ -27,7 +27,8 @@ TGltfResult<const uint8*> LocateInView(const FDocument& document, int32 viewInde
     return Fail(Printf("Invalid buffer index %d", view.Buffer));
   }
   const FBuffer& buffer = document.Buffers[std::size_t(view.Buffer)];
-  const uint64 loaded = buffer.Data.size();
+  const std::span<const uint8> bytes = buffer.Bytes();
+  const uint64 loaded = bytes.size();
   if (view.ByteOffset > loaded || view.ByteLength > loaded - view.ByteOffset) {
     return Fail(Printf("buffer view %d lies past the loaded bytes of its buffer", viewIndex));
   }
@@ -35,7 +36,7 @@ TGltfResult<const uint8*> LocateInView(const FDocument& document, int32 viewInde
       (count > 0 && count - 1 > (view.ByteLength - offset - elementSize) / stride)) {
     return Fail(Printf("accessor %d%s lies past its buffer view", accessor, what));
   }
-  return buffer.Data.data() + view.ByteOffset + offset;
+  return bytes.data() + view.ByteOffset + offset;
 }
 
 // Where the accessor's own elements lie (its sparse substitutions aside).
@@ -91,95 +92,6 @@ T Load(const uint8* p) {
   return value;
 }
 
-template <class T>
-float ToFloat(T v, bool bNormalized) {
-  if constexpr (std::is_same_v<T, float>) {
-    return v;
-  } else if constexpr (std::is_same_v<T, uint32>) {
-    return float(bNormalized ? double(v) / 4294967295.0 : double(v));
-  } else {
-    if (!bNormalized) return float(v);
-    constexpr float Max = float(std::numeric_limits<T>::max());
-    return std::is_signed_v<T> ? std::max(float(v) / Max, -1.0f) : float(v) / Max;
-  }
-}
-
-// count elements of comps values each into out, converted to float.
-template <class T>
-void ConvertElements(const uint8* first, uint64 stride, uint64 count, uint32 comps, bool bNormalized, float* out) {
-  if constexpr (std::is_same_v<T, float>) {
-    if (stride == comps * sizeof(float)) {
-      std::memcpy(out, first, count * stride);
-      return;
-    }
-  }
-  for (uint64 e = 0; e < count; ++e, first += stride) {
-    for (uint32 c = 0; c < comps; ++c) *out++ = ToFloat(Load<T>(first + c * sizeof(T)), bNormalized);
-  }
-}
-
-void ConvertAny(EComponentType type, const uint8* first, uint64 stride, uint64 count, uint32 comps, bool bNormalized,
-                float* out) {
-  switch (type) {
-    case EComponentType::Float:
-      return ConvertElements<float>(first, stride, count, comps, bNormalized, out);
-    case EComponentType::Byte:
-      return ConvertElements<int8>(first, stride, count, comps, bNormalized, out);
-    case EComponentType::UnsignedByte:
-      return ConvertElements<uint8>(first, stride, count, comps, bNormalized, out);
-    case EComponentType::Short:
-      return ConvertElements<int16>(first, stride, count, comps, bNormalized, out);
-    case EComponentType::UnsignedShort:
-      return ConvertElements<uint16>(first, stride, count, comps, bNormalized, out);
-    case EComponentType::UnsignedInt:
-      return ConvertElements<uint32>(first, stride, count, comps, bNormalized, out);
-  }
-}
-
-uint32 LoadIndex(const uint8* p, EComponentType type) {
-  switch (type) {
-    case EComponentType::UnsignedByte:
-      return Load<uint8>(p);
-    case EComponentType::UnsignedShort:
-      return Load<uint16>(p);
-    default:
-      return Load<uint32>(p);
-  }
-}
-
-// Writes the sparse substitutions of the accessor over out (Count * Components floats).
-TGltfResult<bool> ApplySparse(const FDocument& document, int32 index, std::span<float> out) {
-  const FAccessor& accessor = document.Accessors[std::size_t(index)];
-  const FAccessorSparse& sparse = accessor.Sparse;
-  if (sparse.IndicesComponentType != EComponentType::UnsignedByte &&
-      sparse.IndicesComponentType != EComponentType::UnsignedShort &&
-      sparse.IndicesComponentType != EComponentType::UnsignedInt) {
-    return Fail(Printf("accessor %d: sparse indices are not unsigned integers", index));
-  }
-  const uint32 comps = ComponentCount(accessor.Type);
-  const uint64 indexSize = ComponentSize(sparse.IndicesComponentType);
-  const uint64 elementSize = uint64(comps) * ComponentSize(accessor.ComponentType);
-  TGltfResult<const uint8*> indices = LocateInView(document, sparse.IndicesBufferView, sparse.IndicesByteOffset,
-                                                   sparse.Count, indexSize, indexSize, "'s sparse indices", index);
-  if (!indices) {
-    return Fail(indices.Error());
-  }
-  TGltfResult<const uint8*> values = LocateInView(document, sparse.ValuesBufferView, sparse.ValuesByteOffset,
-                                                  sparse.Count, elementSize, elementSize, "'s sparse values", index);
-  if (!values) {
-    return Fail(values.Error());
-  }
-  for (uint64 i = 0; i < sparse.Count; ++i) {
-    const uint64 target = LoadIndex(indices.Value() + i * indexSize, sparse.IndicesComponentType);
-    if (target >= accessor.Count) {
-      return Fail(Printf("accessor %d: a sparse index is past its count", index));
-    }
-    ConvertAny(accessor.ComponentType, values.Value() + i * elementSize, elementSize, 1, comps, accessor.bNormalized,
-               out.data() + target * comps);
-  }
-  return true;
-}
-
 }  // namespace
 
 TGltfResult<FAccessorBytes> LocateAccessor(const FDocument& document, int32 accessor) {
@@ -190,6 +102,63 @@ TGltfResult<FAccessorBytes> LocateAccessor(const FDocument& document, int32 acce
   return LocateDense(document, accessor, false);
 }
 
+TGltfResult<FAccessorBytes> LocateDenseElements(const FDocument& document, int32 accessor) {
+  return LocateDense(document, accessor, true);
+}
+
+TGltfResult<FSparseBytes> LocateSparse(const FDocument& document, int32 index) {
+  FSparseBytes out;
+  if (index < 0 || std::size_t(index) >= document.Accessors.size()) {
+    return Fail(Printf("Invalid accessor index %d", index));
+  }
+  const FAccessor& accessor = document.Accessors[std::size_t(index)];
+  if (!accessor.bSparse || accessor.Sparse.Count == 0) {
+    return out;
+  }
+  const FAccessorSparse& sparse = accessor.Sparse;
+  if (sparse.IndicesComponentType != EComponentType::UnsignedByte &&
+      sparse.IndicesComponentType != EComponentType::UnsignedShort &&
+      sparse.IndicesComponentType != EComponentType::UnsignedInt) {
+    return Fail(Printf("accessor %d: sparse indices are not unsigned integers", index));
+  }
+  if (sparse.IndicesBufferView < 0 || std::size_t(sparse.IndicesBufferView) >= document.BufferViews.size() ||
+      sparse.ValuesBufferView < 0 || std::size_t(sparse.ValuesBufferView) >= document.BufferViews.size()) {
+    return Fail(Printf("accessor %d: sparse data names no buffer view", index));
+  }
+  const uint64 indexSize = ComponentSize(sparse.IndicesComponentType);
+  const uint64 elementSize = uint64(ComponentCount(accessor.Type)) * ComponentSize(accessor.ComponentType);
+  TGltfResult<const uint8*> indices = LocateInView(document, sparse.IndicesBufferView, sparse.IndicesByteOffset,
+                                                   sparse.Count, indexSize, indexSize, "'s sparse indices", index);
+  if (!indices) {
+    return Fail(indices.Error());
+  }
+  TGltfResult<const uint8*> values = LocateInView(document, sparse.ValuesBufferView, sparse.ValuesByteOffset,
+                                                  sparse.Count, elementSize, elementSize, "'s sparse values", index);
+  if (!values) {
+    return Fail(values.Error());
+  }
+  out.Indices = indices.Value();
+  out.IndexType = sparse.IndicesComponentType;
+  out.Values = values.Value();
+  out.Count = sparse.Count;
+  return out;
+}
+
+namespace detail {
+
+uint64 LoadSparseIndex(const uint8* p, EComponentType type) {
+  switch (type) {
+    case EComponentType::UnsignedByte:
+      return Load<uint8>(p);
+    case EComponentType::UnsignedShort:
+      return Load<uint16>(p);
+    default:
+      return Load<uint32>(p);
+  }
+}
+
+}  // namespace detail
+
 TGltfResult<uint64> AccessorFloatCount(const FDocument& document, int32 accessor) {
   TGltfResult<FElementRange> located = LocateDense(document, accessor, true);
   if (!located) {
@@ -199,24 +168,17 @@ TGltfResult<uint64> AccessorFloatCount(const FDocument& document, int32 accessor
 }
 
 TGltfResult<bool> ReadAccessorFloatsInto(const FDocument& document, int32 accessor, std::span<float> out) {
-  TGltfResult<FElementRange> located = LocateDense(document, accessor, true);
-  if (!located) {
-    return Fail(located.Error());
+  TGltfResult<uint64> count = AccessorFloatCount(document, accessor);
+  if (!count) {
+    return Fail(count.Error());
   }
-  const FAccessor& a = document.Accessors[std::size_t(accessor)];
-  const FElementRange& r = located.Value();
-  if (out.size() != a.Count * r.Components) {
+  if (out.size() != count.Value()) {
     return Fail(Printf("accessor %d: wrong output size", accessor));
   }
-  if (r.First) {
-    ConvertAny(r.ComponentType, r.First, r.Stride, r.Count, r.Components, r.bNormalized, out.data());
-  } else {
-    std::fill(out.begin(), out.end(), 0.0f);
-  }
-  if (a.bSparse) {
-    return ApplySparse(document, accessor, out);
-  }
-  return true;
+  const uint32 comps = ComponentCount(document.Accessors[std::size_t(accessor)].Type);
+  return ReadAccessorElements(document, accessor, [&](uint64 element, const float* values) {
+    std::memcpy(out.data() + element * comps, values, comps * sizeof(float));
+  });
 }
 
 TGltfResult<std::vector<float>> ReadAccessorFloats(const FDocument& document, int32 accessor) {

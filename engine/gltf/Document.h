@@ -6,6 +6,8 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/core/String.h"
@@ -121,7 +123,15 @@ struct FBuffer {
   FString Name;
   FString Uri;  // as written; empty for the GLB binary chunk
   uint64 ByteLength = 0;
-  std::vector<uint8> Data;  // exactly ByteLength bytes once loaded, empty before
+  // Bytes the buffer owns (data URIs, documents built in memory); empty when
+  // its bytes are read in place (below).
+  std::vector<uint8> Data;
+  // Bytes kept in the document's file storage: the GLB binary chunk and
+  // external buffer files are used where they were read, not copied.
+  std::span<const uint8> InPlace;
+
+  // Exactly ByteLength bytes once loaded, empty before.
+  std::span<const uint8> Bytes() const { return InPlace.data() ? InPlace : std::span<const uint8>(Data); }
 };
 
 struct FImage {
@@ -210,6 +220,9 @@ struct FDocument {
   std::vector<FString> ExtensionsUsed;
   std::vector<FString> ExtensionsRequired;
   FString RootFolder;  // folder that relative URIs resolve against
+  // Owners of the bytes that buffers use in place; shared so that a copied
+  // document keeps them alive.
+  std::vector<std::shared_ptr<const uint8[]>> FileStorage;
 };
 
 uint32 ComponentCount(EAccessorType type) noexcept;

@@ -1,16 +1,12 @@
 #include "engine/gltf/Reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <new>
 
 #include "engine/core/ConfinedFile.h"
-#include "engine/core/ScopedFd.h"
+#include "engine/core/FileRead.h"
 #include "engine/gltf/Uri.h"
 
 namespace kelvo::gltf {
@@ -30,35 +26,18 @@ uint32 ReadU32(std::span<const uint8> bytes, uint64 offset) {
 
 // The whole model file, read once into storage that is not zero-filled first;
 // the size is checked before anything is allocated.
-struct FFileBytes {
-  std::unique_ptr<uint8[]> Data;
-  std::size_t Size = 0;
-};
-
-TGltfResult<FFileBytes> ReadFile(const FString& path, uint64 maxBytes) {
-  FScopedFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd.IsValid()) {
-    return Fail(Printf("cannot open \"%s\": %s", path.c_str(), std::strerror(errno)));
+TGltfResult<file::FFileBytes> ReadFile(const FString& path, uint64 maxBytes) {
+  file::FRegularFile opened;
+  FString why;
+  if (!file::OpenRegularFile(path, opened, why)) {
+    return Fail(Printf("cannot open \"%s\": %s", path.c_str(), why.c_str()));
   }
-  struct stat st {};
-  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    return Fail(Printf("cannot open \"%s\": not a regular file", path.c_str()));
-  }
-  if (st.st_size < 0 || uint64(st.st_size) > maxBytes) {
+  if (opened.Size > maxBytes) {
     return Fail("Quota exceeded : file size > MaxFileSize");
   }
-  FFileBytes bytes;
-  bytes.Size = std::size_t(st.st_size);
-  bytes.Data.reset(new uint8[bytes.Size ? bytes.Size : 1]);
-  std::size_t done = 0;
-  while (done < bytes.Size) {
-    const ssize_t n = ::read(fd.Get(), bytes.Data.get() + done, bytes.Size - done);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) break;
-    done += std::size_t(n);
-  }
-  if (done != bytes.Size) {
-    return Fail(Printf("cannot read \"%s\"", path.c_str()));
+  file::FFileBytes bytes;
+  if (!file::ReadWholeFile(opened, maxBytes, bytes, why)) {
+    return Fail(Printf("cannot read \"%s\": %s", path.c_str(), why.c_str()));
   }
   return bytes;
 }
@@ -67,6 +46,8 @@ struct FGlbChunks {
   std::string_view Json;
   std::span<const uint8> Bin;
   bool bHasBin = false;
+  // Owner of the bytes Bin lies in, when the chunk may be used in place.
+  std::shared_ptr<const uint8[]> Storage;
 };
 
 TGltfResult<FGlbChunks> SplitGlb(std::span<const uint8> bytes) {
@@ -127,40 +108,50 @@ TGltfResult<bool> LoadBuffers(FDocument& document, const FGlbChunks* glb, const 
       if (glb->Bin.size() < buffer.ByteLength) {
         return Fail(Printf("buffer %zu is longer than the GLB binary chunk", i));
       }
-      buffer.Data.assign(glb->Bin.begin(), glb->Bin.begin() + std::ptrdiff_t(buffer.ByteLength));
+      const std::span<const uint8> chunk = glb->Bin.first(std::size_t(buffer.ByteLength));
+      if (glb->Storage) {
+        buffer.InPlace = chunk;
+        if (document.FileStorage.empty() || document.FileStorage.back() != glb->Storage)
+          document.FileStorage.push_back(glb->Storage);
+      } else {
+        buffer.Data.assign(chunk.begin(), chunk.end());
+      }
       continue;
     }
-    TGltfResult<std::vector<uint8>> bytes = Fail("");
     if (IsDataUri(buffer.Uri)) {
       // Base64 yields three bytes per four characters: refuse before decoding.
       if (buffer.Uri.size() / 4 * 3 > options.MaxTotalBufferBytes) {
         return Fail("Quota exceeded : data URI > MaxTotalBufferBytes");
       }
-      bytes = DecodeDataUri(buffer.Uri);
-    } else {
-      TGltfResult<FString> path = ResolveConfinedPath(document.RootFolder, buffer.Uri);
-      if (!path) {
-        return Fail(path.Error());
+      TGltfResult<std::vector<uint8>> bytes = DecodeDataUri(buffer.Uri);
+      if (!bytes) {
+        return Fail(Printf("buffer %zu: %s", i, bytes.Error().c_str()));
       }
-      // Read through the descriptor's real path: a symlink in the model's
-      // folder cannot make it read a file outside.
-      std::vector<uint8> read;
-      FString why;
-      if (file::ReadConfinedFile(document.RootFolder, path.Value(),
-                                 std::min(options.MaxFileBytes, options.MaxTotalBufferBytes), read, &why)) {
-        bytes = std::move(read);
-      } else {
-        bytes = Fail(why);
+      if (bytes.Value().size() < buffer.ByteLength) {
+        return Fail(Printf("buffer %zu holds fewer bytes than its byteLength", i));
       }
+      buffer.Data = std::move(bytes.Value());
+      buffer.Data.resize(buffer.ByteLength);
+      continue;
     }
-    if (!bytes) {
-      return Fail(Printf("buffer %zu: %s", i, bytes.Error().c_str()));
+    TGltfResult<FString> path = ResolveConfinedPath(document.RootFolder, buffer.Uri);
+    if (!path) {
+      return Fail(path.Error());
     }
-    if (bytes.Value().size() < buffer.ByteLength) {
+    // Read through the descriptor's real path: a symlink in the model's
+    // folder cannot make it read a file outside.
+    file::FFileBytes read;
+    FString why;
+    if (!file::ReadConfinedFile(document.RootFolder, path.Value(),
+                                std::min(options.MaxFileBytes, options.MaxTotalBufferBytes), read, &why)) {
+      return Fail(Printf("buffer %zu: %s", i, why.c_str()));
+    }
+    if (read.Size < buffer.ByteLength) {
       return Fail(Printf("buffer %zu holds fewer bytes than its byteLength", i));
     }
-    buffer.Data = std::move(bytes.Value());
-    buffer.Data.resize(buffer.ByteLength);
+    std::shared_ptr<const uint8[]> storage(std::move(read.Data));
+    buffer.InPlace = std::span<const uint8>(storage.get(), std::size_t(buffer.ByteLength));
+    document.FileStorage.push_back(std::move(storage));
   }
   return true;
 }
@@ -191,8 +182,10 @@ TGltfResult<FDocument> LoadFromText(std::string_view json, const FString& rootFo
   return Finish(ParseJson(json, options), rootFolder, nullptr, options);
 }
 
-TGltfResult<FDocument> LoadFromBinary(std::span<const uint8> glb, const FString& rootFolder,
-                                      const FReadOptions& options) {
+namespace {
+
+TGltfResult<FDocument> LoadGlb(std::span<const uint8> glb, std::shared_ptr<const uint8[]> storage,
+                               const FString& rootFolder, const FReadOptions& options) {
   if (glb.size() > options.MaxFileBytes) {
     return Fail("Quota exceeded : file size > MaxFileSize");
   }
@@ -200,23 +193,28 @@ TGltfResult<FDocument> LoadFromBinary(std::span<const uint8> glb, const FString&
   if (!chunks) {
     return Fail(chunks.Error());
   }
+  chunks.Value().Storage = std::move(storage);
   return Finish(ParseJson(chunks.Value().Json, options), rootFolder, &chunks.Value(), options);
 }
 
+}  // namespace
+
+TGltfResult<FDocument> LoadFromBinary(std::span<const uint8> glb, const FString& rootFolder,
+                                      const FReadOptions& options) {
+  // The caller keeps its bytes: the binary chunk is copied.
+  return LoadGlb(glb, nullptr, rootFolder, options);
+}
+
 TGltfResult<FDocument> LoadFromFile(const FString& path, const FReadOptions& options) {
-  TGltfResult<FFileBytes> bytes = Fail("");
-  try {
-    bytes = ReadFile(path, options.MaxFileBytes);
-  } catch (const std::bad_alloc&) {
-    return Fail("out of memory while reading the file");
-  }
+  TGltfResult<file::FFileBytes> bytes = ReadFile(path, options.MaxFileBytes);
   if (!bytes) {
     return Fail(bytes.Error());
   }
   const FString root = std::filesystem::path(path).parent_path().string();
-  const FFileBytes& data = bytes.Value();
+  file::FFileBytes& data = bytes.Value();
   if (str::EndsWithIgnoreCase(path, ".glb")) {
-    return LoadFromBinary(std::span<const uint8>(data.Data.get(), data.Size), root, options);
+    const std::span<const uint8> glb = data.Bytes();
+    return LoadGlb(glb, std::shared_ptr<const uint8[]>(std::move(data.Data)), root, options);
   }
   return LoadFromText(std::string_view(reinterpret_cast<const char*>(data.Data.get()), data.Size), root, options);
 }

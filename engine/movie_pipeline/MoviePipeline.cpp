@@ -382,7 +382,9 @@ FMoviePipelineOutputData UMoviePipeline::BuildOutputData() const {
   }
   std::vector<std::pair<std::size_t, FMoviePipelineOutputFutureData>> files = CompletedOutputs;
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [order, file] : files) {
+  for (const auto& entry : files) {
+    // A named reference, not a structured binding: lambdas below capture it.
+    const FMoviePipelineOutputFutureData& file = entry.second;
     auto shotIt = std::find_if(data.ShotData.begin(), data.ShotData.end(),
                                [&](const FMoviePipelineShotOutputData& s) { return s.Shot.Get() == file.Shot; });
     if (shotIt == data.ShotData.end()) {

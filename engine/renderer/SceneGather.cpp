@@ -85,28 +85,36 @@ void GatherSection(const UProceduralMeshComponent& C, const FProcMeshSection& S,
   const FVector Scale = X.GetScale3D();
   auto SafeInv = [](double V) { return std::fabs(V) > 1e-12 ? 1.0 / V : 0.0; };
   const FVector InvScale{SafeInv(Scale.X), SafeInv(Scale.Y), SafeInv(Scale.Z)};
-  const size_t N = S.ProcVertexBuffer.size();
+  const FProcMeshVertexBuffer& V = S.ProcVertexBuffer;
+  const size_t N = V.size();
   M.Positions.reserve(N);
+  for (const FVector3f& P : V.Positions) M.Positions.push_back(ToF(X.TransformPosition(P.ToVector())));
+  // Normals go through the inverse transpose: rotation of the normal divided by the scale.
   M.Normals.reserve(N);
-  M.UV0.reserve(N);
-  M.Colors.reserve(N);
-  bool bTangents = false, bColors = false;
-  for (const FProcMeshVertex& V : S.ProcVertexBuffer) {
-    M.Positions.push_back(ToF(X.TransformPosition(V.Position)));
-    // Normals go through the inverse transpose: rotation of the normal divided by the scale.
-    M.Normals.push_back(Normalize(ToF(X.TransformVectorNoScale(V.Normal * InvScale))));
-    M.UV0.push_back({float(V.UV0.X), float(V.UV0.Y)});
-    M.Colors.push_back(V.Color);
-    bColors |= !(V.Color == FLinearColor(1, 1, 1, 1));
-    bTangents |= !(V.Tangent.TangentX == FVector(1, 0, 0)) || V.Tangent.bFlipTangentY;
+  if (V.Normals.empty()) {
+    M.Normals.assign(N, Normalize(ToF(X.TransformVectorNoScale(FVector(0, 0, 1) * InvScale))));
+  } else {
+    for (const FVector3f& Normal : V.Normals)
+      M.Normals.push_back(Normalize(ToF(X.TransformVectorNoScale(Normal.ToVector() * InvScale))));
   }
-  if (!bColors) M.Colors.clear();
+  if (V.UVs[0].empty()) {
+    M.UV0.assign(N, FVec2f{0, 0});
+  } else {
+    M.UV0.reserve(N);
+    for (const FVector2f& UV : V.UVs[0]) M.UV0.push_back({UV.X, UV.Y});
+  }
+  // Colours and tangents that are all the default are left out.
+  if (std::any_of(V.Colors.begin(), V.Colors.end(),
+                  [](const FLinearColor& Color) { return !(Color == FLinearColor(1, 1, 1, 1)); }))
+    M.Colors = V.Colors;
   // Sections made without tangents carry the default +X everywhere: let the renderer build a frame from the UVs.
+  const bool bTangents = std::any_of(V.Tangents.begin(), V.Tangents.end(),
+                                     [](const FVector4f& T) { return !(T == FVector4f(1, 0, 0, 1)); });
   if (bTangents) {
     M.Tangents.reserve(N);
-    for (const FProcMeshVertex& V : S.ProcVertexBuffer) {
-      const FVec3f T = Normalize(ToF(X.TransformVector(V.Tangent.TangentX)));
-      M.Tangents.push_back({T.X, T.Y, T.Z, V.Tangent.bFlipTangentY ? -1.0f : 1.0f});
+    for (const FVector4f& T : V.Tangents) {
+      const FVec3f Tangent = Normalize(ToF(X.TransformVector(FVector(T.X, T.Y, T.Z))));
+      M.Tangents.push_back({Tangent.X, Tangent.Y, Tangent.Z, T.W < 0.0f ? -1.0f : 1.0f});
     }
   }
   M.Indices.reserve(S.ProcIndexBuffer.size());

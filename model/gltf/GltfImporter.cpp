@@ -1,5 +1,6 @@
 #include "model/gltf/GltfImporter.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <span>
@@ -17,6 +18,7 @@
 #include "model/gltf/GltfMaterial.h"
 #include "model/gltf/GltfModelFiles.h"
 #include "model/gltf/GltfPrimitive.h"
+#include "model/gltf/GltfPrimitiveReads.h"
 #include "model/gltf/GltfTransform.h"
 #include "model/importer/ScopedDurationLog.h"
 #include "session/KelvoSubsystem.h"
@@ -61,9 +63,9 @@ std::span<const uint8> ViewBytes(const gltf::FDocument& Document, int32 ViewInde
   if (!InRange(ViewIndex, Document.BufferViews)) return {};
   const gltf::FBufferView& View = Document.BufferViews[std::size_t(ViewIndex)];
   if (!InRange(View.Buffer, Document.Buffers)) return {};
-  const std::vector<uint8>& Data = Document.Buffers[std::size_t(View.Buffer)].Data;
+  const std::span<const uint8> Data = Document.Buffers[std::size_t(View.Buffer)].Bytes();
   if (View.ByteOffset > Data.size() || View.ByteLength > Data.size() - View.ByteOffset) return {};
-  return std::span<const uint8>(Data).subspan(std::size_t(View.ByteOffset), std::size_t(View.ByteLength));
+  return Data.subspan(std::size_t(View.ByteOffset), std::size_t(View.ByteLength));
 }
 
 // The base64 text of an embedded PNG or JPEG image URI, or nothing for any other URI.
@@ -176,24 +178,89 @@ FName UGLTFImporter::UniqueNameIn(UObject* Outer, const FString& Wanted) {
 
 void UGLTFImporter::ImportNodes(USceneComponent* Parent, const std::vector<int32>& NodeIndices) {
   if (!Document) return;
+  const std::vector<FPlannedNode> Plan = PlanNodes(NodeIndices);
+  ReadMeshesAhead(Plan);
+  std::vector<USceneComponent*> Made(Plan.size(), nullptr);
+  for (std::size_t I = 0; I < Plan.size(); ++I)
+    Made[I] = ImportNode(Plan[I].Parent == PlanRoot ? Parent : Made[Plan[I].Parent], Plan[I].Node);
+  MeshesAhead.clear();
+}
+
+std::vector<UGLTFImporter::FPlannedNode> UGLTFImporter::PlanNodes(const std::vector<int32>& NodeIndices) {
   // Depth first with an explicit stack, so a deep hierarchy cannot exhaust the
   // call stack; a node reached a second time (shared or cyclic) is skipped.
+  std::vector<FPlannedNode> Plan;
   std::vector<bool> Visited(Document->Nodes.size(), false);
-  std::vector<std::pair<USceneComponent*, int32>> Pending;
-  for (auto It = NodeIndices.rbegin(); It != NodeIndices.rend(); ++It) Pending.emplace_back(Parent, *It);
+  std::vector<FPlannedNode> Pending;
+  for (auto It = NodeIndices.rbegin(); It != NodeIndices.rend(); ++It) Pending.push_back({PlanRoot, *It});
   while (!Pending.empty()) {
-    const auto [NodeParent, NodeIndex] = Pending.back();
+    const FPlannedNode Next = Pending.back();
     Pending.pop_back();
-    if (!InRange(NodeIndex, Document->Nodes) || Visited[std::size_t(NodeIndex)]) continue;
-    Visited[std::size_t(NodeIndex)] = true;
+    if (!InRange(Next.Node, Document->Nodes) || Visited[std::size_t(Next.Node)]) continue;
+    Visited[std::size_t(Next.Node)] = true;
     if (ImportedNodes == MaxImportNodes) {
       KELVO_LOG(LogKelvo, Warning, "%s: more nodes than one import takes; the rest are skipped", FileName.c_str());
-      return;
+      break;
     }
     ++ImportedNodes;
-    USceneComponent* Component = ImportNode(NodeParent, NodeIndex);
-    const std::vector<int32>& Children = Document->Nodes[std::size_t(NodeIndex)].Children;
-    for (auto It = Children.rbegin(); It != Children.rend(); ++It) Pending.emplace_back(Component, *It);
+    const std::size_t Here = Plan.size();
+    Plan.push_back(Next);
+    const std::vector<int32>& Children = Document->Nodes[std::size_t(Next.Node)].Children;
+    for (auto It = Children.rbegin(); It != Children.rend(); ++It) Pending.push_back({Here, *It});
+  }
+  return Plan;
+}
+
+void UGLTFImporter::ReadMeshesAhead(const std::vector<FPlannedNode>& Plan) {
+  MeshesAhead.clear();
+  std::vector<int32> Order;
+  for (const FPlannedNode& Planned : Plan) {
+    const int32 Mesh = Document->Nodes[std::size_t(Planned.Node)].Mesh;
+    if (!InRange(Mesh, Document->Meshes)) continue;
+    auto [Entry, bFirst] = MeshesAhead.try_emplace(Mesh);
+    if (bFirst) Order.push_back(Mesh);
+    ++Entry->second.UsesLeft;
+  }
+  // What a primitive may need at most, from its accessor counts alone: reads
+  // stop where the import's budgets would, so a small file naming one large
+  // accessor many times cannot make them allocate without bound.
+  auto Bounds = [this](const gltf::FPrimitive& P) {
+    auto CountOf = [this](int32 Index) {
+      return InRange(Index, Document->Accessors) ? Document->Accessors[std::size_t(Index)].Count : uint64(0);
+    };
+    const uint64 Vertices = CountOf(P.FindAttribute("POSITION"));
+    const uint64 Values = P.Indices >= 0 ? CountOf(P.Indices) : Vertices;
+    const uint64 Indices = (P.Mode == gltf::EPrimitiveMode::Triangles ? 1 : 3) * Values;
+    return std::pair(P.FindAttribute("NORMAL") >= 0 ? Vertices : std::max(Vertices, Indices), Indices);
+  };
+  uint64 Vertices = ImportedVertices, Indices = ImportedIndices;
+  std::vector<gltfimport::FPrimitiveRead> Reads;
+  std::vector<std::pair<int32, std::size_t>> Slots;
+  for (const int32 Mesh : Order) {
+    const std::vector<gltf::FPrimitive>& Primitives = Document->Meshes[std::size_t(Mesh)].Primitives;
+    FMeshAhead& Ahead = MeshesAhead[Mesh];
+    Ahead.Sections.resize(Primitives.size());
+    Ahead.Warnings.resize(Primitives.size());
+    Ahead.bRead.assign(Primitives.size(), false);
+    for (std::size_t I = 0; I < Primitives.size(); ++I) {
+      const auto [NeedVertices, NeedIndices] = Bounds(Primitives[I]);
+      if (NeedVertices > MaxImportVertices - Vertices || NeedIndices > MaxImportIndices - Indices) continue;
+      Vertices += NeedVertices;
+      Indices += NeedIndices;
+      gltfimport::FPrimitiveRead& Read = Reads.emplace_back();
+      Read.Primitive = &Primitives[I];
+      Read.Options = gltfimport::OptionsForMaterial(*Document, Primitives[I].Material);
+      Read.Options.MaxVertices = MaxImportVertices - ImportedVertices;
+      Read.Options.MaxIndices = MaxImportIndices - ImportedIndices;
+      Slots.emplace_back(Mesh, I);
+    }
+  }
+  gltfimport::ReadPrimitivesInParallel(*Document, Reads);
+  for (std::size_t R = 0; R < Reads.size(); ++R) {
+    FMeshAhead& Ahead = MeshesAhead[Slots[R].first];
+    Ahead.Sections[Slots[R].second] = std::move(Reads[R].Section);
+    Ahead.Warnings[Slots[R].second] = std::move(Reads[R].Warning);
+    Ahead.bRead[Slots[R].second] = true;
   }
 }
 
@@ -231,34 +298,43 @@ void UGLTFImporter::ImportMesh(UKelvoProceduralMeshComponent* Component, int32 M
     return;
   }
   const std::vector<gltf::FPrimitive>& Primitives = Document->Meshes[std::size_t(MeshIndex)].Primitives;
+  const auto AheadIt = MeshesAhead.find(MeshIndex);
+  FMeshAhead* Ahead = AheadIt == MeshesAhead.end() ? nullptr : &AheadIt->second;
+  // The last instance of a mesh takes its sections over; the others copy.
+  const bool bLastUse = !Ahead || Ahead->UsesLeft <= 1;
+  if (Ahead && Ahead->UsesLeft > 0) --Ahead->UsesLeft;
   for (std::size_t I = 0; I < Primitives.size(); ++I) {
     // The primitive's index is its section index, so skipped primitives leave gaps.
     FString Refusal;
-    gltfimport::FPrimitiveOptions Options = gltfimport::OptionsForMaterial(*Document, Primitives[I].Material);
-    Options.MaxVertices = MaxImportVertices - ImportedVertices;
-    Options.MaxIndices = MaxImportIndices - ImportedIndices;
-    std::optional<gltfimport::FSectionData> Section =
-        gltfimport::ReadTrianglePrimitive(*Document, Primitives[I], Options, &Refusal);
+    std::optional<gltfimport::FSectionData> Section;
+    if (Ahead && I < Ahead->bRead.size() && Ahead->bRead[I]) {
+      Refusal = Ahead->Warnings[I];
+      if (bLastUse) {
+        Section = std::move(Ahead->Sections[I]);
+      } else {
+        Section = Ahead->Sections[I];
+      }
+    } else {
+      gltfimport::FPrimitiveOptions Options = gltfimport::OptionsForMaterial(*Document, Primitives[I].Material);
+      Options.MaxVertices = MaxImportVertices - ImportedVertices;
+      Options.MaxIndices = MaxImportIndices - ImportedIndices;
+      Section = gltfimport::ReadTrianglePrimitive(*Document, Primitives[I], Options, &Refusal);
+    }
     if (!Section) {
       if (!Refusal.empty())
         KELVO_LOG(LogKelvo, Warning, "%s: mesh %d primitive %zu is skipped: %s", FileName.c_str(), MeshIndex, I,
                   Refusal.c_str());
       continue;
     }
-    if (Section->Positions.size() > MaxImportVertices - ImportedVertices ||
+    if (Section->Vertices.size() > MaxImportVertices - ImportedVertices ||
         Section->Indices.size() > MaxImportIndices - ImportedIndices) {
       KELVO_LOG(LogKelvo, Warning, "%s: more geometry than one import takes; mesh %d section %zu skipped",
                 FileName.c_str(), MeshIndex, I);
       continue;
     }
-    ImportedVertices += Section->Positions.size();
+    ImportedVertices += Section->Vertices.size();
     ImportedIndices += Section->Indices.size();
-    // Vertex colours keep their 8-bit quantisation.
-    std::vector<FLinearColor> Colors;
-    Colors.reserve(Section->Colors.size());
-    for (const FColor& C : Section->Colors) Colors.emplace_back(C.R / 255.0f, C.G / 255.0f, C.B / 255.0f, C.A / 255.0f);
-    Component->CreateMeshSection(int32(I), Section->Positions, Section->Indices, Section->Normals, Section->UV0,
-                                 Section->UV1, Section->UV2, Section->UV3, Colors, Section->Tangents);
+    Component->CreateMeshSection(int32(I), std::move(Section->Vertices), std::move(Section->Indices));
     Component->SetMaterial(int32(I), ImportMaterial(Primitives[I].Material));
   }
 }

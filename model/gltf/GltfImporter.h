@@ -10,6 +10,7 @@
 
 #include "engine/core/Name.h"
 #include "engine/gltf/Document.h"
+#include "model/gltf/GltfPrimitive.h"
 #include "model/importer/Importer.h"
 
 class UKelvoProceduralMeshComponent;
@@ -57,6 +58,17 @@ class UGLTFImporter : public UImporter {
     TMap<FString, int32> NextSuffix;
   };
 
+  // A node to make, with the position in the plan of its parent (-1: the
+  // parent ImportNodes was given).
+  struct FPlannedNode {
+    std::size_t Parent;
+    int32 Node;
+  };
+  static constexpr std::size_t PlanRoot = ~std::size_t(0);
+  std::vector<FPlannedNode> PlanNodes(const std::vector<int32>& NodeIndices);
+  // Reads the primitives of every mesh the plan uses at once on the thread
+  // pool, in order of first use, as far as the geometry budgets reach.
+  void ReadMeshesAhead(const std::vector<FPlannedNode>& Plan);
   USceneComponent* ImportNode(USceneComponent* Parent, int32 NodeIndex);
   void RecordModelBuffers();
   // Wanted, or Wanted_1, Wanted_2 … when Outer already holds that name; kept
@@ -70,6 +82,16 @@ class UGLTFImporter : public UImporter {
   uint64 ImportedNodes = 0;
   uint64 ImportedVertices = 0;
   uint64 ImportedIndices = 0;
+
+  // Sections read ahead, by mesh: the mesh's instances copy them and the last
+  // instance takes them over.
+  struct FMeshAhead {
+    std::vector<std::optional<kelvo::gltfimport::FSectionData>> Sections;
+    std::vector<FString> Warnings;
+    std::vector<bool> bRead;
+    std::size_t UsesLeft = 0;
+  };
+  std::unordered_map<int32, FMeshAhead> MeshesAhead;
 
   std::vector<bool> ImportedTexturesDone;
   std::vector<bool> ImportedImagesDone;

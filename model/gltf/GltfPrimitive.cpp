@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numeric>
 
 #include "engine/gltf/Accessor.h"
-#include "model/gltf/GltfTransform.h"
 
 namespace kelvo::gltfimport {
 
@@ -44,18 +44,38 @@ bool ColorFormat(const gltf::FAccessor& A) {
   return A.ComponentType == EComponentType::Float || IsUnsignedNormalized(A);
 }
 
-// The attribute's floats when it exists with the wanted count, type and format
-// and reads cleanly; else nothing.
-std::optional<std::vector<float>> ReadAttribute(const FDocument& Document, const gltf::FPrimitive& Primitive,
-                                                std::string_view Name, uint64 Count, EAccessorType Type,
-                                                bool (*Format)(const gltf::FAccessor&)) {
-  const int32 Index = Primitive.FindAttribute(Name);
-  const gltf::FAccessor* Accessor = FindAccessor(Document, Index);
-  if (!Accessor || Accessor->Type != Type || Accessor->Count != Count || !Format(*Accessor)) return std::nullopt;
-  gltf::TGltfResult<std::vector<float>> Values = gltf::ReadAccessorFloats(Document, Index);
-  if (!Values) return std::nullopt;
-  return std::move(Values.Value());
+const gltf::FAccessor* UsableAttribute(const FDocument& Document, const gltf::FPrimitive& Primitive,
+                                       std::string_view Name, uint64 Count, EAccessorType Type,
+                                       bool (*Format)(const gltf::FAccessor&)) {
+  const gltf::FAccessor* Accessor = FindAccessor(Document, Primitive.FindAttribute(Name));
+  if (!Accessor || Accessor->Type != Type || Accessor->Count != Count || !Format(*Accessor)) return nullptr;
+  return Accessor;
 }
+
+// The attribute read straight into Out (Count elements made by Make from each
+// element's floats) when it exists with the wanted count, type and format and
+// reads cleanly; else Out is left empty.
+template <class T, class TMake>
+bool ReadAttribute(const FDocument& Document, const gltf::FPrimitive& Primitive, std::string_view Name, uint64 Count,
+                   EAccessorType Type, bool (*Format)(const gltf::FAccessor&), std::vector<T>& Out, TMake Make) {
+  Out.clear();
+  if (!UsableAttribute(Document, Primitive, Name, Count, Type, Format)) return false;
+  Out.resize(std::size_t(Count));
+  T* Data = Out.data();
+  const gltf::TGltfResult<bool> Read =
+      gltf::ReadAccessorElements(Document, Primitive.FindAttribute(Name),
+                                 [Data, Make](uint64 Element, const float* V) { Data[Element] = Make(V); });
+  if (!Read) {
+    Out.clear();
+    return false;
+  }
+  return true;
+}
+
+// Element makers as types, not function pointers, so that the read loops inline them.
+constexpr auto Make3 = [](const float* V) { return FVector3f{V[0], V[1], V[2]}; };
+constexpr auto Make4 = [](const float* V) { return FVector4f{V[0], V[1], V[2], V[3]}; };
+constexpr auto Make2 = [](const float* V) { return FVector2f{V[0], V[1]}; };
 
 template <class T>
 T LoadPacked(const uint8* P) {
@@ -64,67 +84,114 @@ T LoadPacked(const uint8* P) {
   return Value;
 }
 
-// Index values, read packed by component type; negative and fractional values
-// of the lenient types come back as they are (fractions truncated).
-std::optional<std::vector<int64>> ReadIndexValues(const FDocument& Document, int32 Index, FString& Why) {
+int64 IndexValue(const uint8* P, EComponentType Type) {
+  switch (Type) {
+    case EComponentType::Byte:
+      return LoadPacked<int8>(P);
+    case EComponentType::UnsignedByte:
+      return LoadPacked<uint8>(P);
+    case EComponentType::Short:
+      return LoadPacked<int16>(P);
+    case EComponentType::UnsignedShort:
+      return LoadPacked<uint16>(P);
+    case EComponentType::UnsignedInt:
+      return LoadPacked<uint32>(P);
+    case EComponentType::Float: {
+      const float F = LoadPacked<float>(P);
+      return std::isfinite(F) && std::fabs(F) < 4e9f ? int64(std::trunc(F)) : -1;
+    }
+  }
+  return -1;
+}
+
+// Count packed values of one component type into Out; false at the first
+// value outside the vertices (its value in Bad).
+template <class T>
+bool ReadPackedIndices(const uint8* P, uint64 Count, uint64 VertexCount, uint32* Out, int64& Bad) {
+  for (uint64 I = 0; I < Count; ++I, P += sizeof(T)) {
+    const int64 Value = IndexValue(P, T::Type);
+    if (Value < 0 || uint64(Value) >= VertexCount) {
+      Bad = Value;
+      return false;
+    }
+    Out[I] = uint32(Value);
+  }
+  return true;
+}
+
+template <EComponentType TType, std::size_t TSize>
+struct FIndexType {
+  static constexpr EComponentType Type = TType;
+  char Bytes[TSize];
+};
+
+// Index values, read packed by component type (fractions of the lenient float
+// type truncated); a value outside the vertices refuses them all, since
+// clamping would invent triangles.
+std::optional<std::vector<uint32>> ReadIndexValues(const FDocument& Document, int32 Index, uint64 VertexCount,
+                                                   FString& Why) {
   const gltf::FAccessor* Accessor = FindAccessor(Document, Index);
   if (!Accessor || Accessor->Count == 0 || Accessor->Type != EAccessorType::Scalar) return std::nullopt;
   gltf::TGltfResult<gltf::FAccessorBytes> Located = gltf::LocateAccessor(Document, Index);
   if (!Located) {
-    Why = Located.Error();
+    Why = "its indices cannot be read: " + Located.Error();
     return std::nullopt;
   }
   const gltf::FAccessorBytes& Bytes = Located.Value();
-  const uint32 Size = gltf::ComponentSize(Bytes.ComponentType);
-  std::vector<int64> Out(Bytes.Count);
-  const uint8* P = Bytes.First;
-  for (uint64 I = 0; I < Bytes.Count; ++I, P += Size) {
-    int64 Value = 0;
-    switch (Bytes.ComponentType) {
-      case EComponentType::Byte:
-        Value = LoadPacked<int8>(P);
-        break;
-      case EComponentType::UnsignedByte:
-        Value = LoadPacked<uint8>(P);
-        break;
-      case EComponentType::Short:
-        Value = LoadPacked<int16>(P);
-        break;
-      case EComponentType::UnsignedShort:
-        Value = LoadPacked<uint16>(P);
-        break;
-      case EComponentType::UnsignedInt:
-        Value = LoadPacked<uint32>(P);
-        break;
-      case EComponentType::Float: {
-        const float F = LoadPacked<float>(P);
-        Value = std::isfinite(F) && std::fabs(F) < 4e9f ? int64(std::trunc(F)) : -1;
-        break;
-      }
-    }
-    Out[std::size_t(I)] = Value;
+  std::vector<uint32> Out(std::size_t(Bytes.Count));
+  int64 Bad = 0;
+  bool bRead = false;
+  // One loop per component type, so that the type is not decided per value.
+  switch (Bytes.ComponentType) {
+    case EComponentType::Byte:
+      bRead = ReadPackedIndices<FIndexType<EComponentType::Byte, 1>>(Bytes.First, Bytes.Count, VertexCount, Out.data(),
+                                                                     Bad);
+      break;
+    case EComponentType::UnsignedByte:
+      bRead = ReadPackedIndices<FIndexType<EComponentType::UnsignedByte, 1>>(Bytes.First, Bytes.Count, VertexCount,
+                                                                             Out.data(), Bad);
+      break;
+    case EComponentType::Short:
+      bRead = ReadPackedIndices<FIndexType<EComponentType::Short, 2>>(Bytes.First, Bytes.Count, VertexCount, Out.data(),
+                                                                      Bad);
+      break;
+    case EComponentType::UnsignedShort:
+      bRead = ReadPackedIndices<FIndexType<EComponentType::UnsignedShort, 2>>(Bytes.First, Bytes.Count, VertexCount,
+                                                                              Out.data(), Bad);
+      break;
+    case EComponentType::UnsignedInt:
+      bRead = ReadPackedIndices<FIndexType<EComponentType::UnsignedInt, 4>>(Bytes.First, Bytes.Count, VertexCount,
+                                                                            Out.data(), Bad);
+      break;
+    case EComponentType::Float:
+      bRead = ReadPackedIndices<FIndexType<EComponentType::Float, 4>>(Bytes.First, Bytes.Count, VertexCount, Out.data(),
+                                                                      Bad);
+      break;
+  }
+  if (!bRead) {
+    Why = str::Printf("index %lld is past its %llu vertices", static_cast<long long>(Bad),
+                      static_cast<unsigned long long>(VertexCount));
+    return std::nullopt;
   }
   return Out;
 }
 
 // Triangle lists from lists, strips and fans; the winding of a strip alternates.
-std::vector<int32> Triangulate(const std::vector<int64>& Values, gltf::EPrimitiveMode Mode) {
-  std::vector<int32> Out;
+std::vector<uint32> Triangulate(std::vector<uint32> Values, gltf::EPrimitiveMode Mode) {
   const std::size_t N = Values.size();
   if (Mode == gltf::EPrimitiveMode::Triangles) {
-    Out.reserve(N - N % 3);
-    for (std::size_t I = 0; I + 2 < N; I += 3)
-      Out.insert(Out.end(), {int32(Values[I]), int32(Values[I + 1]), int32(Values[I + 2])});
-  } else if (N >= 3) {
-    Out.reserve((N - 2) * 3);
-    for (std::size_t I = 0; I + 2 < N; ++I) {
-      if (Mode == gltf::EPrimitiveMode::TriangleStrip) {
-        const bool bOdd = I % 2 == 1;
-        Out.insert(Out.end(),
-                   {int32(Values[I + (bOdd ? 1 : 0)]), int32(Values[I + (bOdd ? 0 : 1)]), int32(Values[I + 2])});
-      } else {
-        Out.insert(Out.end(), {int32(Values[I + 1]), int32(Values[I + 2]), int32(Values[0])});
-      }
+    Values.resize(N - N % 3);
+    return Values;
+  }
+  std::vector<uint32> Out;
+  if (N < 3) return Out;
+  Out.reserve((N - 2) * 3);
+  for (std::size_t I = 0; I + 2 < N; ++I) {
+    if (Mode == gltf::EPrimitiveMode::TriangleStrip) {
+      const bool bOdd = I % 2 == 1;
+      Out.insert(Out.end(), {Values[I + (bOdd ? 1 : 0)], Values[I + (bOdd ? 0 : 1)], Values[I + 2]});
+    } else {
+      Out.insert(Out.end(), {Values[I + 1], Values[I + 2], Values[0]});
     }
   }
   return Out;
@@ -135,92 +202,93 @@ bool IsTriangleMode(gltf::EPrimitiveMode Mode) {
          Mode == gltf::EPrimitiveMode::TriangleFan;
 }
 
-struct FVec3 {
-  float X = 0, Y = 0, Z = 0;
-};
-FVec3 Sub(const float* A, const float* B) { return {A[0] - B[0], A[1] - B[1], A[2] - B[2]}; }
-FVec3 Cross(const FVec3& A, const FVec3& B) {
+FVector3f Sub(const FVector3f& A, const FVector3f& B) { return {A.X - B.X, A.Y - B.Y, A.Z - B.Z}; }
+FVector3f Add(const FVector3f& A, const FVector3f& B) { return {A.X + B.X, A.Y + B.Y, A.Z + B.Z}; }
+FVector3f Scale(const FVector3f& A, float S) { return {A.X * S, A.Y * S, A.Z * S}; }
+FVector3f Cross(const FVector3f& A, const FVector3f& B) {
   return {A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X};
 }
-float Dot(const FVec3& A, const FVec3& B) { return A.X * B.X + A.Y * B.Y + A.Z * B.Z; }
-FVec3 Normalized(const FVec3& V, const FVec3& Fallback) {
+float Dot(const FVector3f& A, const FVector3f& B) { return A.X * B.X + A.Y * B.Y + A.Z * B.Z; }
+FVector3f Normalized(const FVector3f& V, const FVector3f& Fallback) {
   const float Length = std::sqrt(Dot(V, V));
   if (!(Length > 1e-20f) || !std::isfinite(Length)) return Fallback;
   return {V.X / Length, V.Y / Length, V.Z / Length};
 }
 
+template <class T>
+void Remap(std::vector<T>& Values, const std::vector<uint32>& Corners) {
+  if (Values.empty()) return;
+  std::vector<T> Copy(Corners.size());
+  for (std::size_t I = 0; I < Corners.size(); ++I) Copy[I] = Values[Corners[I]];
+  Values = std::move(Copy);
+}
+
 // Every triangle gets its own three corners, each with the face normal: the
 // flat shading glTF asks for when a primitive has no normals. Degenerate index
 // triples are dropped, as the mesh section would drop them.
-void Unweld(std::vector<int32>& Indices, std::vector<float>& Positions, std::vector<float>& Normals,
-            std::vector<std::vector<float>*> PerVertex, const std::vector<uint32>& Widths) {
-  std::vector<int32> Kept;
-  Kept.reserve(Indices.size());
+void Unweld(std::vector<uint32>& Indices, FProcMeshVertexBuffer& V) {
+  std::vector<uint32> Corners;
+  Corners.reserve(Indices.size());
   for (std::size_t T = 0; T + 2 < Indices.size(); T += 3) {
-    const int32 A = Indices[T], B = Indices[T + 1], C = Indices[T + 2];
+    const uint32 A = Indices[T], B = Indices[T + 1], C = Indices[T + 2];
     if (A == B || B == C || A == C) continue;
-    Kept.insert(Kept.end(), {A, B, C});
+    Corners.insert(Corners.end(), {A, B, C});
   }
-  std::vector<float> NewPositions(Kept.size() * 3);
-  Normals.assign(Kept.size() * 3, 0.0f);
-  for (std::size_t T = 0; T < Kept.size(); T += 3) {
-    const float* P[3] = {&Positions[std::size_t(Kept[T]) * 3], &Positions[std::size_t(Kept[T + 1]) * 3],
-                         &Positions[std::size_t(Kept[T + 2]) * 3]};
-    const FVec3 N = Normalized(Cross(Sub(P[1], P[0]), Sub(P[2], P[0])), {0, 1, 0});
-    for (int K = 0; K < 3; ++K) {
-      std::memcpy(&NewPositions[(T + std::size_t(K)) * 3], P[K], 3 * sizeof(float));
-      float* Out = &Normals[(T + std::size_t(K)) * 3];
-      Out[0] = N.X, Out[1] = N.Y, Out[2] = N.Z;
-    }
+  Remap(V.Positions, Corners);
+  for (std::vector<FVector2f>& UV : V.UVs) Remap(UV, Corners);
+  Remap(V.Tangents, Corners);
+  Remap(V.Colors, Corners);
+  V.Normals.resize(Corners.size());
+  for (std::size_t T = 0; T < Corners.size(); T += 3) {
+    const FVector3f& P0 = V.Positions[T];
+    const FVector3f N = Normalized(Cross(Sub(V.Positions[T + 1], P0), Sub(V.Positions[T + 2], P0)), {0, 1, 0});
+    V.Normals[T] = V.Normals[T + 1] = V.Normals[T + 2] = N;
   }
-  for (std::size_t A = 0; A < PerVertex.size(); ++A) {
-    std::vector<float>& Values = *PerVertex[A];
-    if (Values.empty()) continue;
-    const uint32 W = Widths[A];
-    std::vector<float> Copy(Kept.size() * W);
-    for (std::size_t I = 0; I < Kept.size(); ++I)
-      std::memcpy(&Copy[I * W], &Values[std::size_t(Kept[I]) * W], W * sizeof(float));
-    Values = std::move(Copy);
-  }
-  Positions = std::move(NewPositions);
-  Indices.resize(Kept.size());
-  for (std::size_t I = 0; I < Kept.size(); ++I) Indices[I] = int32(I);
+  Indices.resize(Corners.size());
+  for (std::size_t I = 0; I < Corners.size(); ++I) Indices[I] = uint32(I);
 }
 
 // Per-vertex tangents (x, y, z, w) from the UV gradients of each triangle,
 // made orthogonal to the normal; w is the handedness of the bitangent.
-std::vector<float> MakeTangents(const std::vector<int32>& Indices, const std::vector<float>& Positions,
-                                const std::vector<float>& Normals, const std::vector<float>& UVs) {
-  const std::size_t N = Positions.size() / 3;
-  std::vector<FVec3> Tan(N), Bitan(N);
+std::vector<FVector4f> MakeTangents(const std::vector<uint32>& Indices, const FProcMeshVertexBuffer& V,
+                                    const std::vector<FVector2f>& UVs) {
+  const std::size_t N = V.Positions.size();
+  std::vector<FVector3f> Tan(N), Bitan(N);
   for (std::size_t T = 0; T + 2 < Indices.size(); T += 3) {
-    const std::size_t I[3] = {std::size_t(Indices[T]), std::size_t(Indices[T + 1]), std::size_t(Indices[T + 2])};
-    const FVec3 E1 = Sub(&Positions[I[1] * 3], &Positions[I[0] * 3]);
-    const FVec3 E2 = Sub(&Positions[I[2] * 3], &Positions[I[0] * 3]);
-    const float U1 = UVs[I[1] * 2] - UVs[I[0] * 2], V1 = UVs[I[1] * 2 + 1] - UVs[I[0] * 2 + 1];
-    const float U2 = UVs[I[2] * 2] - UVs[I[0] * 2], V2 = UVs[I[2] * 2 + 1] - UVs[I[0] * 2 + 1];
+    const uint32 I[3] = {Indices[T], Indices[T + 1], Indices[T + 2]};
+    const FVector3f E1 = Sub(V.Positions[I[1]], V.Positions[I[0]]);
+    const FVector3f E2 = Sub(V.Positions[I[2]], V.Positions[I[0]]);
+    const float U1 = UVs[I[1]].X - UVs[I[0]].X, V1 = UVs[I[1]].Y - UVs[I[0]].Y;
+    const float U2 = UVs[I[2]].X - UVs[I[0]].X, V2 = UVs[I[2]].Y - UVs[I[0]].Y;
     const float Det = U1 * V2 - U2 * V1;
     if (!(std::fabs(Det) > 1e-20f)) continue;
     const float R = 1.0f / Det;
-    const FVec3 S{(E1.X * V2 - E2.X * V1) * R, (E1.Y * V2 - E2.Y * V1) * R, (E1.Z * V2 - E2.Z * V1) * R};
-    const FVec3 B{(E2.X * U1 - E1.X * U2) * R, (E2.Y * U1 - E1.Y * U2) * R, (E2.Z * U1 - E1.Z * U2) * R};
-    for (const std::size_t V : I) {
-      Tan[V] = {Tan[V].X + S.X, Tan[V].Y + S.Y, Tan[V].Z + S.Z};
-      Bitan[V] = {Bitan[V].X + B.X, Bitan[V].Y + B.Y, Bitan[V].Z + B.Z};
+    const FVector3f S = Scale(Sub(Scale(E1, V2), Scale(E2, V1)), R);
+    const FVector3f B = Scale(Sub(Scale(E2, U1), Scale(E1, U2)), R);
+    for (const uint32 K : I) {
+      Tan[K] = Add(Tan[K], S);
+      Bitan[K] = Add(Bitan[K], B);
     }
   }
-  std::vector<float> Out(N * 4);
-  for (std::size_t V = 0; V < N; ++V) {
-    const FVec3 Normal{Normals[V * 3], Normals[V * 3 + 1], Normals[V * 3 + 2]};
-    const float D = Dot(Normal, Tan[V]);
-    const FVec3 Ortho{Tan[V].X - Normal.X * D, Tan[V].Y - Normal.Y * D, Tan[V].Z - Normal.Z * D};
+  std::vector<FVector4f> Out(N);
+  for (std::size_t K = 0; K < N; ++K) {
+    const FVector3f& Normal = V.Normals[K];
+    const FVector3f Ortho = Sub(Tan[K], Scale(Normal, Dot(Normal, Tan[K])));
     // A vertex without UV gradient gets any direction across its normal.
-    const FVec3 Across = std::fabs(Normal.X) < 0.9f ? FVec3{1, 0, 0} : FVec3{0, 1, 0};
-    const FVec3 Tangent = Normalized(Ortho, Normalized(Cross(Across, Normal), {1, 0, 0}));
-    const float W = Dot(Cross(Normal, Tangent), Bitan[V]) < 0.0f ? -1.0f : 1.0f;
-    Out[V * 4] = Tangent.X, Out[V * 4 + 1] = Tangent.Y, Out[V * 4 + 2] = Tangent.Z, Out[V * 4 + 3] = W;
+    const FVector3f Across = std::fabs(Normal.X) < 0.9f ? FVector3f{1, 0, 0} : FVector3f{0, 1, 0};
+    const FVector3f Tangent = Normalized(Ortho, Normalized(Cross(Across, Normal), {1, 0, 0}));
+    const float W = Dot(Cross(Normal, Tangent), Bitan[K]) < 0.0f ? -1.0f : 1.0f;
+    Out[K] = {Tangent.X, Tangent.Y, Tangent.Z, W};
   }
   return Out;
+}
+
+// glTF's right-handed Y-up metres become the engine's left-handed Z-up
+// centimetres, in place.
+void ToEngineSpace(FProcMeshVertexBuffer& V) {
+  for (FVector3f& P : V.Positions) P = {100.0f * P.X, 100.0f * P.Z, 100.0f * P.Y};
+  for (FVector3f& N : V.Normals) N = {N.X, N.Z, N.Y};
+  for (FVector4f& T : V.Tangents) T = {T.X, T.Z, T.Y, T.W < 0.0f ? -1.0f : 1.0f};
 }
 
 FString TexCoordName(int32 Set) { return "TEXCOORD_" + std::to_string(Set); }
@@ -263,14 +331,12 @@ FPrimitiveOptions OptionsForMaterial(const FDocument& Document, int32 MaterialIn
 
 std::optional<FSectionData> ReadTrianglePrimitive(const FDocument& Document, const gltf::FPrimitive& Primitive,
                                                   const FPrimitiveOptions& Options, FString* OutWarning) {
-  FString Why;
   auto Refuse = [&](FString Reason) -> std::optional<FSectionData> {
     if (OutWarning) *OutWarning = std::move(Reason);
     return std::nullopt;
   };
   if (!IsTriangleMode(Primitive.Mode)) return std::nullopt;
-  const int32 PositionIndex = Primitive.FindAttribute("POSITION");
-  const gltf::FAccessor* PositionAccessor = FindAccessor(Document, PositionIndex);
+  const gltf::FAccessor* PositionAccessor = FindAccessor(Document, Primitive.FindAttribute("POSITION"));
   if (!PositionAccessor || PositionAccessor->Count == 0 ||
       PositionAccessor->Count > uint64(std::numeric_limits<int32>::max())) {
     return std::nullopt;
@@ -278,98 +344,55 @@ std::optional<FSectionData> ReadTrianglePrimitive(const FDocument& Document, con
   const uint64 N = PositionAccessor->Count;
   auto OverBudget = [&] { return Refuse("it has more geometry than the import takes"); };
   if (N > Options.MaxVertices) return OverBudget();
-  std::optional<std::vector<float>> Positions =
-      ReadAttribute(Document, Primitive, "POSITION", N, EAccessorType::Vec3, PositionFormat);
-  if (!Positions) return std::nullopt;
+  FSectionData Out;
+  FProcMeshVertexBuffer& V = Out.Vertices;
+  // Attributes are read in glTF space and turned into engine space at the end.
+  if (!ReadAttribute(Document, Primitive, "POSITION", N, EAccessorType::Vec3, PositionFormat, V.Positions, Make3))
+    return std::nullopt;
 
-  std::vector<int64> Values;
+  std::vector<uint32> Values;
   if (Primitive.Indices >= 0) {
-    std::optional<std::vector<int64>> Read = ReadIndexValues(Document, Primitive.Indices, Why);
-    if (!Read) return Why.empty() ? std::nullopt : Refuse("its indices cannot be read: " + Why);
+    FString Why;
+    std::optional<std::vector<uint32>> Read = ReadIndexValues(Document, Primitive.Indices, N, Why);
+    if (!Read) return Why.empty() ? std::nullopt : Refuse(Why);
     Values = std::move(*Read);
-    for (const int64 Value : Values) {
-      // Clamping would invent triangles: the primitive is refused instead.
-      if (Value < 0 || uint64(Value) >= N) {
-        return Refuse(str::Printf("index %lld is past its %llu vertices", static_cast<long long>(Value),
-                                  static_cast<unsigned long long>(N)));
-      }
-    }
   } else {
     Values.resize(std::size_t(N));
-    for (std::size_t I = 0; I < Values.size(); ++I) Values[I] = int64(I);
+    std::iota(Values.begin(), Values.end(), 0u);
   }
   // A strip or fan makes three indices per value.
   if ((Primitive.Mode == gltf::EPrimitiveMode::Triangles ? 1 : 3) * uint64(Values.size()) > Options.MaxIndices)
     return OverBudget();
-  std::vector<int32> Indices = Triangulate(Values, Primitive.Mode);
-  if (Indices.empty()) return std::nullopt;
+  Out.Indices = Triangulate(std::move(Values), Primitive.Mode);
+  if (Out.Indices.empty()) return std::nullopt;
 
-  std::optional<std::vector<float>> Normals =
-      ReadAttribute(Document, Primitive, "NORMAL", N, EAccessorType::Vec3, DirectionFormat);
-  std::vector<float> UVs[4];
-  for (int32 Set = 0; Set < 4; ++Set) {
-    if (auto Read = ReadAttribute(Document, Primitive, TexCoordName(Set), N, EAccessorType::Vec2, TexCoordFormat))
-      UVs[Set] = std::move(*Read);
-  }
-  std::vector<float> Tangents;
-  if (auto Read = ReadAttribute(Document, Primitive, "TANGENT", N, EAccessorType::Vec4, DirectionFormat))
-    Tangents = std::move(*Read);
-  std::vector<float> Colors;
-  uint32 ColorWidth = 4;
-  if (auto Rgb = ReadAttribute(Document, Primitive, "COLOR_0", N, EAccessorType::Vec3, ColorFormat)) {
-    Colors = std::move(*Rgb);
-    ColorWidth = 3;
-  } else if (auto Rgba = ReadAttribute(Document, Primitive, "COLOR_0", N, EAccessorType::Vec4, ColorFormat)) {
-    Colors = std::move(*Rgba);
+  const bool bNormals =
+      ReadAttribute(Document, Primitive, "NORMAL", N, EAccessorType::Vec3, DirectionFormat, V.Normals, Make3);
+  for (int32 Set = 0; Set < 4; ++Set)
+    ReadAttribute(Document, Primitive, TexCoordName(Set), N, EAccessorType::Vec2, TexCoordFormat,
+                  V.UVs[std::size_t(Set)], Make2);
+  ReadAttribute(Document, Primitive, "TANGENT", N, EAccessorType::Vec4, DirectionFormat, V.Tangents, Make4);
+  auto Quantized = [](float R, float G, float B, float A) {
+    const FColor C = QuantizeRound(R, G, B, A);
+    return FLinearColor(C.R / 255.0f, C.G / 255.0f, C.B / 255.0f, C.A / 255.0f);
+  };
+  if (!ReadAttribute(Document, Primitive, "COLOR_0", N, EAccessorType::Vec3, ColorFormat, V.Colors,
+                     [&](const float* C) { return Quantized(C[0], C[1], C[2], 1.0f); })) {
+    ReadAttribute(Document, Primitive, "COLOR_0", N, EAccessorType::Vec4, ColorFormat, V.Colors,
+                  [&](const float* C) { return Quantized(C[0], C[1], C[2], C[3]); });
   }
 
-  std::vector<float> NormalValues;
-  if (Normals) {
-    NormalValues = std::move(*Normals);
-  } else {
+  if (!bNormals) {
     // Every corner becomes a vertex of its own.
-    if (Indices.size() > Options.MaxVertices) return OverBudget();
-    Unweld(Indices, *Positions, NormalValues, {&UVs[0], &UVs[1], &UVs[2], &UVs[3], &Tangents, &Colors},
-           {2, 2, 2, 2, 4, ColorWidth});
-    if (Indices.empty()) return std::nullopt;
+    if (Out.Indices.size() > Options.MaxVertices) return OverBudget();
+    Unweld(Out.Indices, V);
+    if (Out.Indices.empty()) return std::nullopt;
   }
-  const bool bMakeTangents =
-      Tangents.empty() && Options.TangentUVSet >= 0 && Options.TangentUVSet < 4 && !UVs[Options.TangentUVSet].empty();
-  if (bMakeTangents) Tangents = MakeTangents(Indices, *Positions, NormalValues, UVs[Options.TangentUVSet]);
-  if (Options.UVSet > 0 && Options.UVSet < 4) std::swap(UVs[0], UVs[Options.UVSet]);
-
-  FSectionData Out;
-  const std::size_t Count = Positions->size() / 3;
-  const float* P = Positions->data();
-  Out.Positions.resize(Count);
-  for (std::size_t I = 0; I < Count; ++I, P += 3) Out.Positions[I] = ConvertPosition(P[0], P[1], P[2]);
-  Out.Normals.resize(Count);
-  for (std::size_t I = 0; I < Count; ++I) {
-    const float* V = &NormalValues[I * 3];
-    Out.Normals[I] = ConvertDirection(V[0], V[1], V[2]);
-  }
-  std::vector<FVector2D>* UVOut[4] = {&Out.UV0, &Out.UV1, &Out.UV2, &Out.UV3};
-  for (int Set = 0; Set < 4; ++Set) {
-    if (UVs[Set].empty()) continue;
-    UVOut[Set]->resize(Count);
-    for (std::size_t I = 0; I < Count; ++I) (*UVOut[Set])[I] = FVector2D(UVs[Set][I * 2], UVs[Set][I * 2 + 1]);
-  }
-  if (!Tangents.empty()) {
-    Out.Tangents.resize(Count);
-    for (std::size_t I = 0; I < Count; ++I) {
-      const float* V = &Tangents[I * 4];
-      Out.Tangents[I].TangentX = ConvertDirection(V[0], V[1], V[2]);
-      Out.Tangents[I].bFlipTangentY = V[3] < 0.0f;
-    }
-  }
-  if (!Colors.empty()) {
-    Out.Colors.resize(Count);
-    for (std::size_t I = 0; I < Count; ++I) {
-      const float* V = &Colors[I * ColorWidth];
-      Out.Colors[I] = QuantizeRound(V[0], V[1], V[2], ColorWidth == 4 ? V[3] : 1.0f);
-    }
-  }
-  Out.Indices = std::move(Indices);
+  const bool bMakeTangents = V.Tangents.empty() && Options.TangentUVSet >= 0 && Options.TangentUVSet < 4 &&
+                             !V.UVs[std::size_t(Options.TangentUVSet)].empty();
+  if (bMakeTangents) V.Tangents = MakeTangents(Out.Indices, V, V.UVs[std::size_t(Options.TangentUVSet)]);
+  if (Options.UVSet > 0 && Options.UVSet < 4) std::swap(V.UVs[0], V.UVs[std::size_t(Options.UVSet)]);
+  ToEngineSpace(V);
   return Out;
 }
 

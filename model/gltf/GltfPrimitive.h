@@ -31,14 +31,11 @@ struct FPrimitiveOptions {
 // The options for a primitive drawn with the given material (none: -1).
 FPrimitiveOptions OptionsForMaterial(const gltf::FDocument& Document, int32 MaterialIndex);
 
+// A section in the mesh component's own layout, in engine space: colours keep
+// their 8-bit quantisation; UV set 0 is the one the material samples.
 struct FSectionData {
-  std::vector<FVector> Positions;
-  std::vector<int32> Indices;
-  // Empty or one entry per position.
-  std::vector<FVector> Normals;
-  std::vector<FVector2D> UV0, UV1, UV2, UV3;
-  std::vector<FColor> Colors;
-  std::vector<FProcMeshTangent> Tangents;
+  FProcMeshVertexBuffer Vertices;
+  std::vector<uint32> Indices;
 };
 
 // Nothing when the primitive makes no section: not made of triangles (lists,

@@ -107,14 +107,15 @@ TEST(GltfPrimitiveTest, IndexedTriangleWithoutNormalsMakesThreeConvertedVertices
   P.Indices = B.Accessor(B.View(std::vector<uint16>{0, 1, 2}), EComponentType::UnsignedShort, 3, EAccessorType::Scalar);
   const std::optional<FSectionData> Section = ReadTrianglePrimitive(B.Document, P);
   ASSERT_TRUE(Section);
-  ASSERT_EQ(Section->Positions.size(), 3u);
-  EXPECT_EQ(Section->Positions[1], FVector(100, 300, 200));
-  EXPECT_EQ(Section->Indices, (std::vector<int32>{0, 1, 2}));
-  ASSERT_EQ(Section->Normals.size(), 3u) << "without normals the face normal is used";
-  EXPECT_EQ(Section->Normals[0], Section->Normals[2]);
-  EXPECT_TRUE(Section->UV0.empty());
-  EXPECT_TRUE(Section->Colors.empty());
-  EXPECT_TRUE(Section->Tangents.empty());
+  const FProcMeshVertexBuffer& V = Section->Vertices;
+  ASSERT_EQ(V.Positions.size(), 3u);
+  EXPECT_EQ(V.Positions[1], FVector3f(100, 300, 200));
+  EXPECT_EQ(Section->Indices, (std::vector<uint32>{0, 1, 2}));
+  ASSERT_EQ(V.Normals.size(), 3u) << "without normals the face normal is used";
+  EXPECT_EQ(V.Normals[0], V.Normals[2]);
+  EXPECT_TRUE(V.UVs[0].empty());
+  EXPECT_TRUE(V.Colors.empty());
+  EXPECT_TRUE(V.Tangents.empty());
 }
 
 TEST(GltfPrimitiveTest, NonIndexedTrianglesUseTheirVerticesInOrder) {
@@ -123,7 +124,7 @@ TEST(GltfPrimitiveTest, NonIndexedTrianglesUseTheirVerticesInOrder) {
   P.Attributes["POSITION"] = B.Positions({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 2, 1, 0, 1, 2, 0});
   const std::optional<FSectionData> Section = ReadTrianglePrimitive(B.Document, P);
   ASSERT_TRUE(Section);
-  EXPECT_EQ(Section->Indices, (std::vector<int32>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(Section->Indices, (std::vector<uint32>{0, 1, 2, 3, 4, 5}));
 }
 
 TEST(GltfPrimitiveTest, IndexComponentTypesAreReadPackedAndKeptInsideTheVertices) {
@@ -131,7 +132,7 @@ TEST(GltfPrimitiveTest, IndexComponentTypesAreReadPackedAndKeptInsideTheVertices
     const char* Label;
     EComponentType Type;
     std::vector<uint8> Bytes;
-    std::vector<int32> Expected;
+    std::vector<uint32> Expected;
   } Cases[] = {
       {"signed bytes", EComponentType::Byte, {2, 1, 0}, {2, 1, 0}},
       {"a negative index refuses the primitive", EComponentType::Byte, {2, 1, 0xFF}, {}},
@@ -180,15 +181,16 @@ TEST(GltfPrimitiveTest, OptionalAttributesAreConvertedWhenTheyFit) {
       B.Accessor(B.View(std::vector<float>{7, 7, 7, 7, 7, 7}), EComponentType::Float, 3, EAccessorType::Vec2);
   const std::optional<FSectionData> Section = ReadTrianglePrimitive(B.Document, P);
   ASSERT_TRUE(Section);
-  EXPECT_EQ(Section->Normals, (std::vector<FVector>{{0, 0, 1}, {0, 1, 0}, {1, 0, 0}}));
-  EXPECT_EQ(Section->UV0, (std::vector<FVector2D>{{0.25, 0.5}, {1, 0}, {0, 1}}));
-  ASSERT_EQ(Section->Tangents.size(), 3u);
-  EXPECT_EQ(Section->Tangents[0].TangentX, FVector(1, 0, 0));
-  EXPECT_TRUE(Section->Tangents[0].bFlipTangentY);
-  EXPECT_EQ(Section->Tangents[1].TangentX, FVector(0, 0, 1));
-  EXPECT_FALSE(Section->Tangents[1].bFlipTangentY);
-  EXPECT_EQ(Section->Colors,
-            (std::vector<FColor>{FColor(255, 0, 0, 255), FColor(128, 51, 255, 255), FColor(0, 0, 0, 255)}));
+  const FProcMeshVertexBuffer& V = Section->Vertices;
+  EXPECT_EQ(V.Normals, (std::vector<FVector3f>{{0, 0, 1}, {0, 1, 0}, {1, 0, 0}}));
+  EXPECT_EQ(V.UVs[0], (std::vector<FVector2f>{{0.25, 0.5}, {1, 0}, {0, 1}}));
+  ASSERT_EQ(V.Tangents.size(), 3u);
+  EXPECT_EQ(V.Tangents[0], FVector4f(1, 0, 0, -1)) << "w -1 flips the bitangent";
+  EXPECT_EQ(V.Tangents[1], FVector4f(0, 0, 1, 1));
+  // Colours keep their 8-bit quantisation.
+  EXPECT_EQ(V.Colors,
+            (std::vector<FLinearColor>{FLinearColor(1, 0, 0, 1), FLinearColor(128 / 255.0f, 51 / 255.0f, 1, 1),
+                                       FLinearColor(0, 0, 0, 1)}));
 }
 
 TEST(GltfPrimitiveTest, AttributesThatDoNotQualify) {
@@ -221,7 +223,7 @@ TEST(GltfPrimitiveTest, AttributesThatDoNotQualify) {
        },
        true,
        [](const FSectionData& S) {
-         EXPECT_EQ(S.Positions, (std::vector<FVector>{{100, 500, 500}, {500, 500, 100}, {500, 100, 500}}));
+         EXPECT_EQ(S.Vertices.Positions, (std::vector<FVector3f>{{100, 500, 500}, {500, 500, 100}, {500, 100, 500}}));
          EXPECT_EQ(S.Indices.size(), 3u);
        }},
       {"normals of another count give way to the face normal",
@@ -229,13 +231,14 @@ TEST(GltfPrimitiveTest, AttributesThatDoNotQualify) {
          P.Attributes["NORMAL"] =
              B.Accessor(B.View(std::vector<float>{0, 1, 0}), EComponentType::Float, 1, EAccessorType::Vec3);
        },
-       true, [](const FSectionData& S) { EXPECT_EQ(S.Normals, std::vector<FVector>(3, FVector(0, 1, 0))); }},
+       true,
+       [](const FSectionData& S) { EXPECT_EQ(S.Vertices.Normals, std::vector<FVector3f>(3, FVector3f(0, 1, 0))); }},
       {"colours of 8-bit components are left out",
        [](FDocumentBuilder& B, FPrimitive& P) {
          P.Attributes["COLOR_0"] =
              B.Accessor(B.View(std::vector<uint8>(12, 255)), EComponentType::UnsignedByte, 3, EAccessorType::Vec4);
        },
-       true, [](const FSectionData& S) { EXPECT_TRUE(S.Colors.empty()); }},
+       true, [](const FSectionData& S) { EXPECT_TRUE(S.Vertices.Colors.empty()); }},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Label);

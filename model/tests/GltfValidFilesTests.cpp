@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <tuple>
 
 #include "engine/core/Log.h"
 #include "engine/image/Material.h"
@@ -374,6 +376,51 @@ TEST_F(GltfValidFilesTest, ManyNodesSharingOneMeshGetDistinctNames) {
   for (const UKelvoProceduralMeshComponent* Mesh : Result.Meshes) Names.insert(Mesh->GetName());
   EXPECT_EQ(Names.size(), std::size_t(Nodes));
   EXPECT_EQ(Result.Meshes.back()->GetName(), "Mesh_4999");
+}
+
+// Meshes are read ahead all at once: each node must still get its own mesh's
+// sections, and every node of a shared mesh the same ones.
+TEST_F(GltfValidFilesTest, ManyMeshesAndASharedOneEachGiveTheirOwnSections) {
+  constexpr int Meshes = 40;
+  FBufferBuilder B;
+  FString Accessors, MeshList, NodeList, SceneList;
+  for (int M = 0; M < Meshes; ++M) {
+    const float X = float(M);
+    B.View(FBufferBuilder::Floats({X, 0, 0, X + 1, 0, 0, X, 1, 0}));
+    Accessors += kelvo::str::Printf(R"(%s{"bufferView": %d, "componentType": 5126, "count": 3, "type": "VEC3"})",
+                                    M ? ", " : "", M);
+    // Mesh 0 has two primitives: the second one the same triangle turned over.
+    MeshList += kelvo::str::Printf(R"(%s{"primitives": [{"attributes": {"POSITION": %d}}%s]})", M ? ", " : "", M,
+                                   M == 0 ? R"(, {"attributes": {"POSITION": 0}, "mode": 6})" : "");
+  }
+  // Nodes 0, 1 and 2 share mesh 0; node 3 + K shows mesh K + 1.
+  for (int N = 0; N < Meshes + 2; ++N) {
+    NodeList += kelvo::str::Printf(R"(%s{"mesh": %d})", N ? ", " : "", N < 3 ? 0 : N - 2);
+    SceneList += (N ? ", " : "") + std::to_string(N);
+  }
+  const FResult Result =
+      ImportText(Doc(R"("scene": 0, "scenes": [{"nodes": [)" + SceneList + R"(]}], "nodes": [)" + NodeList +
+                         R"(], "accessors": [)" + Accessors + R"(], "meshes": [)" + MeshList + "]",
+                     B));
+  ASSERT_TRUE(Result.bImported);
+  ASSERT_EQ(Result.Meshes.size(), std::size_t(Meshes + 2));
+  for (std::size_t N = 0; N < Result.Meshes.size(); ++N) {
+    SCOPED_TRACE(N);
+    const UKelvoProceduralMeshComponent* Mesh = Result.Meshes[N];
+    const double X = N < 3 ? 0 : double(N - 2);
+    ASSERT_EQ(Mesh->GetNumSections(), N < 3 ? 2 : 1);
+    for (int32 Section = 0; Section < Mesh->GetNumSections(); ++Section) {
+      const FProcMeshSection* S = Mesh->GetProcMeshSection(Section);
+      ASSERT_EQ(S->ProcIndexBuffer.size(), 3u);
+      // Corners may come in another order (a fan starts at its second vertex).
+      std::multiset<std::tuple<long, long, long>> Corners, Expected;
+      auto Key = [](const FVector& V) { return std::tuple(std::lround(V.X), std::lround(V.Y), std::lround(V.Z)); };
+      for (const uint32 Index : S->ProcIndexBuffer) Corners.insert(Key(ModelSpace(Mesh, Section, Index)));
+      for (const FVector& V : {GltfToEngine(X, 0, 0), GltfToEngine(X + 1, 0, 0), GltfToEngine(X, 1, 0)})
+        Expected.insert(Key(V));
+      EXPECT_EQ(Corners, Expected);
+    }
+  }
 }
 
 TEST_F(GltfValidFilesTest, ADeepNodeChainImportsAndMoves) {

@@ -48,11 +48,11 @@ void UKelvoAnimation::SetCurrentTime(float Time) {
   if (Time != CurrentTime) CurrentTime = std::max(Time, 0.0f);
 }
 
-void UKelvoAnimation::SetPlaying(bool bPlaying) {
-  if (bPlaying == this->bPlaying) return;
+void UKelvoAnimation::SetPlaying(bool bNewPlaying) {
+  if (bNewPlaying == bPlaying) return;
   // Starting and stopping both rewind.
   SetCurrentTime(0);
-  this->bPlaying = bPlaying;
+  bPlaying = bNewPlaying;
   OnPlayingChanged.Broadcast(bPlaying);
 }
 

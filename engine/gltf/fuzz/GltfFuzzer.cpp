@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to both readers, then walks and reads what loaded.
-// Build and run: see engine/gltf/CMakeLists.txt (clang with -fsanitize=fuzzer).
+// Built and run by scripts/build-fuzzers.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,38 @@ INSTANTIATE_TEST_SUITE_P(
                                       return LoadFromFile(dir.File("model.gltf"));
                                     }}),
     [](const ::testing::TestParamInfo<FTriangleForm>& param) { return FString(param.param.Label); });
+
+// Bytes read from files are used where they were read, not copied into each
+// buffer, and stay alive with any copy of the document.
+TEST(GltfReaderTest, BuffersFromFilesAreUsedInPlaceAndLiveAsLongAsTheDocument) {
+  FTempDir dir;
+  const std::vector<uint8> bin = TriangleBytes();
+  WriteBytes(dir.File("model.glb"), MakeGlb(TriangleJson(R"({"byteLength": 42})"), &bin));
+  WriteBytes(dir.File("tri.bin"), TriangleBytes());
+  WriteText(dir.File("model.gltf"), TriangleJson(R"({"uri": "tri.bin", "byteLength": 44})"));
+  for (const char* name : {"model.glb", "model.gltf"}) {
+    SCOPED_TRACE(name);
+    std::optional<FDocument> copy;
+    {
+      TGltfResult<FDocument> loaded = LoadFromFile(dir.File(name));
+      ASSERT_TRUE(loaded) << loaded.Error();
+      const FBuffer& buffer = loaded.Value().Buffers[0];
+      EXPECT_TRUE(buffer.Data.empty()) << "no copy of the bytes";
+      EXPECT_EQ(buffer.Bytes().size(), buffer.ByteLength);
+      EXPECT_EQ(buffer.Bytes().data(), buffer.InPlace.data());
+      copy = loaded.Value();
+    }
+    TGltfResult<std::vector<float>> positions = ReadAccessorFloats(*copy, 0);
+    ASSERT_TRUE(positions) << positions.Error();
+    EXPECT_EQ(positions.Value(), std::vector<float>(std::begin(TrianglePositions), std::end(TrianglePositions)));
+  }
+  // Bytes the caller keeps are copied: they may go away after the read.
+  std::vector<uint8> glb = MakeGlb(TriangleJson(R"({"byteLength": 42})"), &bin);
+  TGltfResult<FDocument> fromMemory = LoadFromBinary(glb, "");
+  ASSERT_TRUE(fromMemory) << fromMemory.Error();
+  std::fill(glb.begin(), glb.end(), uint8(0));
+  EXPECT_EQ(ReadAccessorFloats(fromMemory.Value(), 0).Value()[3], TrianglePositions[3]);
+}
 
 TEST(GltfReaderTest, MaterialExtensionsTexturesAndSamplersBecomePlainFields) {
   const char* json = R"({

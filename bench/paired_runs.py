@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""Times two programs on the same input in paired, interleaved runs.
+
+Each round runs both programs once, in alternating order, so that load from
+other work on the machine falls on both alike. For every run it takes the
+whole process's wall time and peak resident memory (from wait4), checks that
+both printed the same triangle count, and at the end prints the medians and
+the ratios of the first program to the second.
+
+usage: paired_runs.py --rounds N --label A --label B -- CMD_A... -- CMD_B...
+       [--max-time-ratio R] [--max-memory-ratio R]
+With a ratio limit given, the exit status is 1 when the median ratio is above it.
+"""
+import argparse
+import os
+import re
+import statistics
+import subprocess
+import sys
+import time
+
+
+def run_once(cmd):
+    start = time.perf_counter()
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    out = proc.stdout.read()
+    err = proc.stderr.read()
+    _, status, usage = os.wait4(proc.pid, 0)
+    wall = time.perf_counter() - start
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        sys.exit("%s failed (%d):\n%s%s" % (cmd[0], proc.returncode, out.decode(), err.decode()))
+    triangles = re.search(rb"^triangles (\d+)$", out, re.M)
+    return wall, usage.ru_maxrss / 1024.0, int(triangles.group(1)) if triangles else None
+
+
+def main():
+    argv = sys.argv[1:]
+    if argv.count("--") != 2:
+        sys.exit(__doc__)
+    first = argv.index("--")
+    second = argv.index("--", first + 1)
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--label", action="append", default=[])
+    parser.add_argument("--max-time-ratio", type=float)
+    parser.add_argument("--max-memory-ratio", type=float)
+    args = parser.parse_args(argv[:first])
+    cmds = [argv[first + 1:second], argv[second + 1:]]
+    labels = (args.label + ["A", "B"])[:2]
+
+    walls, rss, counts = [[], []], [[], []], [set(), set()]
+    for round_ in range(args.rounds):
+        order = (0, 1) if round_ % 2 == 0 else (1, 0)
+        for which in order:
+            wall, peak, triangles = run_once(cmds[which])
+            walls[which].append(wall)
+            rss[which].append(peak)
+            counts[which].add(triangles)
+    if counts[0] != counts[1]:
+        sys.exit("the programs disagree on the triangle count: %s %s, %s %s" %
+                 (labels[0], sorted(counts[0]), labels[1], sorted(counts[1])))
+
+    width = max(len(label) for label in labels)
+    for which in (0, 1):
+        print("%-*s  wall %.3f s (median of %d; %s)  peak memory %.1f MiB" %
+              (width, labels[which], statistics.median(walls[which]), args.rounds,
+               " ".join("%.3f" % w for w in walls[which]), statistics.median(rss[which])))
+    time_ratio = statistics.median(a / b for a, b in zip(walls[0], walls[1]))
+    memory_ratio = statistics.median(a / b for a, b in zip(rss[0], rss[1]))
+    print("%s / %s: wall time %.2fx, peak memory %.2fx (medians of the paired ratios)" %
+          (labels[0], labels[1], time_ratio, memory_ratio))
+    failed = False
+    if args.max_time_ratio is not None and time_ratio > args.max_time_ratio:
+        print("wall-time ratio %.2f is above the target %.2f" % (time_ratio, args.max_time_ratio))
+        failed = True
+    if args.max_memory_ratio is not None and memory_ratio > args.max_memory_ratio:
+        print("peak-memory ratio %.2f is above the target %.2f" % (memory_ratio, args.max_memory_ratio))
+        failed = True
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
