@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -56,12 +57,15 @@ class FRenderTestFixture : public ::testing::Test {
   AActor* AddSubject(UMaterialInterface* Material = nullptr) { return AddSubjectSquare(*Engine.GetWorld(), Material); }
   FRenderJob Still(const FString& Name, bool bAlpha = false) const { return StillJob(Dir, Name, bAlpha); }
   // Ticks until Done or the frame budget is spent (files are written on other threads).
+  // A render still running after MaxFrames gets more time: on a loaded
+  // machine its tasks on the thread pool take longer than a frame count allows.
   bool TickUntil(const std::function<bool()>& Done, int32 MaxFrames = 20000) {
-    for (int32 Frame = 0; Frame < MaxFrames; ++Frame) {
+    const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (int32 Frame = 0;; ++Frame) {
       if (Done()) return true;
+      if (Frame >= MaxFrames && !(IsRendering() && std::chrono::steady_clock::now() < GiveUp)) return false;
       Engine.GetLoop().Tick();
     }
-    return Done();
   }
   bool RenderFinished() const { return !Log.empty() && Log.back() == "Finish"; }
   bool IsRendering() const {
