@@ -9,20 +9,6 @@
 
 namespace {
 
-int32 BytesPerPixel(EPngPixelLayout layout) {
-  switch (layout) {
-    case EPngPixelLayout::RGB8:
-      return 3;
-    case EPngPixelLayout::RGBA8:
-      return 4;
-    case EPngPixelLayout::RGB16:
-      return 6;
-    case EPngPixelLayout::RGBA16:
-      return 8;
-  }
-  return 0;
-}
-
 // Owns the write and info structures; errors longjmp back into Encode.
 class FPngWriter {
  public:
@@ -80,7 +66,7 @@ TOptional<std::vector<uint8>> FImageEncoder::EncodePNG(const FRawImageView& Imag
   };
   FString sizeError;
   if (!kelvo::image::CheckImageSize(Image.Width, Image.Height, sizeError)) return fail(sizeError);
-  const std::size_t rowBytes = std::size_t(Image.Width) * std::size_t(BytesPerPixel(Image.Layout));
+  const std::size_t rowBytes = std::size_t(Image.Width) * std::size_t(PngBytesPerPixel(Image.Layout));
   if (Image.Bytes.size() != rowBytes * std::size_t(Image.Height))
     return fail(kelvo::str::Printf("PNG encoder was given %zu bytes for a %dx%d image", Image.Bytes.size(), Image.Width,
                                    Image.Height));

@@ -11,6 +11,20 @@
 
 enum class EPngPixelLayout : uint8 { RGB8, RGBA8, RGB16, RGBA16 };
 
+constexpr int32 PngBytesPerPixel(EPngPixelLayout Layout) {
+  switch (Layout) {
+    case EPngPixelLayout::RGB8:
+      return 3;
+    case EPngPixelLayout::RGBA8:
+      return 4;
+    case EPngPixelLayout::RGB16:
+      return 6;
+    case EPngPixelLayout::RGBA16:
+      return 8;
+  }
+  return 0;
+}
+
 struct FRawImageView {
   int32 Width = 0;
   int32 Height = 0;

@@ -40,3 +40,31 @@ UTexture2D* UTexture2D::CreateTransient(int32 InSizeX, int32 InSizeY, EPixelForm
                       static_cast<std::size_t>(BlockBytes));
   return Texture;
 }
+
+UTexture2D* UTexture2D::PrepareForPixels(UTexture2D* Existing, FName BaseName, int32 SizeX, int32 SizeY,
+                                         EPixelFormat Format, bool bSRGB) {
+  UTexture2D* Texture = IsValid(Existing) ? Existing : nullptr;
+  if (!Texture) {
+    UPackage* Transient = GetTransientPackage();
+    Texture = NewObject<UTexture2D>(Transient, FUObjectArray::Get().MakeUniqueName(StaticClass(), BaseName, Transient));
+    if (!Texture) return nullptr;
+  }
+  Texture->SRGB = bSRGB;
+  Texture->LODBias = 0;
+  Texture->Filter = ETextureFilter::TF_Trilinear;
+  Texture->MipLoadOptions = ETextureMipLoadOptions::AllMips;
+  Texture->LODGroup = ETextureGroup::TEXTUREGROUP_Cinematic;
+
+  FTexturePlatformData Data;
+  Data.SizeX = SizeX;
+  Data.SizeY = SizeY;
+  Data.PixelFormat = Format;
+  FTexture2DMipMap& Top = Data.Mips.emplace_back();
+  Top.SizeX = SizeX;
+  Top.SizeY = SizeY;
+  Top.BulkData.assign(static_cast<std::size_t>(SizeX) * static_cast<std::size_t>(SizeY) *
+                          static_cast<std::size_t>(GetPixelFormatBlockBytes(Format)),
+                      0);
+  Texture->PlatformData = std::move(Data);
+  return Texture;
+}

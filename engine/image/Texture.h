@@ -51,6 +51,13 @@ class UTexture2D : public UTexture {
   // sized for the format; null for a non-positive or oversized size.
   static UTexture2D* CreateTransient(int32 InSizeX, int32 InSizeY, EPixelFormat InFormat = EPixelFormat::PF_B8G8R8A8,
                                      FName InName = NAME_None);
+  // The texture an importer or a scene capture fills with pixels: Existing
+  // when it is valid, else a new one in the transient package named uniquely
+  // after BaseName; set up for cinematic renders (sRGB as asked, trilinear,
+  // every mip loaded) with its earlier pixels dropped for one zero-filled
+  // mip 0 of SizeX x SizeY in Format. The caller checks the size.
+  static UTexture2D* PrepareForPixels(UTexture2D* Existing, FName BaseName, int32 SizeX, int32 SizeY,
+                                      EPixelFormat Format, bool bSRGB);
 
   int32 GetSizeX() const { return PlatformData.SizeX; }
   int32 GetSizeY() const { return PlatformData.SizeY; }

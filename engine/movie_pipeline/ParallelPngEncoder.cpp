@@ -14,20 +14,6 @@ namespace {
 
 constexpr std::size_t kRowsPerBand = 32;
 
-int32 BytesPerPixel(EPngPixelLayout Layout) {
-  switch (Layout) {
-    case EPngPixelLayout::RGB8:
-      return 3;
-    case EPngPixelLayout::RGBA8:
-      return 4;
-    case EPngPixelLayout::RGB16:
-      return 6;
-    case EPngPixelLayout::RGBA16:
-      return 8;
-  }
-  return 0;
-}
-
 void PutBigEndian(std::vector<uint8>& Out, uint32 V) {
   for (int Shift = 24; Shift >= 0; Shift -= 8) Out.push_back(uint8(V >> Shift));
 }
@@ -92,7 +78,7 @@ TOptional<std::vector<uint8>> EncodePngInParallel(const FRawImageView& Image, FS
   };
   FString SizeError;
   if (!kelvo::image::CheckImageSize(Image.Width, Image.Height, SizeError)) return Fail(SizeError);
-  const int32 Bpp = BytesPerPixel(Image.Layout);
+  const int32 Bpp = PngBytesPerPixel(Image.Layout);
   const std::size_t RowBytes = std::size_t(Image.Width) * std::size_t(Bpp);
   if (Bpp == 0 || Image.Bytes.size() != RowBytes * std::size_t(Image.Height))
     return Fail(kelvo::str::Printf("PNG encoder was given %zu bytes for a %dx%d image", Image.Bytes.size(), Image.Width,

@@ -36,30 +36,11 @@ UTexture2D* UImporter::CreateTexture(std::span<const uint8> Pixels, int32 SizeX,
   if (BlockBytes <= 0 || SizeX > kelvo::image::MaxImageDimension || SizeY > kelvo::image::MaxImageDimension)
     return nullptr;
 
-  if (!Texture) {
-    UPackage* Transient = GetTransientPackage();
-    Texture = NewObject<UTexture2D>(Transient, nullptr,
-                                    FUObjectArray::Get().MakeUniqueName(UTexture2D::StaticClass(), Name, Transient));
-    if (!Texture) return nullptr;
-  }
-  Texture->SRGB = bSRGB;
-  Texture->LODBias = 0;
-  Texture->Filter = ETextureFilter::TF_Trilinear;
-  Texture->MipLoadOptions = ETextureMipLoadOptions::AllMips;
-  Texture->LODGroup = ETextureGroup::TEXTUREGROUP_Cinematic;
-
-  FTexturePlatformData Data;
-  Data.SizeX = SizeX;
-  Data.SizeY = SizeY;
-  Data.PixelFormat = PixelFormat;
-  FTexture2DMipMap& Top = Data.Mips.emplace_back();
-  Top.SizeX = SizeX;
-  Top.SizeY = SizeY;
-  Top.BulkData.assign(
-      static_cast<std::size_t>(SizeX) * static_cast<std::size_t>(SizeY) * static_cast<std::size_t>(BlockBytes), 0);
+  Texture = UTexture2D::PrepareForPixels(Texture, Name, SizeX, SizeY, PixelFormat, bSRGB);
+  if (!Texture) return nullptr;
+  std::vector<uint8>& Top = Texture->PlatformData.Mips.front().BulkData;
   // A short buffer fills what it covers; never more than the mip holds.
-  if (!Pixels.empty()) std::memcpy(Top.BulkData.data(), Pixels.data(), std::min(Pixels.size(), Top.BulkData.size()));
-  Texture->PlatformData = std::move(Data);
+  if (!Pixels.empty()) std::memcpy(Top.data(), Pixels.data(), std::min(Pixels.size(), Top.size()));
 
   GenerateMips(Texture);
   Texture->UpdateResource();

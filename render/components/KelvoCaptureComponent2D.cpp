@@ -89,27 +89,10 @@ UTexture2D* UKelvoCaptureComponent2D::CreateTexture(const std::vector<uint8>& Pi
   const std::size_t MipBytes = static_cast<std::size_t>(InSizeX) * InSizeY * static_cast<std::size_t>(BlockBytes);
   if (PixelData.size() != MipBytes) return nullptr;
 
-  UTexture2D* Texture = IsValid(Texture2D) ? Texture2D : nullptr;
-  if (!Texture) {
-    const FName Name = FUObjectArray::Get().MakeUniqueName(UTexture2D::StaticClass(), BaseName, GetTransientPackage());
-    Texture = NewObject<UTexture2D>(GetTransientPackage(), Name);
-  }
-  Texture->SRGB = bSRGB;
-  Texture->LODBias = 0;
-  Texture->Filter = ETextureFilter::TF_Trilinear;
-  Texture->MipLoadOptions = ETextureMipLoadOptions::AllMips;
-  Texture->LODGroup = ETextureGroup::TEXTUREGROUP_Cinematic;
-
   // The texture's earlier pixels give way to the new ones.
-  FTexturePlatformData Data;
-  Data.SizeX = InSizeX;
-  Data.SizeY = InSizeY;
-  Data.PixelFormat = InFormat;
-  FTexture2DMipMap& Top = Data.Mips.emplace_back();
-  Top.SizeX = InSizeX;
-  Top.SizeY = InSizeY;
-  Top.BulkData = PixelData;
-  Texture->PlatformData = std::move(Data);
+  UTexture2D* Texture = UTexture2D::PrepareForPixels(Texture2D, BaseName, InSizeX, InSizeY, InFormat, bSRGB);
+  if (!Texture) return nullptr;
+  Texture->PlatformData.Mips.front().BulkData = PixelData;
   GenerateMipMaps(Texture);
   Texture->UpdateResource();
   return Texture;
