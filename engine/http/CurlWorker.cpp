@@ -15,19 +15,10 @@ long ToMilliseconds(double Seconds) {
 }
 
 EHttpFailureReason ReasonFor(CURLcode Code) {
+  if (kelvo::http::IsCurlTlsFailure(Code)) return EHttpFailureReason::TlsError;
   switch (Code) {
     case CURLE_OPERATION_TIMEDOUT:
       return EHttpFailureReason::TimedOut;
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_CRL_BADFILE:
-      return EHttpFailureReason::TlsError;
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
       return EHttpFailureReason::InvalidRequest;

@@ -17,19 +17,10 @@ struct FFileCloser {
 using FFilePtr = std::unique_ptr<std::FILE, FFileCloser>;
 
 ES3TransportFailure FailureFor(CURLcode Code) {
+  if (kelvo::http::IsCurlTlsFailure(Code)) return ES3TransportFailure::Tls;
   switch (Code) {
     case CURLE_OPERATION_TIMEDOUT:
       return ES3TransportFailure::TimedOut;
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_CRL_BADFILE:
-      return ES3TransportFailure::Tls;
     case CURLE_PARTIAL_FILE:
       return ES3TransportFailure::Truncated;
     case CURLE_UNSUPPORTED_PROTOCOL:
