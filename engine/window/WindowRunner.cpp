@@ -28,6 +28,7 @@
 #include "engine/window/ImGuiSdlBackend.h"
 #include "engine/window/SdlWindow.h"
 #include "engine/window/WidgetDrawer.h"
+#include "engine/window/WidgetTextures.h"
 #include "engine/window/WindowViewport.h"
 
 namespace kelvo::window {
@@ -135,6 +136,7 @@ struct FWindowRunner::FState {
   std::unique_ptr<FSdlWindow> Window;
   FImGuiContext ImGuiContext;
   std::unique_ptr<FImGuiSdlBackend> Backend;
+  std::unique_ptr<FWidgetTextures> Textures;
   FWidgetDrawer Widgets;
   FColorPickerDrawer Picker;
   FWindowPixels Picture;
@@ -149,6 +151,8 @@ std::unique_ptr<FWindowRunner> FWindowRunner::Open(const FWindowRunnerConfig& Co
   State->Window = FSdlWindow::Open(Config.Title, {Config.Width, Config.Height}, Error);
   if (!State->Window) return nullptr;
   State->Backend = std::make_unique<FImGuiSdlBackend>(*State->Window);
+  State->Textures = std::make_unique<FWidgetTextures>(*State->Window->GetRenderer());
+  State->Widgets.SetTextures(State->Textures.get());
   return std::unique_ptr<FWindowRunner>(new FWindowRunner(std::move(State)));
 }
 
@@ -157,6 +161,8 @@ FWindowRunner::FWindowRunner(std::unique_ptr<FState> InState) : State(std::move(
 FWindowRunner::~FWindowRunner() {
   if (!State) return;
   // The backend goes before the context it draws with, the window after both.
+  State->Widgets.SetTextures(nullptr);
+  State->Textures.reset();
   State->Backend.reset();
 }
 
@@ -247,6 +253,7 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
         FScreenshotRequest::Reset();
       }
       S.Backend->Render(*ImGui::GetDrawData());
+      S.Textures->ReleaseUnused();
       if (bShot && FScreenshotRequest::IsScreenshotRequested()) {
         WriteScreenshot(S.Window->ReadFrame(), FScreenshotRequest::GetFilename());
         FScreenshotRequest::Reset();
