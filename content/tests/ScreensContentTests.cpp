@@ -12,7 +12,11 @@
 #include "content/ui/ContentScreens.h"
 #include "engine/widgets/CommonWidgets.h"
 #include "engine/widgets/Panels.h"
+#include "engine/framework/GameInstance.h"
+#include "engine/framework/LocalPlayer.h"
+#include "engine/framework/PlayerController.h"
 #include "engine/framework/World.h"
+#include "model/SubjectActor.h"
 #include "session/KelvoSubsystem.h"
 #include "session/errors/ErrorManager.h"
 #include "session/presets/CameraCurve.h"
@@ -73,6 +77,35 @@ TEST_F(ScreensContentTest, SequenceTracksOnCurrentCameraSettingsMoveThePawn) {
   EXPECT_FLOAT_EQ(Pawn->CameraValues[static_cast<size_t>(ECameraCurve::CC_TargetZ)], 80.0f);
   EXPECT_FLOAT_EQ(Pawn->CameraValues[static_cast<size_t>(ECameraCurve::CC_Distance)], 500.0f);
   EXPECT_NEAR((FVector(0, 0, 80) - Pawn->GetActorLocation()).Size(), 500.0, 1e-3);
+}
+
+TEST_F(ScreensContentTest, FourViewsShowTheFixedViewsOfTheSubjectBesideTheFreeCamera) {
+  UKelvoSubsystem* Hub = Engine.Hub();
+  Hub->SetViewportLayout(PC, EViewportLayoutEnum::VL_Quad);
+  Engine.GetLoop().Tick();
+  const std::vector<ULocalPlayer*> Players = Engine.GetWorld()->GetGameInstance()->GetLocalPlayers();
+  ASSERT_EQ(Players.size(), 4u);
+  auto* Subject = Cast<ASubjectActor>(Hub->GetCurrentSubject());
+  ASSERT_NE(Subject, nullptr);
+  const FVector Centre = Subject->GetWorldBounds().GetCenter();
+  const FVector Forwards[] = {FVector(1, 0, 0), FVector(0, -1, 0), FVector(0, 0, -1)};
+  for (size_t Index = 1; Index < Players.size(); ++Index) {
+    SCOPED_TRACE(Index);
+    FMinimalViewInfo View;
+    ASSERT_TRUE(Players[Index]->GetPlayerController()->GetPlayerViewInfo(View));
+    EXPECT_EQ(View.ProjectionMode, ECameraProjectionMode::Orthographic);
+    FVector Forward, Right, Up;
+    View.Rotation.GetAxes(Forward, Right, Up);
+    EXPECT_TRUE(Forward.Equals(Forwards[Index - 1]));
+    EXPECT_NEAR((Centre - View.Location).Dot(Right), 0.0, 1e-3) << "centred on the subject";
+    EXPECT_NEAR((Centre - View.Location).Dot(Up), 0.0, 1e-3);
+    EXPECT_TRUE(Cast<ABP_KelvoPawn>(Players[Index]->GetPlayerController()->GetPawn())->IsShowingFixedView());
+  }
+  // The first player keeps the free camera.
+  FMinimalViewInfo Free;
+  ASSERT_TRUE(PC->GetPlayerViewInfo(Free));
+  EXPECT_EQ(Free.ProjectionMode, ECameraProjectionMode::Perspective);
+  EXPECT_FALSE(Cast<ABP_KelvoPawn>(PC->GetPawn())->IsShowingFixedView());
 }
 
 // An unattended run cannot ask anybody for another password: a refused

@@ -118,6 +118,11 @@ class ABP_KelvoPawn : public AKelvoPawn, public IMovieSceneFloatPropertyTarget {
   // "CurrentCameraSettings.<curve>", the target's as "CurrentCameraSettings.Location.X" and so on.
   void SetMovieSceneFloatProperty(const FString& PropertyPath, float Value) override;
 
+  // In the four-view layout the pawns of the other players show the viewport
+  // client's fixed views of the subject, following it as it changes.
+  void Tick(float DeltaSeconds) override;
+  bool IsShowingFixedView() const noexcept { return bFixedView; }
+
   // In the order of ECameraCurve.
   std::vector<float> CameraValues;
   bool bAutoFocusing = false;
@@ -125,6 +130,8 @@ class ABP_KelvoPawn : public AKelvoPawn, public IMovieSceneFloatPropertyTarget {
 
  private:
   void PlaceCamera();
+  void FollowFixedView();
+  bool bFixedView = false;
 };
 
 class ABP_KelvoPC : public AKelvoPC {
