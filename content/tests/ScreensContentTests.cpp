@@ -10,6 +10,7 @@
 
 #include "content/KelvoContent.h"
 #include "content/ui/ContentScreens.h"
+#include "content/ui/SettingsPanels.h"
 #include "engine/widgets/CommonWidgets.h"
 #include "engine/widgets/Panels.h"
 #include "engine/framework/GameInstance.h"
@@ -108,6 +109,43 @@ TEST_F(ScreensContentTest, FourViewsShowTheFixedViewsOfTheSubjectBesideTheFreeCa
   EXPECT_FALSE(Cast<ABP_KelvoPawn>(PC->GetPawn())->IsShowingFixedView());
 }
 
+TEST_F(ScreensContentTest, TheHudShowsOneSettingsPanelAtATimeAndItsControlsWork) {
+  PC->GoToMainHUD();
+  auto* Hud = Cast<UWBP_KelvoHUD>(PC->GetHudWidget());
+  ASSERT_NE(Hud, nullptr);
+  auto* Materials = Cast<USettingsBase>(Hud->GetWidgetFromName("MaterialList"));
+  auto* PostProcess = Cast<UWBP_VfxSettings>(Hud->GetWidgetFromName("PostProcessPanel"));
+  auto* Transform = Cast<UWBP_ModelTransform>(Hud->GetWidgetFromName("TransformPanel"));
+  ASSERT_TRUE(Materials && PostProcess && Transform && Hud->PropertySwitcher);
+  const auto Click = [&](const char* Button) { Cast<UButton>(Hud->GetWidgetFromName(Button))->Click(); };
+  EXPECT_EQ(Hud->PropertySwitcher->GetActiveWidget(), Materials);
+  EXPECT_TRUE(Materials->GetIsActiveSetting());
+
+  // The post-process panel edits the camera the views show.
+  Click("PostProcessButton");
+  EXPECT_EQ(Hud->PropertySwitcher->GetActiveWidget(), PostProcess);
+  EXPECT_TRUE(PostProcess->GetIsActiveSetting());
+  EXPECT_FALSE(Materials->GetIsActiveSetting());
+  const UCineCameraComponent* Camera = PC->GetPawn()->FindComponentByClass<UCineCameraComponent>();
+  ASSERT_EQ(PostProcess->GetCurrentCamera(), Camera);
+  Cast<UCheckBox>(PostProcess->GetWidgetFromName("EffectsOn"))->Click();
+  Cast<UWBP_SliderToggle>(PostProcess->ExposureCompSlider)->GetSlider()->SetValue(1.23456f);
+  EXPECT_TRUE(Camera->PostProcessSettings.bOverride_AutoExposureBias);
+  EXPECT_FLOAT_EQ(Camera->PostProcessSettings.AutoExposureBias, 1.234f);
+
+  // The transform panel turns the model, keeping the angle as typed.
+  Click("TransformButton");
+  EXPECT_FALSE(PostProcess->GetIsActiveSetting());
+  EXPECT_TRUE(Transform->GetIsActiveSetting());
+  Cast<USpinBox>(Transform->GetWidgetFromName("YawSpin"))->SetValue(270.0f);
+  EXPECT_DOUBLE_EQ(Engine.Hub()->GetCurrentSubject()->GetRootComponent()->GetRelativeRotation().Yaw, 270.0);
+
+  Click("MaterialsButton");
+  EXPECT_EQ(Hud->PropertySwitcher->GetActiveWidget(), Materials);
+  EXPECT_TRUE(Materials->GetIsActiveSetting());
+  EXPECT_FALSE(Transform->GetIsActiveSetting());
+}
+
 // An unattended run cannot ask anybody for another password: a refused
 // sign-in ends it with a failure and the service's reason.
 TEST(UnattendedSignInTest, ARefusedSignInEndsTheRunWithAFailure) {
@@ -199,7 +237,6 @@ TEST(ProfileSaveContentTest, TheGameModeSavesTheProfileWhenTheHubAsks) {
     }
   }
 }
-
 
 // A user at the screen types the e-mail and the password: a wrong password
 // keeps the log-in screen with the service's reason (and never shows the

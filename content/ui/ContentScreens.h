@@ -20,6 +20,8 @@ class UEditableText;
 enum class ETextCommit : uint8;
 class UTextBlock;
 class UWBP_MaterialManager;
+class USettingsBase;
+class UWidgetSwitcher;
 class ASubjectActor;
 class UKelvoSubsystem;
 class UMaterialInstanceDynamic;
@@ -71,12 +73,17 @@ class UWBP_KelvoHUD : public UKelvoHUD {
   void OnRenderStillClicked();
   void OnOneViewClicked();
   void OnFourViewsClicked();
+  // The settings panel at the right: one at a time, active while shown.
+  void OnMaterialsClicked();
+  void OnPostProcessClicked();
+  void OnTransformClicked();
   void OnSubjectChanged(ASubjectActor* Subject);
   void OnRenderJobsFinished();
   // A face picked in the views: its material opens in the editor.
   bool SelectMaterial(UMaterialInstanceDynamic* Material);
 
   UWBP_MaterialManager* MaterialList = nullptr;
+  UWidgetSwitcher* PropertySwitcher = nullptr;
   UTextBlock* StatusText = nullptr;
   UTextBlock* JobsText = nullptr;
 
@@ -88,6 +95,7 @@ class UWBP_KelvoHUD : public UKelvoHUD {
 
  private:
   void ShowJobs();
+  void ShowPanel(USettingsBase* Panel);
   FString LastRender;
 };
 
