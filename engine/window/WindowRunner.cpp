@@ -141,6 +141,7 @@ struct FWindowRunner::FState {
   FColorPickerDrawer Picker;
   FWindowPixels Picture;
   std::vector<UObject*> LastWidgets;
+  bool bPickerWasOpen = false;
   // Events held back for the next frame.
   std::vector<SDL_Event> Deferred;
 };
@@ -237,8 +238,10 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
     std::vector<UObject*> Widgets = ShownWidgets(Client);
     const bool bWidgetsChanged = Widgets != S.LastWidgets;
     const bool bShot = FScreenshotRequest::IsScreenshotRequested();
-    const bool bDraw = bPicture || bShot || bTasks || bWidgetsChanged || SettleLeft > 0 ||
-                       FColorPickerWindow::Get().IsOpen() || (bBusy && Now - LastPresent >= BusyRedrawMilliseconds);
+    // An open picker is redrawn on input like the rest; opening and closing it are changes.
+    const bool bPickerChanged = FColorPickerWindow::Get().IsOpen() != S.bPickerWasOpen;
+    const bool bDraw = bPicture || bShot || bTasks || bWidgetsChanged || bPickerChanged || SettleLeft > 0 ||
+                       (bBusy && Now - LastPresent >= BusyRedrawMilliseconds);
     if (bDraw) {
       S.Backend->NewFrame();
       ImGui::NewFrame();
@@ -261,6 +264,7 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
       S.Window->Present();
       LastPresent = Now;
       S.LastWidgets = ShownWidgets(Client);
+      S.bPickerWasOpen = FColorPickerWindow::Get().IsOpen();
       if (S.Widgets.ChangedWidgets() || S.Picker.ChangedColor()) SettleLeft = SettleFrames;
       if (SettleLeft > 0) --SettleLeft;
     }
