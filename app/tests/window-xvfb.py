@@ -154,11 +154,15 @@ class Kelvo:
         """Waits for a second in which kelvo hardly runs: the frame loop
         sleeps once the views have all their samples and nothing else
         changes. CPU time, not wall time, so a loaded machine does not count."""
+        used = []
+
         def quiet_second():
             before = self.cpu_seconds()
             time.sleep(1.0)
-            return self.cpu_seconds() - before < 0.25
+            used.append(self.cpu_seconds() - before)
+            return used[-1] < 0.25
         wait_for(what, quiet_second, 120)
+        print(f"window-xvfb: at rest kelvo used {used[-1]:.2f} s of processor time in a second")
 
     def open_model(self, path):
         """Open Model, then the file dialog: the path typed into it, Return."""
