@@ -54,19 +54,20 @@ FSdlTexturePtr UploadTexture(SDL_Renderer& Renderer, const UTexture2D& Texture) 
   return Made;
 }
 
+FWidgetTextures::FStamp FWidgetTextures::StampOf(const UTexture2D& Texture) {
+  const FTexturePlatformData& Data = Texture.PlatformData;
+  if (Data.Mips.empty()) return {Texture.GetResourceVersion(), nullptr, 0};
+  return {Texture.GetResourceVersion(), Data.Mips[0].BulkData.data(), Data.Mips[0].BulkData.size()};
+}
+
 void* FWidgetTextures::FindTexture(const UObject& Resource) {
   const auto* Texture = Cast<UTexture2D>(&Resource);
   if (!Texture) return nullptr;
-  const FTexturePlatformData& Data = Texture->PlatformData;
-  const uint8* Mip0 = Data.Mips.empty() ? nullptr : Data.Mips[0].BulkData.data();
-  const size_t Mip0Bytes = Data.Mips.empty() ? 0 : Data.Mips[0].BulkData.size();
   FEntry& Entry = Entries[Texture];
-  if (!Entry.Uploaded || !Entry.Texture.HasSameObject(Texture) || Entry.Version != Texture->GetResourceVersion() ||
-      Entry.Mip0 != Mip0 || Entry.Mip0Bytes != Mip0Bytes) {
+  const FStamp Stamp = StampOf(*Texture);
+  if (!Entry.Uploaded || !Entry.Texture.HasSameObject(Texture) || Entry.Stamp != Stamp) {
     Entry.Texture = Texture;
-    Entry.Version = Texture->GetResourceVersion();
-    Entry.Mip0 = Mip0;
-    Entry.Mip0Bytes = Mip0Bytes;
+    Entry.Stamp = Stamp;
     Entry.Uploaded = UploadTexture(Renderer, *Texture);
   }
   Entry.bUsed = true;

@@ -4,6 +4,7 @@
 // are the same, made again when they change, and freed once no frame draws
 // it any more.
 
+#include <tuple>
 #include <unordered_map>
 
 #include "engine/core/Types.h"
@@ -37,11 +38,12 @@ class FWidgetTextures final : public IWidgetTextureSource {
   int32 Num() const noexcept { return static_cast<int32>(Entries.size()); }
 
  private:
+  // What an upload was made from; any change of it means new pixels.
+  using FStamp = std::tuple<uint64, const uint8*, size_t>;
+  static FStamp StampOf(const UTexture2D& Texture);
   struct FEntry {
     TWeakObjectPtr<UTexture2D> Texture;
-    uint64 Version = 0;
-    const uint8* Mip0 = nullptr;
-    size_t Mip0Bytes = 0;
+    FStamp Stamp;
     FSdlTexturePtr Uploaded;
     bool bUsed = false;
   };

@@ -12,14 +12,13 @@
 #include "engine/image/Texture.h"
 #include "engine/widgets/CommonWidgets.h"
 #include "engine/widgets/Panels.h"
-#include "engine/window/ImGuiContext.h"
 #include "engine/window/ImGuiSdlBackend.h"
 #include "engine/window/WidgetDrawer.h"
 #include "engine/window/WidgetTextures.h"
+#include "engine/window/tests/ImGuiTestContext.h"
 
 namespace {
 
-using kelvo::window::FImGuiContext;
 using kelvo::window::FWidgetDrawer;
 using kelvo::window::FWidgetTextures;
 
@@ -55,12 +54,6 @@ class WidgetTexturesTest : public ::testing::Test {
   WidgetTexturesTest()
       : Surface(SDL_CreateRGBSurfaceWithFormat(0, 300, 300, 32, SDL_PIXELFORMAT_RGBA32)),
         Renderer(SDL_CreateSoftwareRenderer(Surface.get())) {
-    ImGuiIO& IO = ImGui::GetIO();
-    IO.DisplaySize = ImVec2(300, 300);
-    IO.DeltaTime = 1.0f / 60.0f;
-    unsigned char* Pixels = nullptr;
-    int W = 0, H = 0;
-    IO.Fonts->GetTexDataAsRGBA32(&Pixels, &W, &H);
     Textures = std::make_unique<FWidgetTextures>(*Renderer);
     Drawer.SetTextures(Textures.get());
     Panel = CreateWidget<UImagePanel>(nullptr);
@@ -92,7 +85,7 @@ class WidgetTexturesTest : public ::testing::Test {
     return {Row[X * 4], Row[X * 4 + 1], Row[X * 4 + 2]};
   }
 
-  FImGuiContext Context;
+  kelvo::window::FImGuiTestContext Context{300, 300};
   std::unique_ptr<SDL_Surface, FSurfaceDeleter> Surface;
   kelvo::window::FSdlRendererPtr Renderer;
   std::unique_ptr<FWidgetTextures> Textures;
