@@ -162,7 +162,7 @@ class Kelvo:
             used.append(self.cpu_seconds() - before)
             return used[-1] < 0.25
         wait_for(what, quiet_second, 120)
-        print(f"window-xvfb: at rest kelvo used {used[-1]:.2f} s of processor time in a second")
+        return used[-1]
 
     def open_model(self, path):
         """Open Model, then the file dialog: the path typed into it, Return."""
@@ -181,8 +181,11 @@ class Kelvo:
         self.xdo("mousemove", "--window", self.window, "5", "5")
         self.xdo("windowfocus", "--sync", self.window)
 
-    def screenshot(self, name, settle=1.0, size=(WIDTH, HEIGHT)):
-        """The application's own screenshot of the whole window (F9)."""
+    def screenshot(self, name, settle=1.0, size=(WIDTH, HEIGHT), rest=False):
+        """The application's own screenshot of the whole window (F9); with
+        rest, once the views have all their samples."""
+        if rest:
+            self.wait_idle("the views to rest before " + name)
         time.sleep(settle)
         path = os.path.join(SHOTS, "ScreenShot%05d.png" % self.shots)
         self.key("F9")
@@ -316,7 +319,7 @@ def main():
     time.sleep(1.0)
     for _ in range(8):
         app.xdo("click", "5")
-    signed_in = app.screenshot("3-signed-in", settle=4.0)
+    signed_in = app.screenshot("3-signed-in", rest=True)
     centre = signed_in.mean(WIDTH // 2 - 20, HEIGHT // 2 - 20, WIDTH // 2 + 20, HEIGHT // 2 + 20)
     edge = signed_in.mean(40, HEIGHT // 2 - 20, 80, HEIGHT // 2 + 20)
     if sum(abs(a - b) for a, b in zip(centre, edge)) < 30:
@@ -344,17 +347,18 @@ def main():
     app.key("Return")
     time.sleep(0.5)
     app.key("Return")
-    recoloured = app.screenshot("6-recoloured", settle=4.0)
+    recoloured = app.screenshot("6-recoloured", rest=True)
     after = recoloured.mean(WIDTH // 2 - 20, HEIGHT // 2 - 20, WIDTH // 2 + 20, HEIGHT // 2 + 20)
     if not (after[2] > after[0] + 20 and after[2] > centre[2] - 40 and after[0] < centre[0] - 20):
         fail(f"the model did not turn blue (before {centre}, after {after})")
     # Nothing to do: the frame loop sleeps.
-    app.wait_idle("the window to stop drawing once the views rest")
+    used = app.wait_idle("the window to stop drawing once the views rest")
+    print(f"window-xvfb: at rest kelvo used {used:.2f} s of processor time in a second")
 
     # Four views: the first player's (with the model) at the top left, the
     # band still over them, and no other player's screens.
     app.click(305, 18)
-    four = app.screenshot("7-four-views", settle=5.0)
+    four = app.screenshot("7-four-views", rest=True)
     top_left = four.mean(320 - 15, 210 - 15, 320 + 15, 210 + 15)
     if sum(abs(a - b) for a, b in zip(top_left, after)) > 80:
         fail(f"the first view does not show the model at the top left ({top_left})")
@@ -373,7 +377,7 @@ def main():
 
     # The views follow the window's size.
     app.xdo("windowsize", app.window, "960", "540")
-    smaller = app.screenshot("8-resized", settle=4.0, size=(960, 540))
+    smaller = app.screenshot("8-resized", rest=True, size=(960, 540))
     small_centre = smaller.mean(480 - 15, 270 - 15, 480 + 15, 270 + 15)
     if sum(1 for p in smaller.region(380, 200, 580, 340, 1) if max(p) < 40) > 2000:
         fail("a screen of a player gone with the four views still shows")
@@ -398,7 +402,7 @@ def main():
     with open(cube, "w") as f:
         f.write(CUBE)
     app.open_model(cube)
-    opened = app.screenshot("10-opened", settle=4.0, size=(960, 540))
+    opened = app.screenshot("10-opened", rest=True, size=(960, 540))
     change = difference(before, opened.cells(480 - 150, 270 - 150, 480 + 150, 270 + 150))
     if change < 10:
         fail(f"the opened model does not show in the views (change {change:.1f})")
@@ -424,7 +428,7 @@ def main():
     if not yaw:
         fail("no rotation boxes in the transform panel")
     type_into(yaw, "45")
-    turned = app.screenshot("12-turned", settle=4.0, size=(960, 540))
+    turned = app.screenshot("12-turned", rest=True, size=(960, 540))
     if difference(opened.cells(330, 150, 630, 450), turned.cells(330, 150, 630, 450)) < 5:
         fail("the model did not turn")
 
@@ -438,7 +442,7 @@ def main():
         fail("no effects box or exposure slider in the post-process panel")
     app.click(effects[0] - 5, effects[1])
     type_into(exposure, "2")
-    brighter = app.screenshot("14-exposure", settle=4.0, size=(960, 540))
+    brighter = app.screenshot("14-exposure", rest=True, size=(960, 540))
     lit, was = brighter.mean(40, 300, 300, 500), turned.mean(40, 300, 300, 500)
     if sum(lit) < sum(was) + 30:
         fail(f"more exposure did not brighten the views (before {was}, after {lit})")
