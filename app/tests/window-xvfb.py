@@ -3,11 +3,13 @@
 synthetic input (xdotool) and checked through the application's own
 screenshots (F9): the log-in screen shows; after signing in against the
 local account service the model shows in the views; a colour picked for the
-model's material shows in the next screenshot.
+model's material shows in the next screenshot; with nothing to do the window
+stops drawing; the four views show four different pictures; a model opened
+with the file dialog (zenity) shows in the views.
 
     window-xvfb.py <build folder> <source folder> [folder to keep the screenshots in]
 
-Ends with 77 (skipped) when Xvfb or xdotool is missing."""
+Ends with 77 (skipped) when Xvfb, xdotool or zenity is missing."""
 
 import os
 import re
@@ -30,8 +32,8 @@ WIDTH, HEIGHT = 1280, 720
 # Generous for a loaded machine and a sanitizer build; each wait stops the test instead of hanging it.
 LIMIT = 240
 
-if not shutil.which("Xvfb") or not shutil.which("xdotool"):
-    print("window-xvfb: Xvfb or xdotool is not installed (scripts/install-deps installs them)")
+if not all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "zenity")):
+    print("window-xvfb: Xvfb, xdotool or zenity is not installed (scripts/install-deps installs them)")
     sys.exit(77)
 
 WORK = tempfile.mkdtemp(prefix="kelvo-window.")
@@ -143,8 +145,47 @@ class Kelvo:
     def key(self, *keys):
         self.xdo("key", "--delay", "80", *keys)
 
-    def screenshot(self, name, settle=1.0, size=(WIDTH, HEIGHT)):
-        """The application's own screenshot of the whole window (F9)."""
+    def cpu_seconds(self):
+        with open(f"/proc/{self.proc.pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def wait_idle(self, what):
+        """Waits for a second in which kelvo hardly runs: the frame loop
+        sleeps once the views have all their samples and nothing else
+        changes. CPU time, not wall time, so a loaded machine does not count."""
+        used = []
+
+        def quiet_second():
+            before = self.cpu_seconds()
+            time.sleep(1.0)
+            used.append(self.cpu_seconds() - before)
+            return used[-1] < 0.25
+        wait_for(what, quiet_second, 120)
+        return used[-1]
+
+    def open_model(self, path):
+        """Open Model, then the file dialog: the path typed into it, Return."""
+        self.click(45, 18)
+        title = "Choose a Model File To Open"
+        dialog = wait_for("the file dialog", lambda: subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--name", title], env=self.env, stdout=subprocess.PIPE,
+            timeout=60).stdout.decode().split())[0]
+        self.xdo("windowfocus", "--sync", dialog)
+        time.sleep(1.0)
+        # A typed "/" opens the dialog's location field.
+        self.type(path)
+        time.sleep(1.0)
+        self.key("Return")
+        wait_for("the opened model's import", lambda: "Import Scene: " + path in self.log())
+        self.xdo("mousemove", "--window", self.window, "5", "5")
+        self.xdo("windowfocus", "--sync", self.window)
+
+    def screenshot(self, name, settle=1.0, size=(WIDTH, HEIGHT), rest=False):
+        """The application's own screenshot of the whole window (F9); with
+        rest, once the views have all their samples."""
+        if rest:
+            self.wait_idle("the views to rest before " + name)
         time.sleep(settle)
         path = os.path.join(SHOTS, "ScreenShot%05d.png" % self.shots)
         self.key("F9")
@@ -175,6 +216,12 @@ class Picture:
         px = self.region(x0, y0, x1, y1)
         return tuple(sum(p[i] for p in px) / len(px) for i in range(3))
 
+    def cells(self, x0, y0, x1, y1, across=16, down=9):
+        """Mean colours of a grid of cells over the rectangle."""
+        w, h = (x1 - x0) // across, (y1 - y0) // down
+        return [self.mean(x0 + i * w, y0 + j * h, x0 + (i + 1) * w, y0 + (j + 1) * h)
+                for j in range(down) for i in range(across)]
+
     def find_run(self, colour, x0, y0, x1, y1, length, tolerance=3):
         """The middle of the first horizontal run of `length` pixels of `colour`."""
         for y in range(y0, y1):
@@ -198,6 +245,39 @@ def only_foreign_leaks(log):
     blocks = re.split(r"\n(?=(?:Direct|Indirect) leak of)", log.split("ERROR: LeakSanitizer", 1)[1])
     ours = re.compile(r"/app/kelvo\b|\bkelvo::|\b[AUF][A-Z]\w*::|" + re.escape(ROOT))
     return all(not ours.search(block.split("SUMMARY:")[0]) for block in blocks[1:])
+
+
+# The boxes, sliders and check boxes of the panels.
+FRAME = (30, 48, 77)
+
+
+def difference(a, b):
+    """Mean difference per cell and channel of two grids of cell colours."""
+    return sum(abs(x - y) for p, q in zip(a, b) for x, y in zip(p, q)) / (3 * len(a))
+
+
+CUBE = """# a cube, 1 m on each side
+v -50 -50 0
+v 50 -50 0
+v 50 50 0
+v -50 50 0
+v -50 -50 100
+v 50 -50 100
+v 50 50 100
+v -50 50 100
+f 1 3 2
+f 1 4 3
+f 5 6 7
+f 5 7 8
+f 1 2 6
+f 1 6 5
+f 2 3 7
+f 2 7 6
+f 3 4 8
+f 3 8 7
+f 4 1 5
+f 4 5 8
+"""
 
 
 def bright_pixels(pixels):
@@ -239,7 +319,7 @@ def main():
     time.sleep(1.0)
     for _ in range(8):
         app.xdo("click", "5")
-    signed_in = app.screenshot("3-signed-in", settle=4.0)
+    signed_in = app.screenshot("3-signed-in", rest=True)
     centre = signed_in.mean(WIDTH // 2 - 20, HEIGHT // 2 - 20, WIDTH // 2 + 20, HEIGHT // 2 + 20)
     edge = signed_in.mean(40, HEIGHT // 2 - 20, 80, HEIGHT // 2 + 20)
     if sum(abs(a - b) for a, b in zip(centre, edge)) < 30:
@@ -267,15 +347,18 @@ def main():
     app.key("Return")
     time.sleep(0.5)
     app.key("Return")
-    recoloured = app.screenshot("6-recoloured", settle=4.0)
+    recoloured = app.screenshot("6-recoloured", rest=True)
     after = recoloured.mean(WIDTH // 2 - 20, HEIGHT // 2 - 20, WIDTH // 2 + 20, HEIGHT // 2 + 20)
     if not (after[2] > after[0] + 20 and after[2] > centre[2] - 40 and after[0] < centre[0] - 20):
         fail(f"the model did not turn blue (before {centre}, after {after})")
+    # Nothing to do: the frame loop sleeps.
+    used = app.wait_idle("the window to stop drawing once the views rest")
+    print(f"window-xvfb: at rest kelvo used {used:.2f} s of processor time in a second")
 
     # Four views: the first player's (with the model) at the top left, the
     # band still over them, and no other player's screens.
     app.click(305, 18)
-    four = app.screenshot("7-four-views", settle=5.0)
+    four = app.screenshot("7-four-views", rest=True)
     top_left = four.mean(320 - 15, 210 - 15, 320 + 15, 210 + 15)
     if sum(abs(a - b) for a, b in zip(top_left, after)) > 80:
         fail(f"the first view does not show the model at the top left ({top_left})")
@@ -283,11 +366,18 @@ def main():
     middle = four.region(WIDTH // 2 - 100, HEIGHT // 2 - 60, WIDTH // 2 + 100, HEIGHT // 2 + 60, 1)
     if sum(1 for p in middle if max(p) < 40) > 2000:
         fail("another player's screen shows over the views")
+    # The other three views show the fixed front, side and top views: four different pictures.
+    band, half_w, half_h = 40, WIDTH // 2, (HEIGHT - 40) // 2
+    quads = [four.cells(x, y, x + half_w, y + half_h) for y in (band, band + half_h) for x in (0, half_w)]
+    for i in range(4):
+        for j in range(i + 1, 4):
+            if difference(quads[i], quads[j]) < 10:
+                fail(f"views {i + 1} and {j + 1} of the four show the same picture")
     app.click(226, 18)
 
     # The views follow the window's size.
     app.xdo("windowsize", app.window, "960", "540")
-    smaller = app.screenshot("8-resized", settle=4.0, size=(960, 540))
+    smaller = app.screenshot("8-resized", rest=True, size=(960, 540))
     small_centre = smaller.mean(480 - 15, 270 - 15, 480 + 15, 270 + 15)
     if sum(1 for p in smaller.region(380, 200, 580, 340, 1) if max(p) < 40) > 2000:
         fail("a screen of a player gone with the four views still shows")
@@ -305,13 +395,65 @@ def main():
                    check=True)
     if KEEP:
         shutil.copy(still_path, os.path.join(KEEP, "9-still.png"))
+
+    # "Open Model" asks with the file dialog; the model chosen there replaces the vase in the views.
+    before = smaller.cells(480 - 150, 270 - 150, 480 + 150, 270 + 150)
+    cube = os.path.join(WORK, "Cube.obj")
+    with open(cube, "w") as f:
+        f.write(CUBE)
+    app.open_model(cube)
+    opened = app.screenshot("10-opened", rest=True, size=(960, 540))
+    change = difference(before, opened.cells(480 - 150, 270 - 150, 480 + 150, 270 + 150))
+    if change < 10:
+        fail(f"the opened model does not show in the views (change {change:.1f})")
+
+    # The settings panels beside the views. A box's value is typed after a
+    # ctrl+click on it; the boxes and sliders are found by their colour, the
+    # top row of each (the next one starts 23 pixels further down).
+    def type_into(box, value):
+        app.xdo("mousemove", "--window", app.window, str(box[0]), str(box[1]))
+        time.sleep(0.3)
+        app.xdo("keydown", "ctrl", "click", "1", "keyup", "ctrl")
+        time.sleep(0.8)
+        app.key("ctrl+a")
+        app.type(value)
+        time.sleep(0.5)
+        app.key("Return")
+
+    # The transform panel: 45 degrees of yaw turn the cube.
+    app.click(566, 18)
+    panel = app.screenshot("11-transform", size=(960, 540))
+    pitch = panel.find_run(FRAME, 560, 45, 960, 300, 100, tolerance=8)
+    yaw = pitch and panel.find_run(FRAME, 560, pitch[1] + 20, 960, 300, 100, tolerance=8)
+    if not yaw:
+        fail("no rotation boxes in the transform panel")
+    type_into(yaw, "45")
+    turned = app.screenshot("12-turned", rest=True, size=(960, 540))
+    if difference(opened.cells(330, 150, 630, 450), turned.cells(330, 150, 630, 450)) < 5:
+        fail("the model did not turn")
+
+    # The post-process panel: effects on, then more exposure brightens the views.
+    app.click(476, 18)
+    panel = app.screenshot("13-post-process", size=(960, 540))
+    effects = panel.find_run(FRAME, 560, 45, 960, 300, 15, tolerance=8)
+    bloom = effects and panel.find_run(FRAME, 560, effects[1] + 20, 960, 400, 140, tolerance=8)
+    exposure = bloom and panel.find_run(FRAME, 560, bloom[1] + 20, 960, 400, 140, tolerance=8)
+    if not exposure:
+        fail("no effects box or exposure slider in the post-process panel")
+    app.click(effects[0] - 5, effects[1])
+    type_into(exposure, "2")
+    brighter = app.screenshot("14-exposure", rest=True, size=(960, 540))
+    lit, was = brighter.mean(40, 300, 300, 500), turned.mean(40, 300, 300, 500)
+    if sum(lit) < sum(was) + 30:
+        fail(f"more exposure did not brighten the views (before {was}, after {lit})")
     # SDL turns SIGTERM into a request to quit, as closing the window does:
     # the run ends cleanly with 0 (and the sanitizers' leak check passes).
     app.proc.terminate()
     code = app.proc.wait(timeout=120)
     if code != 0 and not only_foreign_leaks(app.log()):
         fail(f"kelvo ended with {code} when asked to quit")
-    print("window-xvfb: log-in, sign-in, colour change, resize and a still seen")
+    print("window-xvfb: log-in, sign-in, colour change, idle, four views, resize, a still, an opened model, "
+          "a turn and more exposure seen")
 
 
 try:

@@ -10,9 +10,14 @@
 
 #include "content/KelvoContent.h"
 #include "content/ui/ContentScreens.h"
+#include "content/ui/SettingsPanels.h"
 #include "engine/widgets/CommonWidgets.h"
 #include "engine/widgets/Panels.h"
+#include "engine/framework/GameInstance.h"
+#include "engine/framework/LocalPlayer.h"
+#include "engine/framework/PlayerController.h"
 #include "engine/framework/World.h"
+#include "model/SubjectActor.h"
 #include "session/KelvoSubsystem.h"
 #include "session/errors/ErrorManager.h"
 #include "session/presets/CameraCurve.h"
@@ -73,6 +78,72 @@ TEST_F(ScreensContentTest, SequenceTracksOnCurrentCameraSettingsMoveThePawn) {
   EXPECT_FLOAT_EQ(Pawn->CameraValues[static_cast<size_t>(ECameraCurve::CC_TargetZ)], 80.0f);
   EXPECT_FLOAT_EQ(Pawn->CameraValues[static_cast<size_t>(ECameraCurve::CC_Distance)], 500.0f);
   EXPECT_NEAR((FVector(0, 0, 80) - Pawn->GetActorLocation()).Size(), 500.0, 1e-3);
+}
+
+TEST_F(ScreensContentTest, FourViewsShowTheFixedViewsOfTheSubjectBesideTheFreeCamera) {
+  UKelvoSubsystem* Hub = Engine.Hub();
+  Hub->SetViewportLayout(PC, EViewportLayoutEnum::VL_Quad);
+  Engine.GetLoop().Tick();
+  const std::vector<ULocalPlayer*> Players = Engine.GetWorld()->GetGameInstance()->GetLocalPlayers();
+  ASSERT_EQ(Players.size(), 4u);
+  auto* Subject = Cast<ASubjectActor>(Hub->GetCurrentSubject());
+  ASSERT_NE(Subject, nullptr);
+  const FVector Centre = Subject->GetWorldBounds().GetCenter();
+  const FVector Forwards[] = {FVector(1, 0, 0), FVector(0, -1, 0), FVector(0, 0, -1)};
+  for (size_t Index = 1; Index < Players.size(); ++Index) {
+    SCOPED_TRACE(Index);
+    FMinimalViewInfo View;
+    ASSERT_TRUE(Players[Index]->GetPlayerController()->GetPlayerViewInfo(View));
+    EXPECT_EQ(View.ProjectionMode, ECameraProjectionMode::Orthographic);
+    FVector Forward, Right, Up;
+    View.Rotation.GetAxes(Forward, Right, Up);
+    EXPECT_TRUE(Forward.Equals(Forwards[Index - 1]));
+    EXPECT_NEAR((Centre - View.Location).Dot(Right), 0.0, 1e-3) << "centred on the subject";
+    EXPECT_NEAR((Centre - View.Location).Dot(Up), 0.0, 1e-3);
+    EXPECT_TRUE(Cast<ABP_KelvoPawn>(Players[Index]->GetPlayerController()->GetPawn())->IsShowingFixedView());
+  }
+  // The first player keeps the free camera.
+  FMinimalViewInfo Free;
+  ASSERT_TRUE(PC->GetPlayerViewInfo(Free));
+  EXPECT_EQ(Free.ProjectionMode, ECameraProjectionMode::Perspective);
+  EXPECT_FALSE(Cast<ABP_KelvoPawn>(PC->GetPawn())->IsShowingFixedView());
+}
+
+TEST_F(ScreensContentTest, TheHudShowsOneSettingsPanelAtATimeAndItsControlsWork) {
+  PC->GoToMainHUD();
+  auto* Hud = Cast<UWBP_KelvoHUD>(PC->GetHudWidget());
+  ASSERT_NE(Hud, nullptr);
+  auto* Materials = Cast<USettingsBase>(Hud->GetWidgetFromName("MaterialList"));
+  auto* PostProcess = Cast<UWBP_VfxSettings>(Hud->GetWidgetFromName("PostProcessPanel"));
+  auto* Transform = Cast<UWBP_ModelTransform>(Hud->GetWidgetFromName("TransformPanel"));
+  ASSERT_TRUE(Materials && PostProcess && Transform && Hud->PropertySwitcher);
+  const auto Click = [&](const char* Button) { Cast<UButton>(Hud->GetWidgetFromName(Button))->Click(); };
+  EXPECT_EQ(Hud->PropertySwitcher->GetActiveWidget(), Materials);
+  EXPECT_TRUE(Materials->GetIsActiveSetting());
+
+  // The post-process panel edits the camera the views show.
+  Click("PostProcessButton");
+  EXPECT_EQ(Hud->PropertySwitcher->GetActiveWidget(), PostProcess);
+  EXPECT_TRUE(PostProcess->GetIsActiveSetting());
+  EXPECT_FALSE(Materials->GetIsActiveSetting());
+  const UCineCameraComponent* Camera = PC->GetPawn()->FindComponentByClass<UCineCameraComponent>();
+  ASSERT_EQ(PostProcess->GetCurrentCamera(), Camera);
+  Cast<UCheckBox>(PostProcess->GetWidgetFromName("EffectsOn"))->Click();
+  Cast<UWBP_SliderToggle>(PostProcess->ExposureCompSlider)->GetSlider()->SetValue(1.23456f);
+  EXPECT_TRUE(Camera->PostProcessSettings.bOverride_AutoExposureBias);
+  EXPECT_FLOAT_EQ(Camera->PostProcessSettings.AutoExposureBias, 1.234f);
+
+  // The transform panel turns the model, keeping the angle as typed.
+  Click("TransformButton");
+  EXPECT_FALSE(PostProcess->GetIsActiveSetting());
+  EXPECT_TRUE(Transform->GetIsActiveSetting());
+  Cast<USpinBox>(Transform->GetWidgetFromName("YawSpin"))->SetValue(270.0f);
+  EXPECT_DOUBLE_EQ(Engine.Hub()->GetCurrentSubject()->GetRootComponent()->GetRelativeRotation().Yaw, 270.0);
+
+  Click("MaterialsButton");
+  EXPECT_EQ(Hud->PropertySwitcher->GetActiveWidget(), Materials);
+  EXPECT_TRUE(Materials->GetIsActiveSetting());
+  EXPECT_FALSE(Transform->GetIsActiveSetting());
 }
 
 // An unattended run cannot ask anybody for another password: a refused
@@ -166,7 +237,6 @@ TEST(ProfileSaveContentTest, TheGameModeSavesTheProfileWhenTheHubAsks) {
     }
   }
 }
-
 
 // A user at the screen types the e-mail and the password: a wrong password
 // keeps the log-in screen with the service's reason (and never shows the

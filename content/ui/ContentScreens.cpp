@@ -1,8 +1,10 @@
 #include "content/ui/ContentScreens.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "cloud/account/KelvoLogIn.h"
 #include "content/camera/RenderFraming.h"
@@ -12,9 +14,12 @@
 #include "engine/framework/Engine.h"
 #include "engine/framework/CineCameraComponent.h"
 #include "engine/framework/GameInstance.h"
+#include "engine/framework/GameViewportClient.h"
+#include "engine/framework/LocalPlayer.h"
 #include "engine/framework/World.h"
 #include "model/SubjectActor.h"
 #include "model/textures/ImporterTextureOpener.h"
+#include "render/viewport/KelvoViewportClient.h"
 #include "session/InstallationSettings.h"
 #include "session/KelvoSubsystem.h"
 #include "session/errors/ErrorManager.h"
@@ -176,6 +181,36 @@ void ABP_KelvoPawn::PlaceCamera() {
     Camera->SetCurrentFocalLength(static_cast<float>(Value(ECameraCurve::CC_FocalLength)));
     Camera->SetCurrentAperture(static_cast<float>(Value(ECameraCurve::CC_Aperture)));
   }
+}
+
+void ABP_KelvoPawn::Tick(float DeltaSeconds) {
+  Super::Tick(DeltaSeconds);
+  FollowFixedView();
+}
+
+void ABP_KelvoPawn::FollowFixedView() {
+  const auto* Controller = GetController<APlayerController>();
+  const ULocalPlayer* Player = Controller ? Controller->GetLocalPlayer() : nullptr;
+  const UWorld* World = GetWorld();
+  const UGameInstance* Instance = World ? World->GetGameInstance() : nullptr;
+  UKelvoSubsystem* Hub = UKelvoSubsystem::Get(this);
+  if (!Player || !Instance || !Hub || Hub->GetViewportLayout() != EViewportLayoutEnum::VL_Quad) return;
+  const std::vector<ULocalPlayer*> Players = Instance->GetLocalPlayers();
+  const auto Found = std::find(Players.begin(), Players.end(), Player);
+  if (Found == Players.end()) return;
+  auto* Subject = Cast<ASubjectActor>(Hub->GetCurrentSubject());
+  const UGameViewportClient* Client = Instance->GetGameViewportClient();
+  const FVector2D Window = Client ? Client->GetViewportSize() : FVector2D(1280, 720);
+  const double Aspect =
+      Player->Size.Y > 0 && Window.Y > 0 ? Player->Size.X * Window.X / (Player->Size.Y * Window.Y) : 1.0;
+  const std::optional<FMinimalViewInfo> View = UKelvoViewportClient::GetFixedView(
+      static_cast<int32>(Found - Players.begin()), Subject ? Subject->GetWorldBounds() : FBox(), Aspect);
+  auto* Camera = FindComponentByClass<UCineCameraComponent>();
+  if (!View || !Camera) return;
+  bFixedView = true;
+  SetActorLocationAndRotation(View->Location, View->Rotation);
+  Camera->ProjectionMode = View->ProjectionMode;
+  Camera->SetOrthoWidth(View->OrthoWidth);
 }
 
 // ---------------------------------------------------------------- controller

@@ -20,6 +20,8 @@ class UEditableText;
 enum class ETextCommit : uint8;
 class UTextBlock;
 class UWBP_MaterialManager;
+class USettingsBase;
+class UWidgetSwitcher;
 class ASubjectActor;
 class UKelvoSubsystem;
 class UMaterialInstanceDynamic;
@@ -71,12 +73,17 @@ class UWBP_KelvoHUD : public UKelvoHUD {
   void OnRenderStillClicked();
   void OnOneViewClicked();
   void OnFourViewsClicked();
+  // The settings panel at the right: one at a time, active while shown.
+  void OnMaterialsClicked();
+  void OnPostProcessClicked();
+  void OnTransformClicked();
   void OnSubjectChanged(ASubjectActor* Subject);
   void OnRenderJobsFinished();
   // A face picked in the views: its material opens in the editor.
   bool SelectMaterial(UMaterialInstanceDynamic* Material);
 
   UWBP_MaterialManager* MaterialList = nullptr;
+  UWidgetSwitcher* PropertySwitcher = nullptr;
   UTextBlock* StatusText = nullptr;
   UTextBlock* JobsText = nullptr;
 
@@ -88,6 +95,7 @@ class UWBP_KelvoHUD : public UKelvoHUD {
 
  private:
   void ShowJobs();
+  void ShowPanel(USettingsBase* Panel);
   FString LastRender;
 };
 
@@ -118,6 +126,11 @@ class ABP_KelvoPawn : public AKelvoPawn, public IMovieSceneFloatPropertyTarget {
   // "CurrentCameraSettings.<curve>", the target's as "CurrentCameraSettings.Location.X" and so on.
   void SetMovieSceneFloatProperty(const FString& PropertyPath, float Value) override;
 
+  // In the four-view layout the pawns of the other players show the viewport
+  // client's fixed views of the subject, following it as it changes.
+  void Tick(float DeltaSeconds) override;
+  bool IsShowingFixedView() const noexcept { return bFixedView; }
+
   // In the order of ECameraCurve.
   std::vector<float> CameraValues;
   bool bAutoFocusing = false;
@@ -125,6 +138,8 @@ class ABP_KelvoPawn : public AKelvoPawn, public IMovieSceneFloatPropertyTarget {
 
  private:
   void PlaceCamera();
+  void FollowFixedView();
+  bool bFixedView = false;
 };
 
 class ABP_KelvoPC : public AKelvoPC {

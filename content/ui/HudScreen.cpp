@@ -5,6 +5,7 @@
 
 #include "content/ui/ContentScreens.h"
 #include "content/ui/LookdevWidgets.h"
+#include "content/ui/SettingsPanels.h"
 #include "engine/core/ConsoleManager.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/Paths.h"
@@ -47,6 +48,9 @@ constexpr FMenuButton MenuButtons[] = {
     {"RenderStillButton", "Render Still", "OnRenderStillClicked"},
     {"OneViewButton", "One View", "OnOneViewClicked"},
     {"FourViewsButton", "Four Views", "OnFourViewsClicked"},
+    {"MaterialsButton", "Materials", "OnMaterialsClicked"},
+    {"PostProcessButton", "Post Process", "OnPostProcessClicked"},
+    {"TransformButton", "Transform", "OnTransformClicked"},
 };
 
 }  // namespace
@@ -56,6 +60,9 @@ void UWBP_KelvoHUD::RegisterFunctions(UClass& Class) {
   Class.AddMemberFunction("OnRenderStillClicked", &UWBP_KelvoHUD::OnRenderStillClicked);
   Class.AddMemberFunction("OnOneViewClicked", &UWBP_KelvoHUD::OnOneViewClicked);
   Class.AddMemberFunction("OnFourViewsClicked", &UWBP_KelvoHUD::OnFourViewsClicked);
+  Class.AddMemberFunction("OnMaterialsClicked", &UWBP_KelvoHUD::OnMaterialsClicked);
+  Class.AddMemberFunction("OnPostProcessClicked", &UWBP_KelvoHUD::OnPostProcessClicked);
+  Class.AddMemberFunction("OnTransformClicked", &UWBP_KelvoHUD::OnTransformClicked);
   Class.AddMemberFunction("OnSubjectChanged", &UWBP_KelvoHUD::OnSubjectChanged);
   Class.AddMemberFunction(RenderJobsFinishedEvent, &UWBP_KelvoHUD::OnRenderJobsFinished);
 }
@@ -87,7 +94,12 @@ void UWBP_KelvoHUD::BuildWidgetTree() {
     Slot->SetPosition(FVector2D(-10, MenuBandHeight() + 10));
     Slot->SetAutoSize(true);
   }
-  Properties->AddChild(ConstructWidget<UWBP_MaterialManager>("MaterialList"));
+  // One settings panel at a time: the material list first, the post-process and transform panels on request.
+  auto* Panels = ConstructWidget<UWidgetSwitcher>("PropertySwitcher");
+  Properties->AddChild(Panels);
+  Panels->AddChild(ConstructWidget<UWBP_MaterialManager>("MaterialList"));
+  Panels->AddChild(ConstructWidget<UWBP_VfxSettings>("PostProcessPanel"));
+  Panels->AddChild(ConstructWidget<UWBP_ModelTransform>("TransformPanel"));
 
   auto* Jobs = ConstructWidget<UVerticalBox>("RenderJobsPanel");
   if (auto* Slot = Cast<UCanvasPanelSlot>(Canvas->AddChild(Jobs))) {
@@ -102,6 +114,7 @@ void UWBP_KelvoHUD::BuildWidgetTree() {
 void UWBP_KelvoHUD::BindWidgets() {
   Super::BindWidgets();
   BindWidget(MaterialList, "MaterialList");
+  BindWidget(PropertySwitcher, "PropertySwitcher");
   BindWidget(StatusText, "StatusText");
   BindWidget(JobsText, "JobsText");
 }
@@ -120,6 +133,21 @@ void UWBP_KelvoHUD::NativeConstruct() {
   if (MaterialList) MaterialList->ConstructSetting();
   ShowJobs();
 }
+
+void UWBP_KelvoHUD::ShowPanel(USettingsBase* Panel) {
+  if (!PropertySwitcher || !Panel) return;
+  auto* Shown = Cast<USettingsBase>(PropertySwitcher->GetActiveWidget());
+  if (Shown == Panel) return;
+  if (Shown) Shown->DestructSetting();
+  PropertySwitcher->SetActiveWidget(Panel);
+  Panel->ConstructSetting();
+}
+
+void UWBP_KelvoHUD::OnMaterialsClicked() { ShowPanel(MaterialList); }
+
+void UWBP_KelvoHUD::OnPostProcessClicked() { ShowPanel(Cast<USettingsBase>(GetWidgetFromName("PostProcessPanel"))); }
+
+void UWBP_KelvoHUD::OnTransformClicked() { ShowPanel(Cast<USettingsBase>(GetWidgetFromName("TransformPanel"))); }
 
 void UWBP_KelvoHUD::OnSubjectChanged(ASubjectActor* Subject) {
   if (MaterialList) MaterialList->SubjectChanged(Subject);
@@ -185,6 +213,7 @@ bool UWBP_KelvoHUD::SelectMaterial(UMaterialInstanceDynamic* Material) {
   if (!MaterialList || !Material) return false;
   UModelMatInst* Row = MaterialList->FindRow(Material);
   if (!Row) return false;
+  ShowPanel(MaterialList);
   MaterialList->EditMatInst(Row);
   return true;
 }

@@ -82,6 +82,8 @@ void FViewportMouseInput::Handle(UWorld& World, const kelvo::window::FViewportMo
   auto* Controller = Cast<AKelvoPC>(UGameplayStatics::GetPlayerController(&World, ViewIndex));
   auto* Pawn = Controller ? Cast<ABP_KelvoPawn>(Controller->GetPawn()) : nullptr;
   if (!Controller || !Pawn || Pawn->bCinematic) return;
+  // A fixed view does not move; a click in it still picks.
+  if (Pawn->IsShowingFixedView() && Event.Action == EViewportMouseAction::Wheel) return;
   switch (Event.Action) {
     case EViewportMouseAction::Down:
       bDragged = false;
@@ -94,6 +96,7 @@ void FViewportMouseInput::Handle(UWorld& World, const kelvo::window::FViewportMo
       if (!Event.bLeftDown && !Event.bMiddleDown && !Event.bRightDown) return;
       if (std::abs(Event.Position.X - PressedAt.X) + std::abs(Event.Position.Y - PressedAt.Y) > ClickSlopPixels)
         bDragged = true;
+      if (Pawn->IsShowingFixedView()) return;
       const float Dx = static_cast<float>(Event.Delta.X), Dy = static_cast<float>(Event.Delta.Y);
       if (Event.bMiddleDown || (Event.bLeftDown && Event.bShift)) {
         // The target follows the mouse across the view.

@@ -51,7 +51,11 @@ bool FImGuiSdlBackend::ProcessEvent(const SDL_Event& Event) const {
 void FImGuiSdlBackend::NewFrame() const { ImGui_ImplSDL2_NewFrame(); }
 
 void FImGuiSdlBackend::Render(const ImDrawData& DrawData) const {
-  SDL_Renderer* Renderer = Window.GetRenderer();
+  RenderImGuiDrawData(*Window.GetRenderer(), DrawData);
+}
+
+void RenderImGuiDrawData(SDL_Renderer& Target, const ImDrawData& DrawData) {
+  SDL_Renderer* Renderer = &Target;
   const ImVec2 Offset = DrawData.DisplayPos;
   const ImVec2 Scale = DrawData.FramebufferScale;
   for (int List = 0; List < DrawData.CmdListsCount; ++List) {

@@ -10,6 +10,9 @@ struct ImDrawData;
 
 namespace kelvo::window {
 
+// ImGui's draw lists drawn with Renderer; a draw command's texture is an SDL_Texture.
+void RenderImGuiDrawData(SDL_Renderer& Renderer, const ImDrawData& DrawData);
+
 class FImGuiSdlBackend {
  public:
   // The current ImGui context must outlive the backend.

@@ -10,6 +10,7 @@
 #include "engine/widgets/JoyColorWheel.h"
 #include "engine/widgets/ListViews.h"
 #include "engine/widgets/Panels.h"
+#include "engine/window/WidgetTextures.h"
 
 namespace kelvo::window {
 namespace {
@@ -261,6 +262,25 @@ void FWidgetDrawer::DrawValueInputs(UWidget& Widget) {
   }
 }
 
+void FWidgetDrawer::DrawImage(UWidget& Widget) {
+  const auto& Image = static_cast<UImage&>(Widget);
+  const FSlateBrush& Brush = Image.GetBrush();
+  const FLinearColor& Tint = Image.GetColorAndOpacity();
+  const FLinearColor Color(Tint.R * Brush.TintColor.R, Tint.G * Brush.TintColor.G, Tint.B * Brush.TintColor.B,
+                           Tint.A * Brush.TintColor.A);
+  const FVector2D Wanted = Image.GetDesiredSizeOverride().value_or(Brush.ImageSize);
+  const ImVec2 Size(static_cast<float>(std::clamp(Wanted.X, 8.0, 256.0)),
+                    static_cast<float>(std::clamp(Wanted.Y, 8.0, 256.0)));
+  UObject* Resource = Brush.GetResourceObject();
+  void* Texture = Textures && IsValid(Resource) ? Textures->FindTexture(*Resource) : nullptr;
+  if (Texture)
+    ImGui::Image(static_cast<ImTextureID>(Texture), Size, ImVec2(0, 0), ImVec2(1, 1), DisplayColor(Color));
+  else
+    ImGui::ColorButton("##image", DisplayColor(Color), ImGuiColorEditFlags_NoTooltip | ImGuiColorEditFlags_NoPicker,
+                       Size);
+  CacheGeometry(Widget);
+}
+
 void FWidgetDrawer::DrawWidget(UWidget& Widget) {
   if (Widget.GetVisibility() == ESlateVisibility::Collapsed) return;
   if (Widget.GetVisibility() == ESlateVisibility::Hidden) {
@@ -292,16 +312,8 @@ void FWidgetDrawer::DrawWidget(UWidget& Widget) {
     else
       ImGui::TextUnformatted(Shown.c_str());
     CacheGeometry(Widget);
-  } else if (auto* Image = Cast<UImage>(&Widget)) {
-    const FSlateBrush& Brush = Image->GetBrush();
-    const FLinearColor& Tint = Image->GetColorAndOpacity();
-    const FLinearColor Color(Tint.R * Brush.TintColor.R, Tint.G * Brush.TintColor.G, Tint.B * Brush.TintColor.B,
-                             Tint.A * Brush.TintColor.A);
-    const float W = static_cast<float>(std::clamp(Brush.ImageSize.X, 8.0, 64.0));
-    const float H = static_cast<float>(std::clamp(Brush.ImageSize.Y, 8.0, 64.0));
-    ImGui::ColorButton("##image", DisplayColor(Color), ImGuiColorEditFlags_NoTooltip | ImGuiColorEditFlags_NoPicker,
-                       ImVec2(W, H));
-    CacheGeometry(Widget);
+  } else if (Cast<UImage>(&Widget)) {
+    DrawImage(Widget);
   } else if (Cast<UEditableText>(&Widget)) {
     DrawTextInputs(Widget);
   } else if (auto* List = Cast<UListView>(&Widget)) {

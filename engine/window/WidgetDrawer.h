@@ -19,8 +19,12 @@ class UUserWidget;
 
 namespace kelvo::window {
 
+class IWidgetTextureSource;
+
 class FWidgetDrawer {
  public:
+  // Where images find their textures' pixels; without it images show their tint.
+  void SetTextures(IWidgetTextureSource* InTextures) noexcept { Textures = InTextures; }
   // Widgets lowest Z order first, as the viewport lists them.
   void Draw(const std::vector<UObject*>& ViewportWidgets, FVector2D WindowSize);
   // Whether the last Draw handed any input to a widget.
@@ -34,9 +38,11 @@ class FWidgetDrawer {
   void DrawButton(UWidget& Widget);
   void DrawTextInputs(UWidget& Widget);
   void DrawValueInputs(UWidget& Widget);
+  void DrawImage(UWidget& Widget);
   void CacheGeometry(UWidget& Widget) const;
   void NoteInteraction();
 
+  IWidgetTextureSource* Textures = nullptr;
   bool bChanged = false;
   // Whether an item inside the user widget being drawn was hovered, so a click
   // on the item is not also a click on the widget around it.

@@ -28,6 +28,7 @@
 #include "engine/window/ImGuiSdlBackend.h"
 #include "engine/window/SdlWindow.h"
 #include "engine/window/WidgetDrawer.h"
+#include "engine/window/WidgetTextures.h"
 #include "engine/window/WindowViewport.h"
 
 namespace kelvo::window {
@@ -135,10 +136,12 @@ struct FWindowRunner::FState {
   std::unique_ptr<FSdlWindow> Window;
   FImGuiContext ImGuiContext;
   std::unique_ptr<FImGuiSdlBackend> Backend;
+  std::unique_ptr<FWidgetTextures> Textures;
   FWidgetDrawer Widgets;
   FColorPickerDrawer Picker;
   FWindowPixels Picture;
   std::vector<UObject*> LastWidgets;
+  bool bPickerWasOpen = false;
   // Events held back for the next frame.
   std::vector<SDL_Event> Deferred;
 };
@@ -149,6 +152,8 @@ std::unique_ptr<FWindowRunner> FWindowRunner::Open(const FWindowRunnerConfig& Co
   State->Window = FSdlWindow::Open(Config.Title, {Config.Width, Config.Height}, Error);
   if (!State->Window) return nullptr;
   State->Backend = std::make_unique<FImGuiSdlBackend>(*State->Window);
+  State->Textures = std::make_unique<FWidgetTextures>(*State->Window->GetRenderer());
+  State->Widgets.SetTextures(State->Textures.get());
   return std::unique_ptr<FWindowRunner>(new FWindowRunner(std::move(State)));
 }
 
@@ -157,6 +162,8 @@ FWindowRunner::FWindowRunner(std::unique_ptr<FState> InState) : State(std::move(
 FWindowRunner::~FWindowRunner() {
   if (!State) return;
   // The backend goes before the context it draws with, the window after both.
+  State->Widgets.SetTextures(nullptr);
+  State->Textures.reset();
   State->Backend.reset();
 }
 
@@ -231,8 +238,10 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
     std::vector<UObject*> Widgets = ShownWidgets(Client);
     const bool bWidgetsChanged = Widgets != S.LastWidgets;
     const bool bShot = FScreenshotRequest::IsScreenshotRequested();
-    const bool bDraw = bPicture || bShot || bTasks || bWidgetsChanged || SettleLeft > 0 ||
-                       FColorPickerWindow::Get().IsOpen() || (bBusy && Now - LastPresent >= BusyRedrawMilliseconds);
+    // An open picker is redrawn on input like the rest; opening and closing it are changes.
+    const bool bPickerChanged = FColorPickerWindow::Get().IsOpen() != S.bPickerWasOpen;
+    const bool bDraw = bPicture || bShot || bTasks || bWidgetsChanged || bPickerChanged || SettleLeft > 0 ||
+                       (bBusy && Now - LastPresent >= BusyRedrawMilliseconds);
     if (bDraw) {
       S.Backend->NewFrame();
       ImGui::NewFrame();
@@ -247,6 +256,7 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
         FScreenshotRequest::Reset();
       }
       S.Backend->Render(*ImGui::GetDrawData());
+      S.Textures->ReleaseUnused();
       if (bShot && FScreenshotRequest::IsScreenshotRequested()) {
         WriteScreenshot(S.Window->ReadFrame(), FScreenshotRequest::GetFilename());
         FScreenshotRequest::Reset();
@@ -254,6 +264,7 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
       S.Window->Present();
       LastPresent = Now;
       S.LastWidgets = ShownWidgets(Client);
+      S.bPickerWasOpen = FColorPickerWindow::Get().IsOpen();
       if (S.Widgets.ChangedWidgets() || S.Picker.ChangedColor()) SettleLeft = SettleFrames;
       if (SettleLeft > 0) --SettleLeft;
     }

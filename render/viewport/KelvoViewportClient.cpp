@@ -56,6 +56,32 @@ UKelvoViewportClient::UKelvoViewportClient() {
       {0.5f, 0.5f, 0, 0}, {0.5f, 0.5f, 0.5f, 0}, {0.5f, 0.5f, 0, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}};
 }
 
+std::optional<FMinimalViewInfo> UKelvoViewportClient::GetFixedView(int32 PlayerIndex, const FBox& Framed,
+                                                                   double AspectRatio) {
+  // Pitch and yaw of the front, side and top views.
+  constexpr double Turns[][2] = {{0.0, 0.0}, {0.0, -90.0}, {-90.0, 0.0}};
+  if (PlayerIndex < 1 || PlayerIndex > 3) return std::nullopt;
+  // A little room around the framed box.
+  constexpr double Margin = 1.15;
+  const FBox Box = Framed.IsValid ? Framed : FBox(FVector(-50, -50, 0), FVector(50, 50, 100));
+  const double Aspect = AspectRatio > 0.0 && std::isfinite(AspectRatio) ? AspectRatio : 1.0;
+  FMinimalViewInfo View;
+  View.Rotation = FRotator(Turns[PlayerIndex - 1][0], Turns[PlayerIndex - 1][1], 0.0);
+  FVector Forward, Right, Up;
+  View.Rotation.GetAxes(Forward, Right, Up);
+  const FVector Extent = Box.GetExtent();
+  auto Across = [&](const FVector& Axis) {
+    const FVector A = Axis.GetAbs();
+    return A.X * Extent.X + A.Y * Extent.Y + A.Z * Extent.Z;
+  };
+  View.ProjectionMode = ECameraProjectionMode::Orthographic;
+  View.OrthoWidth = static_cast<float>(std::max(2.0 * std::max(Across(Right), Across(Up) * Aspect) * Margin, 1.0));
+  View.AspectRatio = static_cast<float>(Aspect);
+  // In front of everything it frames, whatever its depth.
+  View.Location = Box.GetCenter() - Forward * (Across(Forward) + static_cast<double>(View.OrthoWidth));
+  return View;
+}
+
 const std::vector<UKelvoViewportClient::FPerPlayerSplitscreenData>& UKelvoViewportClient::GetSplitscreenInfo(
     int32 Type) const {
   static const std::vector<FPerPlayerSplitscreenData> None;

@@ -8,10 +8,12 @@
 // rate.
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "engine/core/Color.h"
 #include "engine/core/String.h"
+#include "engine/framework/CameraComponent.h"
 #include "engine/framework/GameViewportClient.h"
 #include "session/presets/KelvoAnimation.h"
 
@@ -60,6 +62,12 @@ class UKelvoViewportClient : public UGameViewportClient {
 
   // Renders the local players' views into the canvas, each in its rectangle.
   void Draw(FViewport* InViewport, FCanvas* SceneCanvas) override;
+
+  // The four-view layout's other views, of players 1, 2 and 3: the front
+  // (looking along +X), the right side (along -Y) and the top (down -Z),
+  // orthographic, each framing Framed in a view AspectRatio wide over high.
+  // None for the first player, who keeps a free camera, and for any other.
+  static std::optional<FMinimalViewInfo> GetFixedView(int32 PlayerIndex, const FBox& Framed, double AspectRatio);
 
   int32 GetActiveSplitscreenType() const noexcept { return ActiveSplitscreenType; }
   const std::vector<FPerPlayerSplitscreenData>& GetSplitscreenInfo(int32 Type) const;

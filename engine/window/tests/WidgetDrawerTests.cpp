@@ -7,12 +7,11 @@
 
 #include "engine/widgets/CommonWidgets.h"
 #include "engine/widgets/Panels.h"
-#include "engine/window/ImGuiContext.h"
+#include "engine/window/tests/ImGuiTestContext.h"
 #include "engine/window/WidgetDrawer.h"
 
 namespace {
 
-using kelvo::window::FImGuiContext;
 using kelvo::window::FWidgetDrawer;
 
 // A row that counts the clicks on itself (not on its button).
@@ -90,12 +89,6 @@ KELVO_IMPLEMENT_CLASS(UDrawnCanvas, "DrawnCanvas", "/Script/WindowTests")
 class WidgetDrawerTest : public ::testing::Test {
  protected:
   WidgetDrawerTest() {
-    ImGuiIO& IO = ImGui::GetIO();
-    IO.DisplaySize = ImVec2(800, 600);
-    IO.DeltaTime = 1.0f / 60.0f;
-    unsigned char* Pixels = nullptr;
-    int W = 0, H = 0;
-    IO.Fonts->GetTexDataAsRGBA32(&Pixels, &W, &H);
     Panel = CreateWidget<UDrawnPanel>(nullptr);
     Panel->Get<UTextBlock>("Title")->SetText(FText::FromString("Sign in"));
     Panel->Get<UTextBlock>("PageOne")->SetText(FText::FromString("first page"));
@@ -127,7 +120,7 @@ class WidgetDrawerTest : public ::testing::Test {
     Frame(At, false);
   }
 
-  FImGuiContext Context;
+  kelvo::window::FImGuiTestContext Context{800, 600};
   FWidgetDrawer Drawer;
   UDrawnPanel* Panel = nullptr;
   std::vector<UObject*> Widgets;

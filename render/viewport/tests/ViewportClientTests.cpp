@@ -204,3 +204,39 @@ TEST_F(ViewportClientTest, TheHubsHighResolutionShotNeedsTheApplicationsClient) 
 }
 
 }  // namespace
+
+TEST(FixedViewTest, TheOtherThreeQuadViewsLookAtTheBoxFromTheFrontTheSideAndTheTop) {
+  const FBox Box(FVector(-10, -20, 0), FVector(30, 20, 60));
+  constexpr double Aspect = 2.0;
+  const struct {
+    int32 Player;
+    FVector Forward;
+  } Cases[] = {{1, FVector(1, 0, 0)}, {2, FVector(0, -1, 0)}, {3, FVector(0, 0, -1)}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Player);
+    const std::optional<FMinimalViewInfo> View = UKelvoViewportClient::GetFixedView(Case.Player, Box, Aspect);
+    ASSERT_TRUE(View);
+    EXPECT_EQ(View->ProjectionMode, ECameraProjectionMode::Orthographic);
+    FVector Forward, Right, Up;
+    View->Rotation.GetAxes(Forward, Right, Up);
+    EXPECT_TRUE(Forward.Equals(Case.Forward)) << Forward.X << " " << Forward.Y << " " << Forward.Z;
+    // Every corner of the box is in front of the camera and inside the view, the box centred.
+    const FVector ToCentre = Box.GetCenter() - View->Location;
+    EXPECT_NEAR(ToCentre.Dot(Right), 0.0, 1e-6);
+    EXPECT_NEAR(ToCentre.Dot(Up), 0.0, 1e-6);
+    const double HalfWidth = View->OrthoWidth * 0.5, HalfHeight = HalfWidth / Aspect;
+    double Widest = 0;
+    for (int32 Corner = 0; Corner < 8; ++Corner) {
+      const FVector Point((Corner & 1) ? Box.Max.X : Box.Min.X, (Corner & 2) ? Box.Max.Y : Box.Min.Y,
+                          (Corner & 4) ? Box.Max.Z : Box.Min.Z);
+      const FVector Seen = Point - View->Location;
+      EXPECT_GT(Seen.Dot(Forward), 0.0);
+      EXPECT_LE(std::abs(Seen.Dot(Right)), HalfWidth);
+      EXPECT_LE(std::abs(Seen.Dot(Up)), HalfHeight);
+      Widest = std::max({Widest, std::abs(Seen.Dot(Right)) / HalfWidth, std::abs(Seen.Dot(Up)) / HalfHeight});
+    }
+    // Framed, not lost in the middle of the view.
+    EXPECT_GT(Widest, 0.8);
+  }
+  for (const int32 Player : {0, 4, -1}) EXPECT_FALSE(UKelvoViewportClient::GetFixedView(Player, Box, Aspect));
+}
