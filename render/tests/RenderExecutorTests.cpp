@@ -105,6 +105,23 @@ TEST_F(RenderExecutorTest, ExitingWhileAPipelineWarmsUpShutsItDownFirst) {
   EXPECT_TRUE(GEngine()->IsExitRequested()) << "the automated run ends";
 }
 
+// The fixture's engine goes down with the pipeline still producing frames,
+// as when the user quits mid-render: nothing may outlive what it uses.
+TEST_F(RenderExecutorTest, TearingDownMidRenderLeavesNothingRunning) {
+  AddSubject();
+  Hub->bAutomatedRendering = true;  // 200 warm-up frames: the pipeline is still busy at teardown
+  Hub->bAutomatedRenderingStarted = true;
+  Hub->RenderJobs({Still("first"), Still("second")});
+  auto* Executor = Cast<UKelvoRenderPipelineExecutor>(
+      GEngine()->GetEngineSubsystem<UMoviePipelineQueueEngineSubsystem>()->GetActiveExecutor());
+  ASSERT_NE(Executor, nullptr);
+  ASSERT_TRUE(TickUntil([Executor] {
+    const UMoviePipeline* Pipeline = Executor->ActiveMoviePipeline.Get();
+    return Pipeline && Pipeline->GetPipelineState() == EMovieRenderPipelineState::ProducingFrames;
+  }));
+  EXPECT_TRUE(IsRendering());
+}
+
 TEST_F(RenderExecutorTest, AStillWithAlphaMaskIsOpaqueOnlyOnTheSubject) {
   AddSubject();
   Hub->RenderJobs({Still("alpha", true), Still("opaque", false)});
