@@ -12,7 +12,7 @@ class FCodeReader {
   explicit FCodeReader(std::span<const uint8> Input) : Next(Input.data()), End(Input.data() + Input.size()) {}
 
   // The next code of Width bits; the end of the input ends the strip as the end code does.
-  uint16 Read(unsigned Width) {
+  unsigned Read(unsigned Width) {
     if (Count < Width) {
       if (End - Next >= 4) {
         // Four bytes at once: fewer refills, and fewer of them mispredicted.
@@ -28,7 +28,7 @@ class FCodeReader {
       }
     }
     Count -= Width;
-    return uint16((Bits >> Count) & ((1u << Width) - 1));
+    return unsigned(Bits >> Count) & ((1u << Width) - 1);
   }
 
  private:
@@ -44,6 +44,7 @@ FTiffLzwDecoder::FTiffLzwDecoder() {
   for (std::size_t Code = 0; Code < 256; ++Code) {
     Table[Code].Last = Table[Code].First = uint8(Code);
     Table[Code].Length = 1;
+    Table[Code].Position = 0;  // any bytes of the output: only the last one is its own
   }
 }
 
@@ -57,12 +58,13 @@ std::size_t FTiffLzwDecoder::Decode(std::span<const uint8> Strip, std::span<uint
   uint8* const Base = Out.data();
   const std::size_t Capacity = Out.size();
 
-  const auto Append = [&](uint16 PrefixCode, uint8 LastByte, std::size_t At) {
+  const auto Append = [&](unsigned PrefixCode, uint8 LastByte, std::size_t At) {
     // A full table takes no more entries until the next clear code.
     if (Entries >= MaxTableSize) return;
     const FEntry& Before = Table[PrefixCode];
-    Table[Entries] = FEntry{At < NotPlaced ? uint32(At) : NotPlaced, PrefixCode, uint16(Before.Length + 1),
+    Table[Entries] = FEntry{At < NotPlaced ? uint32(At) : NotPlaced, uint16(Before.Length + 1),
                             Before.Length ? Before.First : LastByte, LastByte};
+    Prefix[Entries] = uint16(PrefixCode);
     ++Entries;
     // The early change: one entry before the width would run out.
     if (Entries == 511)
@@ -73,46 +75,48 @@ std::size_t FTiffLzwDecoder::Decode(std::span<const uint8> Strip, std::span<uint
       Width = 12;
   };
   // Writes the string of Code at At, cut at the end of the output; returns how much it wrote.
-  const auto Output = [&](uint16 Code, std::size_t At) -> std::size_t {
+  const auto Output = [&](unsigned Code, std::size_t At) -> std::size_t {
     const FEntry& Entry = Table[Code];
     const std::size_t Length = Entry.Length;
-    const std::size_t Kept = std::min(Length, Capacity - At);
-    if (Length <= 1) {
-      if (Kept) Base[At] = Entry.Last;  // nothing for the clear and end codes
-    } else if (Entry.Position != NotPlaced) {
-      // Written before, ending at or before At (the code being defined ends
-      // with its own first byte, not written yet: its last byte is set after).
+    uint8* To = Base + At;
+    const std::size_t Chunks = (Length + 7) / 8;
+    if (Entry.Position != NotPlaced && Capacity - At >= Chunks * 8) {
+      // Written before, ending at or before At, and copied in whole 8-byte
+      // chunks, each loaded before it is stored. The last byte is set after:
+      // the code being defined ends with its own first byte, not written yet,
+      // and a single byte's entry copies from anywhere. Bytes past the string
+      // are written over by the next codes or cleared at the end.
       const uint8* From = Base + Entry.Position;
-      uint8* To = Base + At;
-      const std::size_t Chunks = (Length + 7) / 8;
-      if (Capacity - At >= Chunks * 8) {
-        // In whole 8-byte chunks, each loaded before it is stored; the bytes
-        // past the string are written over by the next codes or cleared at the end.
-        for (std::size_t Chunk = 0; Chunk < Chunks; ++Chunk) {
-          uint64 Bytes;
-          std::memcpy(&Bytes, From + Chunk * 8, 8);
-          std::memcpy(To + Chunk * 8, &Bytes, 8);
-        }
-      } else {
-        for (std::size_t I = 0; I < Kept; ++I) To[I] = From[I];
+      for (std::size_t Chunk = 0; Chunk < Chunks; ++Chunk) {
+        uint64 Bytes;
+        std::memcpy(&Bytes, From + Chunk * 8, 8);
+        std::memcpy(To + Chunk * 8, &Bytes, 8);
       }
-      if (Kept == Length) To[Length - 1] = Entry.Last;
+      To[Length - 1] = Entry.Last;
+      return Length;
+    }
+    // Near the end of the output, or a string of an earlier strip: exactly.
+    const std::size_t Kept = std::min(Length, Capacity - At);
+    if (Entry.Position != NotPlaced && Length > 1) {
+      // Forwards, so that the code being defined reads its own first byte back.
+      const uint8* From = Base + Entry.Position;
+      for (std::size_t I = 0; I < Kept; ++I) To[I] = From[I];
     } else {
       // Written from its end; bytes past the end of the output are walked over.
-      uint16 Walk = Code;
+      unsigned Walk = Code;
       for (std::size_t I = Length; I-- > 0;) {
-        if (I < Kept) Base[At + I] = Table[Walk].Last;
-        Walk = Table[Walk].Prefix;
+        if (I < Kept) To[I] = Table[Walk].Last;
+        Walk = Prefix[Walk];
       }
     }
     return Kept;
   };
 
   std::size_t Size = 0;
-  uint16 Code = Reader.Read(Width);
+  unsigned Code = Reader.Read(Width);
   // A strip that does not begin with a clear code first appends its first
   // string to itself, which stands nowhere whole in the output.
-  uint16 Old = Code;
+  unsigned Old = Code;
   std::size_t OldAt = NotPlaced;
   while (Code != EndCode && Size < Capacity) {
     const std::size_t At = Size;

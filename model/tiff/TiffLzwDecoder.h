@@ -28,17 +28,19 @@ class FTiffLzwDecoder {
  private:
   static constexpr uint32 NotPlaced = ~uint32(0);
 
-  // The string of entry Prefix followed by Last; First is its first byte and
-  // Length its length (0 for the clear and end codes). An entry made in this
-  // output mostly knows where its string already stands in it (Position), so
-  // that it is copied rather than walked. One entry's fields share a cache line.
+  // Entry k: the string of entry Prefix[k] followed by Last; First is its
+  // first byte and Length its length (0 for the clear and end codes). An
+  // entry made in this output mostly knows where its string already stands in
+  // it (Position), so that it is copied rather than walked; a single byte's
+  // entry points at the output's start. What every code
+  // reads is 8 bytes an entry, the whole table within a first-level cache.
   struct FEntry {
     uint32 Position = NotPlaced;
-    uint16 Prefix = 0;
     uint16 Length = 0;
     uint8 First = 0;
     uint8 Last = 0;
   };
   std::array<FEntry, MaxTableSize> Table{};
+  std::array<uint16, MaxTableSize> Prefix{};
   std::size_t TableSize = 258;
 };
