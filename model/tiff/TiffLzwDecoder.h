@@ -32,8 +32,8 @@ class FTiffLzwDecoder {
   // first byte and Length its length (0 for the clear and end codes). An
   // entry made in this output mostly knows where its string already stands in
   // it (Position), so that it is copied rather than walked; a single byte's
-  // entry points at the output's start. What every code
-  // reads is 8 bytes an entry, the whole table within a first-level cache.
+  // entry points at the output's start. What every code reads is 8 bytes an
+  // entry, so the table stays within a first-level cache.
   struct FEntry {
     uint32 Position = NotPlaced;
     uint16 Length = 0;
