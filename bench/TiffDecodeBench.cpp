@@ -1,6 +1,6 @@
 // kelvo-tiff-bench: writes a 4096x4096 RGB LZW TIFF with libtiff, then decodes
-// it with our TIFF decoder and with libtiff in the same run and prints both
-// times and their ratio.
+// it with our TIFF decoder and with libtiff in the same run, checks that both
+// decoded the same pixels and prints both times and their ratio.
 
 // libtiff's own uint16 and uint32 names would shadow the engine's.
 #define TIFF_DISABLE_DEPRECATED
@@ -79,6 +79,15 @@ int main(int argc, char** argv) {
   if (!bLibtiff) {
     std::fprintf(stderr, "libtiff failed\n");
     return 1;
+  }
+  // A faster decode is worth nothing if it decodes something else.
+  for (std::size_t I = 0; I < Raster.size(); ++I) {
+    const uint32 P = Raster[I];
+    const uint8* Ours = Pixels.data() + I * 4;
+    if (Ours[0] != TIFFGetB(P) || Ours[1] != TIFFGetG(P) || Ours[2] != TIFFGetR(P) || Ours[3] != TIFFGetA(P)) {
+      std::fprintf(stderr, "the decodes differ at pixel %zu\n", I);
+      return 1;
+    }
   }
   std::printf("file %zu bytes, %ux%u RGB LZW\nkelvo %.3f s\nlibtiff %.3f s\nratio %.2f\n", Bytes.size(), Size, Size,
               OurSeconds, LibtiffSeconds, OurSeconds / LibtiffSeconds);

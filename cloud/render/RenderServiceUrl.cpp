@@ -97,8 +97,10 @@ FString WithoutKey(const FString& Url) {
     const std::size_t End = std::min(Parameters.find('&', Start), Parameters.size());
     const std::string_view Parameter = Parameters.substr(Start, End - Start);
     const std::string_view Name = Parameter.substr(0, Parameter.find('='));
-    if (!Parameter.empty() && !kelvo::str::EqualsIgnoreCase(Name, "key"))
-      Kept += (Kept.empty() ? "" : "&") + FString(Parameter);
+    if (!Parameter.empty() && !kelvo::str::EqualsIgnoreCase(Name, "key")) {
+      if (!Kept.empty()) Kept += '&';
+      Kept += Parameter;
+    }
     Start = End + 1;
   }
   return Url.substr(0, Query) + (Kept.empty() ? "" : "?" + Kept) + Url.substr(Fragment);

@@ -56,7 +56,7 @@ void UCloudModelListAsyncAction::OnListObjectsComplete() {
     const FString Relative = Object.key.substr(ModelsRoot.size());
     const std::size_t Dot = Relative.rfind('.');
     if (Dot == FString::npos || Dot + 1 >= Relative.size()) continue;
-    const FString Needle = kelvo::str::ToLower("." + Relative.substr(Dot + 1) + ";");
+    const FString Needle = kelvo::str::ToLower(Relative.substr(Dot) + ";");
     if (kelvo::str::ToLower(SupportedExtensions).find(Needle) != FString::npos) FoundModel.Broadcast(Relative);
   }
   Complete.Broadcast(FString());

@@ -251,7 +251,7 @@ bool FPlatformProcess::ExploreFolder(const FString& path) {
   if (!FPaths::DirectoryExists(full)) {
     if (!FPaths::FileExists(full)) return false;
     full = FPaths::GetPath(full);
-    if (full.empty()) full = "/";
+    if (full.empty()) full.assign(1, '/');  // not = "/": GCC 12 warns falsely (-Wrestrict) on that
   }
   return LaunchDetached("xdg-open", {full});
 }

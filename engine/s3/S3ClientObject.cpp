@@ -63,6 +63,22 @@ void WriteOutcome(const FS3Outcome& Outcome, bool& bSuccess, ES3Error& ErrorType
   ErrorMessage = Outcome.Message;
 }
 
+// Delivers a reply whose body is parsed into `Result`; a body that does not
+// parse fails the call with `Unreadable`.
+template <class FResult>
+void DeliverParsed(const std::shared_ptr<FS3Transfer>& Transfer, const FLatentActionInfo& Info,
+                   bool (*Parse)(std::string_view, FResult&), const char* Unreadable, bool& bSuccess, FResult& Result,
+                   ES3Error& ErrorType, FString& ErrorMessage) {
+  Deliver(Transfer, Info,
+          [&bSuccess, &Result, &ErrorType, &ErrorMessage, Parse, Unreadable](const FS3TransferResult& Reply) {
+            FS3Outcome Outcome = kelvo::s3::OutcomeOf(Reply);
+            Result = {};
+            if (Outcome.bSuccess && !Parse(Reply.Body, Result))
+              Outcome = {false, ES3Error::INVALID_RESPONSE, Unreadable};
+            WriteOutcome(Outcome, bSuccess, ErrorType, ErrorMessage);
+          });
+}
+
 FString FindHeader(const FS3TransferResult& Result, const char* Name) { return Result.Headers.FindRef(Name); }
 
 // A new empty private file for an object on its way in; empty when none can be made.
@@ -124,6 +140,20 @@ std::vector<std::pair<FString, FString>> ListQuery(const FString& Delimiter, EAW
   return Query;
 }
 
+// One listing of a bucket's objects; the versions differ in query and reply.
+template <class FResult>
+void SendListing(const US3ClientObject& Client, const FString& Bucket,
+                 const std::vector<std::pair<FString, FString>>& Query, bool (*Parse)(std::string_view, FResult&),
+                 bool& bSuccess, FResult& Result, ES3Error& ErrorType, FString& ErrorMessage,
+                 const FLatentActionInfo& LatentInfo) {
+  FString Error;
+  std::shared_ptr<FS3Transfer> Transfer = Client.MakeTransfer("GET", Bucket, {}, Query, Error);
+  if (Bucket.empty()) Error = "A listing needs a bucket";
+  if (!Transfer || !Error.empty()) return DeliverRefusal(LatentInfo, bSuccess, ErrorType, ErrorMessage, Error);
+  DeliverParsed(Transfer, LatentInfo, Parse, "The listing could not be read", bSuccess, Result, ErrorType,
+                ErrorMessage);
+}
+
 }  // namespace
 
 US3ClientObject* US3ClientObject::CreateS3Object(const FAWSCredentials& InCredentials,
@@ -180,17 +210,8 @@ void US3ClientObject::ListObjects(UObject* /*WorldContextObject*/, bool& bSucces
   std::vector<std::pair<FString, FString>> Query =
       ListQuery(Request.delimiter, Request.encodingType, Request.maxKeys, Request.prefix);
   if (!Request.marker.empty()) Query.emplace_back("marker", Request.marker);
-  FString Error;
-  std::shared_ptr<FS3Transfer> Transfer = MakeTransfer("GET", Request.bucket, {}, Query, Error);
-  if (Request.bucket.empty()) Error = "A listing needs a bucket";
-  if (!Transfer || !Error.empty()) return DeliverRefusal(LatentInfo, bSuccess, ErrorType, ErrorMessage, Error);
-  Deliver(Transfer, LatentInfo, [&bSuccess, &Result, &ErrorType, &ErrorMessage](const FS3TransferResult& Reply) {
-    FS3Outcome Outcome = kelvo::s3::OutcomeOf(Reply);
-    Result = {};
-    if (Outcome.bSuccess && !kelvo::s3::ParseListObjects(Reply.Body, Result))
-      Outcome = {false, ES3Error::INVALID_RESPONSE, "The listing could not be read"};
-    WriteOutcome(Outcome, bSuccess, ErrorType, ErrorMessage);
-  });
+  SendListing(*this, Request.bucket, Query, &kelvo::s3::ParseListObjects, bSuccess, Result, ErrorType, ErrorMessage,
+              LatentInfo);
 }
 
 void US3ClientObject::ListObjectsV2(UObject* /*WorldContextObject*/, bool& bSuccess,
@@ -203,17 +224,8 @@ void US3ClientObject::ListObjectsV2(UObject* /*WorldContextObject*/, bool& bSucc
   if (Request.fetchOwner) Query.emplace_back("fetch-owner", "true");
   Query.emplace_back("list-type", "2");
   if (!Request.startAfter.empty()) Query.emplace_back("start-after", Request.startAfter);
-  FString Error;
-  std::shared_ptr<FS3Transfer> Transfer = MakeTransfer("GET", Request.bucket, {}, Query, Error);
-  if (Request.bucket.empty()) Error = "A listing needs a bucket";
-  if (!Transfer || !Error.empty()) return DeliverRefusal(LatentInfo, bSuccess, ErrorType, ErrorMessage, Error);
-  Deliver(Transfer, LatentInfo, [&bSuccess, &Result, &ErrorType, &ErrorMessage](const FS3TransferResult& Reply) {
-    FS3Outcome Outcome = kelvo::s3::OutcomeOf(Reply);
-    Result = {};
-    if (Outcome.bSuccess && !kelvo::s3::ParseListObjectsV2(Reply.Body, Result))
-      Outcome = {false, ES3Error::INVALID_RESPONSE, "The listing could not be read"};
-    WriteOutcome(Outcome, bSuccess, ErrorType, ErrorMessage);
-  });
+  SendListing(*this, Request.bucket, Query, &kelvo::s3::ParseListObjectsV2, bSuccess, Result, ErrorType, ErrorMessage,
+              LatentInfo);
 }
 
 void US3ClientObject::GetObject(UObject* /*WorldContextObject*/, bool& bSuccess, const FGetObjectRequest& Request,
@@ -305,11 +317,6 @@ void US3ClientObject::ListBuckets(UObject* /*WorldContextObject*/, bool& bSucces
   FString Error;
   std::shared_ptr<FS3Transfer> Transfer = MakeTransfer("GET", {}, {}, {}, Error);
   if (!Transfer) return DeliverRefusal(LatentInfo, bSuccess, ErrorType, ErrorMessage, Error);
-  Deliver(Transfer, LatentInfo, [&bSuccess, &Result, &ErrorType, &ErrorMessage](const FS3TransferResult& Reply) {
-    FS3Outcome Outcome = kelvo::s3::OutcomeOf(Reply);
-    Result = {};
-    if (Outcome.bSuccess && !kelvo::s3::ParseListBuckets(Reply.Body, Result))
-      Outcome = {false, ES3Error::INVALID_RESPONSE, "The bucket list could not be read"};
-    WriteOutcome(Outcome, bSuccess, ErrorType, ErrorMessage);
-  });
+  DeliverParsed(Transfer, LatentInfo, &kelvo::s3::ParseListBuckets, "The bucket list could not be read", bSuccess,
+                Result, ErrorType, ErrorMessage);
 }

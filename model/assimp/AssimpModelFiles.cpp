@@ -22,7 +22,7 @@ FString PathBelowModelFolder(const FString& ModelFile, const FString& Path) {
   if (Full.is_relative()) Full = (Folder / Full).lexically_normal();
   const std::filesystem::path Below = Full.lexically_relative(Folder);
   if (Below.empty() || Below == "." || *Below.begin() == "..") return FString();
-  return "/" + Below.generic_string();
+  return '/' + Below.generic_string();
 }
 
 void RecordOpenedFile(const FString& ModelFile, const FString& Path, std::vector<FString>& Opened) {

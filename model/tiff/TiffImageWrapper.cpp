@@ -346,10 +346,9 @@ bool FTiffImageWrapper::DecodeSamples(std::vector<uint8>& Samples, std::size_t& 
   if (StripOffsets.size() < StripsPerPlane * Planes) return SetError("Fewer StripOffsets than the image needs"), false;
   if (StripByteCounts.size() < StripOffsets.size()) return SetError("Fewer StripByteCounts than StripOffsets"), false;
 
-  // Rows that no strip fills stay zero.
+  // Rows that no strip fills stay zero; each strip is decoded in its place.
   Samples.assign(Planes * H * RowBytes, 0);
   FTiffLzwDecoder Lzw;
-  std::vector<uint8> Strip;
   for (std::size_t Plane = 0; Plane < Planes; ++Plane) {
     for (std::size_t S = 0; S < StripsPerPlane; ++S) {
       const std::size_t Index = Plane * StripsPerPlane + S;
@@ -359,32 +358,27 @@ bool FTiffImageWrapper::DecodeSamples(std::vector<uint8>& Samples, std::size_t& 
       const std::size_t FirstRow = S * Rows;
       const std::size_t StripRows = std::min(Rows, H - FirstRow);
       const std::span<const uint8> Bytes(CompressedData.data() + Offset, std::size_t(Count));
-      if (!DecodeStrip(Bytes, RowBytes, StripRows, &Lzw, Strip)) return false;
-      std::memcpy(Samples.data() + (Plane * H + FirstRow) * RowBytes, Strip.data(),
-                  std::min(Strip.size(), StripRows * RowBytes));
+      const std::span<uint8> Out(Samples.data() + (Plane * H + FirstRow) * RowBytes, StripRows * RowBytes);
+      if (!DecodeStrip(Bytes, RowBytes, StripRows, Lzw, Out)) return false;
     }
   }
   return true;
 }
 
 bool FTiffImageWrapper::DecodeStrip(std::span<const uint8> Strip, std::size_t RowBytes, std::size_t Rows,
-                                    FTiffLzwDecoder* Lzw, std::vector<uint8>& Out) {
-  const std::size_t Expected = RowBytes * Rows;
+                                    FTiffLzwDecoder& Lzw, std::span<uint8> Out) {
   switch (Compression) {
     case 1:
-      Out.assign(Strip.begin(), Strip.begin() + std::ptrdiff_t(std::min(Strip.size(), Expected)));
+      std::memcpy(Out.data(), Strip.data(), std::min(Strip.size(), Out.size()));
       break;
-    case 5: {
-      Out = Lzw->Decode(Strip, Expected);
-      Out.resize(Expected, 0);
+    case 5:
+      Lzw.Decode(Strip, Out);
       if (Predictor == 2) UndoPredictor(Out, RowBytes, PlanarConfiguration == 2 ? 1 : SamplesPerPixel);
       break;
-    }
     case 2: {
       // White runs are white whatever the photometric interpretation says.
       const std::vector<uint8> Values = FTiffHuffmanDecoder().Decode(Strip, std::size_t(Width), Rows);
       const uint8 WhiteBit = PhotometricInterpretation == 1 ? 1 : 0;
-      Out.assign(Expected, 0);
       for (std::size_t Row = 0; Row < Rows; ++Row)
         for (std::size_t X = 0; X < std::size_t(Width); ++X)
           if ((Values[Row * std::size_t(Width) + X] != 0) == (WhiteBit == 1))
@@ -424,6 +418,7 @@ void FTiffImageWrapper::ToBGRA(const std::vector<uint8>& Samples, std::size_t Ro
   };
   RawData.resize(W * H * 4);
   uint8* Out = RawData.data();
+  if (Planes == 1 && Bits == 8) return ToBGRA8(Samples, RowBytes);
   for (std::size_t Y = 0; Y < H; ++Y) {
     for (std::size_t X = 0; X < W; ++X, Out += 4) {
       if (PhotometricInterpretation == 2) {
@@ -436,6 +431,33 @@ void FTiffImageWrapper::ToBGRA(const std::vector<uint8>& Samples, std::size_t Ro
         const uint8 Grey = PhotometricInterpretation == 0 ? uint8(255 - Sample(Y, X, 0)) : Sample(Y, X, 0);
         Out[0] = Out[1] = Out[2] = Grey;
         Out[3] = Spp >= 2 ? Sample(Y, X, 1) : 255;
+      }
+    }
+  }
+}
+
+void FTiffImageWrapper::ToBGRA8(const std::vector<uint8>& Samples, std::size_t RowBytes) {
+  // The common case, one 8-bit sample per byte in one plane, without the
+  // general path's per-sample choices.
+  const std::size_t W = std::size_t(Width), H = std::size_t(Height);
+  const std::size_t Spp = SamplesPerPixel;
+  const bool bRgb = PhotometricInterpretation == 2;
+  const bool bAlpha = Spp >= (bRgb ? 4u : 2u);
+  const uint8 Invert = PhotometricInterpretation == 0 ? 255 : 0;  // WhiteIsZero stores the complement
+  uint8* Out = RawData.data();
+  for (std::size_t Y = 0; Y < H; ++Y) {
+    const uint8* In = Samples.data() + Y * RowBytes;
+    if (bRgb) {
+      for (std::size_t X = 0; X < W; ++X, In += Spp, Out += 4) {
+        Out[0] = In[2];
+        Out[1] = In[1];
+        Out[2] = In[0];
+        Out[3] = bAlpha ? In[3] : 255;
+      }
+    } else {
+      for (std::size_t X = 0; X < W; ++X, In += Spp, Out += 4) {
+        Out[0] = Out[1] = Out[2] = uint8(In[0] ^ Invert);
+        Out[3] = bAlpha ? In[1] : 255;
       }
     }
   }

@@ -61,10 +61,12 @@ class FTiffImageWrapper {
   // The samples of every row, rows of RowBytes bytes after each other (one
   // plane, or each plane after the other); false with LastError on failure.
   bool DecodeSamples(std::vector<uint8>& Samples, std::size_t& RowBytes, std::size_t& Planes);
-  bool DecodeStrip(std::span<const uint8> Strip, std::size_t RowBytes, std::size_t Rows, class FTiffLzwDecoder* Lzw,
-                   std::vector<uint8>& Out);
+  // Decodes one strip into Out, which holds its Rows rows and is zero.
+  bool DecodeStrip(std::span<const uint8> Strip, std::size_t RowBytes, std::size_t Rows, class FTiffLzwDecoder& Lzw,
+                   std::span<uint8> Out);
   void UndoPredictor(std::span<uint8> Rows, std::size_t RowBytes, std::size_t SamplesPerRowPixel) const;
   void ToBGRA(const std::vector<uint8>& Samples, std::size_t RowBytes, std::size_t Planes);
+  void ToBGRA8(const std::vector<uint8>& Samples, std::size_t RowBytes);
 
   std::vector<uint8> RawData;
   std::vector<uint8> CompressedData;

@@ -16,28 +16,31 @@ class FTiffLzwDecoder {
   static constexpr uint16 EndCode = 257;
   static constexpr std::size_t MaxTableSize = 4096;
 
-  FTiffLzwDecoder() { InitTable(); }
+  FTiffLzwDecoder();
 
-  // The strip's bytes, at most MaxOutput of them. Ends at the end code, at the
-  // end of the input, or at a code the table cannot hold yet.
+  // Decodes the strip into Out and returns how many bytes it wrote; the rest
+  // of Out is cleared. Ends at the end code, at the end of the input, at a
+  // code the table cannot hold yet, or when Out is full.
+  std::size_t Decode(std::span<const uint8> Strip, std::span<uint8> Out);
+  // The strip's bytes, at most MaxOutput of them.
   std::vector<uint8> Decode(std::span<const uint8> Strip, std::size_t MaxOutput);
 
  private:
-  void InitTable();
-  uint16 ReadCode();
-  void Append(uint16 Prefix, uint8 Last);
-  // Appends the string of Code to Out, cut at MaxOutput.
-  void Output(uint16 Code, std::vector<uint8>& Out, std::size_t MaxOutput) const;
+  static constexpr uint32 NotPlaced = ~uint32(0);
 
-  // Entry k: the string of entry Prefix[k] followed by Last[k]; First[k] its
-  // first byte and Length[k] its length (0 for the clear and end codes).
+  // Entry k: the string of entry Prefix[k] followed by Last; First is its
+  // first byte and Length its length (0 for the clear and end codes). An
+  // entry made in this output mostly knows where its string already stands in
+  // it (Position), so that it is copied rather than walked; a single byte's
+  // entry points at the output's start. What every code reads is 8 bytes an
+  // entry, so the table stays within a first-level cache.
+  struct FEntry {
+    uint32 Position = NotPlaced;
+    uint16 Length = 0;
+    uint8 First = 0;
+    uint8 Last = 0;
+  };
+  std::array<FEntry, MaxTableSize> Table{};
   std::array<uint16, MaxTableSize> Prefix{};
-  std::array<uint8, MaxTableSize> Last{};
-  std::array<uint8, MaxTableSize> First{};
-  std::array<uint16, MaxTableSize> Length{};
-  std::size_t TableSize = 0;
-
-  std::span<const uint8> Input;
-  uint8 CodeWidth = 9;
-  uint64 BitPosition = 0;
+  std::size_t TableSize = 258;
 };

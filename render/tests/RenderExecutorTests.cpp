@@ -23,7 +23,26 @@
 
 namespace {
 
-using RenderExecutorTest = kelvo::test::FRenderTestFixture;
+class RenderExecutorTest : public kelvo::test::FRenderTestFixture {
+ protected:
+  // Starts an automated run of Jobs (its first job warms the engine up for 200
+  // frames, so the pipeline is busy for a while) and ticks until the pipeline
+  // produces frames: the executor, or null when it does not get there.
+  UKelvoRenderPipelineExecutor* StartBusyRun(const std::vector<FRenderJob>& Jobs) {
+    AddSubject();
+    Hub->bAutomatedRendering = true;
+    Hub->bAutomatedRenderingStarted = true;
+    Hub->RenderJobs(Jobs);
+    auto* Executor = Cast<UKelvoRenderPipelineExecutor>(
+        GEngine()->GetEngineSubsystem<UMoviePipelineQueueEngineSubsystem>()->GetActiveExecutor());
+    if (!Executor) return nullptr;
+    const bool bBusy = TickUntil([Executor] {
+      const UMoviePipeline* Pipeline = Executor->ActiveMoviePipeline.Get();
+      return Pipeline && Pipeline->GetPipelineState() == EMovieRenderPipelineState::ProducingFrames;
+    });
+    return bBusy ? Executor : nullptr;
+  }
+};
 
 TEST_F(RenderExecutorTest, TwoJobsHideTheHudOnceAndTurnCinematicModeOnAndOffPerJob) {
   AddSubject();
@@ -87,22 +106,20 @@ TEST_F(RenderExecutorTest, AnAutomatedRunWithNothingToRenderEndsWithAFailureAtOn
 }
 
 TEST_F(RenderExecutorTest, ExitingWhileAPipelineWarmsUpShutsItDownFirst) {
-  AddSubject();
-  Hub->bAutomatedRendering = true;  // 200 warm-up frames: the pipeline is busy for a while
-  Hub->bAutomatedRenderingStarted = true;
-  Hub->RenderJobs({Still("interrupted")});
-  auto* Executor = Cast<UKelvoRenderPipelineExecutor>(
-      GEngine()->GetEngineSubsystem<UMoviePipelineQueueEngineSubsystem>()->GetActiveExecutor());
-  ASSERT_NE(Executor, nullptr);
-  ASSERT_TRUE(TickUntil([Executor] {
-    const UMoviePipeline* Pipeline = Executor->ActiveMoviePipeline.Get();
-    return Pipeline && Pipeline->GetPipelineState() == EMovieRenderPipelineState::ProducingFrames;
-  }));
+  UKelvoRenderPipelineExecutor* Executor = StartBusyRun({Still("interrupted")});
+  ASSERT_NE(Executor, nullptr) << "the pipeline never produced frames";
   UMoviePipeline* Pipeline = Executor->ActiveMoviePipeline.Get();
   FCoreDelegates::OnPreExit.Broadcast();
   EXPECT_EQ(Pipeline->GetPipelineState(), EMovieRenderPipelineState::Finished);
   EXPECT_EQ(Executor->ActiveMoviePipeline.Get(), nullptr) << "the job was reported finished";
   EXPECT_TRUE(GEngine()->IsExitRequested()) << "the automated run ends";
+}
+
+// The fixture's engine goes down with the pipeline still producing frames,
+// as when the user quits mid-render: nothing may outlive what it uses.
+TEST_F(RenderExecutorTest, TearingDownMidRenderLeavesNothingRunning) {
+  ASSERT_NE(StartBusyRun({Still("first"), Still("second")}), nullptr) << "the pipeline never produced frames";
+  EXPECT_TRUE(IsRendering());
 }
 
 TEST_F(RenderExecutorTest, AStillWithAlphaMaskIsOpaqueOnlyOnTheSubject) {

@@ -75,11 +75,13 @@ class FRenderTestFixture : public ::testing::Test {
   static TOptional<FDecodedImage> ReadImage(const FString& File) { return kelvo::test::ReadImage(File); }
   static FPixel At(const FDecodedImage& Image, int32 X, int32 Y) { return PixelAt(Image, X, Y); }
 
+  // Before the engine: a render still running when the engine goes down
+  // writes into them while it shuts down.
+  FTempDir Dir;
+  std::vector<FString> Log;
   FKelvoTestEngine Engine{"", ARenderTestGameMode::StaticClass()};
   UKelvoSubsystem* Hub = nullptr;
   UMoviePipelineMasterConfig* StillConfig = nullptr;
-  FTempDir Dir;
-  std::vector<FString> Log;
 };
 
 }  // namespace kelvo::test

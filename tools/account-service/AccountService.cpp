@@ -92,7 +92,7 @@ void FAccountService::Record(const httplib::Request& Req) {
       continue;
     }
     // Secrets are recorded by what they match, never by value.
-    std::string Shown = "<" + std::to_string(Value.size()) + " characters>";
+    std::string Shown = '<' + std::to_string(Value.size()) + " characters>";
     if (Value == "Bearer" || Value == "Bearer ") {
       Shown = "Bearer <empty>";  // the server trims the value's trailing space
     } else if (Value.starts_with("Bearer ")) {
