@@ -247,23 +247,14 @@ uint64 ShadowCasterKey(const FFrame& Fr) {
 
 FShadowCasters BuildShadowCasters(const FFrame& Fr) {
   const FRenderScene& Scene = *Fr.Scene;
-  FShadowCasters Out;
-  std::vector<FShadowBVH::FTriangle> Tris;
+  // One entry per scene mesh, empty for those that cast no shadow, so that hits name scene meshes.
+  std::vector<FShadowBVH::FMesh> Meshes(Scene.Meshes.size());
   for (size_t MI = 0; MI < Scene.Meshes.size(); ++MI) {
     const FRenderMesh& M = Scene.Meshes[MI];
-    if (!CastsShadow(M, *Fr.Meshes[MI].Material)) continue;
-    const size_t NV = M.Positions.size();
-    for (size_t T = 0; T < M.Indices.size() / 3; ++T) {
-      const uint32* Idx = &M.Indices[T * 3];
-      if (Idx[0] >= NV || Idx[1] >= NV || Idx[2] >= NV) continue;
-      const FVec3f& P0 = M.Positions[Idx[0]];
-      const FVec3f Sum = P0 + M.Positions[Idx[1]] + M.Positions[Idx[2]];
-      if (!std::isfinite(Sum.X) || !std::isfinite(Sum.Y) || !std::isfinite(Sum.Z)) continue;
-      Tris.push_back({P0, M.Positions[Idx[1]] - P0, M.Positions[Idx[2]] - P0, uint32(Out.Ids.size())});
-      Out.Ids.emplace_back(uint32(MI), uint32(T));
-    }
+    if (CastsShadow(M, *Fr.Meshes[MI].Material)) Meshes[MI] = {M.Positions, M.Indices};
   }
-  Out.BVH = FShadowBVH(std::move(Tris));
+  FShadowCasters Out;
+  Out.BVH = FShadowBVH(Meshes);
   return Out;
 }
 
@@ -280,8 +271,8 @@ void PrepareShadows(FFrame& Fr, const FShadowCasterCache& Cache) {
   bool bAnyMasked = false;
   for (const FMeshFrame& MF : Fr.Meshes) bAnyMasked |= MF.Material->BlendMode == EBlendMode::BLEND_Masked;
   if (bAnyMasked) {
-    Fr.ShadowFilter = [&Fr](uint32 Id, float U, float V) {
-      const auto [Mesh, Tri] = Fr.Casters->Ids[Id];
+    Fr.ShadowFilter = [&Fr](uint32 Mesh, uint32 Tri, float U, float V) {
+      if (Mesh >= Fr.Meshes.size()) return true;
       const FRenderMaterial& Mat = *Fr.Meshes[Mesh].Material;
       if (Mat.BlendMode != EBlendMode::BLEND_Masked) return true;
       return MaskedAlphaAtCorner(Fr, Mesh, Tri, {1.0f - U - V, U, V}) >= Mat.AlphaCutoff;

@@ -1,7 +1,10 @@
 #include "engine/renderer/raster/ShadowBVH.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "engine/renderer/EmbreeHandles.h"
 
@@ -10,9 +13,15 @@ namespace kelvo::renderer {
 struct FShadowBVH::FEmbree {
   FEmbreeDevice Device;
   FEmbreeScene Scene;
+  // By Embree's geometry id: the mesh it came from, and the mesh's triangle of
+  // each primitive when some triangles were left out (empty: the same index).
+  std::vector<uint32> MeshOf;
+  std::vector<std::vector<uint32>> TriOf;
 };
 
 namespace {
+
+static_assert(sizeof(FVec3f) == 3 * sizeof(float), "positions are copied as Embree's FLOAT3");
 
 bool IsFinite(const FVec3f& V) { return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z); }
 
@@ -20,17 +29,32 @@ bool IsFinite(const FVec3f& V) { return std::isfinite(V.X) && std::isfinite(V.Y)
 struct FFilterContext {
   RTCIntersectContext Base;
   const FShadowBVH::FHitFilter* Filter = nullptr;
-  const std::vector<uint32>* Ids = nullptr;
+  const std::vector<uint32>* MeshOf = nullptr;
+  const std::vector<std::vector<uint32>>* TriOf = nullptr;
 };
 
 void FilterHit(const RTCFilterFunctionNArguments* Args) {
   const auto* Context = reinterpret_cast<const FFilterContext*>(Args->context);
   for (unsigned int I = 0; I < Args->N; ++I) {
     if (Args->valid[I] == 0) continue;
-    const unsigned int Prim = RTCHitN_primID(Args->hit, Args->N, I);
+    const unsigned int Geom = RTCHitN_geomID(Args->hit, Args->N, I);
+    unsigned int Prim = RTCHitN_primID(Args->hit, Args->N, I);
+    if (Geom >= Context->MeshOf->size()) continue;
+    const std::vector<uint32>& Tris = (*Context->TriOf)[Geom];
+    if (!Tris.empty()) Prim = Prim < Tris.size() ? Tris[Prim] : Prim;
     const float U = RTCHitN_u(Args->hit, Args->N, I), V = RTCHitN_v(Args->hit, Args->N, I);
-    if (Prim < Context->Ids->size() && !(*Context->Filter)((*Context->Ids)[Prim], U, V)) Args->valid[I] = 0;
+    if (!(*Context->Filter)((*Context->MeshOf)[Geom], Prim, U, V)) Args->valid[I] = 0;
   }
+}
+
+void InitContext(FFilterContext& Context, const FShadowBVH::FHitFilter* Filter, const std::vector<uint32>& MeshOf,
+                 const std::vector<std::vector<uint32>>& TriOf) {
+  rtcInitIntersectContext(&Context.Base);
+  if (!Filter || !*Filter) return;
+  Context.Filter = Filter;
+  Context.MeshOf = &MeshOf;
+  Context.TriOf = &TriOf;
+  Context.Base.filter = &FilterHit;
 }
 
 }  // namespace
@@ -40,46 +64,56 @@ FShadowBVH::FShadowBVH(FShadowBVH&&) noexcept = default;
 FShadowBVH& FShadowBVH::operator=(FShadowBVH&&) noexcept = default;
 FShadowBVH::~FShadowBVH() = default;
 
-FShadowBVH::FShadowBVH(const std::vector<FTriangle>& Triangles) {
-  std::vector<const FTriangle*> Kept;
-  Kept.reserve(Triangles.size());
-  for (const FTriangle& T : Triangles)
-    if (IsFinite(T.V0) && IsFinite(T.V0 + T.E1) && IsFinite(T.V0 + T.E2)) Kept.push_back(&T);
-  if (Kept.empty()) return;
-
+FShadowBVH::FShadowBVH(std::span<const FMesh> Meshes) {
   auto Built = std::make_unique<FEmbree>();
   Built->Device = FEmbreeDevice(rtcNewDevice(nullptr));
   if (!Built->Device) return;
-  FEmbreeGeometry Geometry(rtcNewGeometry(Built->Device.Get(), RTC_GEOMETRY_TYPE_TRIANGLE));
-  if (!Geometry) return;
-  auto* V = static_cast<float*>(rtcSetNewGeometryBuffer(Geometry.Get(), RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
-                                                        3 * sizeof(float), 3 * Kept.size()));
-  auto* I = static_cast<uint32*>(rtcSetNewGeometryBuffer(Geometry.Get(), RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
-                                                         3 * sizeof(uint32), Kept.size()));
-  if (!V || !I) return;
-  Ids.reserve(Kept.size());
-  for (size_t T = 0; T < Kept.size(); ++T) {
-    const FTriangle& Tri = *Kept[T];
-    const FVec3f P[3] = {Tri.V0, Tri.V0 + Tri.E1, Tri.V0 + Tri.E2};
-    for (int C = 0; C < 3; ++C) {
-      V[9 * T + 3 * C] = P[C].X;
-      V[9 * T + 3 * C + 1] = P[C].Y;
-      V[9 * T + 3 * C + 2] = P[C].Z;
-      I[3 * T + C] = uint32(3 * T + C);
-    }
-    Ids.push_back(Tri.Id);
-  }
-  rtcCommitGeometry(Geometry.Get());
   Built->Scene = FEmbreeScene(rtcNewScene(Built->Device.Get()));
-  if (!Built->Scene) {
-    Ids.clear();
-    return;
+  if (!Built->Scene) return;
+  // A still traces a few rays per pixel over a few passes: the quicker build
+  // (about a fifth of the time on a million triangles) pays for its somewhat
+  // slower traversal. The mesh's own quality counts, not only the scene's.
+  constexpr RTCBuildQuality kQuality = RTC_BUILD_QUALITY_LOW;
+  for (size_t MI = 0; MI < Meshes.size(); ++MI) {
+    const FMesh& M = Meshes[MI];
+    const size_t NV = M.Positions.size(), NT = M.Indices.size() / 3;
+    if (NV == 0 || NT == 0 || NV > size_t(UINT32_MAX)) continue;
+    auto Valid = [&](size_t T) {
+      const uint32* I = &M.Indices[T * 3];
+      return I[0] < NV && I[1] < NV && I[2] < NV && IsFinite(M.Positions[I[0]]) && IsFinite(M.Positions[I[1]]) &&
+             IsFinite(M.Positions[I[2]]);
+    };
+    size_t NumKept = 0;
+    for (size_t T = 0; T < NT; ++T) NumKept += Valid(T) ? 1 : 0;
+    std::vector<uint32> Kept;  // the kept triangles, listed only when some are left out
+    if (NumKept != NT) {
+      Kept.reserve(NumKept);
+      for (size_t T = 0; T < NT; ++T)
+        if (Valid(T)) Kept.push_back(uint32(T));
+    }
+    if (NumKept == 0) continue;
+    FEmbreeGeometry Geometry(rtcNewGeometry(Built->Device.Get(), RTC_GEOMETRY_TYPE_TRIANGLE));
+    if (!Geometry) return;
+    auto* V = static_cast<FVec3f*>(
+        rtcSetNewGeometryBuffer(Geometry.Get(), RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, sizeof(FVec3f), NV));
+    auto* I = static_cast<uint32*>(rtcSetNewGeometryBuffer(Geometry.Get(), RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                                                           3 * sizeof(uint32), NumKept));
+    if (!V || !I) return;
+    std::copy(M.Positions.begin(), M.Positions.end(), V);
+    if (Kept.empty()) {
+      std::copy(M.Indices.begin(), M.Indices.begin() + std::ptrdiff_t(NT * 3), I);
+    } else {
+      for (size_t K = 0; K < Kept.size(); ++K) std::copy_n(&M.Indices[size_t(Kept[K]) * 3], 3, I + 3 * K);
+    }
+    rtcSetGeometryBuildQuality(Geometry.Get(), kQuality);
+    rtcCommitGeometry(Geometry.Get());
+    rtcAttachGeometryByID(Built->Scene.Get(), Geometry.Get(), unsigned(Built->MeshOf.size()));
+    Built->MeshOf.push_back(uint32(MI));
+    Built->TriOf.push_back(std::move(Kept));
   }
+  if (Built->MeshOf.empty()) return;
   rtcSetSceneFlags(Built->Scene.Get(), RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
-  // A still traces a few rays per pixel over four passes: the quicker build
-  // pays for its somewhat slower traversal.
-  rtcSetSceneBuildQuality(Built->Scene.Get(), RTC_BUILD_QUALITY_LOW);
-  rtcAttachGeometry(Built->Scene.Get(), Geometry.Get());
+  rtcSetSceneBuildQuality(Built->Scene.Get(), kQuality);
   rtcCommitScene(Built->Scene.Get());
   Embree = std::move(Built);
 }
@@ -87,12 +121,7 @@ FShadowBVH::FShadowBVH(const std::vector<FTriangle>& Triangles) {
 bool FShadowBVH::Occluded(const FVec3f& O, const FVec3f& D, float MaxT, const FHitFilter* Filter) const {
   if (!Embree || !(MaxT > 0.0f) || !IsFinite(O) || !IsFinite(D) || !(Dot(D, D) > 0.0f)) return false;
   FFilterContext Context;
-  rtcInitIntersectContext(&Context.Base);
-  if (Filter && *Filter) {
-    Context.Filter = Filter;
-    Context.Ids = &Ids;
-    Context.Base.filter = &FilterHit;
-  }
+  InitContext(Context, Filter, Embree->MeshOf, Embree->TriOf);
   RTCRay R;
   R.org_x = O.X;
   R.org_y = O.Y;
@@ -115,12 +144,7 @@ void FShadowBVH::Occluded4(const FVec3f& O, const FVec3f (&D)[4], float MaxT, co
   for (bool& B : Out) B = false;
   if (!Embree || !(MaxT > 0.0f) || !IsFinite(O)) return;
   FFilterContext Context;
-  rtcInitIntersectContext(&Context.Base);
-  if (Filter && *Filter) {
-    Context.Filter = Filter;
-    Context.Ids = &Ids;
-    Context.Base.filter = &FilterHit;
-  }
+  InitContext(Context, Filter, Embree->MeshOf, Embree->TriOf);
   alignas(16) int Valid[4];
   alignas(16) RTCRay4 R;
   for (int K = 0; K < 4; ++K) {
