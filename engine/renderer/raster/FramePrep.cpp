@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/renderer/ParallelFor.h"
 #include "engine/renderer/raster/MaterialEval.h"
 #include "engine/renderer/raster/MeshPrep.h"
-#include "engine/renderer/raster/ParallelFor.h"
 
 namespace kelvo::renderer::raster {
 

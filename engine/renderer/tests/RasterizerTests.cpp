@@ -468,6 +468,42 @@ TEST(Rasterizer, ThreadCountDoesNotChangeTheImage) {
   EXPECT_EQ(A.Stencil, B.Stencil);
 }
 
+// The pipeline draws a frame's spatial samples in one call where it can: that
+// must give the image of one sample per call, the calls walking the same
+// sequence (jitter, occlusion rays, the ground's contact-shadow rays).
+TEST(Rasterizer, SamplesDrawnInOneCallMatchOneSamplePerCall) {
+  FRenderScene Scene;
+  Scene.Meshes.push_back(test::MakeSphere({0, 0, 0}, 50.0f, 24, 48));
+  Scene.Meshes.push_back(test::MakeWall(80.0f, 300.0f));
+  Scene.Meshes.push_back(test::MakeFloor(-50.0f, 300.0f));
+  Scene.Environment = test::UniformEnvironment(1.0f);
+  FRenderLight Bulb;
+  Bulb.Position = {-200, 100, 150};
+  Bulb.Radiance = {50000, 50000, 50000, 1};
+  Scene.Lights.push_back(Bulb);
+  Scene.Camera = test::FrontCamera(300.0f);
+  constexpr int32 N = 4;
+  FRenderSettings S = Size(32, 24, N);
+  S.Seed = 7;
+  S.TemporalSampleIndex = 1;  // the second temporal sample: samples N .. 2N - 1
+  const FRenderedImage Together = RenderOk(Scene, S);
+  std::vector<FLinearColor> Mean(Together.Pixels.size(), FLinearColor(0, 0, 0, 0));
+  S.SpatialSamples = 1;
+  for (int32 I = 0; I < N; ++I) {
+    S.TemporalSampleIndex = N + I;
+    const FRenderedImage One = RenderOk(Scene, S);
+    ASSERT_EQ(One.Pixels.size(), Mean.size());
+    for (size_t P = 0; P < Mean.size(); ++P) {
+      Mean[P].R += One.Pixels[P].R / N;
+      Mean[P].G += One.Pixels[P].G / N;
+    }
+  }
+  for (size_t P = 0; P < Mean.size(); ++P) {
+    ASSERT_NEAR(Together.Pixels[P].R, Mean[P].R, 1e-4f * (1.0f + Mean[P].R)) << "pixel " << P;
+    ASSERT_NEAR(Together.Pixels[P].G, Mean[P].G, 1e-4f * (1.0f + Mean[P].G)) << "pixel " << P;
+  }
+}
+
 // A floor with a black tile 100 cm above it over y -200..0 and a bulb of the given
 // radius above the tile's edge, seen from above with the edge across the middle row.
 FRenderScene ShadowEdgeScene(float SourceRadius) {
