@@ -17,6 +17,7 @@ struct FShadowBVH::FEmbree {
   // each primitive when some triangles were left out (empty: the same index).
   std::vector<uint32> MeshOf;
   std::vector<std::vector<uint32>> TriOf;
+  FVec3f Lo, Hi;  // the scene's bounds, a little widened
 };
 
 namespace {
@@ -45,6 +46,26 @@ void FilterHit(const RTCFilterFunctionNArguments* Args) {
     const float U = RTCHitN_u(Args->hit, Args->N, I), V = RTCHitN_v(Args->hit, Args->N, I);
     if (!(*Context->Filter)((*Context->MeshOf)[Geom], Prim, U, V)) Args->valid[I] = 0;
   }
+}
+
+// Whether the segment O + t D, 0 < t < MaxT, may touch the box: rays that
+// cannot are not handed to Embree at all (most of a ground's rays, far from the model).
+bool MayTouch(const FVec3f& O, const FVec3f& D, float MaxT, const FVec3f& Lo, const FVec3f& Hi) {
+  float T0 = 0.0f, T1 = MaxT;
+  const float Os[3] = {O.X, O.Y, O.Z}, Ds[3] = {D.X, D.Y, D.Z}, Los[3] = {Lo.X, Lo.Y, Lo.Z}, His[3] = {Hi.X, Hi.Y, Hi.Z};
+  for (int A = 0; A < 3; ++A) {
+    if (std::fabs(Ds[A]) < 1e-20f) {
+      if (Os[A] < Los[A] || Os[A] > His[A]) return false;
+      continue;
+    }
+    const float Inv = 1.0f / Ds[A];
+    float Near = (Los[A] - Os[A]) * Inv, Far = (His[A] - Os[A]) * Inv;
+    if (Near > Far) std::swap(Near, Far);
+    T0 = std::max(T0, Near);
+    T1 = std::min(T1, Far);
+    if (!(T0 <= T1)) return false;
+  }
+  return true;
 }
 
 void InitContext(FFilterContext& Context, const FShadowBVH::FHitFilter* Filter, const std::vector<uint32>& MeshOf,
@@ -115,11 +136,20 @@ FShadowBVH::FShadowBVH(std::span<const FMesh> Meshes) {
   rtcSetSceneFlags(Built->Scene.Get(), RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
   rtcSetSceneBuildQuality(Built->Scene.Get(), kQuality);
   rtcCommitScene(Built->Scene.Get());
+  RTCBounds B;
+  rtcGetSceneBounds(Built->Scene.Get(), &B);
+  const FVec3f Lo{B.lower_x, B.lower_y, B.lower_z}, Hi{B.upper_x, B.upper_y, B.upper_z};
+  constexpr float Inf = std::numeric_limits<float>::infinity();
+  const FVec3f Pad = (Hi - Lo) * 1e-4f + FVec3f{1e-3f, 1e-3f, 1e-3f};
+  const bool bBounded = IsFinite(Lo) && IsFinite(Hi) && IsFinite(Pad);
+  Built->Lo = bBounded ? Lo - Pad : FVec3f{-Inf, -Inf, -Inf};
+  Built->Hi = bBounded ? Hi + Pad : FVec3f{Inf, Inf, Inf};
   Embree = std::move(Built);
 }
 
 bool FShadowBVH::Occluded(const FVec3f& O, const FVec3f& D, float MaxT, const FHitFilter* Filter) const {
   if (!Embree || !(MaxT > 0.0f) || !IsFinite(O) || !IsFinite(D) || !(Dot(D, D) > 0.0f)) return false;
+  if (!MayTouch(O, D, MaxT, Embree->Lo, Embree->Hi)) return false;
   FFilterContext Context;
   InitContext(Context, Filter, Embree->MeshOf, Embree->TriOf);
   RTCRay R;
@@ -143,12 +173,17 @@ void FShadowBVH::Occluded4(const FVec3f& O, const FVec3f (&D)[4], float MaxT, co
                            bool (&Out)[4]) const {
   for (bool& B : Out) B = false;
   if (!Embree || !(MaxT > 0.0f) || !IsFinite(O)) return;
+  alignas(16) int Valid[4];
+  bool bAny = false;
+  for (int K = 0; K < 4; ++K) {
+    Valid[K] = IsFinite(D[K]) && Dot(D[K], D[K]) > 0.0f && MayTouch(O, D[K], MaxT, Embree->Lo, Embree->Hi) ? -1 : 0;
+    bAny |= Valid[K] != 0;
+  }
+  if (!bAny) return;
   FFilterContext Context;
   InitContext(Context, Filter, Embree->MeshOf, Embree->TriOf);
-  alignas(16) int Valid[4];
   alignas(16) RTCRay4 R;
   for (int K = 0; K < 4; ++K) {
-    Valid[K] = IsFinite(D[K]) && Dot(D[K], D[K]) > 0.0f ? -1 : 0;
     R.org_x[K] = O.X;
     R.org_y[K] = O.Y;
     R.org_z[K] = O.Z;
