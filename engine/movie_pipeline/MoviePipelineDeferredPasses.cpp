@@ -224,8 +224,9 @@ bool UMoviePipelineDeferredPassBase::RenderView(const FMoviePipelineRenderPassMe
     // temporal sample see the same scene from the same view, so the first of them draws them
     // all in one call (the projection and binning done once) unless the lens moves per call.
     const int32 spatialCount = InSampleState.SpatialSampleCount;
-    passesDrawn =
-        InSampleState.SpatialSampleIndex == 0 && SpatialSamplesShareACall(scene.Camera, spatialCount) ? spatialCount : 1;
+    passesDrawn = InSampleState.SpatialSampleIndex == 0 && SpatialSamplesShareACall(scene.Camera, spatialCount)
+                      ? spatialCount
+                      : 1;
     settings.SpatialSamples = passesDrawn;
     settings.TemporalSampleIndex = passesDrawn > 1 ? InSampleState.TemporalSampleIndex : passIndex;
   }

@@ -52,7 +52,8 @@ void FilterHit(const RTCFilterFunctionNArguments* Args) {
 // cannot are not handed to Embree at all (most of a ground's rays, far from the model).
 bool MayTouch(const FVec3f& O, const FVec3f& D, float MaxT, const FVec3f& Lo, const FVec3f& Hi) {
   float T0 = 0.0f, T1 = MaxT;
-  const float Os[3] = {O.X, O.Y, O.Z}, Ds[3] = {D.X, D.Y, D.Z}, Los[3] = {Lo.X, Lo.Y, Lo.Z}, His[3] = {Hi.X, Hi.Y, Hi.Z};
+  const float Os[3] = {O.X, O.Y, O.Z}, Ds[3] = {D.X, D.Y, D.Z}, Los[3] = {Lo.X, Lo.Y, Lo.Z},
+              His[3] = {Hi.X, Hi.Y, Hi.Z};
   for (int A = 0; A < 3; ++A) {
     if (std::fabs(Ds[A]) < 1e-20f) {
       if (Os[A] < Los[A] || Os[A] > His[A]) return false;
