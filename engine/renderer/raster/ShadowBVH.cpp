@@ -148,6 +148,13 @@ FShadowBVH::FShadowBVH(std::span<const FMesh> Meshes) {
   Embree = std::move(Built);
 }
 
+bool FShadowBVH::Bounds(FVec3f& OutLo, FVec3f& OutHi) const {
+  if (!Embree) return false;
+  OutLo = Embree->Lo;
+  OutHi = Embree->Hi;
+  return true;
+}
+
 bool FShadowBVH::Occluded(const FVec3f& O, const FVec3f& D, float MaxT, const FHitFilter* Filter) const {
   if (!Embree || !(MaxT > 0.0f) || !IsFinite(O) || !IsFinite(D) || !(Dot(D, D) > 0.0f)) return false;
   if (!MayTouch(O, D, MaxT, Embree->Lo, Embree->Hi)) return false;

@@ -34,6 +34,9 @@ class FShadowBVH {
   ~FShadowBVH();
 
   bool Empty() const noexcept { return !Embree; }
+  // A box (a little widened) around every triangle; false when empty. No ray
+  // that misses it is occluded.
+  bool Bounds(FVec3f& OutLo, FVec3f& OutHi) const;
   // True when a triangle crosses the segment Origin + t * Direction, 0 < t < MaxT.
   bool Occluded(const FVec3f& Origin, const FVec3f& Direction, float MaxT, const FHitFilter* Filter = nullptr) const;
   // Four rays from one point at once (traced as a packet): OutOccluded[K]
