@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "engine/image/Texture.h"
@@ -502,6 +504,24 @@ TEST(Rasterizer, SamplesDrawnInOneCallMatchOneSamplePerCall) {
     ASSERT_NEAR(Together.Pixels[P].R, Mean[P].R, 1e-4f * (1.0f + Mean[P].R)) << "pixel " << P;
     ASSERT_NEAR(Together.Pixels[P].G, Mean[P].G, 1e-4f * (1.0f + Mean[P].G)) << "pixel " << P;
   }
+}
+
+// Progress comes once per 32x32 tile, from the worker threads, and ends at the whole image.
+TEST(Rasterizer, ProgressCountsTheTilesUpToTheWholeImage) {
+  FRenderScene Scene;
+  Scene.Meshes.push_back(test::MakeSphere({0, 0, 0}, 50.0f, 12, 24));
+  Scene.Camera = test::FrontCamera(300.0f);
+  FRenderSettings S = Size(100, 40, 2);  // 4 x 2 tiles
+  std::mutex Mutex;
+  std::vector<float> Heard;
+  S.Progress = [&](float Fraction) {
+    std::lock_guard Lock(Mutex);
+    Heard.push_back(Fraction);
+  };
+  RenderOk(Scene, S);
+  ASSERT_EQ(Heard.size(), 8u);
+  std::sort(Heard.begin(), Heard.end());
+  for (size_t I = 0; I < Heard.size(); ++I) EXPECT_FLOAT_EQ(Heard[I], float(I + 1) / 8.0f);
 }
 
 // A floor with a black tile 100 cm above it over y -200..0 and a bulb of the given
