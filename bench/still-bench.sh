@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # bench/still-bench.sh [BUILD_DIR] [RUNS]: the rasterised unattended still
 # beside f3d on the same one-million-triangle GLB at 1920x1080, whole process
-# start to PNG, in paired interleaved runs; prints each pair, the medians and
-# their ratio. KELVO renders the HDR scene (backdrop and occlusion on), f3d
-# the same model with the same HDR file, SSAO and FXAA. Also reports the
+# start to PNG, in paired runs (each round runs both, the first in turn);
+# prints each pair, the medians, their ratio and the machine's load average
+# before and after, and exits with 1 when the median ratio is above the
+# target of 0.8. KELVO renders the HDR scene (backdrop and occlusion on),
+# f3d the same model with the same HDR file, SSAO and FXAA. Also reports the
 # PNG's size beside what zlib's default compression makes of the same pixels.
 # Needs a Release build (scripts/build release) and bench/install-bench-peers.
 set -euo pipefail
@@ -36,33 +38,47 @@ xvfb_pid=$!
 sleep 1
 
 # run-unattended starts the account service and signs in; the kelvo it runs
-# is this stand-in, which times the real one and f3d turn about.
+# is this stand-in, which times the real one and f3d, the first in turn.
 mkdir -p "$work/build/app"
 ln -s "$build/tools" "$work/build/tools"
 cat >"$work/build/app/kelvo" <<STAND_IN
 #!/usr/bin/env bash
 set -euo pipefail
 now() { date +%s.%N; }
-for i in \$(seq 1 $runs); do
-  t0=\$(now); "$build/app/kelvo" "\$@" >"$work/kelvo.log" 2>&1 || { cat "$work/kelvo.log" >&2; exit 1; }
-  t1=\$(now); DISPLAY=$display f3d "$work/bench.glb" --output="$work/f3d.png" --resolution=1920,1080 \\
+run_kelvo() {
+  kelvo_t0=\$(now); "$build/app/kelvo" "\$@" >"$work/kelvo.log" 2>&1 || { cat "$work/kelvo.log" >&2; exit 1; }
+  kelvo_t1=\$(now)
+}
+run_f3d() {
+  f3d_t0=\$(now); DISPLAY=$display f3d "$work/bench.glb" --output="$work/f3d.png" --resolution=1920,1080 \\
     --hdri="$hdr" --ssao --fxaa --tone-mapping >/dev/null 2>&1
-  t2=\$(now); echo "\$t0 \$t1 \$t2"
+  f3d_t1=\$(now)
+}
+for i in \$(seq 1 $runs); do
+  if [ \$((i % 2)) -eq 1 ]; then run_kelvo "\$@"; run_f3d; else run_f3d; run_kelvo "\$@"; fi
+  echo "\$kelvo_t0 \$kelvo_t1 \$f3d_t0 \$f3d_t1"
 done
 STAND_IN
 chmod +x "$work/build/app/kelvo"
+load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 "$root/scripts/run-unattended" "$work/build" "$work/still.json" >"$work/times"
+echo "load average (1, 5, 15 min): $load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after, on $(nproc) cores"
 
 python3 - "$work/times" "$work/kelvo.png" <<'PY'
 import statistics, sys, zlib
 pairs = []
 for line in open(sys.argv[1]):
-    t0, t1, t2 = map(float, line.split())
-    pairs.append((t1 - t0, t2 - t1))
-    print("run %d: kelvo %.2f s, f3d %.2f s, ratio %.2f" % (len(pairs), t1 - t0, t2 - t1, (t1 - t0) / (t2 - t1)))
+    k0, k1, f0, f1 = map(float, line.split())
+    k, f = k1 - k0, f1 - f0
+    pairs.append((k, f))
+    print("run %d: kelvo %.2f s, f3d %.2f s, ratio %.2f" % (len(pairs), k, f, k / f))
 k = statistics.median(p[0] for p in pairs)
 f = statistics.median(p[1] for p in pairs)
-print("median: kelvo %.2f s, f3d %.2f s, ratio %.2f" % (k, f, k / f))
+print("median: kelvo %.2f s, f3d %.2f s, ratio %.2f (runs %.2f to %.2f)" %
+      (k, f, k / f, min(p[0] / p[1] for p in pairs), max(p[0] / p[1] for p in pairs)))
+target = 0.8
+print("target: at most %.2f times f3d's wall time: %s" % (target, "met" if k / f <= target else "missed"))
+ratio_ok = k / f <= target
 # The same pixels at zlib's default level: inflate our PNG's IDAT and deflate again.
 data = open(sys.argv[2], "rb").read()
 pos, idat = 8, b""
@@ -72,4 +88,5 @@ while pos < len(data):
     pos += 12 + n
 raw = zlib.decompress(idat)
 print("PNG: %d bytes as written, %d bytes at zlib's default level (same filters)" % (len(data), len(data) - len(idat) + len(zlib.compress(raw, 6))))
+sys.exit(0 if ratio_ok else 1)
 PY

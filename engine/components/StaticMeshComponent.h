@@ -1,8 +1,7 @@
 #pragma once
 // UStaticMeshComponent: a primitive drawn with a static mesh and one material
-// per element. The CPU renderers draw procedural meshes only; a static mesh
-// component is kept in the scene (transform, visibility, materials) but not
-// drawn by them.
+// per element. The render passes of stills and movies draw it (faceted, with
+// its first element's material); the interactive views do not.
 
 #include <vector>
 

@@ -54,6 +54,18 @@ bool GatherScene(const UWorld& world, const FMinimalViewInfo& view, FRenderScene
 #endif
 }
 
+// Whether one rasteriser call may draw all Count spatial samples of a temporal sample.
+bool SpatialSamplesShareACall(const kelvo::renderer::FRenderCamera& camera, int32 count) {
+#if defined(KELVO_MOVIE_PIPELINE_HAS_RASTERIZER)
+  using kelvo::renderer::FRasterizer;
+  return count > 1 && count <= FRasterizer::kMaxSpatialSamples && !FRasterizer::HasDepthOfField(camera);
+#else
+  (void)camera;
+  (void)count;
+  return false;
+#endif
+}
+
 }  // namespace
 
 bool IsMoviePipelinePathTracerAvailable() {
@@ -115,6 +127,7 @@ void UMoviePipelineDeferredPass_PathTracer::GetViewShowFlags(FEngineShowFlags& O
 void UMoviePipelineDeferredPassBase::SetupImpl(const FMoviePipelineRenderPassInitSettings& InPassInitSettings) {
   BackbufferResolution = InPassInitSettings.BackbufferResolution;
   Accumulators.clear();
+  LastSampleDrawnAhead = -1;
   Progress = std::make_unique<kelvo::renderer::FRenderProgress>(PassIdentifier.Name);
 #if defined(KELVO_MOVIE_PIPELINE_HAS_RASTERIZER)
   Rasterizer = std::make_unique<kelvo::renderer::FRasterizer>();
@@ -181,6 +194,12 @@ bool UMoviePipelineDeferredPassBase::RenderView(const FMoviePipelineRenderPassMe
     return false;
   }
 
+  const int32 passIndex = InSampleState.GetSampleIndex();
+  // A spatial sample that the first sample pass of its temporal sample drew already.
+  if (!bPathTrace && InSampleState.SpatialSampleIndex > 0 && passIndex <= LastSampleDrawnAhead) {
+    OutImage = FRenderedImage();
+    return true;
+  }
   FRenderScene scene;
   if (!GatherScene(*world, InSampleState.ViewInfo, scene)) {
     OutError = "The world could not be gathered for rendering from the current view";
@@ -192,19 +211,26 @@ bool UMoviePipelineDeferredPassBase::RenderView(const FMoviePipelineRenderPassMe
   settings.Width = InSampleState.BackbufferSize.X;
   settings.Height = InSampleState.BackbufferSize.Y;
   settings.Seed = InSampleState.FrameSeed;
-  const int32 passIndex = InSampleState.GetSampleIndex();
   const int32 passCount = std::max(1, InSampleState.GetSampleCount());
+  int32 passesDrawn = 1;
   if (bPathTrace) {
     int32 frameSamples = 1;
     if (!GetPathTracingSettings(frameSamples, settings.MaxBounces, OutError)) return false;
     // Every pass renders an equal share; together they walk one sample sequence.
     settings.SamplesPerPixel = (frameSamples + passCount - 1) / passCount;
     settings.TemporalSampleIndex = passIndex;
-  } else {
-    // One jittered sample per call; the jitter walks the sample sequence.
-    settings.SpatialSamples = 1;
-    settings.TemporalSampleIndex = IsAntiAliasingSupported() ? passIndex : 0;
+  } else if (IsAntiAliasingSupported()) {
+    // The jitter walks the sample sequence, one sample per pass. The spatial samples of one
+    // temporal sample see the same scene from the same view, so the first of them draws them
+    // all in one call (the projection and binning done once) unless the lens moves per call.
+    const int32 spatialCount = InSampleState.SpatialSampleCount;
+    passesDrawn = InSampleState.SpatialSampleIndex == 0 && SpatialSamplesShareACall(scene.Camera, spatialCount)
+                      ? spatialCount
+                      : 1;
+    settings.SpatialSamples = passesDrawn;
+    settings.TemporalSampleIndex = passesDrawn > 1 ? InSampleState.TemporalSampleIndex : passIndex;
   }
+  LastSampleDrawnAhead = passIndex + passesDrawn - 1;
   using FClock = kelvo::renderer::FRenderProgress::FClock;
   const auto printLine = [](const FString& line) {
     if (!line.empty()) KELVO_LOG(LogMovieRenderPipeline, Display, "%s", line.c_str());
@@ -212,12 +238,15 @@ bool UMoviePipelineDeferredPassBase::RenderView(const FMoviePipelineRenderPassMe
   kelvo::renderer::FRenderProgress* progress = InSampleState.bDiscardResult ? nullptr : Progress.get();
   if (progress) {
     if (InSampleState.IsFirstSample()) progress->BeginFrame(passCount, FClock::now());
-    settings.Progress = [progress, passIndex, &printLine](float fraction) {
-      printLine(progress->PassProgress(passIndex, fraction, FClock::now()));
+    // A call drawing several passes' samples reports them as the passes they stand for.
+    settings.Progress = [progress, passIndex, passesDrawn, &printLine](float fraction) {
+      const float passes = std::clamp(fraction, 0.0f, 1.0f) * float(passesDrawn);
+      const int32 done = std::min(int32(passes), passesDrawn - 1);
+      printLine(progress->PassProgress(passIndex + done, passes - float(done), FClock::now()));
     };
   }
   const bool bRendered = renderer->Render(scene, settings, OutImage, OutError);
-  if (bRendered && progress) printLine(progress->PassFinished(passIndex, FClock::now()));
+  if (bRendered && progress) printLine(progress->PassFinished(passIndex + passesDrawn - 1, FClock::now()));
   return bRendered;
 }
 
@@ -236,7 +265,9 @@ void UMoviePipelineDeferredPassBase::AccumulateSample(const FMoviePipelinePassId
   if (InSampleState.bDiscardResult) return;
   FMoviePipelineSampleAccumulator& accumulator = AccumulatorFor(InPass);
   if (InSampleState.IsFirstSample()) accumulator.Reset(InSampleState.BackbufferSize);
-  if (!accumulator.AddSample(InImage, InAlphaSource))
+  // An empty image: the pass's samples were drawn with an earlier pass of the frame.
+  const bool bDrawnAhead = InImage.Width == 0 && InImage.Height == 0 && InSampleState.SpatialSampleIndex > 0;
+  if (!bDrawnAhead && !accumulator.AddSample(InImage, InAlphaSource))
     return FailSample(kelvo::str::Printf("Pass %s rendered a %dx%d image for a %dx%d frame", InPass.Name.c_str(),
                                          InImage.Width, InImage.Height, InSampleState.BackbufferSize.X,
                                          InSampleState.BackbufferSize.Y));

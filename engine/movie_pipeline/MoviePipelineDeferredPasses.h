@@ -61,10 +61,13 @@ class UMoviePipelineDeferredPassBase : public UMoviePipelineRenderPass {
 
   // Renders one sample of the current world from the sample's view. False,
   // with Error set, when the renderer refuses (no world, bad size, no path tracer).
+  // The rasteriser draws all spatial samples of a temporal sample with its first
+  // one (unless the camera has depth of field); for the others Image stays empty.
   bool RenderView(const FMoviePipelineRenderPassMetrics& InSampleState, kelvo::renderer::FRenderedImage& OutImage,
                   FString& OutError);
-  // Adds the sample to the pass's accumulator; after the frame's last sample
-  // hands the merged frame to the pipeline. Discarded samples are ignored.
+  // Adds the sample to the pass's accumulator (nothing for an empty image of a
+  // sample drawn ahead); after the frame's last sample hands the merged frame to
+  // the pipeline. Discarded samples are ignored.
   void AccumulateSample(const FMoviePipelinePassIdentifier& InPass, int32 InSortingOrder,
                         const FMoviePipelineRenderPassMetrics& InSampleState,
                         const kelvo::renderer::FRenderedImage& InImage, EMoviePipelineAlphaSource InAlphaSource);
@@ -77,6 +80,8 @@ class UMoviePipelineDeferredPassBase : public UMoviePipelineRenderPass {
   FMoviePipelineSampleAccumulator& AccumulatorFor(const FMoviePipelinePassIdentifier& InPass);
 
   std::unique_ptr<kelvo::renderer::FRenderProgress> Progress;
+  // The last sample pass of the frame that the latest rasteriser call drew.
+  int32 LastSampleDrawnAhead = -1;
   std::unique_ptr<kelvo::renderer::IRenderer> Rasterizer;
   std::unique_ptr<kelvo::renderer::IRenderer> PathTracer;
   std::vector<std::pair<FMoviePipelinePassIdentifier, FMoviePipelineSampleAccumulator>> Accumulators;

@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 #include "engine/renderer/Environment.h"
+#include "engine/renderer/ParallelFor.h"
 
 namespace kelvo::renderer {
 
@@ -194,7 +196,10 @@ FEnvironmentLighting::FEnvironmentLighting(const FRenderEnvironment& Env) {
     Img.Width = S.OutW;
     Img.Height = S.OutH;
     Img.Pixels.resize(size_t(S.OutW) * S.OutH);
-    for (int32 Y = 0; Y < S.OutH; ++Y)
+    // Rows apart on the threads: about a tenth of a second on one, and the first frame waits for it.
+    const int32 Threads = int32(std::max(1u, std::thread::hardware_concurrency()));
+    ParallelFor(Threads, size_t(S.OutH), [&](size_t Row) {
+      const int32 Y = int32(Row);
       for (int32 X = 0; X < S.OutW; ++X) {
         const FVec3f R = EquirectToDirection((X + 0.5f) / S.OutW, (Y + 0.5f) / S.OutH);
         double Acc[3] = {0, 0, 0}, Wsum = 0;
@@ -212,6 +217,7 @@ FEnvironmentLighting::FEnvironmentLighting(const FRenderEnvironment& Env) {
         O = Wsum > 0 ? FLinearColor(float(Acc[0] / Wsum), float(Acc[1] / Wsum), float(Acc[2] / Wsum), 1.0f)
                      : FLinearColor(0, 0, 0, 1);
       }
+    });
   }
 }
 

@@ -54,6 +54,8 @@ FRenderMaterial ResolveRenderMaterial(const UMaterialInterface& M) {
       break;
   }
 
+  // Simple materials (the focus plane's) carry one "Color": the tint, its alpha the opacity.
+  Vector(M, "Color", R.BaseColor);
   Vector(M, "BaseColor", R.BaseColor);
   R.BaseColorMap = Texture(M, "BaseColorMap");
   Scalar(M, "MetallicFactor", R.Metallic);

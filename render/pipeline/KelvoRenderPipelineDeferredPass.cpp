@@ -12,6 +12,7 @@
 #include "render/pipeline/HdrBackdrop.h"
 #include "render/pipeline/KelvoRenderPipelineLibrary.h"
 #include "render/pipeline/KelvoRenderPipelineSetting.h"
+#include "render/pipeline/StaticMeshGather.h"
 #include "session/KelvoSubsystem.h"
 
 KELVO_IMPLEMENT_CLASS(UKelvoRenderPipelineDeferredPass, "KelvoRenderPipelineDeferredPass", "/Script/KELVO")
@@ -66,6 +67,8 @@ void UKelvoRenderPipelineDeferredPass::RenderSample_GameThread(const FMoviePipel
 
 void UKelvoRenderPipelineDeferredPass::SetupRenderScene(kelvo::renderer::FRenderScene& InOutScene) const {
   UWorld* World = UKelvoRenderPipelineLibrary::GetGameWorld();
+  // The renderers gather procedural meshes; the world's static meshes (the focus plane) join them here.
+  if (World) kelvo::render::AddStaticMeshes(*World, InOutScene);
   UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
   UKelvoSubsystem* Hub = GameInstance ? GameInstance->GetSubsystem<UKelvoSubsystem>() : nullptr;
   if (!Hub) return;

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "engine/renderer/ParallelFor.h"
 #include "engine/renderer/raster/MaterialEval.h"
 #include "engine/renderer/raster/MeshPrep.h"
-#include "engine/renderer/raster/ParallelFor.h"
 
 namespace kelvo::renderer::raster {
 
@@ -69,14 +70,44 @@ void EmitTriangle(const FProjection& P, std::vector<FDrawTri>& Tris, std::vector
   }
 }
 
-void Bin(FFrame& Fr, uint32 DrawIndex, std::vector<std::vector<uint32>>& Bins) {
-  const FDrawTri& T = Fr.Tris[DrawIndex];
+// Calls Fn(Tile) for every tile the draw triangle's bounds touch.
+template <class F>
+void ForEachTile(const FFrame& Fr, const FDrawTri& T, const F& Fn) {
   const float MinX = std::min({T.X[0], T.X[1], T.X[2]}), MaxX = std::max({T.X[0], T.X[1], T.X[2]});
   const float MinY = std::min({T.Y[0], T.Y[1], T.Y[2]}), MaxY = std::max({T.Y[0], T.Y[1], T.Y[2]});
   const int32 X0 = PixelIndex(MinX, Fr.Proj.Width) / kTile, X1 = PixelIndex(MaxX, Fr.Proj.Width) / kTile;
   const int32 Y0 = PixelIndex(MinY, Fr.Proj.Height) / kTile, Y1 = PixelIndex(MaxY, Fr.Proj.Height) / kTile;
   for (int32 Y = Y0; Y <= Y1; ++Y)
-    for (int32 X = X0; X <= X1; ++X) Bins[size_t(Y) * Fr.TilesX + X].push_back(DrawIndex);
+    for (int32 X = X0; X <= X1; ++X) Fn(size_t(Y) * Fr.TilesX + X);
+}
+
+void Bin(FFrame& Fr, uint32 DrawIndex, std::vector<std::vector<uint32>>& Bins) {
+  ForEachTile(Fr, Fr.Tris[DrawIndex], [&](size_t Tile) { Bins[Tile].push_back(DrawIndex); });
+}
+
+// The opaque triangles into their tiles on the threads, each tile's list in
+// draw order as one thread would make it: ranges of triangles count their
+// tiles' entries, then write them at offsets summed in range order.
+void BinOpaque(FFrame& Fr, const std::vector<bool>& IsTranslucent) {
+  constexpr size_t kRange = 1 << 15;
+  const size_t NumTiles = Fr.OpaqueBins.size(), NumRanges = (Fr.Tris.size() + kRange - 1) / kRange;
+  std::vector<uint32> Counts(NumRanges * NumTiles, 0);  // then each range's first slot in each tile
+  ParallelFor(Fr.Threads, NumRanges, [&](size_t R) {
+    uint32* C = &Counts[R * NumTiles];
+    for (size_t D = R * kRange; D < std::min(Fr.Tris.size(), (R + 1) * kRange); ++D)
+      if (!IsTranslucent[D]) ForEachTile(Fr, Fr.Tris[D], [&](size_t Tile) { ++C[Tile]; });
+  });
+  for (size_t Tile = 0; Tile < NumTiles; ++Tile) {
+    uint32 Total = 0;
+    for (size_t R = 0; R < NumRanges; ++R) Total += std::exchange(Counts[R * NumTiles + Tile], Total);
+    Fr.OpaqueBins[Tile].resize(Total);
+  }
+  ParallelFor(Fr.Threads, NumRanges, [&](size_t R) {
+    uint32* Next = &Counts[R * NumTiles];
+    for (size_t D = R * kRange; D < std::min(Fr.Tris.size(), (R + 1) * kRange); ++D)
+      if (!IsTranslucent[D])
+        ForEachTile(Fr, Fr.Tris[D], [&](size_t Tile) { Fr.OpaqueBins[Tile][Next[Tile]++] = uint32(D); });
+  });
 }
 
 bool IsBackFacing(const FFrame& Fr, const FRenderMesh& M, uint32 Tri) {
@@ -169,31 +200,35 @@ void PrepareMeshes(FFrame& Fr) {
   // Chunks joined in order, so the draw list does not depend on the thread count.
   std::vector<uint32> Translucent;
   std::vector<float> TranslucentDepth;
-  size_t NumTris = 0;
-  for (const FChunk& C : Chunks) NumTris += C.Tris.size();
-  Fr.Tris.reserve(NumTris);
-  for (FChunk& C : Chunks) {
-    const uint32 TriOffset = uint32(Fr.Tris.size());
-    const int32 ClipOffset = int32(Fr.ClipBary.size() / 3);
-    for (FDrawTri& T : C.Tris) {
-      if (T.Clip >= 0) T.Clip += ClipOffset;
-      Fr.Tris.push_back(T);
+  std::vector<size_t> TriOffset(Chunks.size() + 1, 0), ClipOffset(Chunks.size() + 1, 0);
+  for (size_t I = 0; I < Chunks.size(); ++I) {
+    TriOffset[I + 1] = TriOffset[I] + Chunks[I].Tris.size();
+    ClipOffset[I + 1] = ClipOffset[I] + Chunks[I].ClipBary.size();
+    for (size_t K = 0; K < Chunks[I].Translucent.size(); ++K) {
+      Translucent.push_back(Chunks[I].Translucent[K] + uint32(TriOffset[I]));
+      TranslucentDepth.push_back(Chunks[I].Depth[K]);
     }
-    Fr.ClipBary.insert(Fr.ClipBary.end(), C.ClipBary.begin(), C.ClipBary.end());
-    for (size_t K = 0; K < C.Translucent.size(); ++K) {
-      Translucent.push_back(C.Translucent[K] + TriOffset);
-      TranslucentDepth.push_back(C.Depth[K]);
-    }
-    C = FChunk();
   }
+  Fr.Tris.resize(TriOffset.back());
+  Fr.ClipBary.resize(ClipOffset.back());
+  ParallelFor(Fr.Threads, Chunks.size(), [&](size_t I) {
+    FChunk& C = Chunks[I];
+    const int32 ClipBase = int32(ClipOffset[I] / 3);
+    for (size_t K = 0; K < C.Tris.size(); ++K) {
+      FDrawTri& T = Fr.Tris[TriOffset[I] + K];
+      T = C.Tris[K];
+      if (T.Clip >= 0) T.Clip += ClipBase;
+    }
+    std::copy(C.ClipBary.begin(), C.ClipBary.end(), Fr.ClipBary.begin() + std::ptrdiff_t(ClipOffset[I]));
+    C = FChunk();
+  });
 
   const size_t NumTiles = size_t(Fr.TilesX) * Fr.TilesY;
   Fr.OpaqueBins.assign(NumTiles, {});
   Fr.TranslucentBins.assign(NumTiles, {});
   std::vector<bool> IsTranslucent(Fr.Tris.size(), false);
   for (uint32 D : Translucent) IsTranslucent[D] = true;
-  for (uint32 D = 0; D < Fr.Tris.size(); ++D)
-    if (!IsTranslucent[D]) Bin(Fr, D, Fr.OpaqueBins);
+  BinOpaque(Fr, IsTranslucent);
   // Far to near, so each tile's list is already in blending order.
   std::vector<uint32> Order(Translucent.size());
   for (uint32 I = 0; I < Order.size(); ++I) Order[I] = I;
@@ -247,23 +282,14 @@ uint64 ShadowCasterKey(const FFrame& Fr) {
 
 FShadowCasters BuildShadowCasters(const FFrame& Fr) {
   const FRenderScene& Scene = *Fr.Scene;
-  FShadowCasters Out;
-  std::vector<FShadowBVH::FTriangle> Tris;
+  // One entry per scene mesh, empty for those that cast no shadow, so that hits name scene meshes.
+  std::vector<FShadowBVH::FMesh> Meshes(Scene.Meshes.size());
   for (size_t MI = 0; MI < Scene.Meshes.size(); ++MI) {
     const FRenderMesh& M = Scene.Meshes[MI];
-    if (!CastsShadow(M, *Fr.Meshes[MI].Material)) continue;
-    const size_t NV = M.Positions.size();
-    for (size_t T = 0; T < M.Indices.size() / 3; ++T) {
-      const uint32* Idx = &M.Indices[T * 3];
-      if (Idx[0] >= NV || Idx[1] >= NV || Idx[2] >= NV) continue;
-      const FVec3f& P0 = M.Positions[Idx[0]];
-      const FVec3f Sum = P0 + M.Positions[Idx[1]] + M.Positions[Idx[2]];
-      if (!std::isfinite(Sum.X) || !std::isfinite(Sum.Y) || !std::isfinite(Sum.Z)) continue;
-      Tris.push_back({P0, M.Positions[Idx[1]] - P0, M.Positions[Idx[2]] - P0, uint32(Out.Ids.size())});
-      Out.Ids.emplace_back(uint32(MI), uint32(T));
-    }
+    if (CastsShadow(M, *Fr.Meshes[MI].Material)) Meshes[MI] = {M.Positions, M.Indices};
   }
-  Out.BVH = FShadowBVH(std::move(Tris));
+  FShadowCasters Out;
+  Out.BVH = FShadowBVH(Meshes);
   return Out;
 }
 
@@ -280,8 +306,8 @@ void PrepareShadows(FFrame& Fr, const FShadowCasterCache& Cache) {
   bool bAnyMasked = false;
   for (const FMeshFrame& MF : Fr.Meshes) bAnyMasked |= MF.Material->BlendMode == EBlendMode::BLEND_Masked;
   if (bAnyMasked) {
-    Fr.ShadowFilter = [&Fr](uint32 Id, float U, float V) {
-      const auto [Mesh, Tri] = Fr.Casters->Ids[Id];
+    Fr.ShadowFilter = [&Fr](uint32 Mesh, uint32 Tri, float U, float V) {
+      if (Mesh >= Fr.Meshes.size()) return true;
       const FRenderMaterial& Mat = *Fr.Meshes[Mesh].Material;
       if (Mat.BlendMode != EBlendMode::BLEND_Masked) return true;
       return MaskedAlphaAtCorner(Fr, Mesh, Tri, {1.0f - U - V, U, V}) >= Mat.AlphaCutoff;

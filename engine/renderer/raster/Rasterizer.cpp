@@ -1,14 +1,15 @@
 #include "engine/renderer/raster/Rasterizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <thread>
 #include <vector>
 
+#include "engine/renderer/ParallelFor.h"
 #include "engine/renderer/raster/FramePrep.h"
 #include "engine/renderer/raster/Occlusion.h"
-#include "engine/renderer/raster/ParallelFor.h"
 #include "engine/renderer/raster/RasterFrame.h"
 #include "engine/renderer/raster/Shading.h"
 #include "engine/renderer/raster/TileRender.h"
@@ -17,7 +18,6 @@ namespace kelvo::renderer {
 
 namespace {
 constexpr int32 kMaxSize = 16384;  // per side
-constexpr int32 kMaxSamples = 64;  // per pixel
 constexpr float kPi = std::numbers::pi_v<float>;
 }  // namespace
 
@@ -40,6 +40,10 @@ FVec2f FRasterizer::SamplePosition(int32 Index, int32 SamplesPerPixel, uint32 Se
   }
   auto Frac = [](double V) { return float(V - std::floor(V)); };
   return {std::min(Frac(0.5 + N * A1 + OX), 0.99999994f), std::min(Frac(0.5 + N * A2 + OY), 0.99999994f)};
+}
+
+bool FRasterizer::HasDepthOfField(const FRenderCamera& Cam) {
+  return !Cam.bOrthographic && Cam.ApertureFStop > 0.0f && Cam.FocalLengthMm > 0.0f && Cam.FocusDistance > kNear;
 }
 
 bool FRasterizer::Render(const FRenderScene& Scene, const FRenderSettings& Settings, FRenderedImage& Out,
@@ -76,8 +80,7 @@ bool FRasterizer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
     P.ScaleY = Aspect / TanHalf;
     // Depth of field builds up over the temporal samples a caller accumulates: each call looks
     // from one point of the lens (the first from its centre).
-    if (Cam.ApertureFStop > 0.0f && Cam.FocalLengthMm > 0.0f && Cam.FocusDistance > kNear &&
-        Settings.TemporalSampleIndex != 0) {
+    if (HasDepthOfField(Cam) && Settings.TemporalSampleIndex != 0) {
       const float RadiusCm = std::min(Cam.FocalLengthMm / Cam.ApertureFStop * 0.05f, 1000.0f);
       const FVec2f D =
           SquareToDisk(SamplePosition(0, 1, Settings.Seed * 40503u + 12345u, Settings.TemporalSampleIndex));
@@ -89,7 +92,7 @@ bool FRasterizer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
   Fr.Exposure = std::exp2(std::clamp(Cam.ExposureBias, -30.0f, 30.0f));
   Fr.TilesX = (Settings.Width + kTile - 1) / kTile;
   Fr.TilesY = (Settings.Height + kTile - 1) / kTile;
-  Fr.Samples = std::clamp(Settings.SpatialSamples, 1, kMaxSamples);
+  Fr.Samples = std::clamp(Settings.SpatialSamples, 1, kMaxSpatialSamples);
   Fr.SampleBase = uint32(std::max(0, Settings.TemporalSampleIndex)) * uint32(Fr.Samples);
   Fr.Seed = Settings.Seed;
   for (int32 S = 0; S < Fr.Samples; ++S)
@@ -126,8 +129,12 @@ bool FRasterizer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
   if (Scene.Backdrop.bShadowInAlphaMask && Scene.Backdrop.IsValid()) Out.ShadowOpacity.assign(NP, 0.0f);
 
   const int32 NumTiles = Fr.TilesX * Fr.TilesY;
-  ParallelFor(Fr.Threads, size_t(NumTiles),
-              [&](size_t I) { RenderTile(Fr, int32(I) % Fr.TilesX, int32(I) / Fr.TilesX, Out); });
+  std::atomic<int32> TilesDone{0};
+  ParallelFor(Fr.Threads, size_t(NumTiles), [&](size_t I) {
+    RenderTile(Fr, int32(I) % Fr.TilesX, int32(I) / Fr.TilesX, Out);
+    const int32 Done = TilesDone.fetch_add(1) + 1;
+    if (Settings.Progress) Settings.Progress(float(Done) / float(NumTiles));
+  });
   return true;
 }
 

@@ -15,6 +15,8 @@
 // centre), so a caller accumulating temporal samples sees the blur. Not
 // drawn: refraction.
 //
+// Settings.Progress hears the share of the image's tiles done.
+//
 // Keep one renderer for a job: it holds the prefiltered environment, the
 // textures' mip chains and the shadow BVH from frame to frame while their
 // sources stay the same. Render is const and its caches are locked.
@@ -35,6 +37,12 @@ class FRasterizer : public IRenderer {
   // sample Index of a frame: a seeded R2 low-discrepancy sequence, offset by
   // the temporal sample index. Seed 0 puts the first sample on the pixel centre.
   static FVec2f SamplePosition(int32 Index, int32 SamplesPerPixel, uint32 Seed, int32 TemporalSampleIndex);
+
+  // The most anti-aliasing samples per pixel of one call.
+  static constexpr int32 kMaxSpatialSamples = 64;
+  // Whether the camera blurs out of focus: then every call looks from one point of the
+  // lens, and samples drawn in one call share that point.
+  static bool HasDepthOfField(const FRenderCamera& Camera);
 
  private:
   // Work that outlives frames: the prefiltered environment, the textures'

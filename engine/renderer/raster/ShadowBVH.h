@@ -7,7 +7,7 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
+#include <span>
 
 #include "engine/core/Types.h"
 #include "engine/renderer/RenderMath.h"
@@ -16,22 +16,27 @@ namespace kelvo::renderer {
 
 class FShadowBVH {
  public:
-  struct FTriangle {
-    FVec3f V0, E1, E2;  // corner and the two edges from it
-    uint32 Id = 0;      // the caller's id, handed to the filter
+  // One mesh as the BVH reads it: its corners and its triangles' corner indices (3 per triangle).
+  struct FMesh {
+    std::span<const FVec3f> Positions;
+    std::span<const uint32> Indices;
   };
-  // Says whether a hit at barycentric (U, V) of the triangle with this id really blocks light
-  // (masked materials cut holes); null means every hit blocks.
-  using FHitFilter = std::function<bool(uint32 Id, float U, float V)>;
+  // Says whether a hit at barycentric (U, V) of triangle Tri of mesh Mesh (indices into the
+  // meshes the BVH was built from) really blocks light (masked materials cut holes); null
+  // means every hit blocks.
+  using FHitFilter = std::function<bool(uint32 Mesh, uint32 Tri, float U, float V)>;
 
   FShadowBVH();
-  // Triangles with a non-finite corner are left out.
-  explicit FShadowBVH(const std::vector<FTriangle>& Triangles);
+  // Triangles with a corner index out of range or a non-finite corner are left out.
+  explicit FShadowBVH(std::span<const FMesh> Meshes);
   FShadowBVH(FShadowBVH&&) noexcept;
   FShadowBVH& operator=(FShadowBVH&&) noexcept;
   ~FShadowBVH();
 
-  bool Empty() const noexcept { return Ids.empty(); }
+  bool Empty() const noexcept { return !Embree; }
+  // A box (a little widened) around every triangle; false when empty. No ray
+  // that misses it is occluded.
+  bool Bounds(FVec3f& OutLo, FVec3f& OutHi) const;
   // True when a triangle crosses the segment Origin + t * Direction, 0 < t < MaxT.
   bool Occluded(const FVec3f& Origin, const FVec3f& Direction, float MaxT, const FHitFilter* Filter = nullptr) const;
   // Four rays from one point at once (traced as a packet): OutOccluded[K]
@@ -41,8 +46,7 @@ class FShadowBVH {
 
  private:
   struct FEmbree;
-  std::unique_ptr<FEmbree> Embree;
-  std::vector<uint32> Ids;  // by Embree's primitive index
+  std::unique_ptr<FEmbree> Embree;  // null when no triangle is left
 };
 
 }  // namespace kelvo::renderer

@@ -7,16 +7,13 @@
 #include <memory>
 #include <mutex>
 #include <span>
-#include <utility>
-#include <vector>
 
 #include "engine/renderer/raster/ShadowBVH.h"
 
 namespace kelvo::renderer {
 
 struct FShadowCasters {
-  FShadowBVH BVH;
-  std::vector<std::pair<uint32, uint32>> Ids;  // BVH triangle id -> (mesh, triangle)
+  FShadowBVH BVH;  // its mesh indices are the scene's
 };
 
 class FShadowCasterCache {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "engine/image/Texture.h"
@@ -466,6 +468,60 @@ TEST(Rasterizer, ThreadCountDoesNotChangeTheImage) {
   EXPECT_EQ(A.Pixels, B.Pixels);
   EXPECT_EQ(A.LayerCoverage, B.LayerCoverage);
   EXPECT_EQ(A.Stencil, B.Stencil);
+}
+
+// The pipeline draws a frame's spatial samples in one call where it can: that
+// must give the image of one sample per call, the calls walking the same
+// sequence (jitter, occlusion rays, the ground's contact-shadow rays).
+TEST(Rasterizer, SamplesDrawnInOneCallMatchOneSamplePerCall) {
+  FRenderScene Scene;
+  Scene.Meshes.push_back(test::MakeSphere({0, 0, 0}, 50.0f, 24, 48));
+  Scene.Meshes.push_back(test::MakeWall(80.0f, 300.0f));
+  Scene.Meshes.push_back(test::MakeFloor(-50.0f, 300.0f));
+  Scene.Environment = test::UniformEnvironment(1.0f);
+  FRenderLight Bulb;
+  Bulb.Position = {-200, 100, 150};
+  Bulb.Radiance = {50000, 50000, 50000, 1};
+  Scene.Lights.push_back(Bulb);
+  Scene.Camera = test::FrontCamera(300.0f);
+  constexpr int32 N = 4;
+  FRenderSettings S = Size(32, 24, N);
+  S.Seed = 7;
+  S.TemporalSampleIndex = 1;  // the second temporal sample: samples N .. 2N - 1
+  const FRenderedImage Together = RenderOk(Scene, S);
+  std::vector<FLinearColor> Mean(Together.Pixels.size(), FLinearColor(0, 0, 0, 0));
+  S.SpatialSamples = 1;
+  for (int32 I = 0; I < N; ++I) {
+    S.TemporalSampleIndex = N + I;
+    const FRenderedImage One = RenderOk(Scene, S);
+    ASSERT_EQ(One.Pixels.size(), Mean.size());
+    for (size_t P = 0; P < Mean.size(); ++P) {
+      Mean[P].R += One.Pixels[P].R / N;
+      Mean[P].G += One.Pixels[P].G / N;
+    }
+  }
+  for (size_t P = 0; P < Mean.size(); ++P) {
+    ASSERT_NEAR(Together.Pixels[P].R, Mean[P].R, 1e-4f * (1.0f + Mean[P].R)) << "pixel " << P;
+    ASSERT_NEAR(Together.Pixels[P].G, Mean[P].G, 1e-4f * (1.0f + Mean[P].G)) << "pixel " << P;
+  }
+}
+
+// Progress comes once per 32x32 tile, from the worker threads, and ends at the whole image.
+TEST(Rasterizer, ProgressCountsTheTilesUpToTheWholeImage) {
+  FRenderScene Scene;
+  Scene.Meshes.push_back(test::MakeSphere({0, 0, 0}, 50.0f, 12, 24));
+  Scene.Camera = test::FrontCamera(300.0f);
+  FRenderSettings S = Size(100, 40, 2);  // 4 x 2 tiles
+  std::mutex Mutex;
+  std::vector<float> Heard;
+  S.Progress = [&](float Fraction) {
+    std::lock_guard Lock(Mutex);
+    Heard.push_back(Fraction);
+  };
+  RenderOk(Scene, S);
+  ASSERT_EQ(Heard.size(), 8u);
+  std::sort(Heard.begin(), Heard.end());
+  for (size_t I = 0; I < Heard.size(); ++I) EXPECT_FLOAT_EQ(Heard[I], float(I + 1) / 8.0f);
 }
 
 // A floor with a black tile 100 cm above it over y -200..0 and a bulb of the given

@@ -10,7 +10,7 @@
 
 #include "engine/core/Types.h"
 
-namespace kelvo::renderer::raster {
+namespace kelvo::renderer {
 
 template <class F>
 void ParallelFor(int32 Threads, size_t Count, const F& Fn) {
@@ -29,4 +29,4 @@ void ParallelFor(int32 Threads, size_t Count, const F& Fn) {
   Work();
 }
 
-}  // namespace kelvo::renderer::raster
+}  // namespace kelvo::renderer
