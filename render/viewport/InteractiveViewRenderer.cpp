@@ -83,6 +83,8 @@ bool FInteractiveViewRenderer::DrawPass(UGameViewportClient& Client, FIntPoint S
     }
     FViewDigest InputsDigest;
     InputsDigest.Add(ViewInputsDigest(*World, ViewInfo)), InputsDigest.Add(Sky), InputsDigest.Add(bSky);
+    // The row shapes the backdrop too.
+    if (bSky) InputsDigest.Add(Row.GeometryType), InputsDigest.Add(Row.Height);
     const uint64 Inputs = InputsDigest.Get();
     const bool bSameRect = View.X == X && View.Y == Y && View.Width == W && View.Height == H;
     // At rest with nothing moved: no snapshot of the scene is taken at all.
