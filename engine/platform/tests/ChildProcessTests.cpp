@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <thread>
 
 #include "engine/core/FileHelper.h"
 #include "engine/core/Paths.h"
@@ -57,7 +58,7 @@ TEST(ChildProcess, PollingNeverWaitsForTheProgramAndTakesItsOutputWhenItEnds) {
 
 TEST(ChildProcess, DroppingARunningProgramEndsItsGroupAndReapsIt) {
   // The shell prints its child's id, then waits for it.
-  auto child = FChildProcess::Start("sh", {"-c", "sleep 600 & echo $!; wait"});
+  auto child = FChildProcess::Start("sh", {"-c", "sleep 120 & echo $!; wait"});
   ASSERT_NE(child, nullptr);
   const pid_t pid = child->GetProcessId();
   for (int i = 0; i < 6000 && child->GetOutput().find('\n') == FString::npos; ++i) {
@@ -70,7 +71,13 @@ TEST(ChildProcess, DroppingARunningProgramEndsItsGroupAndReapsIt) {
   EXPECT_EQ(::waitpid(pid, &status, WNOHANG), -1) << "already reaped";
   EXPECT_EQ(errno, ECHILD);
   EXPECT_EQ(::kill(pid, 0), -1);
-  EXPECT_TRUE(NotRunning(sleeper)) << "the program's own child ends with it";
+  // The signal reaches the grandchild at once, its end takes the scheduler a moment.
+  bool bEnded = NotRunning(sleeper);
+  for (int i = 0; i < 6000 && !bEnded; ++i) {
+    std::this_thread::sleep_for(10ms);
+    bEnded = NotRunning(sleeper);
+  }
+  EXPECT_TRUE(bEnded) << "the program's own child ends with it";
 }
 
 TEST(ChildProcess, OutputIsCappedAndWhatCannotStartGivesNothing) {
