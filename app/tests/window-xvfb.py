@@ -4,8 +4,9 @@ synthetic input (xdotool) and checked through the application's own
 screenshots (F9): the log-in screen shows; after signing in against the
 local account service the model shows in the views; a colour picked for the
 model's material shows in the next screenshot; with nothing to do the window
-stops drawing; the four views show four different pictures; a model opened
-with the file dialog (zenity) shows in the views.
+stops drawing; the four views show four different pictures; while the file
+dialog (zenity) is open the window still answers, and the model opened with
+it shows in the views; quitting with the dialog open ends the dialog too.
 
     window-xvfb.py <build folder> <source folder> [folder to keep the screenshots in]
 
@@ -164,13 +165,40 @@ class Kelvo:
         wait_for(what, quiet_second, 120)
         return used[-1]
 
-    def open_model(self, path):
-        """Open Model, then the file dialog: the path typed into it, Return."""
+    def children(self, name):
+        """Process ids of kelvo's own children called name."""
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    text = stat.read()
+            except OSError:
+                continue
+            comm, rest = text[text.index("(") + 1:text.rindex(")")], text[text.rindex(")") + 2:].split()
+            if comm == name and int(rest[1]) == self.proc.pid:
+                found.append(int(entry))
+        return found
+
+    def dialog_windows(self):
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Choose a Model File To Open"],
+                              env=self.env, stdout=subprocess.PIPE, timeout=60).stdout.decode().split()
+
+    def ask_for_model(self):
+        """Open Model: zenity, a child of kelvo, shows its dialog."""
         self.click(45, 18)
-        title = "Choose a Model File To Open"
-        dialog = wait_for("the file dialog", lambda: subprocess.run(
-            ["xdotool", "search", "--onlyvisible", "--name", title], env=self.env, stdout=subprocess.PIPE,
-            timeout=60).stdout.decode().split())[0]
+        return wait_for("the file dialog", self.dialog_windows)[0]
+
+    def open_model(self, path, size):
+        """Open Model, then the file dialog: the path typed into it, Return.
+        While the dialog is open the window still answers (a screenshot);
+        returns that screenshot."""
+        dialog = self.ask_for_model()
+        self.xdo("windowfocus", "--sync", self.window)
+        during = self.screenshot("10-dialog-open", size=size)
+        if not self.dialog_windows() or not self.children("zenity"):
+            fail("the file dialog closed while kelvo drew its window")
         self.xdo("windowfocus", "--sync", dialog)
         time.sleep(1.0)
         # A typed "/" opens the dialog's location field.
@@ -180,6 +208,7 @@ class Kelvo:
         wait_for("the opened model's import", lambda: "Import Scene: " + path in self.log())
         self.xdo("mousemove", "--window", self.window, "5", "5")
         self.xdo("windowfocus", "--sync", self.window)
+        return during
 
     def screenshot(self, name, settle=1.0, size=(WIDTH, HEIGHT), rest=False):
         """The application's own screenshot of the whole window (F9); with
@@ -396,14 +425,19 @@ def main():
     if KEEP:
         shutil.copy(still_path, os.path.join(KEEP, "9-still.png"))
 
-    # "Open Model" asks with the file dialog; the model chosen there replaces the vase in the views.
-    before = smaller.cells(480 - 150, 270 - 150, 480 + 150, 270 + 150)
+    # "Open Model" asks with the file dialog; the window draws on while it is
+    # open (the vase in the middle of the views), and the model chosen there
+    # replaces the vase.
     cube = os.path.join(WORK, "Cube.obj")
     with open(cube, "w") as f:
         f.write(CUBE)
-    app.open_model(cube)
-    opened = app.screenshot("10-opened", rest=True, size=(960, 540))
-    change = difference(before, opened.cells(480 - 150, 270 - 150, 480 + 150, 270 + 150))
+    during = app.open_model(cube, (960, 540))
+    centre, edge = during.mean(480 - 15, 270 - 15, 480 + 15, 270 + 15), during.mean(40, 250, 80, 290)
+    if sum(abs(a - b) for a, b in zip(centre, edge)) < 30:
+        fail(f"the views did not show while the file dialog was open (centre {centre}, side {edge})")
+    opened = app.screenshot("11-opened", rest=True, size=(960, 540))
+    change = difference(during.cells(480 - 150, 270 - 150, 480 + 150, 270 + 150),
+                        opened.cells(480 - 150, 270 - 150, 480 + 150, 270 + 150))
     if change < 10:
         fail(f"the opened model does not show in the views (change {change:.1f})")
 
@@ -422,19 +456,19 @@ def main():
 
     # The transform panel: 45 degrees of yaw turn the cube.
     app.click(566, 18)
-    panel = app.screenshot("11-transform", size=(960, 540))
+    panel = app.screenshot("12-transform", size=(960, 540))
     pitch = panel.find_run(FRAME, 560, 45, 960, 300, 100, tolerance=8)
     yaw = pitch and panel.find_run(FRAME, 560, pitch[1] + 20, 960, 300, 100, tolerance=8)
     if not yaw:
         fail("no rotation boxes in the transform panel")
     type_into(yaw, "45")
-    turned = app.screenshot("12-turned", rest=True, size=(960, 540))
+    turned = app.screenshot("13-turned", rest=True, size=(960, 540))
     if difference(opened.cells(330, 150, 630, 450), turned.cells(330, 150, 630, 450)) < 5:
         fail("the model did not turn")
 
     # The post-process panel: effects on, then more exposure brightens the views.
     app.click(476, 18)
-    panel = app.screenshot("13-post-process", size=(960, 540))
+    panel = app.screenshot("14-post-process", size=(960, 540))
     effects = panel.find_run(FRAME, 560, 45, 960, 300, 15, tolerance=8)
     bloom = effects and panel.find_run(FRAME, 560, effects[1] + 20, 960, 400, 140, tolerance=8)
     exposure = bloom and panel.find_run(FRAME, 560, bloom[1] + 20, 960, 400, 140, tolerance=8)
@@ -442,18 +476,23 @@ def main():
         fail("no effects box or exposure slider in the post-process panel")
     app.click(effects[0] - 5, effects[1])
     type_into(exposure, "2")
-    brighter = app.screenshot("14-exposure", rest=True, size=(960, 540))
+    brighter = app.screenshot("15-exposure", rest=True, size=(960, 540))
     lit, was = brighter.mean(40, 300, 300, 500), turned.mean(40, 300, 300, 500)
     if sum(lit) < sum(was) + 30:
         fail(f"more exposure did not brighten the views (before {was}, after {lit})")
     # SDL turns SIGTERM into a request to quit, as closing the window does:
-    # the run ends cleanly with 0 (and the sanitizers' leak check passes).
+    # the run ends cleanly with 0 (and the sanitizers' leak check passes),
+    # and a file dialog still open ends with it.
+    app.ask_for_model()
+    zenity = wait_for("zenity as kelvo's child", lambda: app.children("zenity"))
     app.proc.terminate()
     code = app.proc.wait(timeout=120)
     if code != 0 and not only_foreign_leaks(app.log()):
         fail(f"kelvo ended with {code} when asked to quit")
-    print("window-xvfb: log-in, sign-in, colour change, idle, four views, resize, a still, an opened model, "
-          "a turn and more exposure seen")
+    if any(os.path.exists(f"/proc/{pid}") for pid in zenity):
+        fail("the file dialog outlived kelvo")
+    print("window-xvfb: log-in, sign-in, colour change, idle, four views, resize, a still, a window drawn while "
+          "the file dialog is open, an opened model, a turn, more exposure and a dialog ended with kelvo seen")
 
 
 try:

@@ -11,6 +11,8 @@
 #include "content/KelvoContent.h"
 #include "content/ui/ContentScreens.h"
 #include "content/ui/SettingsPanels.h"
+#include "engine/core/Paths.h"
+#include "engine/platform/PlatformFileDialogs.h"
 #include "engine/widgets/CommonWidgets.h"
 #include "engine/widgets/Panels.h"
 #include "engine/framework/GameInstance.h"
@@ -107,6 +109,100 @@ TEST_F(ScreensContentTest, FourViewsShowTheFixedViewsOfTheSubjectBesideTheFreeCa
   ASSERT_TRUE(PC->GetPlayerViewInfo(Free));
   EXPECT_EQ(Free.ProjectionMode, ECameraProjectionMode::Perspective);
   EXPECT_FALSE(Cast<ABP_KelvoPawn>(PC->GetPawn())->IsShowingFixedView());
+}
+
+// A file dialog the test closes when it likes, as a user would.
+class FHeldFileDialogs final : public IFileDialogBackend {
+ public:
+  struct FState {
+    bool bClosed = false;
+    std::optional<FFileDialogSelection> Answer;
+  };
+  class FPending final : public IPendingFileDialog {
+   public:
+    explicit FPending(std::shared_ptr<FState> InState) : State(std::move(InState)) {}
+    bool Poll() override { return State->bClosed; }
+    const std::optional<FFileDialogSelection>& GetAnswer() const override { return State->Answer; }
+
+   private:
+    std::shared_ptr<FState> State;
+  };
+
+  std::optional<FFileDialogSelection> OpenFile(const FString&, const FString&, const FString&,
+                                               const std::vector<FFileDialogFilter>&, bool) override {
+    ADD_FAILURE() << "the window's dialog must not be the one that waits";
+    return std::nullopt;
+  }
+  std::optional<FFileDialogSelection> SaveFile(const FString&, const FString&, const FString&,
+                                               const std::vector<FFileDialogFilter>&) override {
+    return std::nullopt;
+  }
+  std::unique_ptr<IPendingFileDialog> BeginOpenFile(const FString& Title, const FString&, const FString&,
+                                                    const std::vector<FFileDialogFilter>& Filters, bool) override {
+    Titles.push_back(Title);
+    bHadFilters = !Filters.empty();
+    Open = std::make_shared<FState>();
+    return std::make_unique<FPending>(Open);
+  }
+  // The user closes the open dialog: with a file, or cancelling.
+  void Close(std::optional<FString> File) {
+    ASSERT_TRUE(Open);
+    if (File) Open->Answer = FFileDialogSelection{{*File}, 0};
+    Open->bClosed = true;
+  }
+
+  std::vector<FString> Titles;
+  bool bHadFilters = false;
+  std::shared_ptr<FState> Open;
+};
+
+TEST_F(ScreensContentTest, OpenModelAsksWhileTheFramesGoOnAndOpensTheChosenFileAfterwards) {
+  FHeldFileDialogs Dialogs;
+  const FScopedFileDialogBackend UseHeld(Dialogs);
+  PC->GoToMainHUD();
+  auto* Hud = Cast<UWBP_KelvoHUD>(PC->GetHudWidget());
+  ASSERT_TRUE(Hud && Hud->StatusText);
+  auto* Subject = Cast<ASubjectActor>(Engine.Hub()->GetCurrentSubject());
+  ASSERT_NE(Subject, nullptr);
+  const FString Before = Subject->GetModelFileName();
+  const auto Click = [&] { Cast<UButton>(Hud->GetWidgetFromName("OpenModelButton"))->Click(); };
+  const FString Vase =
+      FPaths::ConvertRelativePathToFull(kelvo::content::GetContentRoot() + "../examples/models/Vase/Vase.gltf");
+
+  Click();
+  ASSERT_EQ(Dialogs.Titles, std::vector<FString>{"Choose a Model File To Open"});
+  EXPECT_TRUE(Dialogs.bHadFilters) << "the importers' extensions";
+  for (int Frame = 0; Frame < 5; ++Frame) Engine.GetLoop().Tick();
+  Click();
+  EXPECT_EQ(Dialogs.Titles.size(), 1u) << "one dialog at a time";
+  EXPECT_EQ(Subject->GetModelFileName(), Before);
+
+  Dialogs.Close(Vase);
+  Engine.GetLoop().Tick();
+  EXPECT_GT(Engine.GetLoop().GetTasksRunLastTick(), 0u) << "the answer comes as game-thread work: a window redraws";
+  EXPECT_EQ(Subject->GetModelFileName(), Vase);
+  EXPECT_EQ(Hud->StatusText->GetText().ToString(), "Opened Vase.gltf");
+
+  Click();
+  ASSERT_EQ(Dialogs.Titles.size(), 2u) << "a new dialog once the last one answered";
+  Dialogs.Close(std::nullopt);
+  Engine.GetLoop().Tick();
+  EXPECT_EQ(Subject->GetModelFileName(), Vase) << "a cancel keeps the model";
+  EXPECT_EQ(Hud->StatusText->GetText().ToString(), "No model opened");
+
+  // An owner that goes while its dialog is open closes the dialog and hears nothing.
+  bool bAnswered = false;
+  {
+    kelvo::content::FModelOpenDialog Dialog;
+    ASSERT_TRUE(Dialog.Open(*Subject, Vase, [&](const FString&) { bAnswered = true; }));
+    EXPECT_TRUE(Dialog.IsOpen());
+  }
+  ASSERT_EQ(Dialogs.Titles.size(), 3u);
+  const std::weak_ptr<FHeldFileDialogs::FState> Held = Dialogs.Open;
+  Dialogs.Open.reset();
+  EXPECT_TRUE(Held.expired()) << "the pending dialog went with its owner";
+  Engine.GetLoop().Tick();
+  EXPECT_FALSE(bAnswered);
 }
 
 TEST_F(ScreensContentTest, TheHudShowsOneSettingsPanelAtATimeAndItsControlsWork) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "content/ui/ModelOpenDialog.h"
 #include "engine/sequencer/MovieSceneFloatPropertyTarget.h"
 #include "engine/widgets/Widget.h"
 #include "engine/window/WindowViewport.h"
@@ -96,7 +97,10 @@ class UWBP_KelvoHUD : public UKelvoHUD {
  private:
   void ShowJobs();
   void ShowPanel(USettingsBase* Panel);
+  void OpenChosenModel(const FString& FileName);
   FString LastRender;
+  // Open while the user chooses a model; the window keeps drawing meanwhile.
+  kelvo::content::FModelOpenDialog ModelDialog;
 };
 
 class UWBP_FatalError : public UUserWidget {

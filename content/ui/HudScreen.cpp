@@ -11,6 +11,7 @@
 #include "engine/core/Paths.h"
 #include "engine/framework/Engine.h"
 #include "engine/framework/GameInstance.h"
+#include "engine/framework/GameThreadQueue.h"
 #include "engine/image/Material.h"
 #include "engine/widgets/CommonWidgets.h"
 #include "engine/widgets/Panels.h"
@@ -157,8 +158,20 @@ void UWBP_KelvoHUD::OnOpenModelClicked() {
   UKelvoSubsystem* Hub = HubOf(*this);
   ASubjectActor* Subject = Hub ? Hub->GetCurrentSubject() : nullptr;
   if (!Subject) return;
-  // No file named: the subject asks with the open-file dialog.
-  const FString Opened = Subject->ImportScene(FString(), false);
+  // The answer comes back through the game-thread queue, after which the window redraws; the
+  // screen may be gone by then.
+  const TWeakObjectPtr<UWBP_KelvoHUD> Self(this);
+  ModelDialog.Open(*Subject, Hub->LastFileName, [Self](const FString& Chosen) {
+    FGameThreadQueue::Get().Post([Self, Chosen] {
+      if (UWBP_KelvoHUD* Hud = Self.Get()) Hud->OpenChosenModel(Chosen);
+    });
+  });
+}
+
+void UWBP_KelvoHUD::OpenChosenModel(const FString& FileName) {
+  UKelvoSubsystem* Hub = HubOf(*this);
+  ASubjectActor* Subject = Hub ? Hub->GetCurrentSubject() : nullptr;
+  const FString Opened = Subject && !FileName.empty() ? Subject->ImportScene(FileName, false) : FString();
   if (StatusText)
     StatusText->SetText(
         FText::FromString(Opened.empty() ? FString("No model opened") : "Opened " + FPaths::GetCleanFilename(Opened)));

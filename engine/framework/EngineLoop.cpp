@@ -97,7 +97,7 @@ void FEngineLoop::Tick() {
   const float delta = static_cast<float>(FApp::GetDeltaTime());
   if (UWorld* world = GetWorld()) world->Tick(delta);
   if (UGameEngine* engine = GetEngine(); engine && IsValid(engine->GameViewport)) engine->GameViewport->Tick(delta);
-  FGameThreadQueue::Get().Drain();
+  TasksRunLastTick = FGameThreadQueue::Get().Drain();
   CollectGarbage();
   ++FrameCount;
 

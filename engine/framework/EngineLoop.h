@@ -7,6 +7,7 @@
 //   if (loop.Init(config)) exitCode = loop.Run();
 //   loop.Exit();
 
+#include <cstddef>
 #include <vector>
 
 #include "engine/core/Name.h"
@@ -66,6 +67,9 @@ class FEngineLoop {
   UGameInstance* GetGameInstance() const;
   UWorld* GetWorld() const;
   uint64 GetFrameCount() const noexcept { return FrameCount; }
+  // Tasks the last Tick ran from the game-thread queue (replies, finished
+  // jobs, answered dialogs): a window redraws after them.
+  std::size_t GetTasksRunLastTick() const noexcept { return TasksRunLastTick; }
   // Whoever drives the ticks and paces them itself (a window) turns this off.
   void SetRealTimePacing(bool bInRealTimePacing) noexcept { Config.bRealTimePacing = bInRealTimePacing; }
   bool IsInitialized() const noexcept { return bInitialized; }
@@ -76,5 +80,6 @@ class FEngineLoop {
   FEngineLoopConfig Config;
   bool bInitialized = false;
   uint64 FrameCount = 0;
+  std::size_t TasksRunLastTick = 0;
   double NextFrameTime = 0;
 };

@@ -15,7 +15,6 @@
 #include "engine/framework/EngineLoop.h"
 #include "engine/framework/FullSpeedTicks.h"
 #include "engine/framework/GameInstance.h"
-#include "engine/framework/GameThreadQueue.h"
 #include "engine/framework/LocalPlayer.h"
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/GameViewportClient.h"
@@ -219,8 +218,9 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
     }
     if (bInput) SettleLeft = SettleFrames;
 
-    const bool bTasks = FGameThreadQueue::Get().Num() > 0;
     Loop.Tick();
+    // Work done on the game thread (a reply, a finished job, an answered dialog) may change what is shown.
+    const bool bTasks = Loop.GetTasksRunLastTick() > 0;
     if (Engine->IsExitRequested()) continue;
 
     const FIntPoint Size = S.Window->GetSize();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "engine/core/Log.h"
 #include "engine/framework/GameInstance.h"
@@ -13,49 +12,18 @@
 #include "engine/renderer/SceneGather.h"
 #include "render/pipeline/HdrBackdrop.h"
 #include "render/pipeline/MovieFrameConversion.h"
+#include "render/viewport/ViewDigest.h"
+#include "render/viewport/ViewInputs.h"
 #include "session/KelvoSubsystem.h"
 
 namespace kelvo::render {
-namespace {
-
 using kelvo::renderer::FRenderScene;
 
-// FNV-1a over the bytes of values; padding is never fed in.
-class FDigest {
- public:
-  template <class T>
-  void Add(const T& Value) {
-    unsigned char Bytes[sizeof(T)];
-    std::memcpy(Bytes, &Value, sizeof(T));
-    for (const unsigned char Byte : Bytes) Hash = (Hash ^ Byte) * 1099511628211ull;
-  }
-  void Add(const FLinearColor& C) { Add(C.R), Add(C.G), Add(C.B), Add(C.A); }
-  void Add(const kelvo::renderer::FVec3f& V) { Add(V.X), Add(V.Y), Add(V.Z); }
-  void Add(const kelvo::renderer::FTextureBinding& T) {
-    Add(T.Texture), Add(T.Transform.Offset.X), Add(T.Transform.Offset.Y), Add(T.Transform.Scale.X),
-        Add(T.Transform.Scale.Y), Add(T.Transform.Rotation);
-  }
-  uint64 Get() const noexcept { return Hash; }
-
- private:
-  uint64 Hash = 14695981039346656037ull;
-};
-
-}  // namespace
-
 uint64 SceneSignature(const FRenderScene& Scene) {
-  FDigest D;
-  const auto& C = Scene.Camera;
-  D.Add(C.Position), D.Add(C.Forward), D.Add(C.Up), D.Add(C.HorizontalFovDegrees), D.Add(C.bOrthographic);
-  D.Add(C.OrthoWidth), D.Add(C.FocalLengthMm), D.Add(C.ApertureFStop), D.Add(C.FocusDistance), D.Add(C.ExposureBias);
+  FViewDigest D;
+  D.Add(Scene.Camera);
   D.Add(Scene.Materials.size());
-  for (const auto& M : Scene.Materials) {
-    D.Add(M.BlendMode), D.Add(M.bTwoSided), D.Add(M.ShadingModel), D.Add(M.BaseColor), D.Add(M.BaseColorMap);
-    D.Add(M.Metallic), D.Add(M.Roughness), D.Add(M.MetallicRoughnessMap), D.Add(M.Specular), D.Add(M.ReflectionFactor);
-    D.Add(M.SpecularColor), D.Add(M.Glossiness), D.Add(M.SpecularMap), D.Add(M.NormalMap), D.Add(M.NormalScale);
-    D.Add(M.OcclusionMap), D.Add(M.OcclusionStrength), D.Add(M.EmissiveColor), D.Add(M.EmissiveMap);
-    D.Add(M.AlphaCutoff), D.Add(M.Refraction);
-  }
+  for (const auto& M : Scene.Materials) D.Add(M);
   D.Add(Scene.Meshes.size());
   for (const auto& Mesh : Scene.Meshes) {
     D.Add(Mesh.Positions.size()), D.Add(Mesh.Indices.size()), D.Add(Mesh.MaterialIndex), D.Add(Mesh.Stencil);
@@ -64,10 +32,8 @@ uint64 SceneSignature(const FRenderScene& Scene) {
   }
   D.Add(Scene.Lights.size());
   for (const auto& L : Scene.Lights) D.Add(L.Type), D.Add(L.Position), D.Add(L.Direction), D.Add(L.Radiance);
-  const auto& E = Scene.Environment;
-  D.Add(E.Pixels.get()), D.Add(E.Width), D.Add(E.Height), D.Add(E.Intensity), D.Add(E.RotationDegrees);
-  D.Add(E.bVisibleToCamera), D.Add(E.BackgroundColor);
-  D.Add(Scene.Backdrop.Shape), D.Add(Scene.Backdrop.Center), D.Add(Scene.Backdrop.Radius);
+  D.Add(Scene.Environment);
+  D.Add(Scene.Backdrop);
   return D.Get();
 }
 
@@ -105,28 +71,46 @@ bool FInteractiveViewRenderer::DrawPass(UGameViewportClient& Client, FIntPoint S
     const int32 H = std::min(Size.Y - Y, static_cast<int32>(std::lround(Player->Size.Y * Size.Y)));
     if (W <= 0 || H <= 0 || X < 0 || Y < 0) continue;
 
+    // The environment first: it is part of what the view is drawn from.
+    FHdrRow Row;
+    FString Error;
+    kelvo::renderer::FRenderEnvironment Sky;
+    const bool bRow = Hub && Hub->GetHdrRow(Hub->GetCurrentHdrRowID().ToString(), Row);
+    const bool bSky = bRow && Environment.Fill(Row, Sky, Error);
+    if (!bSky && !bEnvironmentWarned && Hub && !Hub->GetCurrentHdrRowID().IsNone()) {
+      KELVO_LOG(LogKelvoRender, Warning, "The viewport shows no HDR environment: %s", Error.c_str());
+      bEnvironmentWarned = true;
+    }
+    FViewDigest InputsDigest;
+    InputsDigest.Add(ViewInputsDigest(*World, ViewInfo)), InputsDigest.Add(Sky), InputsDigest.Add(bSky);
+    // The row shapes the backdrop too.
+    if (bSky) InputsDigest.Add(Row.GeometryType), InputsDigest.Add(Row.Height);
+    const uint64 Inputs = InputsDigest.Get();
+    const bool bSameRect = View.X == X && View.Y == Y && View.Width == W && View.Height == H;
+    // At rest with nothing moved: no snapshot of the scene is taken at all.
+    if (bSameRect && Inputs == View.Inputs && View.Samples >= RestingSamples) continue;
+
     FRenderScene Scene;
     kelvo::renderer::FGatherOptions Options;
     // The HDR row's image is decoded once and kept, not read from the sky light every pass.
     Options.bSkyLightEnvironment = false;
+    ++GatherCount;
     if (!kelvo::renderer::GatherRenderScene(*World, ViewInfo, Scene, Options)) continue;
-    FHdrRow Row;
-    FString Error;
-    if (Hub && Hub->GetHdrRow(Hub->GetCurrentHdrRowID().ToString(), Row) &&
-        Environment.Fill(Row, Scene.Environment, Error)) {
+    if (bSky) {
+      Scene.Environment = Sky;
       if (Scene.Backdrop.IsValid()) ApplyHdrRow(Row, Scene.Backdrop);
-    } else if (!bEnvironmentWarned && Hub && !Hub->GetCurrentHdrRowID().IsNone()) {
-      KELVO_LOG(LogKelvoRender, Warning, "The viewport shows no HDR environment: %s", Error.c_str());
-      bEnvironmentWarned = true;
     }
 
     const uint64 Signature = SceneSignature(Scene);
-    if (Signature != View.Signature || View.X != X || View.Y != Y || View.Width != W || View.Height != H) {
-      View = FView{Signature, X, Y, W, H, 0, {}};
+    if (Signature != View.Signature || !bSameRect) {
+      View = FView{Signature, Inputs, X, Y, W, H, 0, {}};
       View.Sum.assign(static_cast<size_t>(W) * static_cast<size_t>(H), FLinearColor(0, 0, 0, 0));
     } else if (View.Samples >= RestingSamples) {
+      // Something moved that the picture does not show.
+      View.Inputs = Inputs;
       continue;
     }
+    View.Inputs = Inputs;
     kelvo::renderer::FRenderSettings Settings;
     Settings.Width = W;
     Settings.Height = H;

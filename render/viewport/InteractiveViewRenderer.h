@@ -4,7 +4,9 @@
 // sum, so a picture that moves costs one sample a frame and a resting one
 // sharpens over the next frames until RestingSamples are in. A view starts
 // over when what it shows changes (camera, materials, meshes, lights, the
-// environment) or the window's size does.
+// environment) or the window's size does. A resting view takes no snapshot
+// of the scene: a digest of what it is drawn from (see ViewInputs.h) says
+// whether anything moved.
 
 #include <vector>
 
@@ -30,10 +32,13 @@ class FInteractiveViewRenderer {
 
   // Samples in view Index's picture so far; 0 for a view not drawn.
   int32 GetSampleCount(int32 Index) const;
+  // Snapshots of the scene taken so far, one per view and pass that needed one.
+  int64 GetGatherCount() const noexcept { return GatherCount; }
 
  private:
   struct FView {
     uint64 Signature = 0;
+    uint64 Inputs = 0;
     int32 X = 0, Y = 0, Width = 0, Height = 0;
     int32 Samples = 0;
     std::vector<FLinearColor> Sum;
@@ -44,6 +49,7 @@ class FInteractiveViewRenderer {
   std::vector<FView> Views;
   FIntPoint LastSize{0, 0};
   bool bEnvironmentWarned = false;
+  int64 GatherCount = 0;
 };
 
 // A digest of what a scene shows, to tell whether a picture must start over.

@@ -225,8 +225,12 @@ TEST_F(EngineLoopTest, TaskPostedFromAnotherThreadRunsInsideTick) {
   EXPECT_EQ(ranOn, gameThread);
   EXPECT_EQ(ranInFrame, 1u) << "after the world's tick of the same frame";
   EXPECT_EQ(followUpFrame, 0u) << "a task posted by a task waits for the next frame";
+  EXPECT_EQ(Loop.GetTasksRunLastTick(), 1u);
   Loop.Tick();
   EXPECT_EQ(followUpFrame, 2u);
+  EXPECT_EQ(Loop.GetTasksRunLastTick(), 1u);
+  Loop.Tick();
+  EXPECT_EQ(Loop.GetTasksRunLastTick(), 0u) << "a frame without tasks";
 }
 
 TEST_F(EngineLoopTest, PreInitSetsTheCommandLine) {

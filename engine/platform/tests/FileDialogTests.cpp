@@ -1,4 +1,10 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/core/FileHelper.h"
 
 #include "engine/core/tests/TempDir.h"
 #include "engine/platform/HeadlessFileDialogs.h"
@@ -86,6 +92,80 @@ TEST(ZenityFileDialogs, RunsTheProgramAndReadsItsAnswer) {
   EXPECT_FALSE(missing.OpenFile("Open", "", "", {}, false));
 }
 
+namespace {
+
+// A zenity stand-in that notes its process id, waits (at most a minute) until
+// `go` exists and then prints `output` and exits with `exitCode`.
+FString WriteWaitingZenity(const FTempDir& dir, const FString& output, int exitCode) {
+  const FString path = dir / "zenity";
+  const FString script = "#!/bin/sh\necho $$ > '" + dir / "pid.tmp" + "'\nmv '" + dir / "pid.tmp" + "' '" +
+                         dir / "pid" + "'\nn=0\nwhile [ ! -e '" + dir / "go" +
+                         "' ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done\nprintf '" + output +
+                         "'\nexit " + kelvo::str::FromInt(exitCode) + "\n";
+  FFileHelper::SaveStringToFile(script, path, EEncodingOptions::ForceUTF8WithoutBOM, EFileWrite::None, 0755);
+  return path;
+}
+
+// The answer of a dialog polled until it answers (a minute at most).
+std::optional<FFileDialogSelection> PollUntilAnswered(IPendingFileDialog& dialog) {
+  for (int i = 0; i < 6000 && !dialog.Poll(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(dialog.Poll()) << "no answer within a minute";
+  return dialog.GetAnswer();
+}
+
+}  // namespace
+
+TEST(ZenityFileDialogs, TheOpenDialogRunsWhileTheCallerGoesOn) {
+  const std::vector<FFileDialogFilter> filters = {{"Models", "*.glb"}};
+  struct FCase {
+    const char* What;
+    FString Output;
+    int ExitCode;
+    std::optional<FArgs> Expected;
+  };
+  const FCase cases[] = {
+      {"a file chosen", "/m/a b.glb\\n", 0, FArgs{"/m/a b.glb"}},
+      {"cancelled", "", 1, std::nullopt},
+      {"closed without a choice", "", 0, std::nullopt},
+  };
+  for (const FCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FTempDir dir;
+    FZenityFileDialogs dialogs(WriteWaitingZenity(dir, c.Output, c.ExitCode));
+    const std::unique_ptr<IPendingFileDialog> pending = dialogs.BeginOpenFile("Open", "/m", "", filters, false);
+    ASSERT_NE(pending, nullptr);
+    for (int i = 0; i < 20; ++i) EXPECT_FALSE(pending->Poll()) << "open until the user closes it";
+    EXPECT_FALSE(pending->GetAnswer());
+    ASSERT_TRUE(FFileHelper::SaveStringToFile("", dir / "go"));
+    const std::optional<FFileDialogSelection> answer = PollUntilAnswered(*pending);
+    ASSERT_EQ(answer.has_value(), c.Expected.has_value());
+    if (answer) {
+      EXPECT_EQ(answer->Paths, *c.Expected);
+      EXPECT_EQ(answer->FilterIndex, 0);
+    }
+  }
+}
+
+TEST(ZenityFileDialogs, DroppingAnOpenDialogEndsZenity) {
+  FTempDir dir;
+  FZenityFileDialogs dialogs(WriteWaitingZenity(dir, "/m/a.glb\\n", 0));
+  auto pending = dialogs.BeginOpenFile("Open", "", "", {}, false);
+  FString pid;
+  for (int i = 0; i < 6000 && !FFileHelper::LoadFileToString(pid, dir / "pid"); ++i) {
+    EXPECT_FALSE(pending->Poll());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(pid.empty());
+  pending.reset();
+  EXPECT_EQ(::kill(pid_t(std::stol(pid)), 0), -1) << "ended and reaped, not left running";
+
+  // zenity missing: cancelled at once, as the blocking form is.
+  FZenityFileDialogs missing(dir / "not-there");
+  const auto none = missing.BeginOpenFile("Open", "", "", {}, false);
+  EXPECT_TRUE(none->Poll());
+  EXPECT_FALSE(none->GetAnswer());
+}
+
 TEST(ScriptedFileDialogs, AnswersInOrderAndRecordsWhatWasAsked) {
   FScriptedFileDialogs script;
   script.QueueAnswer({"/a.png", "/b.png"}, 1);
@@ -113,6 +193,18 @@ TEST(ScriptedFileDialogs, AnswersInOrderAndRecordsWhatWasAsked) {
   EXPECT_EQ(asked[1].Kind, FScriptedFileDialogs::EKind::Save);
   EXPECT_EQ(asked[1].DefaultFile, "x.png");
   EXPECT_EQ(script.GetPendingAnswerCount(), 0u);
+
+  // Without a real dialog the form that does not wait answers at once.
+  script.QueueAnswer({"/e.png"});
+  const auto pending = script.BeginOpenFile("Later", "", "", filters, false);
+  EXPECT_TRUE(pending->Poll());
+  ASSERT_TRUE(pending->GetAnswer());
+  EXPECT_EQ(pending->GetAnswer()->Paths, FArgs{"/e.png"});
+  EXPECT_EQ(script.GetRequests().back().Title, "Later");
+  FHeadlessFileDialogs headless;
+  const auto cancelled = headless.BeginOpenFile("Open", "", "", {}, false);
+  EXPECT_TRUE(cancelled->Poll());
+  EXPECT_FALSE(cancelled->GetAnswer());
 }
 
 TEST(PlatformFileDialogs, BackendFollowsTheDisplayAndCanBeReplaced) {

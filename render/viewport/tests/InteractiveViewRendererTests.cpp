@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/framework/CameraComponent.h"
 #include "engine/framework/Engine.h"
 #include "engine/framework/GameViewportClient.h"
 #include "engine/framework/GameplayStatics.h"
+#include "engine/framework/LightComponent.h"
 #include "engine/framework/Pawn.h"
 #include "engine/framework/PlayerController.h"
+#include "engine/framework/ProceduralMeshComponent.h"
+#include "engine/image/Material.h"
+#include "engine/image/Texture.h"
 #include "engine/framework/World.h"
 #include "render/viewport/InteractiveViewRenderer.h"
 #include "session/tests/KelvoTestEngine.h"
@@ -55,6 +61,55 @@ TEST_F(InteractiveViewRendererTest, ARestingViewGathersItsSamplesThenRestsAndAMo
   EXPECT_TRUE(Renderer.DrawPass(*Client, FIntPoint(80, 40), Pixels));
   EXPECT_EQ(Renderer.GetSampleCount(0), 1) << "a new size starts over";
   EXPECT_EQ(Pixels.size(), 80u * 40u);
+}
+
+// The idle window asks for a pass a few times a second: at rest that must not
+// take a snapshot of the scene, and each change made from code (no input)
+// must still show.
+TEST_F(InteractiveViewRendererTest, ARestingViewTakesNoSnapshotUntilSomethingItShowsChanges) {
+  Viewer->SetActorLocation(FVector(-100, 0, 0));
+  AActor* Model = Engine.GetWorld()->SpawnActor<AActor>(AActor::StaticClass());
+  auto* Mesh = Model->AddComponent<UProceduralMeshComponent>("Mesh");
+  Model->SetRootComponent(Mesh);
+  Mesh->RegisterComponent();
+  ASSERT_TRUE(Mesh->CreateMeshSection_LinearColor(0, {{0, -50, -50}, {0, 50, -50}, {0, 0, 50}}, {0, 1, 2}, {}, {}, {},
+                                                  {}, {}, {}, {}, false));
+  UMaterial* Parent = NewObject<UMaterial>(GetTransientPackage(), FName("M_IdleParent"));
+  UMaterialInstanceDynamic* Material = UMaterialInstanceDynamic::Create(Parent, GetTransientPackage());
+  UTexture2D* Map = UTexture2D::CreateTransient(2, 2);
+  Material->SetTextureParameterValue("BaseColorMap", Map);
+  Mesh->SetMaterial(0, Material);
+  auto* Light = Model->AddComponent<UPointLightComponent>("Light");
+  Light->RegisterComponent();
+
+  const FIntPoint Size(32, 18);
+  ASSERT_EQ(PassesUntilDone(Size), FInteractiveViewRenderer::RestingSamples);
+  struct FChange {
+    const char* Name;
+    std::function<void()> Apply;
+  };
+  const FChange Changes[] = {
+      {"a material value set from code", [&] { Material->SetVectorParameterValue("BaseColor", {1, 0, 0, 1}); }},
+      {"new pixels in a texture", [&] { Map->UpdateResource(); }},
+      {"a moved model", [&] { Model->SetActorLocation(FVector(0, 10, 0)); }},
+      {"a hidden model", [&] { Model->SetActorHiddenInGame(true); }},
+      {"a shown model", [&] { Model->SetActorHiddenInGame(false); }},
+      {"a light's intensity", [&] { Light->SetIntensity(20000.0f); }},
+      {"a new mesh section", [&] {
+         ASSERT_TRUE(Mesh->CreateMeshSection_LinearColor(1, {{0, 0, 0}, {0, 10, 0}, {0, 0, 10}}, {0, 1, 2}, {}, {},
+                                                         {}, {}, {}, {}, {}, false));
+       }},
+      {"a moved camera", [&] { Viewer->SetActorLocation(FVector(-120, 0, 0)); }},
+  };
+  for (const FChange& Change : Changes) {
+    const int64 Before = Renderer.GetGatherCount();
+    for (int32 Pass = 0; Pass < 50; ++Pass) EXPECT_FALSE(Renderer.DrawPass(*Client, Size, Pixels));
+    EXPECT_EQ(Renderer.GetGatherCount(), Before) << "at rest before " << Change.Name;
+    Change.Apply();
+    EXPECT_TRUE(Renderer.DrawPass(*Client, Size, Pixels)) << Change.Name;
+    EXPECT_EQ(Renderer.GetSampleCount(0), 1) << Change.Name << " starts the picture over";
+    EXPECT_EQ(PassesUntilDone(Size), FInteractiveViewRenderer::RestingSamples - 1) << Change.Name;
+  }
 }
 
 TEST(SceneSignatureTest, WhatAViewShowsChangesTheSignature) {
