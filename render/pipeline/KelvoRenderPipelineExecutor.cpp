@@ -31,6 +31,7 @@ namespace {
 
 // A literal, not an FName: the class registers its functions during static initialisation.
 constexpr const char* OnMapLoadFinishedName = "OnMapLoadFinished";
+constexpr const char* QuittingReason = "the application is quitting";
 
 APlayerController* FirstLocalPlayerController(UWorld* World) {
   UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
@@ -181,10 +182,13 @@ void UKelvoRenderPipelineExecutor::OnMoviePipelineFinished(const FMoviePipelineO
   FCoreDelegates::OnBeginFrame.Remove(BeginFrameHandle);
   ActiveMoviePipeline.Reset();
   if (bJobReported) return;
-  // A quit has already reported the job interrupted.
-  if (!Output.bSuccess && !bInterruptedByQuit)
+  if (Output.bInterrupted) {
     OnExecutorErrored(Pipeline, true,
-                      "Render job '" + CurrentJobName() + (Output.bInterrupted ? "' was interrupted" : "' failed"));
+                      "Render job '" + CurrentJobName() + "' was interrupted" +
+                          (bInterruptedByQuit ? FString(": ") + QuittingReason : FString()));
+  } else if (!Output.bSuccess) {
+    OnExecutorErrored(Pipeline, true, "Render job '" + CurrentJobName() + "' failed");
+  }
   // An unattended run tells whoever started it where its files are.
   if (const UKelvoSubsystem* Hub = GetHub(); Hub && Hub->IsAutomatedRendering() && Output.bSuccess) {
     for (const FString& File : Output.GetOutputFiles())
@@ -199,17 +203,17 @@ void UKelvoRenderPipelineExecutor::OnMoviePipelineFinished(const FMoviePipelineO
 void UKelvoRenderPipelineExecutor::OnApplicationQuit() {
   if (bJobReported) return;  // between jobs or after the last: nothing to interrupt
   bInterruptedByQuit = true;
-  OnExecutorErrored(ActiveMoviePipeline.Get(), true,
-                    "Render job '" + CurrentJobName() + "' was interrupted: the application is quitting");
   StopAfterCurrentJob();
   UMoviePipeline* Pipeline = ActiveMoviePipeline.Get();
   if (Pipeline && Pipeline->GetPipelineState() != EMovieRenderPipelineState::Uninitialized) {
-    // Flushes what was rendered before the application exits; reports through OnMoviePipelineFinished.
+    // Flushes what was rendered before the application exits. The pipeline
+    // reports the job interrupted unless its last frame was already rendered.
     Pipeline->RequestShutdown(false);
     Pipeline->Shutdown(false);
     return;
   }
   // Still waiting for its scene or for the pipeline to start: nothing was rendered.
+  OnExecutorErrored(nullptr, true, "Render job '" + CurrentJobName() + "' was interrupted: " + QuittingReason);
   if (Pipeline) Pipeline->OnMoviePipelineWorkFinishedDelegateNative.Remove(WorkFinishedHandle);
   ActiveMoviePipeline.Reset();
   StopListening();
@@ -279,7 +283,7 @@ void UKelvoRenderPipelineExecutor::OnExecutorFinishedImpl() {
   if (bInterruptedByQuit) {
     // The application is going down: no upload and no scene composite start now.
     if (Hub->IsAutomatedRendering()) {
-      std::fprintf(stderr, "kelvo: the render was interrupted before its last job finished; the run failed\n");
+      std::fprintf(stderr, "kelvo: the render was interrupted by a quit before it ended; the run failed\n");
       if (UGameEngine* Engine = GEngine()) Engine->RequestExit(1);
       return;
     }
