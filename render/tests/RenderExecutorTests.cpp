@@ -149,6 +149,17 @@ TEST_P(RenderExecutorQuitTest, QuittingMidRenderInterruptsTheJobAndStartsNoOther
 
 INSTANTIATE_TEST_SUITE_P(AttendedAndUnattended, RenderExecutorQuitTest, ::testing::Bool());
 
+// The quit is asked for while the first job renders; the pre-exit event has not come yet.
+TEST_F(RenderExecutorTest, AJobDueAfterAQuitRequestDoesNotStart) {
+  AddSubject();
+  Hub->RenderJobs({Still("first"), Still("second")});
+  GEngine()->RequestExit(0);
+  ASSERT_TRUE(TickUntil([this] { return RenderFinished(); })) << "the render never finished";
+  EXPECT_EQ(Log, (std::vector<FString>{"Start", "CinematicOn", "SceneChanged", "CinematicOff", "Finish"}));
+  EXPECT_TRUE(FPaths::FileExists(Dir / "first.png"));
+  EXPECT_FALSE(FPaths::FileExists(Dir / "second.png"));
+}
+
 // The fixture's engine goes down with the pipeline still producing frames,
 // as when the user quits mid-render: nothing may outlive what it uses.
 TEST_F(RenderExecutorTest, TearingDownMidRenderLeavesNothingRunning) {
