@@ -186,6 +186,10 @@ void UMoviePipeline::RequestShutdown(bool bIsError) {
   bShutdownRequested = true;
 }
 
+bool UMoviePipeline::WasInterrupted() const noexcept {
+  return bShutdownRequested && !bFatalError && NextOutputIndex < NumOutputFrames;
+}
+
 void UMoviePipeline::Shutdown(bool bError) {
   if (bFinishBroadcast || !bInitializeCalled) return;
   RequestShutdown(bError);
@@ -374,7 +378,8 @@ FMoviePipelineOutputData UMoviePipeline::BuildOutputData() const {
   FMoviePipelineOutputData data;
   data.Pipeline = const_cast<UMoviePipeline*>(this);
   data.Job = CurrentJob.Get();
-  data.bSuccess = !bFatalError;
+  data.bInterrupted = WasInterrupted();
+  data.bSuccess = !bFatalError && !data.bInterrupted;
   for (const UMoviePipelineExecutorShot* shot : GetActiveShotList()) {
     FMoviePipelineShotOutputData shotData;
     shotData.Shot = shot;
@@ -409,8 +414,9 @@ void UMoviePipeline::FinishPipeline() {
   TeardownSettings();
   PipelineState = EMovieRenderPipelineState::Finished;
   const FMoviePipelineOutputData data = BuildOutputData();
-  KELVO_LOG(LogMovieRenderPipeline, Log, "Pipeline %s finished %s with %zu file(s)", GetName().c_str(),
-            data.bSuccess ? "successfully" : "with errors", data.GetOutputFiles().size());
+  const char* How = data.bSuccess ? "finished successfully" : data.bInterrupted ? "was interrupted" : "finished with errors";
+  KELVO_LOG(LogMovieRenderPipeline, Log, "Pipeline %s %s with %zu file(s)", GetName().c_str(), How,
+            data.GetOutputFiles().size());
   OnMoviePipelineWorkFinishedDelegateNative.Broadcast(data);
   OnMoviePipelineWorkFinishedDelegate.Broadcast(data);
 }

@@ -49,7 +49,8 @@ class UMoviePipeline : public UObject {
   void Initialize(UMoviePipelineExecutorJob* InJob);
 
   // Asks the pipeline to stop producing frames; what was produced is still
-  // finalised and reported. bIsError makes the result a failure.
+  // finalised and reported. bIsError makes the result a failure; without it a
+  // job cut short is reported interrupted, which is not a success either.
   void RequestShutdown(bool bIsError = false);
   // Stops now: waits for every outstanding output, finalises, tears down and
   // reports. Does nothing once finished.
@@ -59,6 +60,8 @@ class UMoviePipeline : public UObject {
   // Logs the error and shuts down with an error at the next tick.
   void ReportError(const FString& InError);
   bool HasFatalError() const noexcept { return bFatalError; }
+  // A shutdown request, not an error, ended it before its last frame.
+  bool WasInterrupted() const noexcept;
 
   UMoviePipelineExecutorJob* GetCurrentJob() const;
   UMoviePipelineMasterConfig* GetPipelineMasterConfig() const;

@@ -25,8 +25,10 @@ struct FMoviePipelineOutputData {
   UMoviePipeline* Pipeline = nullptr;
   UMoviePipelineExecutorJob* Job = nullptr;
   // False when the job failed (nothing to render, a failed write, an error
-  // that shut it down).
+  // that shut it down) or was interrupted.
   bool bSuccess = false;
+  // A shutdown request ended the job before all its frames were rendered.
+  bool bInterrupted = false;
   std::vector<FMoviePipelineShotOutputData> ShotData;
 
   // Every file of every shot and pass, in the order they were registered.

@@ -85,7 +85,10 @@ UTexture2D* UImporter::LoadImage(FString Path, bool bSRGB) {
 }
 
 void UImporter::WaitForTextureLoadingTasks() {
-  for (const std::unique_ptr<FImageLoadAsyncTask>& Task : TextureLoadTasks) Task->EnsureCompletion(true);
+  for (const std::unique_ptr<FImageLoadAsyncTask>& Task : TextureLoadTasks) {
+    Task->EnsureCompletion(true);
+    Task->GetTask().FillTexture();
+  }
   TextureLoadTasks.clear();
 }
 

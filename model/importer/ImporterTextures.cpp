@@ -3,27 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/image/ImageDecoder.h"
+#include "engine/image/ImageFormats/DecodedImage.h"
 #include "model/importer/Importer.h"
 #include "model/importer/MipChain.h"
-#include "model/tiff/TiffImageWrapper.h"
 
 UTexture2D* UImporter::CreateTextureFromFileData(std::span<const uint8> FileData, const FString& ImageName, bool bSRGB,
                                                  UTexture2D* Texture) {
-  if (FImageDecoder::DetectFormat(FileData) == EImageFormat::Unknown) {
-    FTiffImageWrapper Tiff;
-    // Bytes that are no TIFF either leave the texture as it was.
-    if (!Tiff.SetCompressed(FileData.data(), int64(FileData.size()))) return Texture;
-    std::vector<uint8> Pixels;
-    if (!Tiff.GetRaw(ERGBFormat::BGRA, 8, Pixels) || Pixels.empty()) return nullptr;
-    return CreateTexture(Pixels, Tiff.GetWidth(), Tiff.GetHeight(), EPixelFormat::PF_B8G8R8A8,
-                         FName("Texture_" + ImageName), bSRGB, Texture);
-  }
-  TOptional<FDecodedImage> Image = FImageDecoder::Decode(FileData);
-  if (!Image || Image->Width <= 0 || Image->Height <= 0) return nullptr;
-  if (Image->BGRA.empty() && Image->HasLinear()) kelvo::image::QuantiseLinearToBGRA(*Image);
-  if (Image->BGRA.empty()) return nullptr;
-  return CreateTexture(Image->BGRA, Image->Width, Image->Height, EPixelFormat::PF_B8G8R8A8,
+  const FImageFilePixels Pixels = FImageFilePixels::Decode(FileData);
+  // Bytes that are no image format at all leave the texture as it was.
+  if (!Pixels.bKnownFormat) return Texture;
+  if (Pixels.BGRA.empty()) return nullptr;
+  return CreateTexture(Pixels.BGRA, Pixels.Width, Pixels.Height, EPixelFormat::PF_B8G8R8A8,
                        FName("Texture_" + ImageName), bSRGB, Texture);
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -313,6 +315,25 @@ TEST_F(ImporterTest, WaitingRunsDecodesItselfWhenEveryWorkerIsBusy) {
 
   Release.set_value();
   for (auto& Hold : Holds) Hold->EnsureCompletion();
+}
+
+// The object system is not safe off the game thread: while the game thread
+// makes more objects, a worker that filled the texture itself could take it
+// for dead and fill a stray new one instead.
+TEST_F(ImporterTest, ADecodeOnAWorkerLeavesTheTextureToTheGameThread) {
+  Write("m/a.png", {50, 60, 70, 255});
+  UTexture2D* Texture = Importer->LoadImage("a.png", false);
+  ASSERT_NE(Texture, nullptr);
+  ASSERT_EQ(Importer->TextureLoadTasks.size(), 1u);
+  const FImageLoadAsyncTask& Task = *Importer->TextureLoadTasks.front();
+  const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!Task.IsDone() && std::chrono::steady_clock::now() < GiveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(Task.IsDone()) << "the decode never ran";
+  EXPECT_EQ(Texture->GetSizeX(), 0) << "the worker touched the texture";
+  Importer->WaitForTextureLoadingTasks();
+  EXPECT_EQ(Texture->GetSizeX(), 2);
+  EXPECT_EQ(Texture->PlatformData.Mips[0].BulkData[0], 50);
 }
 
 TEST_F(ImporterTest, FinalizeNumbersMeshesBuildsEmbeddedAndRegisters) {

@@ -31,6 +31,7 @@ namespace {
 
 // A literal, not an FName: the class registers its functions during static initialisation.
 constexpr const char* OnMapLoadFinishedName = "OnMapLoadFinished";
+constexpr const char* QuittingReason = "the application is quitting";
 
 APlayerController* FirstLocalPlayerController(UWorld* World) {
   UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
@@ -57,11 +58,22 @@ UKelvoSubsystem* UKelvoRenderPipelineExecutor::GetHub() const {
 
 void UKelvoRenderPipelineExecutor::Execute(UMoviePipelineQueue* InPipelineQueue) {
   if (UKelvoSubsystem* Hub = GetHub()) Hub->OnRenderJobsStartFinish.Broadcast(true);
+  // Bound for the whole render: a quit while a job waits for its scene ends that job too.
+  FCoreDelegates::OnPreExit.Remove(PreExitHandle);
+  PreExitHandle = FCoreDelegates::OnPreExit.AddUObject(this, &UKelvoRenderPipelineExecutor::OnApplicationQuit);
   Super::Execute(InPipelineQueue);
+}
+
+void UKelvoRenderPipelineExecutor::CancelAllJobs() {
+  Super::CancelAllJobs();
+  // The base cancels a running pipeline; a job waiting for its scene has none yet.
+  if (!bJobReported && !ActiveMoviePipeline.Get()) FailCurrentJob("the render was cancelled");
 }
 
 void UKelvoRenderPipelineExecutor::StartJob(UMoviePipelineExecutorJob* InJob) {
   bJobReported = false;
+  // A quit asked for earlier in this frame has not reached the pre-exit event yet.
+  if (const UGameEngine* Engine = GEngine(); Engine && Engine->IsExitRequested()) return OnApplicationQuit();
   auto* Job = Cast<UKelvoRenderPipelineExecutorJob>(InJob);
   if (!Job) return FailCurrentJob("the job is not an application render job");
   UWorld* World = UKelvoRenderPipelineLibrary::GetGameWorld();
@@ -145,9 +157,6 @@ void UKelvoRenderPipelineExecutor::OnMapLoadFinished() {
       this, &UKelvoRenderPipelineExecutor::OnMoviePipelineFinished);
   FCoreDelegates::OnBeginFrame.Remove(BeginFrameHandle);
   BeginFrameHandle = FCoreDelegates::OnBeginFrame.AddUObject(this, &UKelvoRenderPipelineExecutor::OnBeginFrameTick);
-  // Each pre-exit binding acts only while a pipeline runs.
-  FCoreDelegates::OnPreExit.Remove(PreExitHandle);
-  PreExitHandle = FCoreDelegates::OnPreExit.AddUObject(this, &UKelvoRenderPipelineExecutor::OnApplicationQuit);
   bIsRendering = true;
   RemainingInitializationFrames = InitializationFrames;
 }
@@ -173,7 +182,13 @@ void UKelvoRenderPipelineExecutor::OnMoviePipelineFinished(const FMoviePipelineO
   FCoreDelegates::OnBeginFrame.Remove(BeginFrameHandle);
   ActiveMoviePipeline.Reset();
   if (bJobReported) return;
-  if (!Output.bSuccess) OnExecutorErrored(Pipeline, true, "Render job '" + GetCurrentJob()->JobName + "' failed");
+  if (Output.bInterrupted) {
+    OnExecutorErrored(Pipeline, true,
+                      "Render job '" + CurrentJobName() + "' was interrupted" +
+                          (bInterruptedByQuit ? FString(": ") + QuittingReason : FString()));
+  } else if (!Output.bSuccess) {
+    OnExecutorErrored(Pipeline, true, "Render job '" + CurrentJobName() + "' failed");
+  }
   // An unattended run tells whoever started it where its files are.
   if (const UKelvoSubsystem* Hub = GetHub(); Hub && Hub->IsAutomatedRendering() && Output.bSuccess) {
     for (const FString& File : Output.GetOutputFiles())
@@ -186,21 +201,47 @@ void UKelvoRenderPipelineExecutor::OnMoviePipelineFinished(const FMoviePipelineO
 }
 
 void UKelvoRenderPipelineExecutor::OnApplicationQuit() {
+  if (bJobReported) return;  // between jobs or after the last: nothing to interrupt
+  bInterruptedByQuit = true;
+  StopAfterCurrentJob();
   UMoviePipeline* Pipeline = ActiveMoviePipeline.Get();
-  if (!Pipeline || Pipeline->GetPipelineState() == EMovieRenderPipelineState::Finished) return;
-  Pipeline->RequestShutdown(false);
-  Pipeline->Shutdown(false);
+  if (Pipeline && Pipeline->GetPipelineState() != EMovieRenderPipelineState::Uninitialized) {
+    // Flushes what was rendered before the application exits. The pipeline
+    // reports the job interrupted unless its last frame was already rendered.
+    Pipeline->RequestShutdown(false);
+    Pipeline->Shutdown(false);
+    return;
+  }
+  // Still waiting for its scene or for the pipeline to start: nothing was rendered.
+  OnExecutorErrored(nullptr, true, "Render job '" + CurrentJobName() + "' was interrupted: " + QuittingReason);
+  if (Pipeline) Pipeline->OnMoviePipelineWorkFinishedDelegateNative.Remove(WorkFinishedHandle);
+  ActiveMoviePipeline.Reset();
+  StopListening();
+  if (UKelvoSubsystem* Hub = GetHub()) Hub->OnCurrentSceneChanged.RemoveDynamic(this, OnMapLoadFinishedName);
+  EndJobWithoutPipeline();
+}
+
+void UKelvoRenderPipelineExecutor::StopAfterCurrentJob() {
+  if (const UMoviePipelineQueue* PipelineQueue = GetQueue())
+    for (UMoviePipelineExecutorJob* Job : PipelineQueue->GetJobs()) Job->SetConsumed(true);
 }
 
 void UKelvoRenderPipelineExecutor::FailCurrentJob(const FString& Reason) {
   StopListening();
   if (bJobReported) return;
-  UMoviePipelineExecutorJob* Job = GetCurrentJob();
-  const FString Name = Job ? Job->JobName : FString("?");
-  OnExecutorErrored(nullptr, true, "Render job '" + Name + "' failed: " + Reason);
+  OnExecutorErrored(nullptr, true, "Render job '" + CurrentJobName() + "' failed: " + Reason);
+  EndJobWithoutPipeline();
+}
+
+void UKelvoRenderPipelineExecutor::EndJobWithoutPipeline() {
   RestoreStateAfterRender();
   bJobReported = true;
   OnIndividualPipelineFinished(nullptr);
+}
+
+FString UKelvoRenderPipelineExecutor::CurrentJobName() const {
+  const UMoviePipelineExecutorJob* Job = GetCurrentJob();
+  return Job ? Job->JobName : FString("?");
 }
 
 void UKelvoRenderPipelineExecutor::StopListening() {
@@ -239,6 +280,17 @@ void UKelvoRenderPipelineExecutor::OnExecutorFinishedImpl() {
   if (!Hub || !GameInstance) return;
   // Sequence players of this run must not play into the next one.
   for (ALevelSequenceActor* Player : World->GetActorsOfClass<ALevelSequenceActor>()) Player->Destroy();
+  if (bInterruptedByQuit) {
+    // The application is going down: no upload and no scene composite start now.
+    if (Hub->IsAutomatedRendering()) {
+      std::fprintf(stderr, "kelvo: the render was interrupted by a quit before it ended; the run failed\n");
+      if (UGameEngine* Engine = GEngine()) Engine->RequestExit(1);
+      return;
+    }
+    Hub->EmptyCurrentRenderPipelineSequences();
+    Hub->OnRenderJobsStartFinish.Broadcast(false);
+    return;
+  }
   // A cloud machine's renders go up before anything else.
   IKelvoCloudFolders* Cloud = Hub->IsRunningCloudMachine() ? Hub->GetCloudFolders() : nullptr;
   if (Cloud) Cloud->UploadRenders(Hub->UserUID);

@@ -10,6 +10,10 @@
 // A job that cannot run (wrong class, another world, no configuration, a
 // sequence that does not load, a scene that never arrives) ends as failed at
 // once; every job is reported finished exactly once.
+//
+// Quitting mid-render ends the current job as interrupted (a failure) and
+// starts no further job; neither does cancelling all jobs. An interrupted
+// automated run fails.
 
 #include <optional>
 
@@ -34,6 +38,8 @@ class UKelvoRenderPipelineExecutor : public UMoviePipelineLinearExecutorBase {
   static constexpr int32 MaxSceneWaitFrames = 600;
 
   void Execute(UMoviePipelineQueue* InPipelineQueue) override;
+  // Also ends a job still waiting for its scene, which has no pipeline to cancel.
+  void CancelAllJobs() override;
 
   // For the content; the native code does not read it.
   UClass* RenderPreviewClass = nullptr;
@@ -56,6 +62,10 @@ class UKelvoRenderPipelineExecutor : public UMoviePipelineLinearExecutorBase {
 
   // Ends the current job as failed without a pipeline.
   void FailCurrentJob(const FString& Reason);
+  // The jobs not yet started never start; the base then finishes the render.
+  void StopAfterCurrentJob();
+  void EndJobWithoutPipeline();
+  FString CurrentJobName() const;
   void SaveStateBeforeRender();
   void RestoreStateAfterRender();
   void StopListening();
@@ -67,6 +77,8 @@ class UKelvoRenderPipelineExecutor : public UMoviePipelineLinearExecutorBase {
   bool bWaitingForScene = false;
   // The current job was reported finished; guards against a second report.
   bool bJobReported = true;
+  // The application began to quit while a job ran.
+  bool bInterruptedByQuit = false;
   bool bStateSaved = false;
   bool bSavedCinematicMode = false;
   bool bSavedHidePawnInCinematicMode = false;

@@ -25,13 +25,14 @@ namespace {
 
 class RenderExecutorTest : public kelvo::test::FRenderTestFixture {
  protected:
-  // Starts an automated run of Jobs (its first job warms the engine up for 200
-  // frames, so the pipeline is busy for a while) and ticks until the pipeline
-  // produces frames: the executor, or null when it does not get there.
-  UKelvoRenderPipelineExecutor* StartBusyRun(const std::vector<FRenderJob>& Jobs) {
+  // Starts a run of Jobs whose first job cannot finish within any test (its
+  // render warm-up is far longer) and ticks until its pipeline produces
+  // frames: the executor, or null when it does not get there.
+  UKelvoRenderPipelineExecutor* StartBusyRun(const std::vector<FRenderJob>& Jobs, bool bAutomated = true) {
     AddSubject();
-    Hub->bAutomatedRendering = true;
-    Hub->bAutomatedRenderingStarted = true;
+    StillConfig->FindOrAddSetting<UMoviePipelineAntiAliasingSetting>()->RenderWarmUpCount = 1000000;
+    Hub->bAutomatedRendering = bAutomated;
+    Hub->bAutomatedRenderingStarted = bAutomated;
     Hub->RenderJobs(Jobs);
     auto* Executor = Cast<UKelvoRenderPipelineExecutor>(
         GEngine()->GetEngineSubsystem<UMoviePipelineQueueEngineSubsystem>()->GetActiveExecutor());
@@ -105,14 +106,58 @@ TEST_F(RenderExecutorTest, AnAutomatedRunWithNothingToRenderEndsWithAFailureAtOn
   EXPECT_EQ(GEngine()->GetExitCode(), 1);
 }
 
-TEST_F(RenderExecutorTest, ExitingWhileAPipelineWarmsUpShutsItDownFirst) {
-  UKelvoRenderPipelineExecutor* Executor = StartBusyRun({Still("interrupted")});
+// Quitting with the first job rendering and a second queued, attended or
+// unattended (the parameter): the first is reported interrupted, the second
+// never starts, and the render is not reported a success.
+class RenderExecutorQuitTest : public RenderExecutorTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RenderExecutorQuitTest, QuittingMidRenderInterruptsTheJobAndStartsNoOther) {
+  const bool bAutomated = GetParam();
+  UKelvoRenderPipelineExecutor* Executor = StartBusyRun({Still("first"), Still("second")}, bAutomated);
   ASSERT_NE(Executor, nullptr) << "the pipeline never produced frames";
   UMoviePipeline* Pipeline = Executor->ActiveMoviePipeline.Get();
+  std::optional<FMoviePipelineOutputData> JobResult;
+  Pipeline->OnMoviePipelineWorkFinishedDelegateNative.AddLambda(
+      [&](const FMoviePipelineOutputData& Data) { JobResult = Data; });
+  std::optional<bool> bRenderSucceeded;
+  Executor->OnExecutorFinishedDelegate.AddLambda(
+      [&](UMoviePipelineExecutorBase*, bool bSuccess) { bRenderSucceeded = bSuccess; });
+  Log.clear();
+  FScopedLogCapture Capture;
+
   FCoreDelegates::OnPreExit.Broadcast();
-  EXPECT_EQ(Pipeline->GetPipelineState(), EMovieRenderPipelineState::Finished);
+  EXPECT_EQ(Pipeline->GetPipelineState(), EMovieRenderPipelineState::Finished) << "shut down before the exit";
   EXPECT_EQ(Executor->ActiveMoviePipeline.Get(), nullptr) << "the job was reported finished";
-  EXPECT_TRUE(GEngine()->IsExitRequested()) << "the automated run ends";
+  ASSERT_TRUE(JobResult.has_value());
+  EXPECT_TRUE(JobResult->bInterrupted);
+  EXPECT_FALSE(JobResult->bSuccess);
+  EXPECT_EQ(bRenderSucceeded, std::optional<bool>(false));
+  EXPECT_TRUE(Capture.Contains("Render job 'first' was interrupted: the application is quitting"));
+  EXPECT_FALSE(Capture.Contains("finished successfully"));
+  for (int32 Frame = 0; Frame < 10; ++Frame) Engine.GetLoop().Tick();
+  // The second job's setup (cinematic mode, its scene composite) never ran.
+  const std::vector<FString> Expected =
+      bAutomated ? std::vector<FString>{"CinematicOff"} : std::vector<FString>{"CinematicOff", "Finish"};
+  EXPECT_EQ(Log, Expected);
+  EXPECT_FALSE(IsRendering());
+  EXPECT_FALSE(FPaths::FileExists(Dir / "second.png"));
+  EXPECT_EQ(GEngine()->IsExitRequested(), bAutomated) << "only the unattended run ends itself";
+  if (bAutomated) {
+    EXPECT_EQ(GEngine()->GetExitCode(), 1) << "an interrupted unattended run fails";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AttendedAndUnattended, RenderExecutorQuitTest, ::testing::Bool());
+
+// The quit is asked for while the first job renders; the pre-exit event has not come yet.
+TEST_F(RenderExecutorTest, AJobDueAfterAQuitRequestDoesNotStart) {
+  AddSubject();
+  Hub->RenderJobs({Still("first"), Still("second")});
+  GEngine()->RequestExit(0);
+  ASSERT_TRUE(TickUntil([this] { return RenderFinished(); })) << "the render never finished";
+  EXPECT_EQ(Log, (std::vector<FString>{"Start", "CinematicOn", "SceneChanged", "CinematicOff", "Finish"}));
+  EXPECT_TRUE(FPaths::FileExists(Dir / "first.png"));
+  EXPECT_FALSE(FPaths::FileExists(Dir / "second.png"));
 }
 
 // The fixture's engine goes down with the pipeline still producing frames,

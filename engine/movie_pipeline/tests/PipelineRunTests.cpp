@@ -43,6 +43,7 @@ TEST(MoviePipelineRun, AThreeFrameSequenceWritesThreeNamedFilesAndReportsThem) {
   ASSERT_EQ(executor->Finished.size(), 1u);
   const FMoviePipelineOutputData& result = executor->Finished[0];
   EXPECT_TRUE(result.bSuccess);
+  EXPECT_FALSE(result.bInterrupted);
   const std::vector<FString> expected = {scene.Dir / "TestSequence.0000.png", scene.Dir / "TestSequence.0001.png",
                                          scene.Dir / "TestSequence.0002.png"};
   EXPECT_EQ(result.GetOutputFiles(), expected);
@@ -154,6 +155,7 @@ TEST(MoviePipelineRun, AJobThatCannotRenderEndsFailedOnceAndTheQueueGoesOn) {
     ASSERT_EQ(executor->FinishedCount, 1);
     ASSERT_EQ(executor->Finished.size(), 2u) << "each job reported once";
     EXPECT_FALSE(executor->Finished[0].bSuccess);
+    EXPECT_FALSE(executor->Finished[0].bInterrupted) << "a failure is not an interruption";
     EXPECT_TRUE(executor->Finished[0].GetOutputFiles().empty());
     EXPECT_TRUE(executor->Finished[1].bSuccess);
     EXPECT_EQ(executor->Finished[1].GetOutputFiles().size(), 1u);
@@ -181,7 +183,7 @@ TEST(MoviePipelineRun, AJobInAPipelineWithoutAWorldEndsFailed) {
   EXPECT_EQ(finished, 1) << "never reported twice";
 }
 
-TEST(MoviePipelineRun, ShutdownFlushesWhatWasRenderedAndReportsOnce) {
+TEST(MoviePipelineRun, ShutdownFlushesWhatWasRenderedAndReportsItInterruptedOnce) {
   FPipelineTestScene scene(5);
   UMoviePipelineExecutorJob* job = scene.AddJob("cut short");
   auto* pipeline = NewObject<UMoviePipeline>(scene.World());
@@ -194,7 +196,8 @@ TEST(MoviePipelineRun, ShutdownFlushesWhatWasRenderedAndReportsOnce) {
   pipeline->RequestShutdown();
   pipeline->Shutdown();
   ASSERT_EQ(results.size(), 1u);
-  EXPECT_TRUE(results[0].bSuccess);
+  EXPECT_TRUE(results[0].bInterrupted);
+  EXPECT_FALSE(results[0].bSuccess) << "a job cut short is not a success";
   EXPECT_EQ(results[0].GetOutputFiles().size(), 2u);
   EXPECT_TRUE(std::filesystem::exists(results[0].GetOutputFiles()[1])) << "written before Shutdown returned";
   for (int32 i = 0; i < 5; ++i) scene.Loop.Tick();
@@ -223,7 +226,8 @@ TEST(MoviePipelineRun, ThePreExitEventCanFlushARunningPipelineBeforeTheEngineGoe
   }
   FCoreDelegates::OnPreExit.Remove(onExit);
   ASSERT_EQ(results.size(), 1u);
-  EXPECT_TRUE(results[0].bSuccess);
+  EXPECT_TRUE(results[0].bInterrupted);
+  EXPECT_FALSE(results[0].bSuccess);
   EXPECT_EQ(results[0].GetOutputFiles().size(), 1u);
 }
 
