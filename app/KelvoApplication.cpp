@@ -115,9 +115,10 @@ int RunKelvo(int argc, char** argv) {
   const kelvo::window::FDisplayChoice Display = kelvo::window::ChooseDisplayMode(
       kelvo::window::FDisplayEnvironment::Current(), Hub && Hub->IsAutomatedRendering());
   kelvo::window::LogDisplayChoice(Display);
-  const int ExitCode = Display.Mode == kelvo::window::EDisplayMode::Window ? RunInWindow(Loop) : Loop.Run();
-  Loop.Exit();
-  return ExitCode;
+  const int RunCode = Display.Mode == kelvo::window::EDisplayMode::Window ? RunInWindow(Loop) : Loop.Run();
+  // A render that the quit cut short fails the run only as the engine goes down.
+  const int ShutdownCode = Loop.Exit();
+  return RunCode != 0 ? RunCode : ShutdownCode;
 }
 
 }  // namespace kelvo::app

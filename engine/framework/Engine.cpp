@@ -52,7 +52,11 @@ bool UGameEngine::Exec(UWorld* InWorld, const FString& Command, FString* Output)
 }
 
 void UGameEngine::RequestExit(int32 exitCode) {
-  if (bExitRequested) return;
+  if (bExitRequested) {
+    // A failure found while going down must not leave the clean code of the quit that started it.
+    if (ExitCode == 0) ExitCode = exitCode;
+    return;
+  }
   bExitRequested = true;
   ExitCode = exitCode;
 }

@@ -20,6 +20,7 @@ class UGameEngine : public UObject {
   // command was understood; Output, when given, receives what it printed.
   virtual bool Exec(UWorld* InWorld, const FString& Command, FString* Output = nullptr);
 
+  // The first request's code holds, except that a later failure replaces a 0.
   void RequestExit(int32 exitCode);
   bool IsExitRequested() const noexcept { return bExitRequested; }
   int32 GetExitCode() const noexcept { return ExitCode; }

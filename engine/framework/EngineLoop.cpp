@@ -132,17 +132,21 @@ int32 FEngineLoop::Run(uint64 maxFrames) {
   }
 }
 
-void FEngineLoop::Exit() {
-  if (!bInitialized) return;
+int32 FEngineLoop::Exit() {
+  if (!bInitialized) return 0;
   FCoreDelegates::OnPreExit.Broadcast();
   if (UWorld* world = GetWorld()) world->EndPlay(EEndPlayReason::Quit);
   if (UGameInstance* gameInstance = GetGameInstance()) gameInstance->Shutdown();
   if (UGameEngine* engine = GetEngine()) engine->DeinitializeSubsystems();
   FModuleManager::Get().ShutdownAll();
+  // What went down with the world (a render cut short by the quit) may have failed the run.
+  const UGameEngine* engine = GetEngine();
+  const int32 exitCode = engine && engine->IsExitRequested() ? engine->GetExitCode() : 0;
   SetGEngine(nullptr);
   FUObjectArray::Get().DestroyAll();
   FGameThreadQueue::Get().Discard();
   bInitialized = false;
+  return exitCode;
 }
 
 UGameEngine* FEngineLoop::GetEngine() const { return bInitialized ? GEngine() : nullptr; }

@@ -61,7 +61,8 @@ class FEngineLoop {
 
   // Ends play of the world's actors, shuts the game instance down (its
   // subsystems deinitialise), shuts the modules down and frees every object.
-  void Exit();
+  // Returns the engine's exit code as shutdown left it (0 when none was asked).
+  int32 Exit();
 
   UGameEngine* GetEngine() const;
   UGameInstance* GetGameInstance() const;

@@ -82,6 +82,18 @@ class ACommandOnTick : public AActor {
 };
 KELVO_IMPLEMENT_CLASS(ACommandOnTick, "CommandOnTick", "/Script/FrameworkTests")
 
+// Asks for an exit code as the world goes down, as a job cut short by a quit does.
+class AExitOnEndPlay : public AActor {
+  KELVO_CLASS(AExitOnEndPlay, AActor)
+ public:
+  void EndPlay(EEndPlayReason reason) override {
+    if (GEngine()) GEngine()->RequestExit(Code);
+    Super::EndPlay(reason);
+  }
+  int32 Code = 0;
+};
+KELVO_IMPLEMENT_CLASS(AExitOnEndPlay, "ExitOnEndPlay", "/Script/FrameworkTests")
+
 FEngineLoopConfig TestConfig() {
   FModuleManager::Get().RegisterModule("LoopTest", [] { return std::make_unique<FLoopTestModule>(); });
   FEngineLoopConfig config;
@@ -188,6 +200,29 @@ TEST_F(EngineLoopTest, QuitThroughThePlayerControllerEndsRunWithZero) {
   GEngine()->RequestExit(4);
   EXPECT_EQ(Loop.Run(), 3) << "the first request's code; nothing ticks after it";
   EXPECT_EQ(Loop.GetFrameCount(), 0u);
+}
+
+TEST_F(EngineLoopTest, ExitReturnsTheCodeShutdownLeft) {
+  struct FCase {
+    const char* Name;
+    int32 QuitCode;
+    int32 EndPlayCode;
+    int32 Expected;
+  };
+  const FCase cases[] = {
+      {"a failure while going down replaces a clean quit", 0, 1, 1},
+      {"a failed quit keeps its own code", 3, 4, 3},
+      {"a clean shutdown stays clean", 0, 0, 0},
+  };
+  for (const FCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(Loop.Init(TestConfig()));
+    Loop.GetWorld()->SpawnActor<AExitOnEndPlay>()->Code = c.EndPlayCode;
+    GEngine()->RequestExit(c.QuitCode);
+    EXPECT_EQ(Loop.Run(), c.QuitCode);
+    EXPECT_EQ(Loop.Exit(), c.Expected);
+  }
+  EXPECT_EQ(Loop.Exit(), 0) << "nothing left to shut down";
 }
 
 TEST_F(EngineLoopTest, ConsoleCommandsReachTheConsoleManager) {
