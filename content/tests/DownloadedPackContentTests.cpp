@@ -118,7 +118,7 @@ class DownloadedPackContentTest : public kelvo::content::test::FContentTest {
     return bSucceeded && FPaths::FileExists(Local) ? Local : FString();
   }
 
-  kelvo::test::FS3ServerProcess S3{{kContentBucket}};
+  kelvo::test::FS3ServerProcess S3{kContentBucket};
   FTempDir Project;
   FTempDir Sources;
   FString PreviousProjectDir;
