@@ -49,8 +49,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%-6s %10s %10s %10s %10s\n", "shape", "components", "build s", "clear s", "destroy s");
-  for (const auto& [Shape, Name] : {std::pair{EShape::Wide, "wide"}, std::pair{EShape::Tree, "tree"},
-                                    std::pair{EShape::Chain, "chain"}}) {
+  for (const auto& [Shape, Name] :
+       {std::pair{EShape::Wide, "wide"}, std::pair{EShape::Tree, "tree"}, std::pair{EShape::Chain, "chain"}}) {
     ASubjectActor* Subject = Engine.GetWorld()->SpawnActor<ASubjectActor>();
     if (!Subject) {
       std::fprintf(stderr, "could not spawn the subject actor\n");
