@@ -24,7 +24,9 @@ void Build(ASubjectActor& Subject, EShape Shape, std::size_t Count) {
     USceneComponent* Parent = Subject.GetOrientComponent();
     if (Shape == EShape::Tree && I > 0) Parent = Made[(I - 1) / 10];
     if (Shape == EShape::Chain && I > 0) Parent = Made.back();
-    auto* Component = NewObject<USceneComponent>(&Subject);
+    // Like an import's transform nodes, each inside its parent.
+    UObject* Outer = Parent == Subject.GetOrientComponent() ? static_cast<UObject*>(&Subject) : Parent;
+    auto* Component = NewObject<USceneComponent>(Outer);
     Component->SetRelativeLocation(FVector(1, 0, 0));
     Component->AttachToComponent(Parent, FAttachmentTransformRules::KeepRelativeTransform);
     Component->RegisterComponent();

@@ -199,6 +199,23 @@ TEST_F(ActorComponentTest, DestroyEndsAndDestroysItsComponents) {
   EXPECT_TRUE(IsValid(rider));
 }
 
+// A component inside another component (as an import nests them) belongs to
+// the actor the outer one belongs to; one outside any actor to none.
+TEST_F(ActorComponentTest, ComponentsInsideComponentsBelongToTheirActor) {
+  ARigActor* rig = SpawnRig();
+  USceneComponent* inner = NewObject<USceneComponent>(rig->Tip);
+  USceneComponent* innermost = NewObject<USceneComponent>(inner);
+  for (USceneComponent* c : {inner, innermost}) {
+    EXPECT_EQ(c->GetOwner(), rig);
+    EXPECT_EQ(c->GetWorld(), World) << "the owner's world before it is registered";
+  }
+  EXPECT_EQ(rig->GetComponents().back(), innermost);
+  USceneComponent* loose = NewObject<USceneComponent>(NewObject<USceneComponent>());
+  EXPECT_EQ(loose->GetOwner(), nullptr);
+  EXPECT_EQ(loose->GetWorld(), nullptr);
+  loose->GetOuter()->MarkAsGarbage();
+}
+
 // Removals leave the others in creation order, however many there are and
 // wherever they fall, and components added afterwards come last.
 TEST_F(ActorComponentTest, DestroyedComponentsLeaveTheOthersInCreationOrder) {
