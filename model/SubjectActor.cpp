@@ -66,8 +66,10 @@ void ASubjectActor::Clear(bool bResetTextures) {
   if (::IsValid(OrientComp)) {
     std::vector<USceneComponent*> Below;
     OrientComp->GetChildrenComponents(true, Below);
-    for (USceneComponent* Component : Below)
-      if (::IsValid(Component)) Component->DestroyComponent(false);
+    // Children before their parents: none then has a subtree to carry along
+    // as it leaves, which keeps clearing a deep tree linear.
+    for (auto It = Below.rbegin(); It != Below.rend(); ++It)
+      if (::IsValid(*It)) (*It)->DestroyComponent(false);
     OrientComp->SetRelativeLocation(FVector::ZeroVector());
   }
   if (bResetTextures) {

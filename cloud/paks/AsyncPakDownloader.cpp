@@ -11,7 +11,7 @@ KELVO_IMPLEMENT_CLASS(UAsyncPakDownloader, "AsyncPakDownloader", "/Script/PakLoa
 void UAsyncPakDownloader::RegisterFunctions(UClass& Class) {
   Class.AddFunction<UAsyncPakDownloader*(UObject*, FString, FString)>(
       "DownloadPak",
-      [](UObject*, FString URL, FString SavePath) { return DownloadPak(std::move(URL), std::move(SavePath)); });
+      [](UObject*, FString FromURL, FString ToPath) { return DownloadPak(std::move(FromURL), std::move(ToPath)); });
 }
 
 FString UAsyncPakDownloader::ResolveSavePath(const FString& URL, const FString& SavePath) {

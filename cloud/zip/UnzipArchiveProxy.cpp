@@ -4,8 +4,8 @@ KELVO_IMPLEMENT_CLASS(UUnzipArchiveProxy, "UnzipArchiveProxy", "/Script/ZipIt")
 
 void UUnzipArchiveProxy::RegisterFunctions(UClass& Class) {
   Class.AddFunction<UUnzipArchiveProxy*(UObject*, FString, FString, FString, bool)>(
-      "UnzipZipArchive", [](UObject*, FString Archive, FString Result, FString Pass, bool bOverwrite) {
-        return UnzipZipArchive(std::move(Archive), std::move(Result), std::move(Pass), bOverwrite);
+      "UnzipZipArchive", [](UObject*, FString Archive, FString Result, FString Pass, bool bOverwriteFiles) {
+        return UnzipZipArchive(std::move(Archive), std::move(Result), std::move(Pass), bOverwriteFiles);
       });
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "content/KelvoContent.h"
 #include "session/KelvoSubsystem.h"
 #include "session/tests/KelvoTestEngine.h"
@@ -21,6 +23,15 @@ class FContentTest : public ::testing::Test {
     Hub = Engine.Hub();
     ASSERT_NE(Hub, nullptr);
     Hub->UserUID = "uid-1";
+  }
+
+  // Ticks until bDone is set. Renders write their files and downloads arrive
+  // on other threads, so the limit is time: a fast build ticks through any
+  // frame count before they are done.
+  bool TickUntil(const bool& bDone) {
+    const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!bDone && std::chrono::steady_clock::now() < GiveUp) Engine.GetLoop().Tick();
+    return bDone;
   }
 
   kelvo::test::FKelvoTestEngine Engine;

@@ -112,13 +112,13 @@ class DownloadedPackContentTest : public kelvo::content::test::FContentTest {
     Action->Success.AddLambda([&](FString) { bDone = bSucceeded = true; });
     Action->Failure.AddLambda([&](FString) { bDone = true; });
     Action->Activate();
-    for (int32 Frame = 0; Frame < 20000 && !bDone; ++Frame) Engine.GetLoop().Tick();
+    TickUntil(bDone);
     EXPECT_TRUE(bSucceeded) << Name;
     const FString Local = FPaths::ProjectDir() + "Content/Paks/" + Name;
     return bSucceeded && FPaths::FileExists(Local) ? Local : FString();
   }
 
-  kelvo::test::FS3ServerProcess S3{{kContentBucket}};
+  kelvo::test::FS3ServerProcess S3{kContentBucket};
   FTempDir Project;
   FTempDir Sources;
   FString PreviousProjectDir;
@@ -146,7 +146,7 @@ TEST_F(DownloadedPackContentTest, ADownloadedPackMountsAndItsSceneRenders) {
   Job.Settings.CurrentScene = FName("DLCStudio:Studio");
   Job.Settings.CurrentHDR = FName("DLCStudio:Grey");
   Hub->RenderJobs({Job});
-  for (int32 Frame = 0; Frame < 20000 && !bFinished; ++Frame) Engine.GetLoop().Tick();
+  TickUntil(bFinished);
   ASSERT_TRUE(bFinished) << "the render never finished";
   EXPECT_EQ(Hub->GetCurrentSceneRowName(), FName("DLCStudio:Studio"));
   const TOptional<FDecodedImage> Image = kelvo::test::ReadImage(*Job.OutputFile);

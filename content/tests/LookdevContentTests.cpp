@@ -62,7 +62,7 @@ class LookdevContentTest : public kelvo::content::test::FContentTest {
     Job.Settings.ModelFile = Model;
     bFinished = false;
     Hub->RenderJobs({Job});
-    for (int32 Frame = 0; Frame < 20000 && !bFinished; ++Frame) Engine.GetLoop().Tick();
+    TickUntil(bFinished);
     EXPECT_TRUE(bFinished) << "the render never finished";
     const TOptional<FDecodedImage> Image = kelvo::test::ReadImage(*Job.OutputFile);
     EXPECT_TRUE(Image.has_value());

@@ -45,7 +45,7 @@ class RenderContentTest : public kelvo::content::test::FContentTest {
   TOptional<FDecodedImage> Render(const FRenderJob& Job) {
     bFinished = false;
     Hub->RenderJobs({Job});
-    for (int32 Frame = 0; Frame < 20000 && !bFinished; ++Frame) Engine.GetLoop().Tick();
+    TickUntil(bFinished);
     EXPECT_TRUE(bFinished) << "the render never finished";
     return kelvo::test::ReadImage(*Job.OutputFile);
   }

@@ -75,7 +75,7 @@ class RenderFramingTest : public kelvo::content::test::FContentTest {
     Job.CameraPresetToApply = Preset;
     bFinished = false;
     Hub->RenderJobs({Job});
-    for (int32 Frame = 0; Frame < 20000 && !bFinished; ++Frame) Engine.GetLoop().Tick();
+    TickUntil(bFinished);
     EXPECT_TRUE(bFinished) << "the render never finished";
     return kelvo::test::ReadImage(*Job.OutputFile);
   }

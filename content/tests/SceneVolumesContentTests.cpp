@@ -64,7 +64,7 @@ class SceneVolumesTest : public kelvo::content::test::FContentTest {
     Job.Settings.CurrentScene = FName(Scene);
     bFinished = false;
     Hub->RenderJobs({Job});
-    for (int32 Frame = 0; Frame < 20000 && !bFinished; ++Frame) Engine.GetLoop().Tick();
+    TickUntil(bFinished);
     EXPECT_TRUE(bFinished) << "the render never finished";
     return kelvo::test::ReadImage(*Job.OutputFile);
   }

@@ -36,9 +36,12 @@ bool AActor::Destroy() {
 }
 
 void AActor::DestroyComponentsForActorDestroy() {
+  bDestroyingComponents = true;
   for (UActorComponent* component : GetComponents()) component->DestroyComponent();
+  bDestroyingComponents = false;
   OwnedComponents.clear();
-  OwnedComponentKeys.clear();
+  OwnedComponentPlaces.clear();
+  EmptyComponentPlaces = 0;
   RootComponent.Reset();
 }
 
@@ -55,14 +58,29 @@ uint64 IdentityOf(const UObject* Object) {
 
 void AActor::AddOwnedComponent(UActorComponent* Component) {
   if (!Component || !::IsValid(Component)) return;
-  if (OwnedComponentKeys.insert(IdentityOf(Component)).second) OwnedComponents.emplace_back(Component);
+  if (OwnedComponentPlaces.try_emplace(IdentityOf(Component), OwnedComponents.size()).second)
+    OwnedComponents.emplace_back(Component);
 }
 
 void AActor::RemoveOwnedComponent(UActorComponent* Component) {
-  if (Component) OwnedComponentKeys.erase(IdentityOf(Component));
-  std::erase_if(OwnedComponents,
-                [&](const TWeakObjectPtr<UActorComponent>& c) { return !c.IsValid() || c.HasSameObject(Component); });
+  if (Component) {
+    if (const auto found = OwnedComponentPlaces.find(IdentityOf(Component)); found != OwnedComponentPlaces.end()) {
+      OwnedComponents[found->second].Reset();
+      OwnedComponentPlaces.erase(found);
+      ++EmptyComponentPlaces;
+    }
+  }
+  if (EmptyComponentPlaces * 2 > OwnedComponents.size()) CompactOwnedComponents();
   if (RootComponent.IsStale() || RootComponent.Get() == Component) RootComponent.Reset();
+}
+
+void AActor::CompactOwnedComponents() {
+  // Components gone without being removed (garbage) go too.
+  std::erase_if(OwnedComponents, [](const TWeakObjectPtr<UActorComponent>& c) { return !c.IsValid(); });
+  OwnedComponentPlaces.clear();
+  for (std::size_t i = 0; i < OwnedComponents.size(); ++i)
+    OwnedComponentPlaces.emplace(IdentityOf(OwnedComponents[i].Get()), i);
+  EmptyComponentPlaces = 0;
 }
 
 bool AActor::SetRootComponent(USceneComponent* NewRootComponent) {

@@ -3,7 +3,7 @@
 // ticks it when it can tick and ends its play when it leaves. Its components
 // are objects inside it; the root component's world transform is the actor's.
 
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -98,6 +98,8 @@ class AActor : public UObject {
   USceneComponent* GetRootComponent() const { return RootComponent.Get(); }
   void RegisterAllComponents();
   void UnregisterAllComponents();
+  // While the actor destroys all its components at once.
+  bool AreComponentsBeingDestroyed() const noexcept { return bDestroyingComponents; }
 
   // ---- placement (that of the root component; identity without one)
   FTransform GetActorTransform() const;
@@ -140,13 +142,17 @@ class AActor : public UObject {
   // The world's spawn: place the root, register the components.
   void InitializeForSpawn(const FTransform& SpawnTransform);
   void DestroyComponentsForActorDestroy();
+  void CompactOwnedComponents();
 
   TWeakObjectPtr<AActor> Owner;
   TWeakObjectPtr<USceneComponent> RootComponent;
+  // In creation order; a removed component leaves an empty place, and the
+  // places go all at once when they are half of them, so that removing one
+  // stays constant time (amortised) however many the actor owns.
   std::vector<TWeakObjectPtr<UActorComponent>> OwnedComponents;
-  // The identities (index and serial) of OwnedComponents, so that adding one
-  // stays constant time however many the actor owns.
-  std::unordered_set<uint64> OwnedComponentKeys;
+  std::size_t EmptyComponentPlaces = 0;
+  // The place in OwnedComponents of each by identity (index and serial).
+  std::unordered_map<uint64, std::size_t> OwnedComponentPlaces;
   bool bActorHasBegunPlay = false;
   bool bActorHasEndedPlay = false;
   bool bTickEnabled = true;
@@ -154,4 +160,5 @@ class AActor : public UObject {
   bool bActorEnableCollision = true;
   bool bActorInitialized = false;
   bool bBeingDestroyed = false;
+  bool bDestroyingComponents = false;
 };

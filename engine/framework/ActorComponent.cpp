@@ -8,15 +8,27 @@ KELVO_IMPLEMENT_CLASS(UActorComponent, "ActorComponent", "/Script/Engine")
 void UActorComponent::PostInitProperties() {
   Super::PostInitProperties();
   bTickEnabled = PrimaryComponentTick.bStartWithTickEnabled;
+  // The first actor among the outers; a component outer already knows it.
+  for (UObject* outer = GetOuter(); outer; outer = outer->GetOuter()) {
+    if (auto* actor = Cast<AActor>(outer)) {
+      OwnerPrivate = actor;
+      break;
+    }
+    if (const auto* component = Cast<UActorComponent>(outer)) {
+      OwnerPrivate = component->OwnerPrivate;
+      break;
+    }
+  }
   // The outer may still be in its constructor (components made there); only
   // its actor part is touched.
-  if (AActor* owner = GetOwner()) owner->AddOwnedComponent(this);
+  if (OwnerPrivate) OwnerPrivate->AddOwnedComponent(this);
 }
 
-AActor* UActorComponent::GetOwner() const { return GetTypedOuter<AActor>(); }
+AActor* UActorComponent::GetOwner() const { return OwnerPrivate; }
 
 UWorld* UActorComponent::GetWorld() const {
   if (UWorld* world = WorldPrivate.Get()) return world;
+  if (const AActor* owner = GetOwner()) return owner->GetWorld();
   return Super::GetWorld();
 }
 

@@ -70,6 +70,9 @@ class UActorComponent : public UObject {
 
  private:
   TWeakObjectPtr<UWorld> WorldPrivate;
+  // Found once: outers never change, and components inside each other (a
+  // deep tree) would otherwise walk the whole chain at every call.
+  AActor* OwnerPrivate = nullptr;
   bool bRegistered = false;
   bool bTickEnabled = true;
   bool bHasBegunPlay = false;

@@ -177,6 +177,7 @@ bool USceneComponent::AttachToComponent(USceneComponent* Parent, const FAttachme
   const FTransform world = ComponentToWorld;
   if (USceneComponent* old = GetAttachParent()) old->RemoveChild(this);
   AttachParent = Parent;
+  AttachPlace = Parent->AttachChildren.size();
   Parent->AttachChildren.emplace_back(this);
 
   const FTransform relative = world.GetRelativeTransform(Parent->ComponentToWorld);
@@ -271,12 +272,17 @@ bool USceneComponent::IsAttachedTo(const USceneComponent* Other) const {
 }
 
 void USceneComponent::RemoveChild(const USceneComponent* Child) {
-  std::erase_if(AttachChildren,
-                [&](const TWeakObjectPtr<USceneComponent>& c) { return !c.IsValid() || c.HasSameObject(Child); });
+  if (!Child || Child->AttachPlace >= AttachChildren.size()) return;
+  TWeakObjectPtr<USceneComponent>& place = AttachChildren[Child->AttachPlace];
+  if (!place.HasSameObject(Child)) return;
+  place.Reset();
+  if (++EmptyChildPlaces * 2 > AttachChildren.size()) PruneChildren();
 }
 
 void USceneComponent::PruneChildren() {
   std::erase_if(AttachChildren, [](const TWeakObjectPtr<USceneComponent>& c) { return !c.IsValid(); });
+  for (std::size_t i = 0; i < AttachChildren.size(); ++i) AttachChildren[i].Get()->AttachPlace = i;
+  EmptyChildPlaces = 0;
 }
 
 // ---- visibility
@@ -300,13 +306,21 @@ void USceneComponent::SetHiddenInGame(bool bNewHidden, bool bPropagateToChildren
 void USceneComponent::DestroyComponent(bool bPromoteChildren) {
   if (IsBeingDestroyed()) return;
   // Children stay where they are in the world, under our parent when promoted.
+  // Those of an owner destroying all its components go with us: only letting
+  // go keeps destroying a deep tree linear.
   USceneComponent* parent = GetAttachParent();
+  const AActor* owner = GetOwner();
+  const bool bOwnerGoing = owner && owner->AreComponentsBeingDestroyed();
   for (USceneComponent* child : GetAttachChildren()) {
-    if (bPromoteChildren && parent)
+    if (bOwnerGoing && child->GetOwner() == owner)
+      child->AttachParent.Reset();
+    else if (bPromoteChildren && parent)
       child->AttachToComponent(parent, FAttachmentTransformRules::KeepWorldTransform);
     else
       child->DetachFromComponent(FDetachmentTransformRules::KeepWorldTransform);
   }
+  AttachChildren.clear();
+  EmptyChildPlaces = 0;
   DetachFromComponent(FDetachmentTransformRules::KeepRelativeTransform);
   Super::DestroyComponent(bPromoteChildren);
 }

@@ -226,5 +226,11 @@ class USceneComponent : public UActorComponent {
   FVector RelativeScale3D = FVector::OneVector();
   FTransform ComponentToWorld;
   TWeakObjectPtr<USceneComponent> AttachParent;
+  // In attachment order; a child that leaves leaves an empty place, and the
+  // places go all at once when they are half of them, so that detaching
+  // stays constant time (amortised) however many children there are.
   std::vector<TWeakObjectPtr<USceneComponent>> AttachChildren;
+  std::size_t EmptyChildPlaces = 0;
+  // This component's place in its parent's AttachChildren.
+  std::size_t AttachPlace = 0;
 };

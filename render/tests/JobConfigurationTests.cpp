@@ -55,7 +55,7 @@ class JobConfiguration : public ::testing::Test {
     return Jobs.size() > Before ? Cast<UKelvoRenderPipelineExecutorJob>(Jobs.back()) : nullptr;
   }
   // SetupConfigForJob alone, for jobs AddJobToQueue refuses (movies).
-  UKelvoRenderPipelineExecutorJob* Setup(const FRenderJob& Job, bool bFlatBackground = false) {
+  UKelvoRenderPipelineExecutorJob* SetupOnly(const FRenderJob& Job, bool bFlatBackground = false) {
     auto* ExecutorJob = NewObject<UKelvoRenderPipelineExecutorJob>();
     Library::SetupConfigForJob(ExecutorJob, Default, Job, false, bFlatBackground, false, "");
     return ExecutorJob;
@@ -141,7 +141,7 @@ TEST_F(JobConfiguration, OutputFolderAndNameComeFromTheOutputFileOrTheOverride) 
   Authored->FileNameFormat = "{sequence_name}";
   FRenderJob NoFile = Still();
   NoFile.OutputFile.reset();
-  UKelvoRenderPipelineExecutorJob* Kept = Setup(NoFile);
+  UKelvoRenderPipelineExecutorJob* Kept = SetupOnly(NoFile);
   EXPECT_EQ(Output(Kept).OutputDirectory, "/authored") << "no output file: the configuration's folder stays";
   EXPECT_EQ(Output(Kept).FileNameFormat, "{sequence_name}");
 }
@@ -153,14 +153,14 @@ TEST_F(JobConfiguration, StillsRenderFramesTenToElevenAndMoviesTheirFrameRate) {
   EXPECT_EQ(Output(StillJob).CustomEndFrame, 11);
 
   Default->GetOutputSettings()->OutputFrameRate = FFrameRate(50, 1);
-  UKelvoRenderPipelineExecutorJob* Authored = Setup(Movie());
+  UKelvoRenderPipelineExecutorJob* Authored = SetupOnly(Movie());
   EXPECT_FALSE(Output(Authored).bUseCustomFrameRate);
   EXPECT_EQ(Output(Authored).OutputFrameRate, FFrameRate(50, 1)) << "the configuration's rate stays";
   EXPECT_FALSE(Output(Authored).bUseCustomPlaybackRange);
 
   FRenderJob At24 = Movie();
   At24.FrameRate = 24;
-  UKelvoRenderPipelineExecutorJob* Fitted = Setup(At24);
+  UKelvoRenderPipelineExecutorJob* Fitted = SetupOnly(At24);
   EXPECT_TRUE(Output(Fitted).bUseCustomFrameRate);
   EXPECT_EQ(Output(Fitted).OutputFrameRate, FFrameRate(24, 1));
 }
@@ -202,7 +202,7 @@ TEST_F(JobConfiguration, AlphaMaskUsesTheSubjectLayerOutsideTheFlatBackground) {
       {"alpha movie", AlphaMovie, false, false, false, false},
   };
   for (const FCase& Case : Cases) {
-    UKelvoRenderPipelineExecutorJob* Job = Setup(Case.Job, Case.bFlatBackground);
+    UKelvoRenderPipelineExecutorJob* Job = SetupOnly(Case.Job, Case.bFlatBackground);
     UKelvoRenderPipelineDeferredPass* FoundPass = Pass(Job);
     ASSERT_NE(FoundPass, nullptr) << Case.Label << ": the pass is added when the configuration has none";
     EXPECT_EQ(FoundPass->bAccumulatorIncludesAlpha, Case.bAccumulatesAlpha) << Case.Label;
@@ -217,7 +217,7 @@ TEST_F(JobConfiguration, ThePathTracedPassOfTheConfigurationIsTheOneFitted) {
   Default->FindOrAddSetting<UKelvoRenderPipelineDeferredPass_PathTracer>();
   FRenderJob Alpha = Still();
   Alpha.bAlphaMask = true;
-  UKelvoRenderPipelineExecutorJob* Job = Setup(Alpha);
+  UKelvoRenderPipelineExecutorJob* Job = SetupOnly(Alpha);
   const auto Passes = Job->GetConfiguration()->FindSettings<UKelvoRenderPipelineDeferredPass>();
   ASSERT_EQ(Passes.size(), 1u) << "no plain deferred pass is added next to it";
   EXPECT_NE(Cast<UKelvoRenderPipelineDeferredPass_PathTracer>(Passes.front()), nullptr);
@@ -268,7 +268,7 @@ TEST_F(JobConfiguration, ColourSpaceFollowsTheConsoleVariable) {
                          {7, true, "None"}};
   for (const FCase& Case : Cases) {
     SetColorSpace(Case.Index);
-    UKelvoRenderPipelineExecutorJob* Job = Setup(Still());
+    UKelvoRenderPipelineExecutorJob* Job = SetupOnly(Still());
     const auto* Color = Job->GetConfiguration()->FindSetting<UMoviePipelineColorSetting>();
     ASSERT_NE(Color, nullptr);
     EXPECT_EQ(Color->OCIOConfiguration.bIsEnabled, Case.bEnabled) << Case.Index;

@@ -31,8 +31,8 @@ struct FVideoRecorder {
   // True when the file is ready for frames. An open recorder closes its
   // current file first. Bit rate in kbit/s.
   bool Open(const FString& FileName, int32 Width, int32 Height, FFrameRate FrameRate, int32 BitRateKbps);
-  bool Open(const FString& FileName, int32 Width, int32 Height, int32 FramesPerSecond, int32 BitRateKbps) {
-    return Open(FileName, Width, Height, FFrameRate(FramesPerSecond, 1), BitRateKbps);
+  bool Open(const FString& FileName, int32 FrameWidth, int32 FrameHeight, int32 FramesPerSecond, int32 BitRateKbps) {
+    return Open(FileName, FrameWidth, FrameHeight, FFrameRate(FramesPerSecond, 1), BitRateKbps);
   }
   // Width * height pixels, rows top to bottom. A frame of another size is
   // refused; false also when closed or when the codec refuses the frame.

@@ -222,8 +222,8 @@ bool FRenderService::ReadStep(const httplib::Request& Req, httplib::Response& Re
     return false;
   }
   auto Field = [&Out](const std::string& Name) -> const std::string& {
-    for (const auto& [Key, Value] : Out.Form.Fields)
-      if (Key == Name) return Value;
+    for (const auto& [FieldName, Value] : Out.Form.Fields)
+      if (FieldName == Name) return Value;
     static const std::string None;
     return None;
   };

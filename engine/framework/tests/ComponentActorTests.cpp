@@ -199,6 +199,56 @@ TEST_F(ActorComponentTest, DestroyEndsAndDestroysItsComponents) {
   EXPECT_TRUE(IsValid(rider));
 }
 
+// A component inside another component (as an import nests them) belongs to
+// the actor the outer one belongs to; one outside any actor to none.
+TEST_F(ActorComponentTest, ComponentsInsideComponentsBelongToTheirActor) {
+  ARigActor* rig = SpawnRig();
+  USceneComponent* inner = NewObject<USceneComponent>(rig->Tip);
+  USceneComponent* innermost = NewObject<USceneComponent>(inner);
+  for (USceneComponent* c : {inner, innermost}) {
+    EXPECT_EQ(c->GetOwner(), rig);
+    EXPECT_EQ(c->GetWorld(), World) << "the owner's world before it is registered";
+  }
+  EXPECT_EQ(rig->GetComponents().back(), innermost);
+  USceneComponent* loose = NewObject<USceneComponent>(NewObject<USceneComponent>());
+  EXPECT_EQ(loose->GetOwner(), nullptr);
+  EXPECT_EQ(loose->GetWorld(), nullptr);
+  loose->GetOuter()->MarkAsGarbage();
+}
+
+// Removals leave the others in creation order, however many there are and
+// wherever they fall, and components added afterwards come last.
+TEST_F(ActorComponentTest, DestroyedComponentsLeaveTheOthersInCreationOrder) {
+  AActor* actor = World->SpawnActor<AActor>();
+  std::vector<UActorComponent*> live;
+  for (int i = 0; i < 30; ++i) live.push_back(actor->AddComponent<USceneComponent>());
+  struct FRound {
+    const char* What;
+    bool (*Destroys)(std::size_t Index, std::size_t Count);
+    int Added;
+  };
+  const FRound rounds[] = {
+      {"every third", [](std::size_t i, std::size_t) { return i % 3 == 0; }, 0},
+      {"the first ten", [](std::size_t i, std::size_t) { return i < 10; }, 4},
+      {"every other", [](std::size_t i, std::size_t) { return i % 2 == 1; }, 3},
+      {"all but the last", [](std::size_t i, std::size_t n) { return i + 1 < n; }, 0},
+      {"the last", [](std::size_t, std::size_t) { return true; }, 2},
+  };
+  for (const FRound& round : rounds) {
+    SCOPED_TRACE(round.What);
+    std::vector<UActorComponent*> kept;
+    for (std::size_t i = 0; i < live.size(); ++i) {
+      if (round.Destroys(i, live.size()))
+        live[i]->DestroyComponent();
+      else
+        kept.push_back(live[i]);
+    }
+    for (int i = 0; i < round.Added; ++i) kept.push_back(actor->AddComponent<USceneComponent>());
+    live = kept;
+    EXPECT_EQ(actor->GetComponents(), live);
+  }
+}
+
 TEST_F(ActorComponentTest, RootMustBeOwnComponentAndDestroyedRootIsCleared) {
   ARigActor* rig = SpawnRig();
   ARigActor* other = SpawnRig();

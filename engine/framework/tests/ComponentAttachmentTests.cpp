@@ -135,6 +135,56 @@ TEST_F(SceneComponentTest, DetachKeepsWorldOrRelative) {
   EXPECT_EQ(kept->GetAttachParent(), nullptr);
 }
 
+// Children leaving, by detachment, by moving to another parent or by being
+// destroyed, leave the others in attachment order; a child coming back comes last.
+TEST_F(SceneComponentTest, ChildrenLeavingKeepTheOthersInAttachmentOrder) {
+  USceneComponent* root = Make();
+  USceneComponent* other = Make();
+  std::vector<USceneComponent*> children;
+  for (int i = 0; i < 30; ++i) {
+    children.push_back(Make({double(i), 0, 0}));
+    children.back()->SetupAttachment(root);
+  }
+  enum class ELeave { Detach, Move, Destroy };
+  struct FRound {
+    const char* What;
+    ELeave How;
+    std::size_t Every;
+  };
+  const FRound rounds[] = {
+      {"every third detached", ELeave::Detach, 3},
+      {"every other moved", ELeave::Move, 2},
+      {"every fourth destroyed", ELeave::Destroy, 4},
+      {"all moved", ELeave::Move, 1},
+  };
+  std::vector<USceneComponent*> moved;
+  for (const FRound& round : rounds) {
+    SCOPED_TRACE(round.What);
+    std::vector<USceneComponent*> kept;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      USceneComponent* child = children[i];
+      if (i % round.Every != 0) {
+        kept.push_back(child);
+      } else if (round.How == ELeave::Detach) {
+        child->DetachFromComponent(FDetachmentTransformRules::KeepWorldTransform);
+      } else if (round.How == ELeave::Move) {
+        ASSERT_TRUE(child->AttachToComponent(other, FAttachmentTransformRules::KeepWorldTransform));
+        moved.push_back(child);
+      } else {
+        child->DestroyComponent();
+      }
+    }
+    children = kept;
+    EXPECT_EQ(root->GetAttachChildren(), children);
+    EXPECT_EQ(other->GetAttachChildren(), moved);
+  }
+  // The first one moved comes back, after every other child of the root.
+  ASSERT_TRUE(moved.front()->AttachToComponent(root, FAttachmentTransformRules::KeepWorldTransform));
+  EXPECT_EQ(root->GetAttachChildren(), std::vector<USceneComponent*>{moved.front()});
+  EXPECT_EQ(other->GetAttachChildren(), std::vector<USceneComponent*>(moved.begin() + 1, moved.end()));
+  ExpectNear(moved.front()->GetComponentLocation(), {1, 0, 0});
+}
+
 TEST_F(SceneComponentTest, AttachmentRefusesLoopsAndNulls) {
   USceneComponent* a = Make();
   USceneComponent* b = Make();

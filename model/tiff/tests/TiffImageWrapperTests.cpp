@@ -310,10 +310,20 @@ TEST(TiffImageWrapper, NotATiffAndTruncatedFiles) {
 
 TEST(TiffImageWrapper, ShortStripsAreZeroFilled) {
   // StripByteCounts shorter than the rows: the rest of the image is zero.
-  std::vector<FTiffField> Fields = BaselineFields(2, 2, 1, {8});
-  const FDecoded Got = Decode(MakeTiff(false, Fields, {{50, 60, 70}}));
-  ASSERT_TRUE(Got.bDecoded) << Got.Error;
-  EXPECT_EQ(Got.BGRA, (std::vector<uint8>{50, 50, 50, 255, 60, 60, 60, 255, 70, 70, 70, 255, 0, 0, 0, 255}));
+  struct FCase {
+    const char* What;
+    std::vector<uint8> Strip;
+    std::vector<uint8> BGRA;
+  };
+  const FCase Cases[] = {
+      {"a short strip", {50, 60, 70}, {50, 50, 50, 255, 60, 60, 60, 255, 70, 70, 70, 255, 0, 0, 0, 255}},
+      {"an empty strip", {}, {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}},
+  };
+  for (const FCase& Case : Cases) {
+    const FDecoded Got = Decode(MakeTiff(false, BaselineFields(2, 2, 1, {8}), {Case.Strip}));
+    ASSERT_TRUE(Got.bDecoded) << Case.What << ": " << Got.Error;
+    EXPECT_EQ(Got.BGRA, Case.BGRA) << Case.What;
+  }
 }
 
 TEST(TiffImageWrapper, SetRawIsReturnedWithoutDecoding) {
