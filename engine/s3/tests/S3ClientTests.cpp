@@ -64,7 +64,10 @@ class S3ClientTest : public ::testing::Test {
     ASSERT_NE(Client, nullptr);
     Target = NewObject<US3TestTarget>();
   }
-  void TearDown() override { Target->MarkAsGarbage(); }
+  // SetUp may have stopped before the target was made (no server).
+  void TearDown() override {
+    if (Target) Target->MarkAsGarbage();
+  }
 
   FLatentActionInfo Latent() const { return FLatentActionInfo(0, 1, "OnDone", Target); }
   bool Wait() const {
@@ -236,7 +239,10 @@ class S3FailureTest : public ::testing::Test {
     Client = MakeTestClient(Double.Endpoint(), "AKIAKELVOTESTKEY0001", FString(40, 's'), 1000);
     Target = NewObject<US3TestTarget>();
   }
-  void TearDown() override { Target->MarkAsGarbage(); }
+  // SetUp may have stopped before the target was made (no server).
+  void TearDown() override {
+    if (Target) Target->MarkAsGarbage();
+  }
   FLatentActionInfo Latent() const { return FLatentActionInfo(0, 1, "OnDone", Target); }
 
   FS3FailureServer Double;
