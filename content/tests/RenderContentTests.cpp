@@ -79,6 +79,25 @@ TEST_F(RenderContentTest, AStillShowsTheSubjectLitByTheHdrEnvironment) {
   EXPECT_EQ(PixelAt(*Cut, 1, 1).A, 0);
 }
 
+TEST_F(RenderContentTest, AStillRendersAndLeavesTheSceneTheUserSees) {
+  // The start's scene and HDR came from the command line, which no level keeps.
+  const FString Scene = Hub->GetCurrentSceneRowName().ToString();
+  ASSERT_EQ(Scene, "SceneHDR:HDR");
+  ASSERT_EQ(Hub->CurrentHdrRowID.ToString(), "SceneHDR:Studio");
+  const TOptional<bool> ShowLights = Hub->CompositedSettings.ShowLights;
+  AddSubject();
+  std::vector<FString> HdrWhileRendering;
+  Hub->OnCurrentSceneChanged.AddLambda([&] { HdrWhileRendering.push_back(Hub->CurrentHdrRowID.ToString()); });
+
+  ASSERT_TRUE(Render(Still("view", false)).has_value());
+  EXPECT_EQ(HdrWhileRendering, std::vector<FString>({"SceneHDR:Studio", "SceneHDR:Studio"}))
+      << "the still shows the view's environment, and the view gets it back";
+  EXPECT_EQ(Hub->GetCurrentSceneRowName().ToString(), Scene);
+  EXPECT_EQ(Hub->CurrentHdrRowID.ToString(), "SceneHDR:Studio");
+  EXPECT_EQ(Hub->CompositedSettings.CurrentHDR.value_or(NAME_None).ToString(), "SceneHDR:Studio");
+  EXPECT_EQ(Hub->CompositedSettings.ShowLights, ShowLights) << "the job hides the lights only while it renders";
+}
+
 TEST_F(RenderContentTest, AStillJobOfAnImportedGltfModelWritesThePictureOfTheModel) {
   ASubjectActor* Subject = Hub->GetCurrentSubject();
   if (!Subject) {
