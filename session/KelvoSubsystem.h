@@ -131,6 +131,9 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   void CompositeSettings();
   void SetCurrentScene(FName SceneRowName);
   void SetCurrentKelvoSettings(FString InSceneID, FString InHdrID, FString InModelName, FString InLightingID);
+  // The composed scene, HDR, light rig, lights flag and animation: what the
+  // user sees, which a one-shot level may have given and no level keeps.
+  FKelvoSettings GetShownChoices() const;
   // The subject actor (an IKelvoSubject) that holds the model; null for none.
   // It is held weakly: once the actor is destroyed the hub has no subject.
   void SetCurrentSubject(IKelvoSubject* InSubject);

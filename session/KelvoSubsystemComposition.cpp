@@ -228,6 +228,16 @@ void UKelvoSubsystem::SetCurrentKelvoSettings(FString InSceneID, FString InHdrID
   CompositeSettings();
 }
 
+FKelvoSettings UKelvoSubsystem::GetShownChoices() const {
+  FKelvoSettings Shown;
+  Shown.CurrentScene = CompositedSettings.CurrentScene;
+  Shown.CurrentHDR = CompositedSettings.CurrentHDR;
+  Shown.CurrentLightRig = CompositedSettings.CurrentLightRig;
+  Shown.ShowLights = CompositedSettings.ShowLights;
+  Shown.CurrentAnimation = CompositedSettings.CurrentAnimation;
+  return Shown;
+}
+
 ISubjectMaterials* UKelvoSubsystem::GetSubjectMaterials() const {
   return dynamic_cast<ISubjectMaterials*>(GetSubject());
 }

@@ -424,6 +424,13 @@ def main():
                    check=True)
     if KEEP:
         shutil.copy(still_path, os.path.join(KEEP, "9-still.png"))
+    # The views look as they did before the still: the same environment, the
+    # same scene (the band's text and the panel at the right are left out).
+    after_still = app.screenshot("9-after-still", rest=True, size=(960, 540))
+    views = (0, 40, 740, 540)
+    change = difference(smaller.cells(*views), after_still.cells(*views))
+    if change > 8:
+        fail(f"the views changed with the still (change {change:.1f})")
 
     # "Open Model" asks with the file dialog; the window draws on while it is
     # open (the vase in the middle of the views), and the model chosen there

@@ -145,10 +145,15 @@ TEST_F(DownloadedPackContentTest, ADownloadedPackMountsAndItsSceneRenders) {
   FRenderJob Job = kelvo::test::StillJob(Sources, "downloaded", false);
   Job.Settings.CurrentScene = FName("DLCStudio:Studio");
   Job.Settings.CurrentHDR = FName("DLCStudio:Grey");
+  const FString UserScene = Hub->GetCurrentSceneRowName().ToString();
+  std::vector<FString> Scenes;
+  Hub->OnCurrentSceneChanged.AddLambda([&] { Scenes.push_back(Hub->GetCurrentSceneRowName().ToString()); });
   Hub->RenderJobs({Job});
   TickUntil(bFinished);
   ASSERT_TRUE(bFinished) << "the render never finished";
-  EXPECT_EQ(Hub->GetCurrentSceneRowName(), FName("DLCStudio:Studio"));
+  ASSERT_FALSE(Scenes.empty());
+  EXPECT_EQ(Scenes.front(), "DLCStudio:Studio") << "the job renders in the pack's scene";
+  EXPECT_EQ(Hub->GetCurrentSceneRowName().ToString(), UserScene) << "the user's scene comes back";
   const TOptional<FDecodedImage> Image = kelvo::test::ReadImage(*Job.OutputFile);
   ASSERT_TRUE(Image.has_value()) << "the still in the downloaded scene wrote no PNG";
   const kelvo::test::FPixel Centre = kelvo::test::PixelAt(*Image, 16, 12);

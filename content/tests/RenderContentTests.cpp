@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <vector>
 
 #include "content/KelvoContent.h"
 #include "content/render/RenderConfigs.h"
+#include "content/ui/ContentScreens.h"
 #include "content/tests/ContentTestFixture.h"
 #include "engine/core/Paths.h"
 #include "engine/core/tests/TempDir.h"
@@ -77,6 +79,53 @@ TEST_F(RenderContentTest, AStillShowsTheSubjectLitByTheHdrEnvironment) {
   ASSERT_TRUE(Cut.has_value());
   EXPECT_EQ(PixelAt(*Cut, 16, 12).A, 255);
   EXPECT_EQ(PixelAt(*Cut, 1, 1).A, 0);
+}
+
+TEST_F(RenderContentTest, AStillRendersAndLeavesTheSceneTheUserSees) {
+  // The start's scene and HDR came from the command line, which no level keeps.
+  const FString Scene = Hub->GetCurrentSceneRowName().ToString();
+  ASSERT_EQ(Scene, "SceneHDR:HDR");
+  ASSERT_EQ(Hub->CurrentHdrRowID.ToString(), "SceneHDR:Studio");
+  const TOptional<bool> ShowLights = Hub->CompositedSettings.ShowLights;
+  AddSubject();
+  std::vector<FString> HdrWhileRendering;
+  Hub->OnCurrentSceneChanged.AddLambda([&] { HdrWhileRendering.push_back(Hub->CurrentHdrRowID.ToString()); });
+
+  ASSERT_TRUE(Render(Still("view", false)).has_value());
+  EXPECT_EQ(HdrWhileRendering, std::vector<FString>({"SceneHDR:Studio", "SceneHDR:Studio"}))
+      << "the still shows the view's environment, and the view gets it back";
+  EXPECT_EQ(Hub->GetCurrentSceneRowName().ToString(), Scene);
+  EXPECT_EQ(Hub->CurrentHdrRowID.ToString(), "SceneHDR:Studio");
+  EXPECT_EQ(Hub->CompositedSettings.CurrentHDR.value_or(NAME_None).ToString(), "SceneHDR:Studio");
+  EXPECT_EQ(Hub->CompositedSettings.ShowLights, ShowLights) << "the job hides the lights only while it renders";
+}
+
+TEST_F(RenderContentTest, RenderStillInTheHudKeepsTheModelOpenedSinceTheStart) {
+  auto* PC = Cast<ABP_KelvoPC>(Engine.GetWorld()->GetFirstPlayerController());
+  ASSERT_NE(PC, nullptr);
+  PC->GoToMainHUD();
+  auto* Hud = Cast<UWBP_KelvoHUD>(PC->GetHudWidget());
+  ASSERT_NE(Hud, nullptr);
+  ASubjectActor* Subject = Hub->GetCurrentSubject();
+  ASSERT_NE(Subject, nullptr);
+  const FString Vase =
+      FPaths::ConvertRelativePathToFull(kelvo::content::GetContentRoot() + "../examples/models/Vase/Vase.gltf");
+  Hub->SetCurrentKelvoSettings("", "", Vase, "");
+  ASSERT_EQ(Subject->GetModelFileName(), Vase);
+  const FString Cube = Dir / "Cube.obj";
+  {
+    std::ofstream File(Cube);
+    File << "v 0 0 0\nv 100 0 0\nv 0 100 0\nf 1 2 3\n";
+  }
+  ASSERT_EQ(Subject->ImportScene(Cube, false), Cube);
+
+  Hub->StillRenderJob.ResX = 32;
+  Hub->StillRenderJob.ResY = 24;
+  bFinished = false;
+  Hud->OnRenderStillClicked();
+  for (int32 Frame = 0; Frame < 20000 && !bFinished; ++Frame) Engine.GetLoop().Tick();
+  ASSERT_TRUE(bFinished) << "the render never finished";
+  EXPECT_EQ(Subject->GetModelFileName(), Cube) << "the still must not open the start's model again";
 }
 
 TEST_F(RenderContentTest, AStillJobOfAnImportedGltfModelWritesThePictureOfTheModel) {

@@ -188,7 +188,8 @@ void UWBP_KelvoHUD::OnRenderStillClicked() {
   Job.OutputFile = FPaths::Combine(FPaths::ProjectSavedDir(), "Renders", "Still-" + Stamp + ".png");
   if (!Job.ResX) Job.ResX = ConsoleInt("KELVO.Still.HRes", 1920);
   if (!Job.ResY) Job.ResY = ConsoleInt("KELVO.Still.VRes", 1080);
-  Job.Settings.ModelFile = Hub->CompositedSettings.ModelFile;
+  // The model shown now, which one opened after the start may have replaced.
+  Job.Settings.ModelFile = Hub->GetSubjectModelFileName();
   std::error_code Ignored;
   std::filesystem::create_directories(FPaths::GetPath(*Job.OutputFile), Ignored);
   LastRender = *Job.OutputFile;

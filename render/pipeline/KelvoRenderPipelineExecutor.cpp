@@ -57,7 +57,10 @@ UKelvoSubsystem* UKelvoRenderPipelineExecutor::GetHub() const {
 }
 
 void UKelvoRenderPipelineExecutor::Execute(UMoviePipelineQueue* InPipelineQueue) {
-  if (UKelvoSubsystem* Hub = GetHub()) Hub->OnRenderJobsStartFinish.Broadcast(true);
+  if (UKelvoSubsystem* Hub = GetHub()) {
+    if (!Hub->IsAutomatedRendering()) UserChoices = Hub->GetShownChoices();
+    Hub->OnRenderJobsStartFinish.Broadcast(true);
+  }
   // Bound for the whole render: a quit while a job waits for its scene ends that job too.
   FCoreDelegates::OnPreExit.Remove(PreExitHandle);
   PreExitHandle = FCoreDelegates::OnPreExit.AddUObject(this, &UKelvoRenderPipelineExecutor::OnApplicationQuit);
@@ -114,7 +117,7 @@ void UKelvoRenderPipelineExecutor::StartJob(UMoviePipelineExecutorJob* InJob) {
   FCoreDelegates::OnBeginFrame.Remove(BeginFrameHandle);
   BeginFrameHandle = FCoreDelegates::OnBeginFrame.AddUObject(this, &UKelvoRenderPipelineExecutor::OnBeginFrameTick);
 
-  FKelvoSettings JobSettings;
+  FKelvoSettings JobSettings = UserChoices;
   if (!Job->SceneID.empty()) JobSettings.CurrentScene = FName(Job->SceneID);
   if (!Job->HdrID.empty()) JobSettings.CurrentHDR = FName(Job->HdrID);
   if (!Job->ModelFileName.empty()) JobSettings.ModelFile = Job->ModelFileName;
@@ -317,7 +320,9 @@ void UKelvoRenderPipelineExecutor::OnExecutorFinishedImpl() {
     }
     return;
   }
-  // The job's one-shot values are gone: the user's scene, model, HDR and light rig come back.
+  // Some of the user's choices may have come from a one-shot level that no
+  // level keeps; they come back as one-shot values too.
+  Hub->AccessLevel(ESettingsLevelEnum::SL_SettingsFile) += UserChoices;
   Hub->CompositeSettings();
   Hub->EmptyCurrentRenderPipelineSequences();
   Hub->OnRenderJobsStartFinish.Broadcast(false);

@@ -21,6 +21,7 @@
 #include "engine/delegates/Delegates.h"
 #include "engine/movie_pipeline/MoviePipelineLinearExecutorBase.h"
 #include "engine/movie_pipeline/MoviePipelineOutputData.h"
+#include "session/KelvoSettings.h"
 
 class UKelvoSubsystem;
 class UWorld;
@@ -84,6 +85,9 @@ class UKelvoRenderPipelineExecutor : public UMoviePipelineLinearExecutorBase {
   bool bSavedHidePawnInCinematicMode = false;
   bool bSavedUseFixedTimeStep = false;
   double SavedFixedDeltaTime = 1.0;
+  // The user's scene, HDR and light rig before the queue: jobs render in them
+  // unless they name their own, and the user gets them back at the end.
+  FKelvoSettings UserChoices;
   FDelegateHandle BeginFrameHandle;
   FDelegateHandle PreExitHandle;
   FDelegateHandle WorkFinishedHandle;
