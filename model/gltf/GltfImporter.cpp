@@ -249,9 +249,7 @@ void UGLTFImporter::ReadMeshesAhead(const std::vector<FPlannedNode>& Plan) {
       Indices += NeedIndices;
       gltfimport::FPrimitiveRead& Read = Reads.emplace_back();
       Read.Primitive = &Primitives[I];
-      Read.Options = gltfimport::OptionsForMaterial(*Document, Primitives[I].Material);
-      Read.Options.MaxVertices = MaxImportVertices - ImportedVertices;
-      Read.Options.MaxIndices = MaxImportIndices - ImportedIndices;
+      Read.Options = PrimitiveOptions(Primitives[I]);
       Slots.emplace_back(Mesh, I);
     }
   }
@@ -291,6 +289,13 @@ USceneComponent* UGLTFImporter::ImportNode(USceneComponent* Parent, int32 NodeIn
   return Component;
 }
 
+gltfimport::FPrimitiveOptions UGLTFImporter::PrimitiveOptions(const gltf::FPrimitive& Primitive) const {
+  gltfimport::FPrimitiveOptions Options = gltfimport::OptionsForMaterial(*Document, Primitive.Material);
+  Options.MaxVertices = MaxImportVertices - ImportedVertices;
+  Options.MaxIndices = MaxImportIndices - ImportedIndices;
+  return Options;
+}
+
 void UGLTFImporter::ImportMesh(UKelvoProceduralMeshComponent* Component, int32 MeshIndex) {
   if (!Document || !Component) return;
   if (!InRange(MeshIndex, Document->Meshes)) {
@@ -315,10 +320,7 @@ void UGLTFImporter::ImportMesh(UKelvoProceduralMeshComponent* Component, int32 M
         Section = Ahead->Sections[I];
       }
     } else {
-      gltfimport::FPrimitiveOptions Options = gltfimport::OptionsForMaterial(*Document, Primitives[I].Material);
-      Options.MaxVertices = MaxImportVertices - ImportedVertices;
-      Options.MaxIndices = MaxImportIndices - ImportedIndices;
-      Section = gltfimport::ReadTrianglePrimitive(*Document, Primitives[I], Options, &Refusal);
+      Section = gltfimport::ReadTrianglePrimitive(*Document, Primitives[I], PrimitiveOptions(Primitives[I]), &Refusal);
     }
     if (!Section) {
       if (!Refusal.empty())

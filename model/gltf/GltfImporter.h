@@ -69,6 +69,8 @@ class UGLTFImporter : public UImporter {
   // Reads the primitives of every mesh the plan uses at once on the thread
   // pool, in order of first use, as far as the geometry budgets reach.
   void ReadMeshesAhead(const std::vector<FPlannedNode>& Plan);
+  // The primitive's options, its reads held to what is left of the budgets.
+  kelvo::gltfimport::FPrimitiveOptions PrimitiveOptions(const kelvo::gltf::FPrimitive& Primitive) const;
   USceneComponent* ImportNode(USceneComponent* Parent, int32 NodeIndex);
   void RecordModelBuffers();
   // Wanted, or Wanted_1, Wanted_2 … when Outer already holds that name; kept

@@ -67,13 +67,7 @@ std::string Sha256Hex(const std::string& Bytes) {
   std::array<unsigned char, EVP_MAX_MD_SIZE> Digest{};
   unsigned int Length = 0;
   if (EVP_Digest(Bytes.data(), Bytes.size(), Digest.data(), &Length, EVP_sha256(), nullptr) != 1) return {};
-  std::string Hex;
-  for (unsigned int Index = 0; Index < Length; ++Index) {
-    char Pair[3];
-    std::snprintf(Pair, sizeof Pair, "%02x", Digest[Index]);
-    Hex += Pair;
-  }
-  return Hex;
+  return Hex(std::string(reinterpret_cast<const char*>(Digest.data()), Length));
 }
 
 void FRenderService::SetLinkTemplate(std::string Template) {
