@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/core/Log.h"
 #include "engine/framework/GameInstance.h"
@@ -59,6 +60,8 @@ bool FInteractiveViewRenderer::DrawPass(UGameViewportClient& Client, FIntPoint S
     bResized = true;
   }
   bool bDrew = bResized;
+  // The world is the same for every view: walked once, when the first view needs it.
+  std::optional<uint64> WorldInputs;
   for (size_t Index = 0; Index < Players.size(); ++Index) {
     FView& View = Views[Index];
     const ULocalPlayer* Player = Players[Index];
@@ -82,7 +85,9 @@ bool FInteractiveViewRenderer::DrawPass(UGameViewportClient& Client, FIntPoint S
       bEnvironmentWarned = true;
     }
     FViewDigest InputsDigest;
-    InputsDigest.Add(ViewInputsDigest(*World, ViewInfo)), InputsDigest.Add(Sky), InputsDigest.Add(bSky);
+    if (!WorldInputs) WorldInputs = WorldInputsDigest(*World);
+    InputsDigest.Add(kelvo::renderer::MakeRenderCamera(ViewInfo)), InputsDigest.Add(*WorldInputs);
+    InputsDigest.Add(Sky), InputsDigest.Add(bSky);
     // The row shapes the backdrop too.
     if (bSky) InputsDigest.Add(Row.GeometryType), InputsDigest.Add(Row.Height);
     const uint64 Inputs = InputsDigest.Get();

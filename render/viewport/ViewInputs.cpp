@@ -50,9 +50,8 @@ void AddLight(FViewDigest& D, const ULightComponentBase& L) {
 
 }  // namespace
 
-uint64 ViewInputsDigest(const UWorld& World, const FMinimalViewInfo& View) {
+uint64 WorldInputsDigest(const UWorld& World) {
   FViewDigest D;
-  D.Add(kelvo::renderer::MakeRenderCamera(View));
   std::unordered_set<const UMaterialInterface*> Resolved;
   for (const AActor* Actor : World.GetActors()) {
     D.Add(Actor);

@@ -1,18 +1,18 @@
 #pragma once
-// A digest of what a view would be gathered from, read without copying a
-// vertex: the camera, each shown actor and mesh section (its transform,
-// sizes, buffers and ends, its material's resolved values), the lights and
-// the backdrops. Its cost grows with the number of components and materials,
-// not with the triangles; a view whose digest stays the same needs no new
-// scene snapshot.
+// A digest of what the world's views would be gathered from, read without
+// copying a vertex: each shown actor and mesh section (its transform, sizes,
+// buffers and ends, its material's resolved values), the lights and the
+// backdrops. Its cost grows with the number of components and materials, not
+// with the triangles; a view whose camera and world digest stay the same
+// needs no new scene snapshot. The camera is left out so that one walk of the
+// world serves every view.
 
 #include "engine/core/Types.h"
-#include "engine/framework/CameraComponent.h"
 
 class UWorld;
 
 namespace kelvo::render {
 
-uint64 ViewInputsDigest(const UWorld& World, const FMinimalViewInfo& View);
+uint64 WorldInputsDigest(const UWorld& World);
 
 }  // namespace kelvo::render
