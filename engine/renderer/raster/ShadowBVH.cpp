@@ -25,8 +25,6 @@ namespace {
 
 static_assert(sizeof(FVec3f) == 3 * sizeof(float), "positions are copied as Embree's FLOAT3");
 
-bool IsFinite(const FVec3f& V) { return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z); }
-
 // Embree hands the filter the context it was given: ours carries the caller's filter.
 struct FFilterContext {
   RTCIntersectContext Base;
