@@ -25,6 +25,7 @@ constexpr float Dot(const FVec3f& A, const FVec3f& B) { return A.X * B.X + A.Y *
 constexpr FVec3f Cross(const FVec3f& A, const FVec3f& B) {
   return {A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X};
 }
+inline bool IsFinite(const FVec3f& V) { return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z); }
 inline float Length(const FVec3f& V) { return std::sqrt(Dot(V, V)); }
 inline FVec3f Normalize(const FVec3f& V) {
   const float L = Length(V);

@@ -26,8 +26,6 @@ constexpr float kUnitlessPerCandela = 100.0f;
 
 FVec3f ToF(const FVector& V) { return {float(V.X), float(V.Y), float(V.Z)}; }
 
-bool Finite(const FVec3f& V) { return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z); }
-
 float Candelas(const ULocalLightComponent& L, float LumensPerCandela) {
   switch (L.IntensityUnits) {
     case ELightUnits::Candelas:
@@ -185,7 +183,7 @@ bool GatherRenderScene(const UWorld& World, const FMinimalViewInfo& View, FRende
                        const FGatherOptions& Options) {
   Out = FRenderScene();
   FRenderCamera Cam = MakeRenderCamera(View);
-  if (!Finite(Cam.Position) || !Finite(Cam.Forward) || Length(Cam.Forward) < 0.5f) return false;
+  if (!IsFinite(Cam.Position) || !IsFinite(Cam.Forward) || Length(Cam.Forward) < 0.5f) return false;
   Out.Camera = Cam;
 
   std::unordered_map<const UMaterialInterface*, int32> MaterialIndex;

@@ -16,8 +16,7 @@ namespace {
 
 using kelvo::renderer::FRenderMesh;
 using kelvo::renderer::FVec3f;
-
-bool Finite(const FVec3f& V) { return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z); }
+using kelvo::renderer::IsFinite;
 
 void GatherComponent(const UStaticMeshComponent& C, const UStaticMesh& Mesh, FRenderMesh& M) {
   const FTransform& X = C.GetComponentTransform();
@@ -27,7 +26,7 @@ void GatherComponent(const UStaticMeshComponent& C, const UStaticMesh& Mesh, FRe
     M.Positions.push_back({float(P.X), float(P.Y), float(P.Z)});
   }
   const size_t N = M.Positions.size();
-  const auto Usable = [&](int32 I) { return I >= 0 && size_t(I) < N && Finite(M.Positions[size_t(I)]); };
+  const auto Usable = [&](int32 I) { return I >= 0 && size_t(I) < N && IsFinite(M.Positions[size_t(I)]); };
   M.Indices.reserve(Mesh.Triangles.size());
   for (size_t T = 0; T + 2 < Mesh.Triangles.size(); T += 3) {
     const int32 A = Mesh.Triangles[T], B = Mesh.Triangles[T + 1], Cc = Mesh.Triangles[T + 2];

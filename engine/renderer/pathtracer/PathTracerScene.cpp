@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/renderer/EmbreeRay.h"
 #include "engine/renderer/raster/MaterialEval.h"
 
 namespace kelvo::renderer::pathtracer {
@@ -151,18 +152,7 @@ bool FPathTracerScene::Intersect(const FVec3f& O, const FVec3f& D, float TFar, F
   RTCIntersectContext Context;
   rtcInitIntersectContext(&Context);
   RTCRayHit RH;
-  RH.ray.org_x = O.X;
-  RH.ray.org_y = O.Y;
-  RH.ray.org_z = O.Z;
-  RH.ray.dir_x = D.X;
-  RH.ray.dir_y = D.Y;
-  RH.ray.dir_z = D.Z;
-  RH.ray.tnear = 0.0f;
-  RH.ray.tfar = TFar;
-  RH.ray.time = 0.0f;
-  RH.ray.mask = 0xFFFFFFFFu;
-  RH.ray.id = 0;
-  RH.ray.flags = 0;
+  RH.ray = MakeEmbreeRay(O, D, TFar);
   RH.hit.geomID = RTC_INVALID_GEOMETRY_ID;
   RH.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
   rtcIntersect1(Scene.Get(), &Context, &RH);
@@ -178,19 +168,7 @@ bool FPathTracerScene::Intersect(const FVec3f& O, const FVec3f& D, float TFar, F
 bool FPathTracerScene::Occluded(const FVec3f& O, const FVec3f& D, float TFar) const {
   RTCIntersectContext Context;
   rtcInitIntersectContext(&Context);
-  RTCRay R;
-  R.org_x = O.X;
-  R.org_y = O.Y;
-  R.org_z = O.Z;
-  R.dir_x = D.X;
-  R.dir_y = D.Y;
-  R.dir_z = D.Z;
-  R.tnear = 0.0f;
-  R.tfar = TFar;
-  R.time = 0.0f;
-  R.mask = 0xFFFFFFFFu;
-  R.id = 0;
-  R.flags = 0;
+  RTCRay R = MakeEmbreeRay(O, D, TFar);
   rtcOccluded1(Scene.Get(), &Context, &R);
   return R.tfar < 0.0f;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/renderer/EmbreeHandles.h"
+#include "engine/renderer/EmbreeRay.h"
 
 namespace kelvo::renderer {
 
@@ -23,8 +24,6 @@ struct FShadowBVH::FEmbree {
 namespace {
 
 static_assert(sizeof(FVec3f) == 3 * sizeof(float), "positions are copied as Embree's FLOAT3");
-
-bool IsFinite(const FVec3f& V) { return std::isfinite(V.X) && std::isfinite(V.Y) && std::isfinite(V.Z); }
 
 // Embree hands the filter the context it was given: ours carries the caller's filter.
 struct FFilterContext {
@@ -160,19 +159,7 @@ bool FShadowBVH::Occluded(const FVec3f& O, const FVec3f& D, float MaxT, const FH
   if (!MayTouch(O, D, MaxT, Embree->Lo, Embree->Hi)) return false;
   FFilterContext Context;
   InitContext(Context, Filter, Embree->MeshOf, Embree->TriOf);
-  RTCRay R;
-  R.org_x = O.X;
-  R.org_y = O.Y;
-  R.org_z = O.Z;
-  R.dir_x = D.X;
-  R.dir_y = D.Y;
-  R.dir_z = D.Z;
-  R.tnear = 0.0f;
-  R.tfar = std::isfinite(MaxT) ? MaxT : std::numeric_limits<float>::infinity();
-  R.time = 0.0f;
-  R.mask = 0xFFFFFFFFu;
-  R.id = 0;
-  R.flags = 0;
+  RTCRay R = MakeEmbreeRay(O, D, std::isfinite(MaxT) ? MaxT : std::numeric_limits<float>::infinity());
   rtcOccluded1(Embree->Scene.Get(), &Context.Base, &R);
   return R.tfar < 0.0f;
 }
