@@ -27,18 +27,22 @@ struct FDirectoryPlace {
   bool bZip64 = false;
 };
 
-// The end record is the last signature whose comment fits in the file.
+// The end record is the last signature whose comment runs exactly to the end
+// of the file, else the last whose comment fits in it.
 std::optional<uint64> FindEndRecord(const FZipInputFile& File) {
   if (File.Size() < ZipEndRecordSize) return std::nullopt;
   const uint64 TailSize = std::min<uint64>(File.Size(), ZipEndRecordSize + ZipMaxCommentSize);
   std::vector<uint8> Tail(static_cast<std::size_t>(TailSize));
   const uint64 TailStart = File.Size() - TailSize;
   if (!File.ReadAt(TailStart, Tail.data(), Tail.size())) return std::nullopt;
+  std::optional<uint64> Fitting;
   for (std::size_t At = Tail.size() - ZipEndRecordSize + 1; At-- > 0;) {
     if (ReadLe32(&Tail[At]) != ZipEndRecordSignature) continue;
-    if (At + ZipEndRecordSize + ReadLe16(&Tail[At + 20]) <= Tail.size()) return TailStart + At;
+    const std::size_t Ends = At + ZipEndRecordSize + ReadLe16(&Tail[At + 20]);
+    if (Ends == Tail.size()) return TailStart + At;
+    if (Ends < Tail.size() && !Fitting) Fitting = TailStart + At;
   }
-  return std::nullopt;
+  return Fitting;
 }
 
 bool ReadDirectoryPlace(const FZipInputFile& File, FDirectoryPlace& Out, FString& OutError) {
