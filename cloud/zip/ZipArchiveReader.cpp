@@ -141,6 +141,8 @@ class FEntryDecoder {
   }
 
   bool Run(const FSink& Deliver, FString& OutError) {
+    // Some writers give an empty file no deflate stream at all.
+    if (Remaining == 0 && Entry.UncompressedSize == 0) return true;
     return Entry.Method == ZipMethodDeflated ? Inflate(Deliver, OutError) : Copy(Deliver, OutError);
   }
 

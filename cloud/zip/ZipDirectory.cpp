@@ -98,7 +98,9 @@ class FDirectoryCursor {
   uint64 Remaining() const { return Size - Position; }
   // The next `Count` bytes, or null when the directory or the file ends first.
   const uint8* Take(std::size_t Count) {
+    static constexpr uint8 Nothing = 0;
     if (Count > Remaining()) return nullptr;
+    if (Count == 0) return &Nothing;
     if (Position < WindowAt || Position + Count > WindowAt + Window.size()) {
       const uint64 Load = std::min<uint64>(std::max(DirectoryWindowBytes, Count), Remaining());
       Window.resize(static_cast<std::size_t>(Load));

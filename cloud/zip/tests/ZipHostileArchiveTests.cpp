@@ -56,16 +56,21 @@ FZipExtractResult Extract(const FString& Archive, const FString& Target, uint64 
 TEST(ZipHostileArchives, EveryLayoutOfTheFormatExtractsWhole) {
   // zip64 extra fields in the local headers only; zip64 sizes and offsets in
   // both headers; a zip64 end record; data descriptors; a self-extracting
-  // stub in front; a long archive comment.
-  for (const char* Shape : {"local-zip64", "central-zip64", "zip64-end", "descriptors", "stub", "comment"}) {
+  // stub in front; a long archive comment; an empty entry with no deflate
+  // stream.
+  for (const char* Shape :
+       {"local-zip64", "central-zip64", "zip64-end", "descriptors", "stub", "comment", "bare-empty"}) {
     FScratchDir Dir;
     ASSERT_TRUE(MakeShape(Dir / "in.zip", Shape));
     const FZipExtractResult Result = Extract(Dir / "in.zip", Dir / "out");
     EXPECT_EQ(Result.Count, 3) << Shape << ": " << Result.Error;
     for (const auto& [Name, Content] : ReadableEntries())
       EXPECT_EQ(ReadFile(Dir / ("out/" + Name)), Content) << Shape << " " << Name;
-    // The peers agree that the fixture is sound.
-    EXPECT_TRUE(RunTool("unzip", {"-tq", Dir / "in.zip"}).Succeeded()) << Shape;
+    // unzip agrees that the fixture is sound; it and 7z refuse an empty
+    // entry without a stream, which Python and minizip take.
+    if (FString(Shape) != "bare-empty") {
+      EXPECT_TRUE(RunTool("unzip", {"-tq", Dir / "in.zip"}).Succeeded()) << Shape;
+    }
   }
 }
 

@@ -85,6 +85,9 @@ def readable(shape):
         # Deflate at its best: a megabyte of one letter, near 1,000 to 1.
         with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
             z.writestr("letters.txt", b"z" * (1 << 20))
+    elif shape == "bare-empty":
+        # Deflated entries, the empty one without any deflate stream.
+        out.write(archive([(name, 8, deflate(data) if data else b"", data) for name, data in READABLE]))
     elif shape == "comment":
         with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
             z.comment = b"an archive comment of some length " * 100
