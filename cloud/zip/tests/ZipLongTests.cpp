@@ -77,6 +77,20 @@ TEST_F(ZipLongTest, SeventyThousandEntriesBothWays) {
   EXPECT_EQ(FilesBelow(Dir / "out-ours"), std::size_t(ManyEntries));
   EXPECT_EQ(ReadFile(Dir / "out-ours/d69/f69999.txt"), "69999");
 
+  // Appending reads our zip64 end records back and writes them anew.
+  WriteFile(Dir / "more/added.txt", "added");
+  {
+    UZipper* Zipper = UZipper::CreateZipper();
+    Zipper->AddDirectory(Dir / "more");
+    EXPECT_TRUE(Zipper->Zip(Dir / "ours.zip", "", EZipCompressLevel::Level6, EZipCreationFlag::Append))
+        << Zipper->GetLastError();
+    Zipper->MarkAsGarbage();
+  }
+  ExpectPeersRead(Dir / "ours.zip", ManyEntries + 1);
+  const kelvo::zip::FZipExtractResult Appended = Extract(Dir / "ours.zip", Dir / "out-appended");
+  EXPECT_EQ(Appended.Count, ManyEntries + 1) << Appended.Error;
+  EXPECT_EQ(ReadFile(Dir / "out-appended/added.txt"), "added");
+
   ASSERT_TRUE(RunPython("import os, sys, zipfile\n"
                         "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
                         "    for i in range(int(sys.argv[2])):\n"
