@@ -1,11 +1,13 @@
 // kelvo-zip: creates and extracts zip archives through UZipper and UUnzipper.
 //
 //   kelvo-zip create FOLDER OUT.zip [--password P] [--level N]
-//   kelvo-zip extract ZIP FOLDER [--password P]
+//   kelvo-zip extract ZIP FOLDER [--password P] [--max-ratio N]
 //
 // Exits 0 on success, 1 with a one-line reason on any failure, 2 on bad usage.
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -18,7 +20,7 @@ namespace {
 int Usage() {
   std::fputs(
       "usage: kelvo-zip create FOLDER OUT.zip [--password P] [--level N]\n"
-      "       kelvo-zip extract ZIP FOLDER [--password P]\n",
+      "       kelvo-zip extract ZIP FOLDER [--password P] [--max-ratio N]\n",
       stderr);
   return 2;
 }
@@ -26,7 +28,15 @@ int Usage() {
 struct FOptions {
   FString Password;
   int Level = 6;
+  // Bytes written per byte of archive at most; unset keeps the unzipper's default.
+  int64 MaxRatio = -1;
 };
+
+bool ParseCount(std::string_view Text, int64& Out) {
+  if (Text.empty() || Text.size() > 12 || Text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  Out = std::strtoll(FString(Text).c_str(), nullptr, 10);
+  return true;
+}
 
 bool ParseOptions(const std::vector<std::string_view>& Args, bool bAllowLevel, FOptions& Out) {
   for (std::size_t i = 0; i < Args.size(); ++i) {
@@ -36,6 +46,8 @@ bool ParseOptions(const std::vector<std::string_view>& Args, bool bAllowLevel, F
       const std::string_view Level = Args[++i];
       if (Level.size() != 1 || Level[0] < '0' || Level[0] > '9') return false;
       Out.Level = Level[0] - '0';
+    } else if (!bAllowLevel && Args[i] == "--max-ratio" && i + 1 < Args.size()) {
+      if (!ParseCount(Args[++i], Out.MaxRatio)) return false;
     } else {
       return false;
     }
@@ -67,9 +79,15 @@ int Extract(const FString& Archive, const FString& Folder, const FOptions& Optio
   });
   Unzipper->SetArchive(Archive);
   Unzipper->SetBufferSize(int64(1) << 20);
+  if (Options.MaxRatio >= 0) Unzipper->SetMaxUnpackRatio(static_cast<uint64>(Options.MaxRatio));
   Unzipper->UnzipAllAsync(Folder, Options.Password, true);
-  // This tool is its own game thread: it delivers the worker's reports.
-  while (!bDone) FGameThreadQueue::Get().Drain();
+  // This tool is its own game thread: it sleeps until the worker posts a
+  // report, then delivers it.
+  FGameThreadQueue& Queue = FGameThreadQueue::Get();
+  while (!bDone) {
+    Queue.WaitForTasksUntil(std::chrono::steady_clock::now() + std::chrono::seconds(1));
+    Queue.Drain();
+  }
   return bSuccess ? 0 : Fail(Unzipper->GetLastError());
 }
 

@@ -39,6 +39,7 @@ void UUnzipper::UnzipAllAsync(FString TargetLocation, FString Password, bool bFo
   Request->bForce = bForce;
   Request->BufferSize = ReadBufferSize;
   Request->MaxTotalBytes = MaxTotalBytes;
+  Request->MaxUnpackRatio = MaxUnpackRatio;
   if (bWantsFileEvents) {
     Request->OnFileExtracted = [Weak](int64 Number, int64 Total, const FString& Name, const FString& Path) {
       FGameThreadQueue::Get().Post([Weak, Number, Total, Name, Path] {

@@ -2,6 +2,7 @@
 // UUnzipper: extracts every entry of one zip archive into a folder on a
 // worker, reporting every written file and the end of each run.
 
+#include "cloud/zip/ZipArchiveReader.h"
 #include "engine/core/String.h"
 #include "engine/delegates/Delegates.h"
 
@@ -24,6 +25,8 @@ class UUnzipper : public UObject {
   void SetBufferSize(const int64& NewBufferSize) { ReadBufferSize = NewBufferSize; }
   // The most bytes one run may write; a run that would write more fails.
   void SetMaxTotalSize(uint64 Bytes) { MaxTotalBytes = Bytes; }
+  // The most bytes a run may write per byte of archive; 0 lifts that bound.
+  void SetMaxUnpackRatio(uint64 Ratio) { MaxUnpackRatio = Ratio; }
   bool IsValid() const;
 
   void UnzipAllAsync(FString TargetLocation, FString Password, bool bForce);
@@ -45,6 +48,7 @@ class UUnzipper : public UObject {
   FString ZipArchivePath;
   int64 ReadBufferSize = 8192;
   uint64 MaxTotalBytes = uint64(16) << 30;
+  uint64 MaxUnpackRatio = kelvo::zip::FZipExtractRequest{}.MaxUnpackRatio;
   // Overlapping runs keep the unzipper rooted until the last one ends.
   int64 PendingUnzipCount = 0;
   FString LastError;

@@ -9,11 +9,14 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "cloud/zip/ZipCrypto.h"
 #include "cloud/zip/ZipEntryName.h"
-#include "cloud/zip/ZipHandles.h"
+#include "cloud/zip/ZipDirectory.h"
+#include "cloud/zip/ZipInputFile.h"
 #include "engine/core/Paths.h"
 #include "engine/core/ScopedFd.h"
 
@@ -113,15 +116,129 @@ class FPendingFile {
   bool bCommitted = false;
 };
 
+// Inflates or copies one entry's data, deciphering it first when needed,
+// and hands on the plain bytes.
+class FEntryDecoder {
+ public:
+  using FSink = std::function<bool(const uint8*, std::size_t)>;
+
+  FEntryDecoder(const FZipInputFile& InFile, const FZipEntryRecord& InEntry, std::vector<uint8>& InBuffer)
+      : File(InFile), Entry(InEntry), Buffer(InBuffer), Offset(InEntry.DataOffset), Remaining(InEntry.CompressedSize) {}
+
+  // Checks the encryption header; false for a wrong password.
+  bool StartDecryption(const FString& Password, FString& OutError) {
+    Keys.emplace(Password);
+    std::array<uint8, ZipCryptoHeaderSize> Header{};
+    if (Remaining < Header.size() || !File.ReadAt(Offset, Header.data(), Header.size()))
+      return Fail(OutError, "entry " + Entry.Name + " is too short for its encryption header");
+    Offset += Header.size();
+    Remaining -= Header.size();
+    const uint8 CheckByte = (Entry.Flags & ZipFlagDataDescriptor) != 0 ? static_cast<uint8>(Entry.DosTime >> 8)
+                                                                       : static_cast<uint8>(Entry.Crc >> 24);
+    if (!CheckEncryptedHeader(*Keys, Header, CheckByte))
+      return Fail(OutError, "wrong password for entry " + Entry.Name);
+    return true;
+  }
+
+  bool Run(const FSink& Deliver, FString& OutError) {
+    // Some writers give an empty file no deflate stream at all.
+    if (Remaining == 0 && Entry.UncompressedSize == 0) return true;
+    return Entry.Method == ZipMethodDeflated ? Inflate(Deliver, OutError) : Copy(Deliver, OutError);
+  }
+
+ private:
+  static bool Fail(FString& OutError, FString Why) {
+    OutError = std::move(Why);
+    return false;
+  }
+
+  // The next raw chunk of the entry, deciphered; 0 bytes at its end.
+  bool NextChunk(std::size_t& OutSize, FString& OutError) {
+    OutSize = static_cast<std::size_t>(std::min<uint64>(Remaining, Buffer.size()));
+    if (OutSize == 0) return true;
+    if (!File.ReadAt(Offset, Buffer.data(), OutSize))
+      return Fail(OutError, "cannot read entry " + Entry.Name + " (the archive is cut short or unreadable)");
+    Offset += OutSize;
+    Remaining -= OutSize;
+    if (Keys) Keys->Decrypt(std::span<uint8>(Buffer.data(), OutSize));
+    return true;
+  }
+
+  bool Copy(const FSink& Deliver, FString& OutError) {
+    for (;;) {
+      std::size_t Got = 0;
+      if (!NextChunk(Got, OutError)) return false;
+      if (Got == 0) return true;
+      if (!Deliver(Buffer.data(), Got)) return false;
+    }
+  }
+
+  bool Inflate(const FSink& Deliver, FString& OutError) {
+    z_stream Stream{};
+    if (inflateInit2(&Stream, -MAX_WBITS) != Z_OK) return Fail(OutError, "cannot start decompression");
+    struct FEndInflate {
+      z_stream& Stream;
+      ~FEndInflate() { inflateEnd(&Stream); }
+    } EndInflate{Stream};
+    std::vector<uint8> Out(std::max<std::size_t>(Buffer.size(), 65536));
+    for (;;) {
+      if (Stream.avail_in == 0) {
+        std::size_t Got = 0;
+        if (!NextChunk(Got, OutError)) return false;
+        if (Got == 0) return Fail(OutError, "entry " + Entry.Name + " ends early (damaged data)");
+        Stream.next_in = Buffer.data();
+        Stream.avail_in = static_cast<uInt>(Got);
+      }
+      Stream.next_out = Out.data();
+      Stream.avail_out = static_cast<uInt>(Out.size());
+      const int Rc = inflate(&Stream, Z_NO_FLUSH);
+      if (Rc != Z_OK && Rc != Z_STREAM_END && Rc != Z_BUF_ERROR)
+        return Fail(OutError, "cannot read entry " + Entry.Name +
+                                  (Keys ? " (damaged data or wrong password)" : " (damaged data)"));
+      const std::size_t Produced = Out.size() - Stream.avail_out;
+      if (Produced > 0 && !Deliver(Out.data(), Produced)) return false;
+      if (Rc == Z_STREAM_END) return true;
+    }
+  }
+
+  const FZipInputFile& File;
+  const FZipEntryRecord& Entry;
+  std::vector<uint8>& Buffer;
+  uint64 Offset;
+  uint64 Remaining;
+  std::optional<FZipCryptoKeys> Keys;
+};
+
 class FArchiveExtractor {
  public:
-  FArchiveExtractor(const FZipExtractRequest& InRequest, unzFile InZip)
+  FArchiveExtractor(const FZipExtractRequest& InRequest, const FZipInputFile& InFile)
       : Request(InRequest),
-        Zip(InZip),
+        File(InFile),
         Buffer(static_cast<std::size_t>(
             std::clamp<int64>(InRequest.BufferSize > 0 ? InRequest.BufferSize : 8192, 1, MaxBufferSize))) {
     Target = FPaths::ConvertRelativePathToFull(Request.TargetFolder);
     while (Target.size() > 1 && Target.back() == '/') Target.pop_back();
+  }
+
+  // Judges the whole archive before anything is written: names, methods and
+  // the bytes it claims to unpack to.
+  bool Check(const std::vector<FZipEntryRecord>& Entries, FString& OutError) const {
+    uint64 Claimed = 0;
+    for (const FZipEntryRecord& Entry : Entries) {
+      if (Entry.Name.size() >= NameBufferBytes)
+        return Fail(OutError, "an entry has a name longer than " + std::to_string(NameBufferBytes - 1) + " bytes");
+      if (const FString Why = WhyEntryNameIsUnsafe(Entry.Name); !Why.empty())
+        return Fail(OutError, "refused entry \"" + Entry.Name + "\": " + Why);
+      if (IsFolderEntry(Entry)) continue;
+      if (const FString Why = WhyEntryIsNotDecodable(Entry); !Why.empty()) return Fail(OutError, Why);
+      Claimed += std::min<uint64>(Entry.UncompressedSize, ~uint64(0) - Claimed);
+    }
+    const uint64 Bound = OutputBound();
+    if (Claimed > Bound)
+      return Fail(OutError, "the archive unpacks to " + std::to_string(Claimed) + " bytes, more than the " +
+                                std::to_string(Bound) + " allowed for an archive of " + std::to_string(File.Size()) +
+                                " bytes (possible zip bomb)");
+    return true;
   }
 
   bool PrepareTarget(FString& OutError) {
@@ -131,20 +248,10 @@ class FArchiveExtractor {
     return true;
   }
 
-  bool ExtractEntry(int64 Number, int64 Total, FString& OutError) {
-    unz_file_info64 Info{};
-    char NameBuffer[NameBufferBytes] = {};
-    if (unzGetCurrentFileInfo64(Zip, &Info, NameBuffer, sizeof(NameBuffer), nullptr, 0, nullptr, 0) != UNZ_OK)
-      return Fail(OutError, "cannot read the header of entry " + std::to_string(Number));
-    if (Info.size_filename >= NameBufferBytes)
-      return Fail(OutError, "entry " + std::to_string(Number) + " has a name longer than " +
-                                std::to_string(NameBufferBytes - 1) + " bytes");
-    const FString Name(NameBuffer, Info.size_filename);
-    if (const FString Why = WhyEntryNameIsUnsafe(Name); !Why.empty())
-      return Fail(OutError, "refused entry \"" + FString(NameBuffer) + "\": " + Why);
-    const std::string_view Relative = std::string_view(Name).substr(Name.front() == '/' ? 1 : 0);
-
-    if (Relative.empty() || Relative.back() == '/') return MakeFoldersBelow(Target, Relative, OutError);
+  bool ExtractEntry(const FZipEntryRecord& Entry, int64 Number, int64 Total, FString& OutError) {
+    const FString& Name = Entry.Name;
+    const std::string_view Relative = std::string_view(Name).substr(!Name.empty() && Name.front() == '/' ? 1 : 0);
+    if (IsFolderEntry(Entry)) return MakeFoldersBelow(Target, Relative, OutError);
 
     const std::size_t Slash = Relative.rfind('/');
     if (Slash != std::string_view::npos && !MakeFoldersBelow(Target, Relative.substr(0, Slash), OutError)) return false;
@@ -157,17 +264,31 @@ class FArchiveExtractor {
       if (!Request.bForce) return true;
     }
 
-    if ((Info.flag & ZipFlagEncrypted) != 0) {
+    FEntryDecoder Decoder(File, Entry, Buffer);
+    const bool bEncrypted = (Entry.Flags & ZipFlagEncrypted) != 0;
+    if (bEncrypted) {
       if (Request.Password.empty()) return Fail(OutError, "entry " + Name + " is encrypted and no password was given");
-      if (!ExtractEncrypted(Info, Name, OutputPath, OutError)) return false;
-    } else if (!ExtractPlain(Info, Name, OutputPath, OutError)) {
-      return false;
+      if (!Decoder.StartDecryption(Request.Password, OutError)) return false;
     }
+    FPendingFile Output;
+    if (!Output.Open(OutputPath, OutError)) return false;
+    uLong Crc = crc32(0L, Z_NULL, 0);
+    uint64 Size = 0;
+    const auto Deliver = [&](const uint8* Data, std::size_t Count) {
+      if (Count > Entry.UncompressedSize - Size)
+        return Fail(OutError, "entry " + Name + " holds more data than its header says (damaged data)");
+      Size += Count;
+      Crc = crc32_z(Crc, Data, Count);
+      return Account(Count, OutError) && Output.Write(Data, Count, OutError);
+    };
+    if (!Decoder.Run(Deliver, OutError)) return false;
+    if (Crc != Entry.Crc || Size != Entry.UncompressedSize)
+      return Fail(OutError,
+                  "entry " + Name + " fails its CRC check" + (bEncrypted ? " (damaged data or wrong password)" : ""));
+    if (!Output.Commit(OutError)) return false;
     if (Request.OnFileExtracted) Request.OnFileExtracted(Number, Total, Name, OutputPath);
     return true;
   }
-
-  const FString& GetTarget() const { return Target; }
 
  private:
   static bool Fail(FString& OutError, FString Why) {
@@ -175,122 +296,27 @@ class FArchiveExtractor {
     return false;
   }
 
+  // A name ending in '/' (or nothing left after a leading '/') is a folder.
+  static bool IsFolderEntry(const FZipEntryRecord& Entry) {
+    return Entry.Name.empty() || Entry.Name.back() == '/' || Entry.Name == "/";
+  }
+
+  uint64 OutputBound() const {
+    uint64 Bound = Request.MaxTotalBytes;
+    if (Request.MaxUnpackRatio > 0 && File.Size() <= Bound / Request.MaxUnpackRatio)
+      Bound = File.Size() * Request.MaxUnpackRatio;
+    return Bound;
+  }
+
   bool Account(std::size_t Bytes, FString& OutError) {
     WrittenBytes += Bytes;
-    if (WrittenBytes > Request.MaxTotalBytes)
-      return Fail(OutError, "the archive unpacks to more than " + std::to_string(Request.MaxTotalBytes) + " bytes");
+    if (WrittenBytes > OutputBound())
+      return Fail(OutError, "the archive unpacks to more than " + std::to_string(OutputBound()) + " bytes");
     return true;
   }
 
-  bool ExtractPlain(const unz_file_info64& Info, const FString& Name, const FString& OutputPath, FString& OutError) {
-    (void)Info;
-    if (unzOpenCurrentFile(Zip) != UNZ_OK) return Fail(OutError, "cannot open entry " + Name);
-    FPendingFile File;
-    bool bOk = File.Open(OutputPath, OutError);
-    while (bOk) {
-      const int Got = unzReadCurrentFile(Zip, Buffer.data(), static_cast<unsigned>(Buffer.size()));
-      if (Got == 0) break;
-      if (Got < 0) {
-        bOk = Fail(OutError, "cannot read entry " + Name + " (damaged data)");
-        break;
-      }
-      bOk = Account(static_cast<std::size_t>(Got), OutError) &&
-            File.Write(Buffer.data(), static_cast<std::size_t>(Got), OutError);
-    }
-    const int Closed = unzCloseCurrentFile(Zip);
-    if (bOk && Closed == UNZ_CRCERROR)
-      bOk = Fail(OutError, "entry " + Name + " fails its CRC check");
-    else if (bOk && Closed != UNZ_OK)
-      bOk = Fail(OutError, "cannot read entry " + Name);
-    return bOk && File.Commit(OutError);
-  }
-
-  // Encrypted entries are read raw and deciphered here; the minizip in use
-  // cannot decrypt them itself.
-  bool ExtractEncrypted(const unz_file_info64& Info, const FString& Name, const FString& OutputPath,
-                        FString& OutError) {
-    if (Info.compression_method != 0 && Info.compression_method != Z_DEFLATED)
-      return Fail(OutError, "entry " + Name + " uses an encryption or compression method that is not supported");
-    int Method = 0;
-    int Level = 0;
-    if (unzOpenCurrentFile2(Zip, &Method, &Level, 1) != UNZ_OK) return Fail(OutError, "cannot open entry " + Name);
-    struct FCloseEntry {
-      unzFile Zip;
-      ~FCloseEntry() { unzCloseCurrentFile(Zip); }
-    } CloseEntry{Zip};
-
-    FZipCryptoKeys Keys(Request.Password);
-    std::array<uint8, ZipCryptoHeaderSize> Header{};
-    if (unzReadCurrentFile(Zip, Header.data(), Header.size()) != static_cast<int>(Header.size()))
-      return Fail(OutError, "entry " + Name + " is too short for its encryption header");
-    const uint8 CheckByte = (Info.flag & ZipFlagDataDescriptor) != 0 ? static_cast<uint8>((Info.dosDate >> 8) & 0xFF)
-                                                                     : static_cast<uint8>(Info.crc >> 24);
-    if (!CheckEncryptedHeader(Keys, Header, CheckByte)) return Fail(OutError, "wrong password for entry " + Name);
-
-    FPendingFile File;
-    if (!File.Open(OutputPath, OutError)) return false;
-    uLong Crc = crc32(0L, Z_NULL, 0);
-    uint64 Size = 0;
-    auto Deliver = [&](const uint8* Data, std::size_t Count) {
-      Crc = crc32(Crc, Data, static_cast<uInt>(Count));
-      Size += Count;
-      return Account(Count, OutError) && File.Write(Data, Count, OutError);
-    };
-
-    z_stream Stream{};
-    const bool bDeflated = Method == Z_DEFLATED;
-    if (bDeflated && inflateInit2(&Stream, -MAX_WBITS) != Z_OK) return Fail(OutError, "cannot start decompression");
-    struct FEndInflate {
-      z_stream* Stream;
-      ~FEndInflate() {
-        if (Stream) inflateEnd(Stream);
-      }
-    } EndInflate{bDeflated ? &Stream : nullptr};
-
-    std::vector<uint8> Out(bDeflated ? std::max<std::size_t>(Buffer.size(), 65536) : 0);
-    bool bEnded = !bDeflated;
-    for (;;) {
-      const int Got = unzReadCurrentFile(Zip, Buffer.data(), static_cast<unsigned>(Buffer.size()));
-      if (Got < 0) return Fail(OutError, "cannot read entry " + Name + " (damaged data)");
-      if (Got == 0) break;
-      Keys.Decrypt(std::span<uint8>(Buffer.data(), static_cast<std::size_t>(Got)));
-      if (!bDeflated) {
-        if (!Deliver(Buffer.data(), static_cast<std::size_t>(Got))) return false;
-        continue;
-      }
-      if (bEnded) return Fail(OutError, "entry " + Name + " has data after its end");
-      Stream.next_in = Buffer.data();
-      Stream.avail_in = static_cast<uInt>(Got);
-      while (Stream.avail_in > 0 && !bEnded) {
-        Stream.next_out = Out.data();
-        Stream.avail_out = static_cast<uInt>(Out.size());
-        const int Rc = inflate(&Stream, Z_NO_FLUSH);
-        if (Rc != Z_OK && Rc != Z_STREAM_END && Rc != Z_BUF_ERROR)
-          return Fail(OutError, "cannot read entry " + Name + " (damaged data or wrong password)");
-        const std::size_t Produced = Out.size() - Stream.avail_out;
-        if (Produced > 0 && !Deliver(Out.data(), Produced)) return false;
-        if (Rc == Z_STREAM_END) bEnded = true;
-        if (Rc == Z_BUF_ERROR && Produced == 0) break;
-      }
-      // Output may still be waiting in the inflater.
-      while (!bEnded && Stream.avail_in == 0) {
-        Stream.next_out = Out.data();
-        Stream.avail_out = static_cast<uInt>(Out.size());
-        const int Rc = inflate(&Stream, Z_NO_FLUSH);
-        const std::size_t Produced = Out.size() - Stream.avail_out;
-        if (Produced > 0 && !Deliver(Out.data(), Produced)) return false;
-        if (Rc == Z_STREAM_END) bEnded = true;
-        if (Produced == 0 || (Rc != Z_OK && Rc != Z_STREAM_END)) break;
-      }
-    }
-    if (!bEnded) return Fail(OutError, "entry " + Name + " ends early");
-    if (Crc != Info.crc || Size != Info.uncompressed_size)
-      return Fail(OutError, "entry " + Name + " fails its CRC check (damaged data or wrong password)");
-    return File.Commit(OutError);
-  }
-
   const FZipExtractRequest& Request;
-  unzFile Zip;
+  const FZipInputFile& File;
   std::vector<uint8> Buffer;
   FString Target;
   uint64 WrittenBytes = 0;
@@ -300,29 +326,26 @@ class FArchiveExtractor {
 
 FZipExtractResult ExtractZipArchive(const FZipExtractRequest& Request) {
   FZipExtractResult Result;
-  FUnzReadHandle Zip(unzOpen64(Request.ArchivePath.c_str()));
-  if (!Zip) {
+  FZipInputFile File;
+  if (!File.Open(Request.ArchivePath)) {
     Result.Error = "not a zip archive or unreadable: " + Request.ArchivePath;
     return Result;
   }
-  unz_global_info64 Global{};
-  if (unzGetGlobalInfo64(Zip.get(), &Global) != UNZ_OK) {
-    Result.Error = "cannot read the archive's directory: " + Request.ArchivePath;
+  std::vector<FZipEntryRecord> Entries;
+  if (!ReadZipDirectory(File, Entries, Result.Error)) {
+    Result.Error += ": " + Request.ArchivePath;
     return Result;
   }
-  const int64 Total = static_cast<int64>(Global.number_entry);
-  if (Total == 0) {
+  if (Entries.empty()) {
     Result.Error = "the archive has no entries: " + Request.ArchivePath;
     return Result;
   }
-  FArchiveExtractor Extractor(Request, Zip.get());
-  if (!Extractor.PrepareTarget(Result.Error)) return Result;
+  FArchiveExtractor Extractor(Request, File);
+  if (!Extractor.Check(Entries, Result.Error) || !Extractor.PrepareTarget(Result.Error)) return Result;
+  const int64 Total = static_cast<int64>(Entries.size());
   for (int64 Number = 1; Number <= Total; ++Number) {
-    if (!Extractor.ExtractEntry(Number, Total, Result.Error)) return Result;
-    if (Number < Total && unzGoToNextFile(Zip.get()) != UNZ_OK) {
-      Result.Error = "cannot move to entry " + std::to_string(Number + 1) + " of " + Request.ArchivePath;
+    if (!Extractor.ExtractEntry(Entries[static_cast<std::size_t>(Number - 1)], Number, Total, Result.Error))
       return Result;
-    }
   }
   Result.Count = Total;
   return Result;

@@ -2,11 +2,13 @@
 // Extracts every entry of one zip archive into a folder: the work behind
 // UUnzipper::UnzipAllAsync, free of any object so that it runs on a worker.
 //
-// Entry names that could land outside the folder are refused, nothing is
-// written through a symbolic link found inside it, a CRC mismatch or read
-// error fails the run, and a total size limit stops archives that inflate
-// without bound. A file is written under a temporary name and moved into
-// place only once its data checked out.
+// The whole archive is judged before anything is written: entry names that
+// could land outside the folder, methods we do not decode, entries whose
+// data overlaps, and archives that claim to unpack to more than the bounds
+// allow are refused. Nothing is written through a symbolic link found inside
+// the folder, a CRC mismatch or read error fails the run, and no entry may
+// unpack to more than its recorded size. A file is written under a
+// temporary name and moved into place only once its data checked out.
 
 #include <functional>
 
@@ -27,6 +29,11 @@ struct FZipExtractRequest {
   int64 BufferSize = 8192;
   // The most bytes one run may write.
   uint64 MaxTotalBytes = uint64(16) << 30;
+  // The most bytes one run may write per byte of archive; 0 for no such
+  // bound. Deflate itself cannot pass about 1032 to 1, so the default
+  // refuses only archives whose entries share data or claim sizes their data
+  // cannot hold.
+  uint64 MaxUnpackRatio = 1100;
   FZipFileExtracted OnFileExtracted;
 };
 

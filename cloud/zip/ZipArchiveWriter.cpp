@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "cloud/zip/ZipCrypto.h"
+#include "cloud/zip/ZipEndRecords.h"
 #include "cloud/zip/ZipEntryName.h"
 #include "cloud/zip/ZipHandles.h"
 #include "engine/core/FileManager.h"
@@ -287,6 +288,7 @@ FZipWriteResult WriteZipArchive(const FZipWriteRequest& Request, TMap<FString, F
   }
   if (!Zip.Close()) return Fail("cannot finish the archive " + Target);
   FString Why;
+  if (!AddZip64EndRecordsWhereNeeded(Temporary.GetPath(), Why)) return Fail(Why);
   if (!Temporary.MoveTo(Target, Why)) return Fail(Why);
   Result.Written = Written;
   return Result;

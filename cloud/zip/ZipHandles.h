@@ -1,8 +1,6 @@
 #pragma once
-// Owners of the minizip and C file handles used by the archive reader and
-// writer.
+// Owners of the minizip and C file handles used by the archive writer.
 
-#include <minizip/unzip.h>
 #include <minizip/zip.h>
 
 #include <cstdio>
@@ -25,11 +23,6 @@ class FZipWriteHandle {
  private:
   std::unique_ptr<void, FZipFileCloser> Zip;
 };
-
-struct FUnzFileCloser {
-  void operator()(void* Handle) const noexcept { unzClose(Handle); }
-};
-using FUnzReadHandle = std::unique_ptr<void, FUnzFileCloser>;
 
 struct FStdFileCloser {
   void operator()(std::FILE* File) const noexcept { std::fclose(File); }
