@@ -195,7 +195,7 @@ def cases(url, ca, bad):
     # Sign-in that cannot happen.
     f = folder("no-user")
     run_case("no remembered user", write(f + "/s.json", json.dumps(job(f))), base_env(f + "/Saved/", url, ca),
-             r"no remembered user: run tools/remember-user")
+             r"no remembered user: run kelvo-remember-user")
     f = folder("other-pass-phrase")
     remember(f + "/Saved/", DEMO["password"], pass_phrase="another pass phrase of 31 chars")
     run_case("password of another pass phrase", write(f + "/s.json", json.dumps(job(f))),
