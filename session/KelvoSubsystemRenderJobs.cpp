@@ -17,6 +17,7 @@
 #include "engine/sequencer/LevelSequence.h"
 #include "session/KelvoModule.h"
 #include "session/KelvoSubsystem.h"
+#include "session/RenderJobNames.h"
 #include "session/Serializer.h"
 #include "session/presets/CameraPreset.h"
 #include "session/presets/KelvoAnimation.h"
@@ -192,6 +193,10 @@ void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
   int32 Queued = 0;
   for (const FRenderJob& Job : Jobs) {
     if (!Job.OutputFile) continue;
+    // Attended renders keep their fallbacks (the loaded scene, the grey studio, the current rig), said in the log.
+    if (!bAutomatedRendering)
+      for (const FString& Unknown : kelvo::session::UnknownNamesOf(*this, Job))
+        KELVO_LOG(LogKelvoRender, Warning, "%s; it renders with what is current instead", Unknown.c_str());
     if (const FString Refusal = Runner->CheckRenderJob(Job); !Refusal.empty()) {
       KELVO_LOG(LogKelvoRender, Error, "%s", Refusal.c_str());
       continue;
