@@ -204,8 +204,15 @@ def cases(url, ca, bad):
     remember(f + "/Saved/", DEMO["password"])
     env = base_env(f + "/Saved/", url, ca)
     del env["KELVO_PASS_PHRASE"]
+    user_file = f + "/Saved/SaveGames/Settings.json"
+    remembered = open(user_file, "rb").read()
     run_case("no pass phrase", write(f + "/s.json", json.dumps(job(f))), env,
-             r"this installation has no pass phrase \(KELVO_PASS_PHRASE\)")
+             r"this installation has no pass phrase \(KELVO_PASS_PHRASE\)",
+             check=lambda o, e: [] if open(user_file, "rb").read() == remembered
+             else ["the local user file changed: %r" % open(user_file, "rb").read()])
+    # With the pass phrase again the remembered password signs in: the run gets as far as the job.
+    run_case("pass phrase again", write(f + "/bad-hdr.json", json.dumps(job(f, Settings={"CurrentHDR": "X:Y"}))),
+             base_env(f + "/Saved/", url, ca), r"^kelvo: render job 'Fault': \"CurrentHDR\" \"X:Y\"")
     f = folder("refused")
     remember(f + "/Saved/", "not the password")
     run_case("sign-in refused", write(f + "/s.json", json.dumps(job(f))), base_env(f + "/Saved/", url, ca),
@@ -350,6 +357,8 @@ def expect_log_and_no_file(out, model, err):
     problems = []
     if ("model %s cannot be imported" % model) not in err:
         problems.append("no line names the model")
+    if "Render job 'Fault' failed" not in err:
+        problems.append("no line names the job by its Name")
     if os.path.exists(os.path.join(out, "Out.png")):
         problems.append("the empty studio was rendered")
     return problems

@@ -14,10 +14,12 @@
 
 #include "content/KelvoContent.h"
 #include "content/ui/ContentScreens.h"
+#include "engine/framework/Engine.h"
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/World.h"
 #include "session/KelvoSubsystem.h"
 #include "session/Serializer.h"
+#include "session/errors/ErrorManager.h"
 #include "session/presets/CameraPreset.h"
 #include "session/presets/KelvoLightRig.h"
 #include "session/tests/KelvoTestEngine.h"
@@ -179,6 +181,42 @@ TEST_F(ProfileRoundTripTest, WhatASessionSavesTheNextSignInReadsBack) {
     ASSERT_NO_FATAL_FAILURE(SignIn(Engine));
     EXPECT_EQ(HubState(*Engine.Hub()), Saved);
   }
+}
+
+// A profile that gives nothing to show is said to the user, not left to look
+// like an empty studio.
+TEST(ProfileWithoutUidTest, TheUserSeesWhyTheStudioIsEmpty) {
+  kelvo::content::RegisterContent();
+  const nlohmann::json Users = {
+      {"users", nlohmann::json::array({{{"email", Email},
+                                        {"password", "pw"},
+                                        {"token", Token},
+                                        {"profile", {{"usrSettings", {{"Company", "Acme"}}}}}}})}};
+  kelvo::test::FAccountServiceProcess Service(Users);
+  ASSERT_TRUE(Service.Started()) << Service.GetError();
+  const kelvo::test::FScopedEnv BaseUrl("KELVO_ACCOUNT_API_BASE_URL", Service.BaseUrl().c_str());
+  const kelvo::test::FScopedEnv CaFile("KELVO_HTTP_CA_FILE", Service.CaFile().c_str());
+  FKelvoTestEngine Engine{"", kelvo::content::GameModeClass()};
+  ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
+  UKelvoSubsystem* Hub = Engine.Hub();
+  Hub->UserName = Email;
+  Hub->Password = "pw";
+  auto* PC = Cast<ABP_KelvoPC>(Engine.GetWorld()->GetFirstPlayerController());
+  ASSERT_NE(PC, nullptr);
+  auto* LogIn = Cast<UWBP_LogIn>(PC->GetLogInWidget());
+  ASSERT_NE(LogIn, nullptr);
+  ASSERT_TRUE(LogIn->OnAutoLogin());
+  const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!Hub->bFullySignedIn && std::chrono::steady_clock::now() < GiveUp) {
+    Engine.GetLoop().Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(Hub->bFullySignedIn);
+  const FString Shown = Hub->GetErrorManager()->GetRecentError(EErrorType::Login).ErrorMessage;
+  EXPECT_NE(Shown.find("holds no \"uid\""), FString::npos) << Shown;
+  PC->GoToMainHUD();
+  EXPECT_EQ(Hub->GetErrorManager()->GetErrorList().size(), 1u) << "said once";
+  EXPECT_FALSE(GEngine()->IsExitRequested()) << "a session goes on";
 }
 
 }  // namespace
