@@ -47,11 +47,17 @@ void UKelvoSubsystem::RegisterCompositionFunctions(UClass& Class) {
 }
 
 void UKelvoSubsystem::CompositeSettings() {
+  // An unattended run applies nothing until it has started its jobs, and
+  // keeps its one-shot values (the command line, the settings file's
+  // scalars) for the composition that does: used up unapplied, a
+  // -ModelFile= or a top-level "ModelFile" would leave an empty studio.
+  const bool bApplies = !bAutomatedRendering || bAutomatedRenderingStarted;
   CompositedSettings = FKelvoSettings::Neutral();
   for (int Level = 0; Level < static_cast<int>(ESettingsLevelEnum::NumLevels); ++Level) {
     const auto Key = static_cast<ESettingsLevelEnum>(Level);
     FKelvoSettings& Record = AccessLevel(Key);
     CompositedSettings += Record;
+    if (!bApplies) continue;
     if (Key == ESettingsLevelEnum::SL_SettingsFile) {
       // Scalars of the settings file act on one composition; its maps stay.
       Record.ModelFile.reset();
@@ -66,8 +72,7 @@ void UKelvoSubsystem::CompositeSettings() {
       SettingsLevels.Remove(Key);
     }
   }
-  // An unattended run applies nothing until it has started its jobs.
-  if (bAutomatedRendering && !bAutomatedRenderingStarted) return;
+  if (!bApplies) return;
 
   ApplyComposedLightRig();
   CurrentModelFileName = CompositedSettings.ModelFile.value_or(FString());

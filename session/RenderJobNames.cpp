@@ -20,8 +20,27 @@ bool NamesNothing(const FString& Id) {
          kelvo::str::EqualsIgnoreCase(Id, "NONE");
 }
 
-FString Line(const FRenderJob& Job, const char* Key, const FString& Value, const char* What) {
-  return "render job '" + Job.GetName() + "': \"" + Key + "\" \"" + Value + "\" names " + What;
+FString Line(const FString& Where, const char* Key, const FString& Value, const char* What) {
+  return Where + ": \"" + Key + "\" \"" + Value + "\" names " + What;
+}
+
+FString JobWhere(const FRenderJob& Job) { return "render job '" + Job.GetName() + "'"; }
+
+// The scene, HDR row, light rig and model file a settings record names.
+void CheckSettingsNames(UKelvoSubsystem& Hub, const FKelvoSettings& Settings, const FString& Where,
+                        std::vector<FString>& Lines) {
+  if (Settings.CurrentScene && !Settings.CurrentScene->IsNone() && !Hub.GetSceneRows().Contains(*Settings.CurrentScene))
+    Lines.push_back(Line(Where, "CurrentScene", Settings.CurrentScene->ToString(), "no scene of this account"));
+  if (Settings.CurrentHDR && !Settings.CurrentHDR->IsNone() && !Hub.GetHDRIRows().Contains(*Settings.CurrentHDR))
+    Lines.push_back(Line(Where, "CurrentHDR", Settings.CurrentHDR->ToString(), "no HDR row of this account"));
+  if (Settings.CurrentLightRig && !NamesNothing(*Settings.CurrentLightRig) &&
+      !Hub.GetLightRig(*Settings.CurrentLightRig))
+    Lines.push_back(Line(Where, "CurrentLightRig", *Settings.CurrentLightRig, "no light rig"));
+  if (Settings.ModelFile && !Settings.ModelFile->empty()) {
+    std::error_code Error;
+    if (!std::filesystem::exists(FPaths::ConvertRelativePathToFull(*Settings.ModelFile), Error))
+      Lines.push_back(Line(Where, "ModelFile", *Settings.ModelFile, "no file that exists"));
+  }
 }
 
 }  // namespace
@@ -37,26 +56,16 @@ FString WhyProfileCannotRender(UKelvoSubsystem& Hub) {
 
 std::vector<FString> UnknownNamesOf(UKelvoSubsystem& Hub, const FRenderJob& Job) {
   std::vector<FString> Lines;
+  const FString Where = JobWhere(Job);
+  CheckSettingsNames(Hub, Job.Settings, Where, Lines);
   const FKelvoSettings& Settings = Job.Settings;
-  if (Settings.CurrentScene && !Settings.CurrentScene->IsNone() && !Hub.GetSceneRows().Contains(*Settings.CurrentScene))
-    Lines.push_back(Line(Job, "CurrentScene", Settings.CurrentScene->ToString(), "no scene of this account"));
-  if (Settings.CurrentHDR && !Settings.CurrentHDR->IsNone() && !Hub.GetHDRIRows().Contains(*Settings.CurrentHDR))
-    Lines.push_back(Line(Job, "CurrentHDR", Settings.CurrentHDR->ToString(), "no HDR row of this account"));
-  if (Settings.CurrentLightRig && !NamesNothing(*Settings.CurrentLightRig) &&
-      !Hub.GetLightRig(*Settings.CurrentLightRig))
-    Lines.push_back(Line(Job, "CurrentLightRig", *Settings.CurrentLightRig, "no light rig"));
   if (Job.GetType() == ERenderJobTypeEnum::RT_STILL) {
     if (Job.CameraPresetToApply && !NamesNothing(*Job.CameraPresetToApply) &&
         !Hub.GetCameraPreset(*Job.CameraPresetToApply))
-      Lines.push_back(Line(Job, "CameraPresetToApply", *Job.CameraPresetToApply, "no camera preset"));
+      Lines.push_back(Line(Where, "CameraPresetToApply", *Job.CameraPresetToApply, "no camera preset"));
   } else if (Settings.CurrentAnimation && !NamesNothing(*Settings.CurrentAnimation) &&
              !Hub.GetAnimation(*Settings.CurrentAnimation)) {
-    Lines.push_back(Line(Job, "CurrentAnimation", *Settings.CurrentAnimation, "no camera animation"));
-  }
-  if (Settings.ModelFile && !Settings.ModelFile->empty()) {
-    std::error_code Error;
-    if (!std::filesystem::exists(FPaths::ConvertRelativePathToFull(*Settings.ModelFile), Error))
-      Lines.push_back(Line(Job, "ModelFile", *Settings.ModelFile, "no file that exists"));
+    Lines.push_back(Line(Where, "CurrentAnimation", *Settings.CurrentAnimation, "no camera animation"));
   }
   return Lines;
 }
@@ -66,8 +75,20 @@ bool CheckUnattendedRun(UKelvoSubsystem& Hub, const std::vector<FRenderJob>& Job
   if (FString Why = WhyProfileCannotRender(Hub); !Why.empty()) {
     Reasons.push_back(std::move(Why));
   } else {
-    for (const FRenderJob& Job : Jobs)
+    // The one-shot levels an unattended run applies with its first job.
+    if (Hub.HasLevel(ESettingsLevelEnum::SL_CommandLine))
+      CheckSettingsNames(Hub, Hub.AccessLevel(ESettingsLevelEnum::SL_CommandLine), "the command line", Reasons);
+    if (Hub.HasLevel(ESettingsLevelEnum::SL_SettingsFile))
+      CheckSettingsNames(Hub, Hub.AccessLevel(ESettingsLevelEnum::SL_SettingsFile), "the settings file", Reasons);
+    // Without a model the studio alone would pass for the job's picture.
+    const bool bComposedModel = !Hub.CompositedSettings.ModelFile.value_or(FString()).empty();
+    for (const FRenderJob& Job : Jobs) {
       for (FString& Reason : UnknownNamesOf(Hub, Job)) Reasons.push_back(std::move(Reason));
+      if (!bComposedModel && Job.Settings.ModelFile.value_or(FString()).empty())
+        Reasons.push_back(JobWhere(Job) +
+                          " names no \"ModelFile\", and neither do the settings file, the command line or the "
+                          "profile: there is no model to render");
+    }
   }
   if (Reasons.empty()) return true;
   for (const FString& Reason : Reasons) {

@@ -5,7 +5,8 @@ headless session signs in with the remembered user, saves its profile and is
 ended with SIGTERM; then an unattended still of the same user renders the
 vase (not one flat colour) and the stored profile still names the user's id
 and company. Twice, so that a profile written by a session that read a saved
-profile is sound as well.
+profile is sound as well; the second still takes its model from the settings
+file rather than from the job.
 
     session-then-still.py <build folder> <source folder>
 """
@@ -83,12 +84,15 @@ def run_session(url, ca, env, log):
     return saved
 
 
-def run_still(env, out, log):
+def run_still(env, out, log, model_at_top):
     doc = json.load(open(os.path.join(ROOT, "examples", "still-render.json")))
     job = doc["Renderings"][0]
     job["OutputFile"] = out
     job["Resolution"] = [320, 180]
     job["Settings"]["ModelFile"] = MODEL
+    if model_at_top:
+        # The settings file's own model serves a job that names none.
+        doc["ModelFile"] = job["Settings"].pop("ModelFile")
     settings = os.path.join(WORK, "still.json")
     json.dump(doc, open(settings, "w"))
     proc = subprocess.run([KELVO, "-Settings=" + settings], env=env, cwd=ROOT, stdin=subprocess.DEVNULL,
@@ -115,7 +119,7 @@ def main():
                         failures.append("round %d: the saved profile's %r is %r, not %r"
                                         % (round_, key, stored.get(key), want))
                 png = os.path.join(WORK, "Vase-%d.png" % round_)
-                status = run_still(env, png, log)
+                status = run_still(env, png, log, model_at_top=round_ == 2)
             text = open(log_path, errors="replace").read()
             if status != 0:
                 failures.append("round %d: the still after the session ended with %d\n%s" % (round_, status,

@@ -300,6 +300,16 @@ def cases(url, ca, bad):
         settings = write(os.path.join(f, name.replace(" ", "-") + ".json"), json.dumps(jobs))
         run_case("job names: " + name, settings, env, expect,
                  check=lambda o, e: [] if not os.path.exists(f + "/Out.png") else ["a still was rendered"])
+    no_model = job(f)
+    del no_model["Renderings"][0]["Settings"]["ModelFile"]
+    run_case("job names: no model anywhere", write(f + "/no-model.json", json.dumps(no_model)), env,
+             r"^kelvo: render job 'Fault' names no \"ModelFile\".*there is no model to render",
+             check=lambda o, e: [] if not os.path.exists(f + "/Out.png") else ["the empty studio was rendered"])
+    top_hdr = job(f)
+    top_hdr["CurrentHDR"] = "SceneHDR:Nope"
+    del top_hdr["Renderings"][0]["Settings"]["CurrentHDR"]
+    run_case("settings file names: HDR row", write(f + "/top-hdr.json", json.dumps(top_hdr)), env,
+             r"^kelvo: the settings file: \"CurrentHDR\" \"SceneHDR:Nope\" names no HDR row")
     for name, renderings in [("a text", "abc"), ("an object", {}), ("an empty list", [])]:
         settings = write(os.path.join(f, "renderings-%d.json" % len(name)), json.dumps({"Renderings": renderings}))
         run_case("settings file: Renderings " + name, settings, env,
