@@ -17,6 +17,7 @@
 #include "engine/framework/Engine.h"
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/World.h"
+#include "engine/widgets/CommonWidgets.h"
 #include "session/KelvoSubsystem.h"
 #include "session/Serializer.h"
 #include "session/errors/ErrorManager.h"
@@ -214,6 +215,11 @@ TEST(ProfileWithoutUidTest, TheUserSeesWhyTheStudioIsEmpty) {
   ASSERT_TRUE(Hub->bFullySignedIn);
   const FString Shown = Hub->GetErrorManager()->GetRecentError(EErrorType::Login).ErrorMessage;
   EXPECT_NE(Shown.find("holds no \"uid\""), FString::npos) << Shown;
+  auto* Hud = Cast<UWBP_KelvoHUD>(PC->GetHudWidget());
+  ASSERT_NE(Hud, nullptr);
+  ASSERT_NE(Hud->StatusText, nullptr);
+  const FString Status = Hud->StatusText->GetText().ToString();
+  EXPECT_NE(Status.find("Nothing to show: the account profile holds no \"uid\""), FString::npos) << Status;
   PC->GoToMainHUD();
   EXPECT_EQ(Hub->GetErrorManager()->GetErrorList().size(), 1u) << "said once";
   EXPECT_FALSE(GEngine()->IsExitRequested()) << "a session goes on";
