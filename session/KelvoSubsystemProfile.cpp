@@ -81,6 +81,6 @@ void UKelvoSubsystem::SaveUserSettings(USerializer* Serializer) {
   // The sign-in reads the account's identity from the stored profile: a
   // service that keeps the body as sent would otherwise lose it, and with it
   // every content pack of the user.
-  Serializer->WriteString("uid", UserUID);
+  if (!UserUID.empty()) Serializer->WriteString("uid", UserUID);
   Serializer->WriteString("Company", UserCompany);
 }
