@@ -261,6 +261,17 @@ def cases(url, ca, bad):
         run_case("model: " + name, settings, env, r"^kelvo: a render job failed",
                  check=lambda o, e, out=out, path=path: expect_log_and_no_file(out, path, e))
 
+    # One job that cannot render fails the run, and nothing of it is rendered.
+    f = folder("one-of-two")
+    remember(f + "/Saved/", DEMO["password"])
+    two = job(f)
+    second = json.loads(json.dumps(two["Renderings"][0]))
+    second.update({"Name": "Flat", "Resolution": [64, 0]})
+    two["Renderings"].append(second)
+    run_case("one of two jobs cannot render", write(f + "/s.json", json.dumps(two)), base_env(f + "/Saved/", url, ca),
+             r"^kelvo: 1 of the 2 render jobs cannot be rendered",
+             check=lambda o, e: [] if not os.path.exists(f + "/Out.png") else ["the other job was rendered"])
+
     # Outputs that must not be written.
     f = folder("outputs")
     remember(f + "/Saved/", DEMO["password"])
