@@ -1,8 +1,12 @@
 #include "app/KelvoApplication.h"
 #include "app/WindowViewport.h"
+#include "app/CommandLineCheck.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "cloud/storage/KelvoCloudSubsystem.h"
 #include "content/KelvoContent.h"
@@ -46,27 +50,65 @@ void QueueExecCmds(const FString& CommandLine) {
 }
 
 // The headless program has nobody to fix a settings file it cannot read: it
-// says which file and why, and ends, instead of idling.
-bool CheckSettingsFile(const FString& CommandLine) {
+// says which file and why, and ends, instead of idling. A job value the
+// readers would skip would render something the job did not ask for, so it
+// ends the run too. False when the run must end with 1.
+bool CheckSettingsFile(const FString& CommandLine, bool& bOutHasRenderJobs) {
+  bOutHasRenderJobs = false;
   FString Path;
   if (!FParse::Value(CommandLine, "-Settings=", Path) || Path.empty()) return true;
   FPaths::NormalizeFilename(Path);
   Path = FPaths::ConvertRelativePathToFull(Path);
-  const FString Why = kelvo::session::WhySettingsFileCannotBeRead(Path);
-  if (Why.empty()) return true;
-  std::fprintf(stderr, "kelvo: the settings file %s cannot be read: %s\n", kelvo::str::EscapeForTerminal(Path).c_str(),
-               kelvo::str::EscapeForTerminal(Why).c_str());
+  const kelvo::session::FSettingsFileCheck Check = kelvo::session::CheckSettingsFile(Path);
+  if (!Check.Why.empty()) {
+    std::fprintf(stderr, "kelvo: the settings file %s cannot be read: %s\n",
+                 kelvo::str::EscapeForTerminal(Path).c_str(), kelvo::str::EscapeForTerminal(Check.Why).c_str());
+    return false;
+  }
+  for (const FString& Fault : Check.JobFaults)
+    std::fprintf(stderr, "kelvo: %s\n", kelvo::str::EscapeForTerminal(Fault).c_str());
+  bOutHasRenderJobs = Check.bHasRenderJobs;
+  return Check.JobFaults.empty();
+}
+
+// Without its content the program has no studio to show or render: every
+// image would be black.
+bool CheckContentFolder() {
+  const FString Root = kelvo::content::GetContentRoot();
+  std::error_code Error;
+  if (std::filesystem::is_directory(Root + "Game", Error)) return true;
+  const char* FromEnv = std::getenv("KELVO_CONTENT_DIR");
+  std::fprintf(stderr, "kelvo: the content folder %s%s does not exist or holds no Game folder\n",
+               kelvo::str::EscapeForTerminal(Root).c_str(), FromEnv && *FromEnv ? " (KELVO_CONTENT_DIR)" : "");
   return false;
+}
+
+// Said before anything starts; false when the arguments end the run.
+bool CheckArguments(const FCommandLineCheck& Arguments) {
+  for (const FString& Switch : Arguments.UnknownSwitches)
+    std::fprintf(stderr, "kelvo: warning: unknown switch %s is ignored (kelvo -help lists the switches)\n",
+                 kelvo::str::EscapeForTerminal(Switch).c_str());
+  for (const FString& Argument : Arguments.LoneArguments) {
+    const FString Shown = kelvo::str::EscapeForTerminal(Argument);
+    std::fprintf(stderr, "kelvo: %s is not a switch; open a model file with -ModelFile=%s\n", Shown.c_str(),
+                 Shown.c_str());
+  }
+  return Arguments.LoneArguments.empty();
 }
 
 // The height of the band over the views that the HUD's menu takes.
 constexpr uint32 MenuBandPixels = 40;
 
 // In a window until "quit" or the window closes; headless when no window opens.
-int RunInWindow(FEngineLoop& Loop) {
+int RunInWindow(FEngineLoop& Loop, bool bHeadlessHasWork) {
   FString Error;
   auto Runner = kelvo::window::FWindowRunner::Open(kelvo::window::FWindowRunnerConfig(), Error);
   if (!Runner) {
+    if (!bHeadlessHasWork) {
+      std::fprintf(stderr, "kelvo: no window could be opened (%s), and headless there is nothing to do\n",
+                   kelvo::str::EscapeForTerminal(Error).c_str());
+      return 2;
+    }
     KELVO_LOG(LogWindow, Warning, "No window (%s): running headless", Error.c_str());
     return Loop.Run();
   }
@@ -88,9 +130,29 @@ int RunKelvo(int argc, char** argv) {
   // Before the engine starts: the hub and the light rigs load content assets.
   kelvo::content::RegisterContent();
 
+  const FCommandLineCheck Arguments = CheckCommandLine(argc, argv);
+  if (Arguments.bVersion) {
+    std::printf("kelvo %s\n", UKelvoSubsystem::GetVersionText().ToString().c_str());
+    return 0;
+  }
+  if (!CheckArguments(Arguments)) return 2;
+  if (!CheckContentFolder()) return 1;
+
   FEngineLoop Loop;
   Loop.PreInit(argc, argv);
-  if (!CheckSettingsFile(FCommandLine::Get())) return 1;
+  bool bHasRenderJobs = false;
+  if (!CheckSettingsFile(FCommandLine::Get(), bHasRenderJobs)) return 1;
+  // Headless and with neither jobs nor console commands nothing can ever
+  // happen: waiting would be waiting for ever.
+  const kelvo::window::FDisplayChoice Planned =
+      kelvo::window::ChooseDisplayMode(kelvo::window::FDisplayEnvironment::Current(), bHasRenderJobs);
+  if (Planned.Mode == kelvo::window::EDisplayMode::Headless && !bHasRenderJobs && !Arguments.bExecCmds) {
+    std::fprintf(stderr,
+                 "kelvo: nothing to do headless (%s): it needs a display for a window, or -Settings= with a "
+                 "settings file whose \"Renderings\" lists the jobs to render\n",
+                 kelvo::str::EscapeForTerminal(Planned.Reason).c_str());
+    return 2;
+  }
   FEngineLoopConfig Config;
   // A run waiting for a reply or idle sleeps between frames; renders still run flat out.
   Config.bRealTimePacing = true;
@@ -115,7 +177,8 @@ int RunKelvo(int argc, char** argv) {
   const kelvo::window::FDisplayChoice Display = kelvo::window::ChooseDisplayMode(
       kelvo::window::FDisplayEnvironment::Current(), Hub && Hub->IsAutomatedRendering());
   kelvo::window::LogDisplayChoice(Display);
-  const int RunCode = Display.Mode == kelvo::window::EDisplayMode::Window ? RunInWindow(Loop) : Loop.Run();
+  const int RunCode =
+      Display.Mode == kelvo::window::EDisplayMode::Window ? RunInWindow(Loop, Arguments.bExecCmds) : Loop.Run();
   // A render that the quit cut short fails the run only as the engine goes down.
   const int ShutdownCode = Loop.Exit();
   return RunCode != 0 ? RunCode : ShutdownCode;

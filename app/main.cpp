@@ -22,7 +22,10 @@ constexpr const char* kUsage =
     "                            the installation's render node and uploads its renders before it quits\n"
     "  -ExecCmds=\"<c1>, <c2>\"    console commands to run once the game has started (\"quit\" ends the run)\n"
     "  -Headless                 no window even when a display is there\n"
-    "  -help                     this text\n";
+    "  -version                  the version, then end\n"
+    "  -help                     this text\n"
+    "\n"
+    "Without a display and without render jobs there is nothing to do: the run ends with 2.\n";
 
 bool WantsHelp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {

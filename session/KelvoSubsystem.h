@@ -409,6 +409,13 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   // Removes the settings file's registration, if any.
   void StopWatchingSettingsFile();
   TOptional<FInstallationSettings> InstallationSettings;
+  // The remembered user and protected password as the local user file held
+  // them at start-up; kept when a run without the pass phrase saves the file.
+  struct FStoredUserFileIdentity {
+    FString UserName;
+    FString ProtectedPassword;
+  };
+  TOptional<FStoredUserFileIdentity> StoredUserFileIdentity;
 
  public:
   // Error list

@@ -47,11 +47,17 @@ void UKelvoSubsystem::RegisterCompositionFunctions(UClass& Class) {
 }
 
 void UKelvoSubsystem::CompositeSettings() {
+  // An unattended run applies nothing until it has started its jobs, and
+  // keeps its one-shot values (the command line, the settings file's
+  // scalars) for the composition that does: used up unapplied, a
+  // -ModelFile= or a top-level "ModelFile" would leave an empty studio.
+  const bool bApplies = !bAutomatedRendering || bAutomatedRenderingStarted;
   CompositedSettings = FKelvoSettings::Neutral();
   for (int Level = 0; Level < static_cast<int>(ESettingsLevelEnum::NumLevels); ++Level) {
     const auto Key = static_cast<ESettingsLevelEnum>(Level);
     FKelvoSettings& Record = AccessLevel(Key);
     CompositedSettings += Record;
+    if (!bApplies) continue;
     if (Key == ESettingsLevelEnum::SL_SettingsFile) {
       // Scalars of the settings file act on one composition; its maps stay.
       Record.ModelFile.reset();
@@ -66,8 +72,7 @@ void UKelvoSubsystem::CompositeSettings() {
       SettingsLevels.Remove(Key);
     }
   }
-  // An unattended run applies nothing until it has started its jobs.
-  if (bAutomatedRendering && !bAutomatedRenderingStarted) return;
+  if (!bApplies) return;
 
   ApplyComposedLightRig();
   CurrentModelFileName = CompositedSettings.ModelFile.value_or(FString());
@@ -82,6 +87,10 @@ void UKelvoSubsystem::ApplyComposedLightRig() {
                                ? CompositedSettings.LightRigs.FindRef(*CompositedSettings.CurrentLightRig)
                                : nullptr;
   if (!::IsValid(NewRig)) NewRig = nullptr;
+  if (!NewRig && CompositedSettings.CurrentLightRig && !CompositedSettings.CurrentLightRig->empty() &&
+      NewRig != CurrentLightRig)
+    KELVO_LOG(LogKelvo, Warning, "No light rig '%s': the studio is lit without a rig",
+              CompositedSettings.CurrentLightRig->c_str());
   if (NewRig == CurrentLightRig) return;
   if (::IsValid(CurrentLightRig)) {
     UObject* Selected = SelectedObject.Get();
@@ -108,6 +117,9 @@ void UKelvoSubsystem::ApplyComposedHdr() {
   if (GetHDRIRows().Contains(CurrentHdrRowID)) return;
   // The pack may simply not be mounted yet, so the user's own choice stays
   // in the user level; only what is shown now falls back.
+  if (!CurrentHdrRowID.IsNone() && CurrentHdrRowID != FallbackHdrRowId())
+    KELVO_LOG(LogKelvo, Warning, "No HDR row '%s' for this user: the view shows '%s' instead",
+              CurrentHdrRowID.ToString().c_str(), FallbackHdrRowId().ToString().c_str());
   CurrentHdrRowID = FallbackHdrRowId();
   CompositedSettings.CurrentHDR = CurrentHdrRowID;
 }
@@ -122,6 +134,9 @@ void UKelvoSubsystem::ApplyComposedScene() {
       return;
     }
   }
+  if (Wanted != CurrentSceneRowName && !Wanted.IsNone())
+    KELVO_LOG(LogKelvo, Warning, "No scene '%s' for this user: %s", Wanted.ToString().c_str(),
+              bLevelLoaded ? "the loaded scene stays" : "the first scene is shown");
   if (bLevelLoaded) {
     // An unknown scene keeps the loaded one; as with the HDR row, the user
     // level keeps the choice for when its pack is there.

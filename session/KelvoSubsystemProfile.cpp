@@ -1,6 +1,8 @@
 // The account profile body: the user level, the scene and HDR names, the
 // usage counters, the user's render jobs and the saved sessions.
 
+#include <set>
+
 #include "engine/core/PlatformTime.h"
 #include "session/KelvoSubsystem.h"
 #include "session/Serializer.h"
@@ -19,11 +21,21 @@ void UKelvoSubsystem::SaveUserSettings(USerializer* Serializer) {
   User.WriteToSerializer(Serializer);
   {
     FSerializerScope Scenes(*Serializer, FString("Scenes"));
+    std::set<FString> Written;
     for (const auto& [SceneId, Row] : GetSceneRows()) {
       FSerializerScope Scene(*Serializer, SceneId.ToString());
       Serializer->WriteText("Name", Row.Label);
       if (const FJsonObject* Settings = User.Scenes.Find(SceneId.ToString()))
         Serializer->WriteObject("Settings", Settings->Clone());
+      Written.insert(kelvo::str::ToLower(SceneId.ToString()));
+    }
+    // Settings of a scene whose pack this sign-in does not show (or not yet)
+    // are the user's all the same: a save must not drop them.
+    for (const auto& [SceneId, Settings] : User.Scenes) {
+      if (Written.contains(kelvo::str::ToLower(SceneId))) continue;
+      FSerializerScope Scene(*Serializer, SceneId);
+      Serializer->WriteString("Name", SceneId);
+      Serializer->WriteObject("Settings", Settings.Clone());
     }
   }
   {
@@ -59,11 +71,16 @@ void UKelvoSubsystem::SaveUserSettings(USerializer* Serializer) {
   }
   if (Sessions.IsEmpty()) {
     Serializer->WriteNull("Sessions");
-    return;
+  } else {
+    FSerializerScope SessionScope(*Serializer, FString("Sessions"));
+    for (const auto& [SessionId, Session] : Sessions) {
+      FSerializerScope Entry(*Serializer, SessionId);
+      Session.WriteToSerializer(Serializer);
+    }
   }
-  FSerializerScope SessionScope(*Serializer, FString("Sessions"));
-  for (const auto& [SessionId, Session] : Sessions) {
-    FSerializerScope Entry(*Serializer, SessionId);
-    Session.WriteToSerializer(Serializer);
-  }
+  // The sign-in reads the account's identity from the stored profile: a
+  // service that keeps the body as sent would otherwise lose it, and with it
+  // every content pack of the user.
+  if (!UserUID.empty()) Serializer->WriteString("uid", UserUID);
+  Serializer->WriteString("Company", UserCompany);
 }

@@ -17,6 +17,7 @@
 #include "engine/sequencer/LevelSequence.h"
 #include "session/KelvoModule.h"
 #include "session/KelvoSubsystem.h"
+#include "session/RenderJobNames.h"
 #include "session/Serializer.h"
 #include "session/presets/CameraPreset.h"
 #include "session/presets/KelvoAnimation.h"
@@ -190,10 +191,22 @@ void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
 
   bool bWarmUp = bAutomatedRendering;
   int32 Queued = 0;
+  int32 Skipped = 0;
   for (const FRenderJob& Job : Jobs) {
-    if (!Job.OutputFile) continue;
+    if (!Job.OutputFile) {
+      if (bAutomatedRendering) {
+        KELVO_LOG(LogKelvoRender, Error, "Render job '%s' skipped: it names no OutputFile", Job.GetName().c_str());
+        ++Skipped;
+      }
+      continue;
+    }
+    // Attended renders keep their fallbacks (the loaded scene, the grey studio, the current rig), said in the log.
+    if (!bAutomatedRendering)
+      for (const FString& Unknown : kelvo::session::UnknownNamesOf(*this, Job))
+        KELVO_LOG(LogKelvoRender, Warning, "%s; it renders with what is current instead", Unknown.c_str());
     if (const FString Refusal = Runner->CheckRenderJob(Job); !Refusal.empty()) {
       KELVO_LOG(LogKelvoRender, Error, "%s", Refusal.c_str());
+      ++Skipped;
       continue;
     }
     bool bSmartOrigin = false;
@@ -202,6 +215,7 @@ void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
     if (!Sequence) {
       KELVO_LOG(LogKelvoRender, Error, "Render job '%s' skipped: it has no camera or animation to render",
                 Job.GetName().c_str());
+      ++Skipped;
       continue;
     }
     CurrentRenderPipelineSequences.push_back(Sequence);
@@ -226,6 +240,14 @@ void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
   if (bAutomatedRendering && Queued == 0) {
     KELVO_LOG(LogKelvoRender, Error, "None of the settings file's render jobs can be rendered");
     std::fprintf(stderr, "kelvo: none of the render jobs can be rendered; see the log above\n");
+    Engine->RequestExit(1);
+    return;
+  }
+  // Nor may the others pass for the whole run: a job of the file would be missing.
+  if (bAutomatedRendering && Skipped > 0) {
+    std::fprintf(stderr, "kelvo: %d of the %zu render jobs cannot be rendered; see the log above\n", Skipped,
+                 Jobs.size());
+    CurrentRenderPipelineSequences.clear();
     Engine->RequestExit(1);
     return;
   }

@@ -49,7 +49,10 @@ void UKelvoSubsystem::ReadLocalUserFile() {
       bRememberUser = true;
       FString Protected;
       const TOptional<FString>& PassPhrase = GetInstallationSettings().PassPhrase;
-      if (PassPhrase && Serializer->ReadString("Password", Protected)) Password = Decrypt(Protected, *PassPhrase);
+      if (Serializer->ReadString("Password", Protected)) {
+        StoredUserFileIdentity = FStoredUserFileIdentity{UserName, Protected};
+        if (PassPhrase) Password = Decrypt(Protected, *PassPhrase);
+      }
     }
     Serializer->ReadString("LastImportedFileName", LastFileName);
   }
@@ -60,9 +63,18 @@ void UKelvoSubsystem::SaveGame() {
   if (bRunningCloudMachine || bCloudRenderNode) return;
   USerializer* Serializer = NewObject<USerializer>(this);
   if (bRememberUser) {
-    Serializer->WriteString("UserName", UserName);
-    if (const TOptional<FString>& PassPhrase = GetInstallationSettings().PassPhrase)
-      Serializer->WriteString("Password", Encrypt(Password, *PassPhrase));
+    const TOptional<FString>& PassPhrase = GetInstallationSettings().PassPhrase;
+    // A password this run could not read (no pass phrase, or another one) is
+    // not this run's to drop: the remembered one stays for a run that has it.
+    const bool bKeepStored =
+        StoredUserFileIdentity && (!PassPhrase || (Password.empty() && UserName == StoredUserFileIdentity->UserName));
+    if (bKeepStored) {
+      Serializer->WriteString("UserName", StoredUserFileIdentity->UserName);
+      Serializer->WriteString("Password", StoredUserFileIdentity->ProtectedPassword);
+    } else {
+      Serializer->WriteString("UserName", UserName);
+      if (PassPhrase) Serializer->WriteString("Password", Encrypt(Password, *PassPhrase));
+    }
   }
   Serializer->WriteString("LastImportedFileName", LastFileName);
   const FString Path = GetLocalUserFilePath();

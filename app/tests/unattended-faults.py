@@ -147,20 +147,20 @@ def write(path, text):
 failures = []
 
 
-def run_case(name, settings_path, env, expect, check=None):
+def run_case(name, settings_path, env, expect, check=None, args=None, status=1):
     started = time.monotonic()
     try:
-        proc = subprocess.run([KELVO, "-Settings=" + settings_path], env=env, cwd=ROOT, stdin=subprocess.DEVNULL,
-                              capture_output=True, timeout=RUN_LIMIT_SECONDS)
+        proc = subprocess.run([KELVO] + (args if args is not None else ["-Settings=" + settings_path]), env=env,
+                              cwd=ROOT, stdin=subprocess.DEVNULL, capture_output=True, timeout=RUN_LIMIT_SECONDS)
     except subprocess.TimeoutExpired:
         failures.append("%s: still running after %d s" % (name, RUN_LIMIT_SECONDS))
         return
     took = time.monotonic() - started
     out, err = proc.stdout.decode(errors="replace"), proc.stderr.decode(errors="replace")
     problems = []
-    if proc.returncode != 1:
-        problems.append("exit status %d, not 1" % proc.returncode)
-    kelvo_lines = [l for l in err.splitlines() if l.startswith("kelvo: ")]
+    if proc.returncode != status:
+        problems.append("exit status %d, not %d" % (proc.returncode, status))
+    kelvo_lines = [l for l in (err if status != 0 else out).splitlines() if l.startswith("kelvo")]
     if not any(re.search(expect, l) for l in kelvo_lines):
         problems.append("no line matching %r among %r" % (expect, kelvo_lines))
     if any(l.startswith("kelvo: rendered") for l in (out + "\n" + err).splitlines()):
@@ -195,7 +195,7 @@ def cases(url, ca, bad):
     # Sign-in that cannot happen.
     f = folder("no-user")
     run_case("no remembered user", write(f + "/s.json", json.dumps(job(f))), base_env(f + "/Saved/", url, ca),
-             r"no remembered user: run tools/remember-user")
+             r"no remembered user: run kelvo-remember-user")
     f = folder("other-pass-phrase")
     remember(f + "/Saved/", DEMO["password"], pass_phrase="another pass phrase of 31 chars")
     run_case("password of another pass phrase", write(f + "/s.json", json.dumps(job(f))),
@@ -204,8 +204,15 @@ def cases(url, ca, bad):
     remember(f + "/Saved/", DEMO["password"])
     env = base_env(f + "/Saved/", url, ca)
     del env["KELVO_PASS_PHRASE"]
+    user_file = f + "/Saved/SaveGames/Settings.json"
+    remembered = open(user_file, "rb").read()
     run_case("no pass phrase", write(f + "/s.json", json.dumps(job(f))), env,
-             r"this installation has no pass phrase \(KELVO_PASS_PHRASE\)")
+             r"this installation has no pass phrase \(KELVO_PASS_PHRASE\)",
+             check=lambda o, e: [] if open(user_file, "rb").read() == remembered
+             else ["the local user file changed: %r" % open(user_file, "rb").read()])
+    # With the pass phrase again the remembered password signs in: the run gets as far as the job.
+    run_case("pass phrase again", write(f + "/bad-hdr.json", json.dumps(job(f, Settings={"CurrentHDR": "X:Y"}))),
+             base_env(f + "/Saved/", url, ca), r"^kelvo: render job 'Fault': \"CurrentHDR\" \"X:Y\"")
     f = folder("refused")
     remember(f + "/Saved/", "not the password")
     run_case("sign-in refused", write(f + "/s.json", json.dumps(job(f))), base_env(f + "/Saved/", url, ca),
@@ -241,13 +248,29 @@ def cases(url, ca, bad):
     os.mkfifo(os.path.join(f, "fifo.gltf"))
     write(f + "/garbage.gltf", "this is no glTF")
     write(f + "/model.xyz", "solid nothing")
-    for name, model in [("missing", "missing.gltf"), ("a folder", "folder.gltf"), ("a FIFO", "fifo.gltf"),
+    missing = os.path.join(f, "missing.gltf")
+    out = folder("models-missing")
+    run_case("model: missing", write(out + "/s.json", json.dumps(job(out, Settings={"ModelFile": missing}))), env,
+             r"^kelvo: render job 'Fault': \"ModelFile\" \"%s\" names no file that exists" % re.escape(missing),
+             check=lambda o, e, out=out: [] if not os.path.exists(out + "/Out.png") else ["a still was rendered"])
+    for name, model in [("a folder", "folder.gltf"), ("a FIFO", "fifo.gltf"),
                         ("a device", "/dev/zero"), ("garbage", "garbage.gltf"), ("unsupported", "model.xyz")]:
         path = model if model.startswith("/") else os.path.join(f, model)
         out = folder("models-" + name.replace(" ", "-"))
         settings = write(out + "/s.json", json.dumps(job(out, Settings={"ModelFile": path})))
         run_case("model: " + name, settings, env, r"^kelvo: a render job failed",
                  check=lambda o, e, out=out, path=path: expect_log_and_no_file(out, path, e))
+
+    # One job that cannot render fails the run, and nothing of it is rendered.
+    f = folder("one-of-two")
+    remember(f + "/Saved/", DEMO["password"])
+    two = job(f)
+    second = json.loads(json.dumps(two["Renderings"][0]))
+    second.update({"Name": "Flat", "Resolution": [64, 0]})
+    two["Renderings"].append(second)
+    run_case("one of two jobs cannot render", write(f + "/s.json", json.dumps(two)), base_env(f + "/Saved/", url, ca),
+             r"^kelvo: 1 of the 2 render jobs cannot be rendered",
+             check=lambda o, e: [] if not os.path.exists(f + "/Out.png") else ["the other job was rendered"])
 
     # Outputs that must not be written.
     f = folder("outputs")
@@ -263,6 +286,77 @@ def cases(url, ca, bad):
         settings = write(f + "/%s.json" % name.split()[0], json.dumps(job(f, OutputFile=output)))
         run_case("output: " + name, settings, env, r"^kelvo: none of the render jobs can be rendered",
                  check=lambda o, e: [] if not os.path.exists(f + "/.png") else ["a hidden .png was written"])
+
+    # Jobs that name what does not exist, or hold values of the wrong type: no
+    # other image may pass for theirs.
+    f = folder("names")
+    remember(f + "/Saved/", DEMO["password"])
+    env = base_env(f + "/Saved/", url, ca)
+    no_settings = job(f)
+    del no_settings["Renderings"][0]["Settings"]
+    for name, jobs, expect in [
+        ("HDR row", job(f, Settings={"CurrentHDR": "SceneHDR:Nope"}),
+         r"^kelvo: render job 'Fault': \"CurrentHDR\" \"SceneHDR:Nope\" names no HDR row"),
+        ("scene", job(f, Settings={"CurrentScene": "Nope:Nope"}),
+         r"^kelvo: render job 'Fault': \"CurrentScene\" \"Nope:Nope\" names no scene"),
+        ("light rig", job(f, Settings={"CurrentLightRig": "Nope"}),
+         r"^kelvo: render job 'Fault': \"CurrentLightRig\" \"Nope\" names no light rig"),
+        ("camera preset", job(f, CameraPresetToApply="Nope"),
+         r"^kelvo: render job 'Fault': \"CameraPresetToApply\" \"Nope\" names no camera preset"),
+        ("resolution with a text", job(f, Resolution=[1280, "x"]),
+         r"^kelvo: render job 'Fault': \"Resolution\" is \[1280,\"x\"\]: it must be two whole numbers"),
+        ("mistyped type", job(f, Type="Stil"), r"^kelvo: render job 'Fault': \"Type\" is \"Stil\""),
+        ("no Settings", no_settings, r"^kelvo: render job 'Fault' has no \"Settings\""),
+    ]:
+        settings = write(os.path.join(f, name.replace(" ", "-") + ".json"), json.dumps(jobs))
+        run_case("job names: " + name, settings, env, expect,
+                 check=lambda o, e: [] if not os.path.exists(f + "/Out.png") else ["a still was rendered"])
+    no_model = job(f)
+    del no_model["Renderings"][0]["Settings"]["ModelFile"]
+    run_case("job names: no model anywhere", write(f + "/no-model.json", json.dumps(no_model)), env,
+             r"^kelvo: render job 'Fault' names no \"ModelFile\".*there is no model to render",
+             check=lambda o, e: [] if not os.path.exists(f + "/Out.png") else ["the empty studio was rendered"])
+    top_hdr = job(f)
+    top_hdr["CurrentHDR"] = "SceneHDR:Nope"
+    del top_hdr["Renderings"][0]["Settings"]["CurrentHDR"]
+    run_case("settings file names: HDR row", write(f + "/top-hdr.json", json.dumps(top_hdr)), env,
+             r"^kelvo: the settings file: \"CurrentHDR\" \"SceneHDR:Nope\" names no HDR row")
+    for name, renderings in [("a text", "abc"), ("an object", {}), ("an empty list", [])]:
+        settings = write(os.path.join(f, "renderings-%d.json" % len(name)), json.dumps({"Renderings": renderings}))
+        run_case("settings file: Renderings " + name, settings, env,
+                 r"^kelvo: the settings file .* cannot be read: its \"Renderings\" is .*not a list")
+    env_nocontent = dict(env, KELVO_CONTENT_DIR=os.path.join(f, "no-such-content"))
+    run_case("content folder missing", write(f + "/content.json", json.dumps(job(f))), env_nocontent,
+             r"^kelvo: the content folder .*no-such-content/ \(KELVO_CONTENT_DIR\) does not exist")
+
+    # A profile without the user's id gives no content packs: the run says so.
+    users = json.load(open(USERS))
+    for key in ("uid", "Company"):
+        users["users"][0]["profile"]["usrSettings"].pop(key)
+    nouid = folder("no-uid")
+    nouid_service, nouid_url, nouid_ca = kelvo_services.start_account_service(
+        BUILD, ROOT, nouid, write(nouid + "/users.json", json.dumps(users)))
+    try:
+        remember(nouid + "/Saved/", DEMO["password"])
+        run_case("profile without uid", write(nouid + "/s.json", json.dumps(job(nouid))),
+                 base_env(nouid + "/Saved/", nouid_url, nouid_ca), r"^kelvo: the account profile holds no \"uid\"",
+                 check=lambda o, e: [] if not os.path.exists(nouid + "/Out.png") else ["a still was rendered"])
+    finally:
+        kelvo_services.stop(nouid_service)
+
+    # Runs that can never do anything end at once, without a display.
+    f = folder("nothing-to-do")
+    env = base_env(f + "/Saved/", url, ca)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+    needs = r"^kelvo: nothing to do headless .*a display for a window, or -Settings= with a settings file"
+    run_case("no display and no jobs", None, env, needs, args=[], status=2)
+    run_case("a mistyped switch", None, env, r"^kelvo: warning: unknown switch -Setings=jobs\.json is ignored",
+             args=["-Setings=jobs.json"], status=2, check=lambda o, e: [] if re.search(needs, e, re.M) else
+             ["no line says what the run needs"])
+    run_case("a lone model file", None, env, r"^kelvo: model\.gltf is not a switch; open a model file with "
+             r"-ModelFile=model\.gltf", args=["model.gltf"], status=2)
+    run_case("-version", None, env, r"^kelvo \d+\.\d+", args=["-version"], status=0)
 
     # A service that misbehaves on purpose.
     f = folder("misbehaving")
@@ -284,6 +378,8 @@ def expect_log_and_no_file(out, model, err):
     problems = []
     if ("model %s cannot be imported" % model) not in err:
         problems.append("no line names the model")
+    if "Render job 'Fault' failed" not in err:
+        problems.append("no line names the job by its Name")
     if os.path.exists(os.path.join(out, "Out.png")):
         problems.append("the empty studio was rendered")
     return problems

@@ -12,13 +12,16 @@ it shows in the views; quitting with the dialog open ends the dialog too.
 
 Ends with 77 (skipped) when Xvfb, xdotool or zenity is missing."""
 
+import json
 import os
 import re
 import shutil
+import ssl
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_png import read_png  # noqa: E402
@@ -498,6 +501,16 @@ def main():
         fail(f"kelvo ended with {code} when asked to quit")
     if any(os.path.exists(f"/proc/{pid}") for pid in zenity):
         fail("the file dialog outlived kelvo")
+    # What the window saved to the account (which keeps it as sent) must let
+    # the next sign-in find the user's content packs again.
+    demo = json.load(open(USERS))["users"][0]
+    request = urllib.request.Request(url + "auth/me", data=b"{}", headers={
+        "Content-Type": "application/json", "Authorization": "Bearer " + demo["token"]})
+    with urllib.request.urlopen(request, context=ssl.create_default_context(cafile=ca), timeout=30) as reply:
+        stored = json.loads(reply.read())["usrSettings"]
+    for key in ("uid", "Company"):
+        if stored.get(key) != demo["profile"]["usrSettings"][key]:
+            fail(f"the profile the window saved has {key} {stored.get(key)!r}")
     print("window-xvfb: log-in, sign-in, colour change, idle, four views, resize, a still, a window drawn while "
           "the file dialog is open, an opened model, a turn, more exposure and a dialog ended with kelvo seen")
 

@@ -59,13 +59,18 @@ TEST_F(ProfileBodyTest, MembersComeInOrderAndSessionsAreNullWhenThereAreNone) {
   ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
   UKelvoSubsystem& Hub = *Engine.Hub();
   Hub.UserUID = "uid-1";
+  Hub.UserCompany = "Acme";
   TStrongObjectPtr<USerializer> Body(NewObject<USerializer>());
   Hub.SaveUserSettings(Body.Get());
   std::vector<FString> Keys;
   for (const auto& [Key, Value] : Body->GetRootObject()->Values) Keys.push_back(Key);
+  // The account's identity goes last: a service that stores the body as sent
+  // gives it back at the next sign-in.
   EXPECT_EQ(Keys, (std::vector<FString>{"Version", "ModelFile", "Name", "LightRigs", "Animations", "CameraPresets",
-                                        "Materials", "Scenes", "HDR", "Analytics", "Renderings", "Sessions"}));
-  EXPECT_TRUE(Body->ToString().ends_with("\"Sessions\": null\r\n}"));
+                                        "Materials", "Scenes", "HDR", "Analytics", "Renderings", "Sessions", "uid",
+                                        "Company"}));
+  EXPECT_TRUE(
+      Body->ToString().ends_with("\"Sessions\": null,\r\n\t\"uid\": \"uid-1\",\r\n\t\"Company\": \"Acme\"\r\n}"));
   FString Name;
   EXPECT_TRUE(Body->ReadObject("HDR")->Values.FindRef("SceneHDR:Grey")->AsObject()->TryGetStringField("Name", Name));
   FString TotalTime;

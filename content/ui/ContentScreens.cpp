@@ -44,7 +44,7 @@ void EndUnattendedRun(const FString& Reason) {
 }
 
 FString NoRememberedPasswordReason(const UKelvoSubsystem& Hub) {
-  constexpr const char* Remedy = "run tools/remember-user with this installation's pass phrase first";
+  constexpr const char* Remedy = "run kelvo-remember-user with this installation's pass phrase first";
   if (!FInstallationSettings::Load().PassPhrase)
     return kelvo::str::Printf("no remembered password: this installation has no pass phrase (%s); %s",
                               FInstallationSettings::PassPhraseVariable, Remedy);

@@ -19,6 +19,7 @@
 #include "model/SubjectActor.h"
 #include "render/viewport/KelvoViewportClient.h"
 #include "session/KelvoSubsystem.h"
+#include "session/RenderJobNames.h"
 
 namespace {
 
@@ -133,6 +134,10 @@ void UWBP_KelvoHUD::NativeConstruct() {
   // The list shows the subject as it is now, and follows it from here on.
   if (MaterialList) MaterialList->ConstructSetting();
   ShowJobs();
+  // An account that gives nothing to show says so where the user looks, not only in the log.
+  if (UKelvoSubsystem* Hub = HubOf(*this); Hub && StatusText)
+    if (const FString Why = kelvo::session::WhyProfileCannotRender(*Hub); !Why.empty())
+      StatusText->SetText(FText::FromString("Nothing to show: " + Why));
 }
 
 void UWBP_KelvoHUD::ShowPanel(USettingsBase* Panel) {

@@ -140,7 +140,7 @@ void UKelvoRenderPipelineExecutor::OnMapLoadFinished() {
       Job && Hub && Hub->IsAutomatedRendering() && !Job->ModelFileName.empty()) {
     const FString Wanted = FPaths::ConvertRelativePathToFull(Job->ModelFileName);
     if (Hub->GetSubjectModelFileName() != Wanted)
-      return FailCurrentJob("the model " + kelvo::str::EscapeForTerminal(Wanted) + " could not be imported");
+      return FailCurrentJob("its \"ModelFile\" " + kelvo::str::EscapeForTerminal(Wanted) + " could not be imported");
   }
 
   UMoviePipelineExecutorJob* CurrentJob = GetCurrentJob();
@@ -244,6 +244,8 @@ void UKelvoRenderPipelineExecutor::EndJobWithoutPipeline() {
 
 FString UKelvoRenderPipelineExecutor::CurrentJobName() const {
   const UMoviePipelineExecutorJob* Job = GetCurrentJob();
+  if (const auto* Ours = Cast<UKelvoRenderPipelineExecutorJob>(Job); Ours && !Ours->DisplayName.empty())
+    return kelvo::str::EscapeForTerminal(Ours->DisplayName);
   return Job ? Job->JobName : FString("?");
 }
 

@@ -11,6 +11,7 @@ void UKelvoRenderPipelineExecutorJob::CopyPropertiesFrom(const UMoviePipelineExe
   ModelFileName = Kelvo->ModelFileName;
   LightingID = Kelvo->LightingID;
   ViewPresetName = Kelvo->ViewPresetName;
+  DisplayName = Kelvo->DisplayName;
   bIsAlphaJob = Kelvo->bIsAlphaJob;
   bIsSmartOriginSubject = Kelvo->bIsSmartOriginSubject;
   bIsAutoFocus = Kelvo->bIsAutoFocus;

@@ -21,6 +21,8 @@ class UKelvoRenderPipelineExecutorJob : public UMoviePipelineExecutorJob {
   // the scene has loaded.
   FString LightingID;
   FString ViewPresetName;
+  // The render job's own name, for messages; JobName names the output files.
+  FString DisplayName;
   bool bIsAlphaJob = false;
   bool bIsSmartOriginSubject = false;
   bool bIsAutoFocus = false;

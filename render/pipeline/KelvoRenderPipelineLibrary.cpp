@@ -103,6 +103,7 @@ void UKelvoRenderPipelineLibrary::AddJobToQueue(UMoviePipelineQueue* InQueue, UL
   const FString OutputFile = InJob.OutputFile.value_or(FString());
   Job->SetSequence(FSoftObjectPath::FromObject(InJobSequence));
   Job->JobName = FPaths::GetBaseFilename(OutputFile);
+  Job->DisplayName = InJob.Name.value_or(Job->JobName);
   Job->bIsSmartOriginSubject = bSmartOrigin;
   Job->bIsAutoFocus = bAutoFocus;
   Job->bIsAutoFrame = InJob.GetType() == ERenderJobTypeEnum::RT_STILL && InJob.bAutoFrame;

@@ -96,6 +96,38 @@ TEST_F(RenderExecutorTest, AnAutomatedRunWithAFailedJobEndsWithAFailure) {
   EXPECT_FALSE(FPaths::FileExists(Dir / "gone.png"));
 }
 
+// The job is named by its Name, which the user gave it, not by its output file.
+TEST_F(RenderExecutorTest, AFailedJobIsNamedByItsName) {
+  AddSubject();
+  Hub->bAutomatedRendering = true;
+  Hub->bAutomatedRenderingStarted = true;
+  FRenderJob Job = Still("front");
+  Job.Name = "Front view";
+  FScopedLogCapture Capture;
+  Hub->RenderJobs({Job});
+  for (ULevelSequence* Sequence : Hub->GetCurrentRenderPipelineSequences()) Sequence->MarkAsGarbage();
+  CollectGarbage();
+  ASSERT_TRUE(TickUntil([] { return GEngine()->IsExitRequested(); })) << "no quit";
+  EXPECT_TRUE(Capture.Contains("Render job 'Front view' failed")) << "the log names the job";
+  EXPECT_FALSE(Capture.Contains("Render job 'front'"));
+}
+
+// At the screen a job naming a row the user does not have renders what is
+// current, as before, and the log says so.
+TEST_F(RenderExecutorTest, AnAttendedJobNamingAMissingHdrRowKeepsTheFallbackAndSaysSo) {
+  AddSubject();
+  FRenderJob Job = Still("fallback");
+  Job.Settings.CurrentHDR = FName("SceneHDR:Nope");
+  FScopedLogCapture Capture;
+  Hub->RenderJobs({Job});
+  ASSERT_TRUE(TickUntil([this] { return RenderFinished(); })) << "the render never finished";
+  EXPECT_TRUE(FPaths::FileExists(Dir / "fallback.png"));
+  EXPECT_TRUE(
+      Capture.Contains("render job 'fallback': \"CurrentHDR\" \"SceneHDR:Nope\" names no HDR row of this "
+                       "account; it renders with what is current instead"));
+  EXPECT_FALSE(GEngine()->IsExitRequested());
+}
+
 TEST_F(RenderExecutorTest, AnAutomatedRunWithNothingToRenderEndsWithAFailureAtOnce) {
   Hub->bAutomatedRendering = true;
   Hub->bAutomatedRenderingStarted = true;

@@ -4,6 +4,7 @@
 
 #include "engine/core/ConsoleManager.h"
 #include "engine/core/FileManager.h"
+#include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/framework/Engine.h"
 #include "engine/framework/GameInstance.h"
@@ -14,6 +15,8 @@
 #include "engine/image/Material.h"
 #include "engine/widgets/Widget.h"
 #include "session/KelvoSubsystem.h"
+#include "session/RenderJobNames.h"
+#include "session/errors/ErrorManager.h"
 #include "session/player/KelvoPawn.h"
 #include "session/services/KelvoScreens.h"
 
@@ -124,7 +127,17 @@ void AKelvoPC::GoToMainHUD() {
   // Whichever of a sign-in and GoToMainHUD comes first starts the run, once.
   if (Hub->IsAutomatedRendering() && !Hub->HasAutomatedRenderingStarted()) {
     Hub->bAutomatedRenderingStarted = true;
-    Hub->RenderJobs(Hub->BatchRenderJobsSettingsFile);
+    const std::vector<FRenderJob>& Jobs = Hub->BatchRenderJobsSettingsFile;
+    // A job that names what this user does not have would render something else as a success.
+    if (!Jobs.empty() && !kelvo::session::CheckUnattendedRun(*Hub, Jobs)) return;
+    Hub->RenderJobs(Jobs);
+    return;
+  }
+  // An empty studio is no way to tell the user that the account gave nothing to show.
+  if (const FString Why = kelvo::session::WhyProfileCannotRender(*Hub); !Why.empty()) {
+    KELVO_LOG(LogKelvo, Warning, "%s", Why.c_str());
+    UErrorManager* Errors = Hub->GetErrorManager();
+    if (Errors->GetRecentError(EErrorType::Login).ErrorMessage != Why) Errors->AddNewError(EErrorType::Login, Why);
   }
 }
 

@@ -83,7 +83,7 @@ TEST_F(CompositionTest, AnUnstartedAutomatedRunComposesButAppliesNothing) {
   Hub->CompositeSettings();
   EXPECT_EQ(Hub->CompositedSettings.ModelFile, FString("model.glb"));
   EXPECT_EQ(Hub->CompositedSettings.CurrentHDR, FName("Pack:Hdr"));
-  EXPECT_FALSE(Hub->HasLevel(ESettingsLevelEnum::SL_CommandLine));
+  EXPECT_TRUE(Hub->HasLevel(ESettingsLevelEnum::SL_CommandLine)) << "kept for the composition that applies it";
   EXPECT_EQ(Hub->CurrentModelFileName, "");
   EXPECT_TRUE(Hub->CurrentHdrRowID.IsNone());
   EXPECT_TRUE(Log.empty());
@@ -92,6 +92,7 @@ TEST_F(CompositionTest, AnUnstartedAutomatedRunComposesButAppliesNothing) {
   Hub->CompositeSettings();
   EXPECT_EQ(Hub->CurrentModelFileName, "model.glb");
   EXPECT_EQ(Log, (std::vector<FString>{"SceneChanged", "SettingsChanged"}));
+  EXPECT_FALSE(Hub->HasLevel(ESettingsLevelEnum::SL_CommandLine)) << "used up once applied";
 }
 
 TEST_F(CompositionTest, SetCurrentKelvoSettingsActsOnTheNextCompositionOnly) {

@@ -353,7 +353,7 @@ TEST_F(LocalUserFileTest, WithoutRememberingOnlyTheLastFileIsWritten) {
   EXPECT_EQ(KeysOf(*Root), (std::vector<FString>{"LastImportedFileName"}));
 }
 
-TEST_F(LocalUserFileTest, WithoutAPassPhraseNoPasswordIsWrittenOrReadAndTheLogSaysSoOnce) {
+TEST_F(LocalUserFileTest, WithoutAPassPhraseThePasswordIsNeitherReadNorLostAndTheLogSaysSoOnce) {
   FScopedEnv NoPassPhrase(FInstallationSettings::PassPhraseVariable, nullptr);
   FScopedLogCapture Log;
   auto Engine = StartWithUserFile(
@@ -364,11 +364,18 @@ TEST_F(LocalUserFileTest, WithoutAPassPhraseNoPasswordIsWrittenOrReadAndTheLogSa
   EXPECT_EQ(Hub->Password, "");
 
   Hub->Password = "Secret-Pa55";
+  Hub->LastFileName = "/models/chair.glb";
   Hub->SaveGame();
   Hub->SaveGame();
   const TSharedPtr<FJsonObject> Root = ReadUserFile(*Engine);
   ASSERT_TRUE(Root);
-  EXPECT_EQ(KeysOf(*Root), (std::vector<FString>{"UserName", "LastImportedFileName"}));
+  EXPECT_EQ(KeysOf(*Root), (std::vector<FString>{"UserName", "Password", "LastImportedFileName"}));
+  FString Protected, LastFile;
+  EXPECT_TRUE(Root->TryGetStringField("Password", Protected));
+  EXPECT_EQ(Protected, "C754C959A9CD5B886E5A135B6355098C057AE26662B8287239C1582B6024EDE6")
+      << "the remembered password stays for a run that has the pass phrase";
+  EXPECT_TRUE(Root->TryGetStringField("LastImportedFileName", LastFile));
+  EXPECT_EQ(LastFile, "/models/chair.glb");
 
   int Mentions = 0;
   for (const FLogLine& Line : Log.GetLines()) {
@@ -414,6 +421,30 @@ TEST_F(LocalUserFileTest, AWrongPassPhraseReadsAsAnEmptyPassword) {
       R"({"UserName": "ada", "Password": "C754C959A9CD5B886E5A135B6355098C057AE26662B8287239C1582B6024EDE6"})");
   EXPECT_EQ(Engine->Hub()->UserName, "ada");
   EXPECT_EQ(Engine->Hub()->Password, "");
+  // What this installation cannot read it does not overwrite either.
+  Engine->Hub()->SaveGame();
+  const TSharedPtr<FJsonObject> Root = ReadUserFile(*Engine);
+  ASSERT_TRUE(Root);
+  FString Protected;
+  EXPECT_TRUE(Root->TryGetStringField("Password", Protected));
+  EXPECT_EQ(Protected, "C754C959A9CD5B886E5A135B6355098C057AE26662B8287239C1582B6024EDE6");
+}
+
+TEST_F(LocalUserFileTest, ANewPasswordOrAnotherUserReplacesTheRememberedOne) {
+  auto Engine = StartWithUserFile(
+      R"({"UserName": "ada", "Password": "C754C959A9CD5B886E5A135B6355098C057AE26662B8287239C1582B6024EDE6"})");
+  UKelvoSubsystem* Hub = Engine->Hub();
+  ASSERT_EQ(Hub->Password, "Secret-Pa55");
+  Hub->UserName = "grace";
+  Hub->Password = "Other-Pa55";
+  Hub->SaveGame();
+  const TSharedPtr<FJsonObject> Root = ReadUserFile(*Engine);
+  ASSERT_TRUE(Root);
+  FString Name, Protected;
+  EXPECT_TRUE(Root->TryGetStringField("UserName", Name));
+  EXPECT_TRUE(Root->TryGetStringField("Password", Protected));
+  EXPECT_EQ(Name, "grace");
+  EXPECT_EQ(UKelvoSubsystem::Decrypt(Protected, *FInstallationSettings::Load().PassPhrase), "Other-Pa55");
 }
 
 TEST_F(LocalUserFileTest, ACloudMachineNeitherReadsNorWritesIt) {

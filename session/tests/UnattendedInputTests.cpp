@@ -45,6 +45,12 @@ TEST(SettingsFileCheckTest, SaysWhyAFileCannotBeRead) {
       {"a folder", Dir / "folder.json", "it is a folder"},
       {"a FIFO", Dir / "fifo.json", "it is not a regular file"},
       {"a device", "/dev/zero", "it is not a regular file"},
+      {"Renderings a text", Write(Dir / "text.json", R"({"Renderings": "abc"})"),
+       "its \"Renderings\" is \"abc\", not a list of one or more render jobs"},
+      {"Renderings an object", Write(Dir / "robject.json", R"({"Renderings": {}})"), "\"Renderings\" is {}"},
+      {"Renderings empty", Write(Dir / "rempty.json", R"({"Renderings": []})"), "\"Renderings\" is []"},
+      {"Renderings of numbers", Write(Dir / "rnumbers.json", R"({"Renderings": [{"Name": "a"}, 2]})"),
+       "not a list of one or more render jobs"},
   };
   for (const FCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -55,6 +61,57 @@ TEST(SettingsFileCheckTest, SaysWhyAFileCannotBeRead) {
     } else
       EXPECT_NE(Why.find(Case.Why), FString::npos) << Why;
   }
+}
+
+// A value the job reader would skip renders something the job did not ask
+// for: each one is named with its job, key and value.
+TEST(SettingsFileCheckTest, NamesEveryJobValueOfTheWrongTypeOrForm) {
+  FTempDir Dir;
+  const std::string Settings = R"("Settings": {"ModelFile": "m.gltf", "CurrentScene": "SceneHDR:HDR"})";
+  struct FCase {
+    const char* Name;
+    std::string Job;
+    const char* Fault;  // the whole line; null when the job is sound
+  };
+  const FCase Cases[] = {
+      {"sound", R"({"Name": "Good", "Type": "still", "Resolution": [64, 36], )" + Settings + "}", nullptr},
+      {"sound movie", R"({"Name": "Good", "Type": "Movie", "FrameRate": 25, "Settings": {"ModelFile": null}})",
+       nullptr},
+      {"resolution with a text", R"({"Name": "Res", "Resolution": [1280, "x"], )" + Settings + "}",
+       R"(render job 'Res': "Resolution" is [1280,"x"]: it must be two whole numbers, [width, height])"},
+      {"resolution of one side", R"({"Name": "Res", "Resolution": [1280], )" + Settings + "}",
+       R"(render job 'Res': "Resolution" is [1280]: it must be two whole numbers, [width, height])"},
+      {"fractional resolution", R"({"Name": "Res", "Resolution": [64.5, 36], )" + Settings + "}",
+       R"(render job 'Res': "Resolution" is [64.5,36]: it must be two whole numbers, [width, height])"},
+      {"mistyped type", R"({"Name": "Typo", "Type": "Stil", )" + Settings + "}",
+       R"(render job 'Typo': "Type" is "Stil": it must be "Still" or "Movie")"},
+      {"no settings", R"({"Name": "Bare", "Type": "Still"})",
+       "render job 'Bare' has no \"Settings\": it must name at least the model, scene and HDR it renders"},
+      {"settings a text", R"({"Name": "S", "Settings": "x"})",
+       R"(render job 'S': "Settings" is "x": it must be an object)"},
+      {"scene a number", R"({"Name": "N", "Settings": {"CurrentScene": 3}})",
+       R"(render job 'N': "Settings.CurrentScene" is 3: it must be a text)"},
+      {"path tracer a text", R"({"Name": "P", "PathTracer": "yes", )" + Settings + "}",
+       R"(render job 'P': "PathTracer" is "yes": it must be true or false)"},
+      {"unnamed", R"({"OutputFile": 7, )" + Settings + "}", R"(render job '#1': "OutputFile" is 7: it must be a text)"},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const kelvo::session::FSettingsFileCheck Check =
+        kelvo::session::CheckSettingsFile(Write(Dir / "job.json", R"({"Renderings": [)" + Case.Job + "]}"));
+    EXPECT_EQ(Check.Why, "");
+    EXPECT_TRUE(Check.bHasRenderJobs);
+    if (!Case.Fault) {
+      EXPECT_TRUE(Check.JobFaults.empty()) << Check.JobFaults.front();
+    } else {
+      ASSERT_EQ(Check.JobFaults.size(), 1u);
+      EXPECT_EQ(Check.JobFaults.front(), Case.Fault);
+    }
+  }
+  const kelvo::session::FSettingsFileCheck NoJobs =
+      kelvo::session::CheckSettingsFile(Write(Dir / "nojobs.json", R"({"CurrentScene": "SceneHDR:HDR"})"));
+  EXPECT_EQ(NoJobs.Why, "");
+  EXPECT_FALSE(NoJobs.bHasRenderJobs);
 }
 
 TEST(InstallationSettingsTest, AccountRequestTimeoutComesFromTheEnvironmentOrTheFile) {

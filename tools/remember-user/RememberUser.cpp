@@ -15,14 +15,43 @@
 #include "engine/framework/EngineLoop.h"
 #include "engine/framework/GameInstance.h"
 #include "session/KelvoGameInstance.h"
+#include "session/InstallationSettings.h"
 #include "session/KelvoGameModeBase.h"
 #include "session/KelvoModule.h"
 #include "session/KelvoSubsystem.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: kelvo-remember-user <user name>\n"
+    "\n"
+    "Reads the password from standard input and remembers user and password in the\n"
+    "local user file, protected with the installation's pass phrase (KELVO_PASS_PHRASE\n"
+    "or the installation settings), so that an unattended kelvo run can sign in.\n"
+    "\n"
+    "  echo \"$PASSWORD\" | kelvo-remember-user ada@example.test\n";
+
+bool IsHelp(const std::string& Argument) {
+  return Argument == "--help" || Argument == "-help" || Argument == "-h" || Argument == "-?";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 2 && IsHelp(argv[1])) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc != 2 || std::string(argv[1]).empty()) {
-    std::fprintf(stderr, "usage: kelvo-remember-user <user name>  (password on standard input)\n");
+    std::fprintf(stderr, "usage: kelvo-remember-user <user name>  (password on standard input; --help for more)\n");
     return 2;
+  }
+  // Without it the password could not be protected, and nothing would be remembered.
+  if (const TOptional<FString> PassPhrase = FInstallationSettings::Load().PassPhrase;
+      !PassPhrase || PassPhrase->empty()) {
+    std::fprintf(stderr, "kelvo-remember-user: this installation has no pass phrase (%s or %s): nothing remembered\n",
+                 FInstallationSettings::PassPhraseVariable, FInstallationSettings::SettingsFileVariable);
+    return 1;
   }
   std::string Password;
   std::getline(std::cin, Password);
