@@ -2,6 +2,7 @@
 #include "app/WindowViewport.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "cloud/storage/KelvoCloudSubsystem.h"
@@ -11,6 +12,9 @@
 #include "engine/core/TerminalText.h"
 #include "engine/core/String.h"
 #include "engine/core/Log.h"
+#include "engine/core/OutputFile.h"
+#include "engine/core/StopSignals.h"
+#include "engine/framework/CoreDelegates.h"
 #include "engine/framework/Engine.h"
 #include "engine/framework/EngineLoop.h"
 #include "engine/framework/GameThreadQueue.h"
@@ -78,9 +82,23 @@ int RunInWindow(FEngineLoop& Loop) {
   return Runner->Run(Loop, Viewport);
 }
 
+// A SIGTERM or SIGINT noted by the handler ends the run at the next frame,
+// with the shell's code for that signal (128 + its number).
+void EndRunOnStopSignal() {
+  FCoreDelegates::OnBeginFrame.AddLambda([bTold = false]() mutable {
+    const int Signal = kelvo::signals::StopSignal();
+    if (Signal == 0 || bTold) return;
+    bTold = true;
+    std::fprintf(stderr, "kelvo: stopped by SIG%s; the run did not finish\n", sigabbrev_np(Signal));
+    if (UGameEngine* Engine = GEngine()) Engine->RequestExit(128 + Signal);
+  });
+}
+
 }  // namespace
 
 int RunKelvo(int argc, char** argv) {
+  // Before any thread starts, so that every thread leaves the signals to the handler.
+  kelvo::signals::InstallStopHandlers();
   // Named here so that the linker keeps their registrations.
   KelvoRegisterModule_FKelvoModule();
   KelvoRegisterModule_FVideoRecorderModule();
@@ -109,6 +127,7 @@ int RunKelvo(int argc, char** argv) {
     if (auto* Cloud = GameInstance->GetSubsystem<UKelvoCloudSubsystem>())
       Cloud->SetModelFileGatherer(std::make_shared<FImporterModelFileGatherer>());
   QueueExecCmds(FCommandLine::Get());
+  EndRunOnStopSignal();
   // An automated run never waits on a window, display or not.
   const UGameInstance* Instance = Loop.GetGameInstance();
   const UKelvoSubsystem* Hub = Instance ? Instance->GetSubsystem<UKelvoSubsystem>() : nullptr;
@@ -118,6 +137,11 @@ int RunKelvo(int argc, char** argv) {
   const int RunCode = Display.Mode == kelvo::window::EDisplayMode::Window ? RunInWindow(Loop) : Loop.Run();
   // A render that the quit cut short fails the run only as the engine goes down.
   const int ShutdownCode = Loop.Exit();
+  // A write on a worker may still be under way: its temporary file goes now, not with the process.
+  if (const int Signal = kelvo::signals::StopSignal(); Signal != 0) {
+    kelvo::file::RemoveUnfinishedOutputFiles();
+    return 128 + Signal;
+  }
   return RunCode != 0 ? RunCode : ShutdownCode;
 }
 
