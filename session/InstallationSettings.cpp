@@ -89,8 +89,8 @@ FInstallationSettings FInstallationSettings::Load() {
                                                          "AccountRequestTimeout", DefaultAccountRequestTimeoutSeconds);
   Settings.StorageTransferTimeoutSeconds = PositiveNumber(
       StorageTransferTimeoutVariable, File.get(), "StorageTransferTimeout", DefaultStorageTransferTimeoutSeconds);
-  Settings.StorageFloorBytesPerSecond = PositiveNumber(StorageFloorRateVariable, File.get(), "StorageFloorRate",
-                                                       DefaultStorageFloorBytesPerSecond);
+  Settings.StorageFloorBytesPerSecond =
+      PositiveNumber(StorageFloorRateVariable, File.get(), "StorageFloorRate", DefaultStorageFloorBytesPerSecond);
   Settings.StorageUserDataBucket =
       Lookup(StorageUserDataBucketVariable, File.get(), "StorageUserDataBucket").value_or("");
   if (TOptional<FString> Region = Lookup(StorageUserDataRegionVariable, File.get(), "StorageUserDataRegion"))

@@ -70,8 +70,8 @@ TEST_F(StorageActionTest, TheModelListRefusesAUserIdOrFolderThatLeavesTheUsersMo
     const char* UserId;
     const char* Prefix;
   };
-  const FCase Cases[] = {{"../v", ""}, {"u/../v", ""}, {"a/b", ""}, {"", ""}, {"u", "../../v/Models"},
-                         {"u", "/abs"},  {"u", "a//b"},  {"u", ".."}};
+  const FCase Cases[] = {{"../v", ""},  {"u/../v", ""}, {"a/b", ""}, {"", ""}, {"u", "../../v/Models"},
+                         {"u", "/abs"}, {"u", "a//b"},  {"u", ".."}};
   for (const FCase& Case : Cases) {
     FEvents Events;
     UCloudModelListAsyncAction* Action =

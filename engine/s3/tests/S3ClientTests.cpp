@@ -117,9 +117,9 @@ TEST_F(S3ClientTest, ALargeTransferAboveTheFloorRateIsNotCut) {
   Config.endpointOverride = Server->Endpoint();
   Config.transferBaseTimeoutMs = 1000;
   Config.transferFloorBytesPerSecond = 1e6;
-  US3ClientObject* Floored =
-      US3ClientObject::CreateS3Object({FS3ServerProcess::AccessKeyId, Server->SecretKey(), {}, {}}, Config,
-                                      EAWSPayloadSigningPolicy::Never, true, EAWSUSEast1RegionalEndpointOption::NOT_SET);
+  US3ClientObject* Floored = US3ClientObject::CreateS3Object(
+      {FS3ServerProcess::AccessKeyId, Server->SecretKey(), {}, {}}, Config, EAWSPayloadSigningPolicy::Never, true,
+      EAWSUSEast1RegionalEndpointOption::NOT_SET);
   ASSERT_NE(Floored, nullptr);
   const FString Local = std::filesystem::temp_directory_path() / ("kelvo-s3-large-" + std::to_string(::getpid()));
   const FString Bytes(8u << 20, 'x');
