@@ -1,6 +1,7 @@
 // Extracts arbitrary bytes as a zip archive into a fresh folder in memory,
 // with and without a password, under a small output bound; then checks that
-// nothing was written outside that folder. Built and run by scripts/build-fuzzers.
+// nothing was written beside that folder or the two folders above it.
+// Built and run by scripts/build-fuzzers.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,8 @@ class FZipFuzzPlace {
                                              ? std::filesystem::path("/dev/shm")
                                              : std::filesystem::temp_directory_path();
     Root = Memory / ("kelvo-zip-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(Root / "out");
+    Out = Root / "a" / "b" / "out";
+    std::filesystem::create_directories(Out);
     Archive = Root / "input.zip";
   }
   ~FZipFuzzPlace() {
@@ -37,22 +39,30 @@ class FZipFuzzPlace {
     for (const char* Password : {"", "fuzz"}) {
       kelvo::zip::FZipExtractRequest Request;
       Request.ArchivePath = Archive.string();
-      Request.TargetFolder = (Root / "out").string();
+      Request.TargetFolder = Out.string();
       Request.Password = Password;
       Request.bForce = true;
       Request.MaxTotalBytes = uint64(4) << 20;
       (void)kelvo::zip::ExtractZipArchive(Request);
-      // Only the archive and the output folder may be in the fuzz folder.
-      for (const auto& Entry : std::filesystem::directory_iterator(Root))
-        if (Entry.path() != Archive && Entry.path() != Root / "out") std::abort();
+      // Only the archive and the output folder's own path may be outside the output folder.
+      for (auto It = std::filesystem::recursive_directory_iterator(Root);
+           It != std::filesystem::recursive_directory_iterator(); ++It) {
+        const std::filesystem::path& Path = It->path();
+        if (Path == Out) {
+          It.disable_recursion_pending();
+          continue;
+        }
+        if (Path != Archive && Path != Root / "a" && Path != Root / "a" / "b") std::abort();
+      }
       std::error_code Ignored;
-      std::filesystem::remove_all(Root / "out", Ignored);
-      std::filesystem::create_directories(Root / "out");
+      std::filesystem::remove_all(Out, Ignored);
+      std::filesystem::create_directories(Out);
     }
   }
 
  private:
   std::filesystem::path Root;
+  std::filesystem::path Out;
   std::filesystem::path Archive;
 };
 

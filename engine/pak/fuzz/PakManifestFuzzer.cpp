@@ -2,7 +2,7 @@
 // first NUL byte is "PakManifest.json", each further NUL-separated part names
 // one more entry. The pack is written as a real zip in memory, then opened,
 // asked for its registry folder and root, and extracted into a fresh folder;
-// nothing may land outside that folder. Built and run by scripts/build-fuzzers.
+// nothing may land beside that folder or the two folders above it. Built and run by scripts/build-fuzzers.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +27,7 @@ class FPakFuzzPlace {
     Root = Memory / ("kelvo-pak-fuzz-" + std::to_string(::getpid()));
     fs::create_directories(Root);
     Pack = Root / "fuzz.pak";
+    Out = Root / "a" / "b" / "out";
   }
   ~FPakFuzzPlace() {
     std::error_code Ignored;
@@ -48,11 +49,16 @@ class FPakFuzzPlace {
     (void)Pak.FindRegistryFolder("");
     (void)FPakFile::RootPathOfFolder(Pak.FindRegistryFolder(Pak.GetMountPoint()));
     FString Error;
-    (void)Pak.ExtractTo((Root / "out").string(), Error, 1 << 20);
-    for (const auto& Entry : fs::directory_iterator(Root))
-      if (Entry.path() != Pack && Entry.path() != Root / "out") std::abort();
+    (void)Pak.ExtractTo(Out.string(), Error, 1 << 20);
+    for (auto It = fs::recursive_directory_iterator(Root); It != fs::recursive_directory_iterator(); ++It) {
+      if (It->path() == Out) {
+        It.disable_recursion_pending();
+        continue;
+      }
+      if (It->path() != Pack && It->path() != Root / "a" && It->path() != Root / "a" / "b") std::abort();
+    }
     std::error_code Ignored;
-    fs::remove_all(Root / "out", Ignored);
+    fs::remove_all(Out, Ignored);
   }
 
  private:
@@ -73,6 +79,7 @@ class FPakFuzzPlace {
 
   fs::path Root;
   fs::path Pack;
+  fs::path Out;
 };
 
 }  // namespace
