@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include <sys/stat.h>
 
@@ -103,6 +104,7 @@ struct FS3CurlActive {
 
   // Milliseconds the bytes moved so far may have taken; unlimited without a floor.
   double AllowedMs(curl_off_t Bytes) const {
+    if (!(Transfer->FloorBytesPerSecond > 0)) return std::numeric_limits<double>::infinity();
     return static_cast<double>(Transfer->TransferBaseMs) +
            static_cast<double>(Bytes) * 1000.0 / Transfer->FloorBytesPerSecond;
   }
