@@ -32,7 +32,7 @@ MODEL = os.path.join(ROOT, "examples", "models", "Vase", "Vase.gltf")
 RUN_LIMIT_SECONDS = 240
 # Far below the PNG of a 1280x720 still, far above anything else the run writes.
 FILE_SIZE_LIMIT = 48 * 1024
-FSYNC_HOLD_MICROSECONDS = 4000000
+FSYNC_HOLD_MICROSECONDS = 2500000
 
 WORK = tempfile.mkdtemp(prefix="kelvo-signals.")
 DEMO = json.load(open(USERS))["users"][0]
