@@ -102,6 +102,14 @@ def strace_usable():
         return False
 
 
+def traced_child(pid):
+    """The process strace started (its only child)."""
+    try:
+        return int(open("/proc/%d/task/%d/children" % (pid, pid)).read().split()[0])
+    except (OSError, IndexError):
+        return int(subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout.split()[0])
+
+
 def sigterm_mid_write(url, ca):
     name = "a SIGTERM while the PNG is written"
     if not strace_usable():
@@ -119,8 +127,7 @@ def sigterm_mid_write(url, ca):
     deadline = started + RUN_LIMIT_SECONDS
     while time.monotonic() < deadline and tracer.poll() is None:
         if glob.glob(os.path.join(out, ".Vase.png.*.part")):
-            children = open("/proc/%d/task/%d/children" % (tracer.pid, tracer.pid)).read().split()
-            kelvo = int(children[0])
+            kelvo = traced_child(tracer.pid)
             os.kill(kelvo, signal.SIGTERM)
             break
         time.sleep(0.01)
