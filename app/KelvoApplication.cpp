@@ -82,15 +82,21 @@ int RunInWindow(FEngineLoop& Loop) {
   return Runner->Run(Loop, Viewport);
 }
 
-// A SIGTERM or SIGINT noted by the handler ends the run at the next frame,
-// with the shell's code for that signal (128 + its number).
-void EndRunOnStopSignal() {
-  FCoreDelegates::OnBeginFrame.AddLambda([bTold = false]() mutable {
+// A SIGTERM or SIGINT noted by the handler ends the run at the next frame. An
+// automated run did not finish: it ends with the shell's code for the signal
+// (128 + its number) and says so; a session quits as closing its window does.
+void EndRunOnStopSignal(bool bAutomated) {
+  FCoreDelegates::OnBeginFrame.AddLambda([bAutomated, bTold = false]() mutable {
     const int Signal = kelvo::signals::StopSignal();
     if (Signal == 0 || bTold) return;
     bTold = true;
+    UGameEngine* Engine = GEngine();
+    if (!bAutomated) {
+      if (Engine) Engine->RequestExit(0);
+      return;
+    }
     std::fprintf(stderr, "kelvo: stopped by SIG%s; the run did not finish\n", sigabbrev_np(Signal));
-    if (UGameEngine* Engine = GEngine()) Engine->RequestExit(128 + Signal);
+    if (Engine) Engine->RequestExit(128 + Signal);
   });
 }
 
@@ -127,12 +133,13 @@ int RunKelvo(int argc, char** argv) {
     if (auto* Cloud = GameInstance->GetSubsystem<UKelvoCloudSubsystem>())
       Cloud->SetModelFileGatherer(std::make_shared<FImporterModelFileGatherer>());
   QueueExecCmds(FCommandLine::Get());
-  EndRunOnStopSignal();
   // An automated run never waits on a window, display or not.
   const UGameInstance* Instance = Loop.GetGameInstance();
   const UKelvoSubsystem* Hub = Instance ? Instance->GetSubsystem<UKelvoSubsystem>() : nullptr;
-  const kelvo::window::FDisplayChoice Display = kelvo::window::ChooseDisplayMode(
-      kelvo::window::FDisplayEnvironment::Current(), Hub && Hub->IsAutomatedRendering());
+  const bool bAutomated = Hub && Hub->IsAutomatedRendering();
+  EndRunOnStopSignal(bAutomated);
+  const kelvo::window::FDisplayChoice Display =
+      kelvo::window::ChooseDisplayMode(kelvo::window::FDisplayEnvironment::Current(), bAutomated);
   kelvo::window::LogDisplayChoice(Display);
   const int RunCode = Display.Mode == kelvo::window::EDisplayMode::Window ? RunInWindow(Loop) : Loop.Run();
   // A render that the quit cut short fails the run only as the engine goes down.
@@ -140,7 +147,7 @@ int RunKelvo(int argc, char** argv) {
   // A write on a worker may still be under way: its temporary file goes now, not with the process.
   if (const int Signal = kelvo::signals::StopSignal(); Signal != 0) {
     kelvo::file::RemoveUnfinishedOutputFiles();
-    return 128 + Signal;
+    if (bAutomated) return 128 + Signal;
   }
   return RunCode != 0 ? RunCode : ShutdownCode;
 }
