@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -15,6 +16,9 @@
 #include "engine/core/TerminalText.h"
 #include "engine/core/String.h"
 #include "engine/core/Log.h"
+#include "engine/core/OutputFile.h"
+#include "engine/core/StopSignals.h"
+#include "engine/framework/CoreDelegates.h"
 #include "engine/framework/Engine.h"
 #include "engine/framework/EngineLoop.h"
 #include "engine/framework/GameThreadQueue.h"
@@ -120,9 +124,29 @@ int RunInWindow(FEngineLoop& Loop, bool bHeadlessHasWork) {
   return Runner->Run(Loop, Viewport);
 }
 
+// A SIGTERM or SIGINT noted by the handler ends the run at the next frame. An
+// automated run did not finish: it ends with the shell's code for the signal
+// (128 + its number) and says so; a session quits as closing its window does.
+void EndRunOnStopSignal(bool bAutomated) {
+  FCoreDelegates::OnBeginFrame.AddLambda([bAutomated, bTold = false]() mutable {
+    const int Signal = kelvo::signals::StopSignal();
+    if (Signal == 0 || bTold) return;
+    bTold = true;
+    UGameEngine* Engine = GEngine();
+    if (!bAutomated) {
+      if (Engine) Engine->RequestExit(0);
+      return;
+    }
+    std::fprintf(stderr, "kelvo: stopped by SIG%s; the run did not finish\n", sigabbrev_np(Signal));
+    if (Engine) Engine->RequestExit(128 + Signal);
+  });
+}
+
 }  // namespace
 
 int RunKelvo(int argc, char** argv) {
+  // Before any thread starts, so that every thread leaves the signals to the handler.
+  kelvo::signals::InstallStopHandlers();
   // Named here so that the linker keeps their registrations.
   KelvoRegisterModule_FKelvoModule();
   KelvoRegisterModule_FVideoRecorderModule();
@@ -174,13 +198,20 @@ int RunKelvo(int argc, char** argv) {
   // An automated run never waits on a window, display or not.
   const UGameInstance* Instance = Loop.GetGameInstance();
   const UKelvoSubsystem* Hub = Instance ? Instance->GetSubsystem<UKelvoSubsystem>() : nullptr;
-  const kelvo::window::FDisplayChoice Display = kelvo::window::ChooseDisplayMode(
-      kelvo::window::FDisplayEnvironment::Current(), Hub && Hub->IsAutomatedRendering());
+  const bool bAutomated = Hub && Hub->IsAutomatedRendering();
+  EndRunOnStopSignal(bAutomated);
+  const kelvo::window::FDisplayChoice Display =
+      kelvo::window::ChooseDisplayMode(kelvo::window::FDisplayEnvironment::Current(), bAutomated);
   kelvo::window::LogDisplayChoice(Display);
   const int RunCode =
       Display.Mode == kelvo::window::EDisplayMode::Window ? RunInWindow(Loop, Arguments.bExecCmds) : Loop.Run();
   // A render that the quit cut short fails the run only as the engine goes down.
   const int ShutdownCode = Loop.Exit();
+  // A write on a worker may still be under way: its temporary file goes now, not with the process.
+  if (const int Signal = kelvo::signals::StopSignal(); Signal != 0) {
+    kelvo::file::RemoveUnfinishedOutputFiles();
+    if (bAutomated) return 128 + Signal;
+  }
   return RunCode != 0 ? RunCode : ShutdownCode;
 }
 

@@ -53,26 +53,25 @@ FString LookupSecret(const char* Variable, const FJsonObject* File, bool bPrivat
   return Lookup(Variable, bPrivateFile ? File : nullptr, Key).value_or("");
 }
 
-// A positive number of seconds from the variable or the file's member (text or number); else the default.
-double AccountRequestTimeout(const FJsonObject* File) {
+// A positive number from the variable or the file's member (text or number); else the default.
+double PositiveNumber(const char* Variable, const FJsonObject* File, const char* Key, double Default) {
   FString Text;
-  if (TOptional<FString> Value = FromEnvironment(FInstallationSettings::AccountRequestTimeoutVariable)) {
+  if (TOptional<FString> Value = FromEnvironment(Variable)) {
     Text = std::move(*Value);
-  } else if (const TSharedPtr<FJsonValue> Member = File ? File->TryGetField("AccountRequestTimeout") : nullptr) {
+  } else if (const TSharedPtr<FJsonValue> Member = File ? File->TryGetField(Key) : nullptr) {
     if (Member->Type == EJson::Number)
       Text = kelvo::str::Printf("%.17g", Member->AsNumber());
     else if (Member->Type == EJson::String)
       Text = Member->AsString();
   }
-  if (Text.empty()) return FInstallationSettings::DefaultAccountRequestTimeoutSeconds;
+  if (Text.empty()) return Default;
   char* End = nullptr;
-  const double Seconds = std::strtod(Text.c_str(), &End);
-  if (End == Text.c_str() || *End != '\0' || !(Seconds > 0) || !std::isfinite(Seconds)) {
-    KELVO_LOG(LogKelvo, Warning, "AccountRequestTimeout is not a positive number of seconds; %g s is used",
-              FInstallationSettings::DefaultAccountRequestTimeoutSeconds);
-    return FInstallationSettings::DefaultAccountRequestTimeoutSeconds;
+  const double Number = std::strtod(Text.c_str(), &End);
+  if (End == Text.c_str() || *End != '\0' || !(Number > 0) || !std::isfinite(Number)) {
+    KELVO_LOG(LogKelvo, Warning, "%s is not a positive number; %g is used", Key, Default);
+    return Default;
   }
-  return Seconds;
+  return Number;
 }
 
 }  // namespace
@@ -86,7 +85,12 @@ FInstallationSettings FInstallationSettings::Load() {
     Settings.AllPacksCompany = std::move(*Company);
   Settings.AccountApiBaseUrl = Lookup(AccountApiBaseUrlVariable, File.get(), "AccountApiBaseUrl").value_or("");
   Settings.HttpCaFile = Lookup(HttpCaFileVariable, File.get(), "HttpCaFile").value_or("");
-  Settings.AccountRequestTimeoutSeconds = AccountRequestTimeout(File.get());
+  Settings.AccountRequestTimeoutSeconds = PositiveNumber(AccountRequestTimeoutVariable, File.get(),
+                                                         "AccountRequestTimeout", DefaultAccountRequestTimeoutSeconds);
+  Settings.StorageTransferTimeoutSeconds = PositiveNumber(
+      StorageTransferTimeoutVariable, File.get(), "StorageTransferTimeout", DefaultStorageTransferTimeoutSeconds);
+  Settings.StorageFloorBytesPerSecond =
+      PositiveNumber(StorageFloorRateVariable, File.get(), "StorageFloorRate", DefaultStorageFloorBytesPerSecond);
   Settings.StorageUserDataBucket =
       Lookup(StorageUserDataBucketVariable, File.get(), "StorageUserDataBucket").value_or("");
   if (TOptional<FString> Region = Lookup(StorageUserDataRegionVariable, File.get(), "StorageUserDataRegion"))

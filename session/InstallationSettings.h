@@ -60,6 +60,15 @@ class FInstallationSettings {
   FString StorageSecretAccessKey;
   // "https://host[:port]" of an S3-compatible service instead of the cloud's own.
   FString StorageEndpoint;
+  // Storage requests: each may take "StorageTransferTimeout" seconds plus
+  // what its bytes take at "StorageFloorRate" bytes a second, however slowly
+  // they trickle in (positive numbers, as text or numbers).
+  static constexpr const char* StorageTransferTimeoutVariable = "KELVO_STORAGE_TRANSFER_TIMEOUT";
+  static constexpr const char* StorageFloorRateVariable = "KELVO_STORAGE_FLOOR_RATE";
+  static constexpr double DefaultStorageTransferTimeoutSeconds = 60;
+  static constexpr double DefaultStorageFloorBytesPerSecond = 32 * 1024;
+  double StorageTransferTimeoutSeconds = DefaultStorageTransferTimeoutSeconds;
+  double StorageFloorBytesPerSecond = DefaultStorageFloorBytesPerSecond;
   // The cloud render service: its base URL without a trailing "/", and its
   // key (letters and digits). Neither is shipped; the key is a secret, kept
   // like the storage secret key and never logged or shown.

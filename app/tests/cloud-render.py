@@ -13,9 +13,11 @@ import json
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -32,19 +34,25 @@ NODE = {"email": "node@example.test", "password": "node-password", "token": "nod
 OWNER = {"email": "owner@example.test", "password": "owner-password", "token": "owner-session", "uid": OWNER_UID,
          "profile": {"defSettings": {}, "entSettings": {}, "usrSettings": {"uid": OWNER_UID, "Company": "Local"}}}
 
+# Owners whose uid would put the render outside their own prefix.
+HOSTILE_UIDS = ["../../victim", "a/b"]
+HOSTILE_OWNERS = [{"email": "hostile%d@example.test" % i, "password": "pw", "token": "hostile-session-%d" % i,
+                   "uid": uid, "profile": {"defSettings": {}, "entSettings": {}, "usrSettings": {"uid": uid}}}
+                  for i, uid in enumerate(HOSTILE_UIDS)]
+
 WORK = tempfile.mkdtemp(prefix="kelvo-cloud-render.")
 failures = []
 
 
-def job_package(folder):
-    return {"uid": OWNER_UID, "Company": "Local",
+def job_package(folder, uid=OWNER_UID):
+    return {"uid": uid, "Company": "Local",
             "Renderings": [{"Name": "Cloud", "Type": "Still", "OutputFile": os.path.join(folder, "Cloud.png"),
                             "Resolution": [96, 54],
                             "Settings": {"ModelFile": MODEL, "CurrentScene": "SceneHDR:HDR",
                                          "CurrentHDR": "SceneHDR:Studio"}}]}
 
 
-def environment(url, ca, s3, folder, endpoint=None, node=True):
+def environment(url, ca, s3, folder, endpoint=None, node=True, extra=None):
     env = dict(os.environ)
     for name in ("KELVO_INSTALLATION_SETTINGS", "KELVO_PASS_PHRASE", "KELVO_RENDER_NODE_USER",
                  "KELVO_RENDER_NODE_PASSWORD"):
@@ -58,15 +66,16 @@ def environment(url, ca, s3, folder, endpoint=None, node=True):
                 "TMPDIR": tmp,
                 "KELVO_STORAGE_ENDPOINT": endpoint or s3.endpoint, "KELVO_STORAGE_USER_DATA_BUCKET": BUCKET,
                 "KELVO_STORAGE_ACCESS_KEY_ID": s3.ACCESS_KEY_ID, "KELVO_STORAGE_SECRET_ACCESS_KEY": s3.secret})
+    env.update(extra or {})
     if node:
         env.update({"KELVO_RENDER_NODE_USER": NODE["email"], "KELVO_RENDER_NODE_PASSWORD": NODE["password"]})
     return env
 
 
-def run(name, folder, env):
+def run(name, folder, env, uid=OWNER_UID):
     settings = os.path.join(folder, "API.json")
     with open(settings, "w") as f:
-        json.dump(job_package(folder), f)
+        json.dump(job_package(folder, uid), f)
     started = time.monotonic()
     try:
         proc = subprocess.run([KELVO, "-Cloud", "-Settings=" + settings], env=env, cwd=ROOT,
@@ -117,31 +126,89 @@ def render_kept(folder):
     return None if any(k.endswith("/Cloud.png") for k in kept) else "the render that did not go up was deleted"
 
 
+class TrickleServer:
+    """Answers every request with a 200 whose body comes two bytes a second:
+    never slow enough for a stall limit, never done."""
+
+    def __init__(self):
+        self.sock = socket.socket()
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(8)
+        self.endpoint = "http://127.0.0.1:%d" % self.sock.getsockname()[1]
+        self.stopping = threading.Event()
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while not self.stopping.is_set():
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
+
+    def _serve(self, conn):
+        with conn:
+            try:
+                conn.settimeout(1)
+                conn.recv(65536)
+                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n")
+                while not self.stopping.wait(0.5):
+                    conn.sendall(b"t")
+            except OSError:
+                pass
+
+    def stop(self):
+        self.stopping.set()
+        self.sock.close()
+
+
+def nothing_outside_the_bucket(s3):
+    def check(folder):
+        stray = [os.path.join(d, f) for d, _, files in os.walk(os.path.join(WORK, "s3-data")) for f in files
+                 if "victim" in os.path.join(d, f) or "/a/b" in os.path.join(d, f)]
+        keys = s3.keys(BUCKET, "", WORK) or []
+        wrong = [k for k in keys if not k.startswith("Users/%s/" % OWNER_UID)]
+        if stray or wrong:
+            return "the render went where its uid pointed: %r %r" % (stray, wrong)
+        return render_kept(folder)
+    return check
+
+
 def runs_that_fail(url, ca, s3):
     # A port nothing listens on: every put is refused at once.
     dead = "http://127.0.0.1:9"
+    trickle = TrickleServer()
+    # A short allowance keeps the trickle case quick; the default is a minute.
+    quick = {"KELVO_STORAGE_TRANSFER_TIMEOUT": "2", "KELVO_STORAGE_FLOOR_RATE": "100000"}
     cases = [
-        ("renders that cannot go up", dict(endpoint=dead), r"^kelvo: 1 render file\(s\) could not be uploaded",
+        ("a storage server that trickles", dict(endpoint=trickle.endpoint, extra=quick), OWNER_UID,
+         r"^kelvo: 1 render file\(s\) could not be uploaded", render_kept),
+    ] + [
+        # Refused at the upload or earlier with the profile: either way nothing goes up and the run fails.
+        ("an owner uid %r" % uid, {}, uid, r"^kelvo: ", nothing_outside_the_bucket(s3)) for uid in HOSTILE_UIDS
+    ] + [
+        ("renders that cannot go up", dict(endpoint=dead), OWNER_UID, r"^kelvo: 1 render file\(s\) could not be uploaded",
          render_kept),
-        ("no render node set up", dict(node=False),
+        ("no render node set up", dict(node=False), OWNER_UID,
          r"^kelvo: a cloud machine signs in as the installation's render node", None),
     ]
-    for index, (name, settings, expect, check) in enumerate(cases):
+    for index, (name, settings, uid, expect, check) in enumerate(cases):
         folder = os.path.join(WORK, "failing-%d" % index)
         os.makedirs(folder)
-        result = run(name, folder, environment(url, ca, s3, folder, **settings))
+        result = run(name, folder, environment(url, ca, s3, folder, **settings), uid)
         if result is None:
             continue
         if result[0] != 1 or not re.search(expect, result[2], re.M):
             fail(name, "no failure line matching %r" % expect, result)
         elif check and check(folder):
             fail(name, check(folder), result)
+    trickle.stop()
 
 
 def main():
     users = os.path.join(WORK, "users.json")
     with open(users, "w") as f:
-        json.dump({"users": [NODE, OWNER]}, f)
+        json.dump({"users": [NODE, OWNER] + HOSTILE_OWNERS}, f)
     service, url, ca = kelvo_services.start_account_service(BUILD, ROOT, WORK, users)
     s3 = kelvo_services.S3Server(ROOT, WORK, [BUCKET])
     try:

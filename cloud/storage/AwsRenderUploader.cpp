@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cloud/storage/StorageKeys.h"
 #include "cloud/storage/StorageSettings.h"
 #include "engine/core/FileManager.h"
 #include "engine/core/Log.h"
@@ -17,7 +18,8 @@ void UAwsRenderUploader::RegisterFunctions(UClass& Class) {
 }
 
 void UAwsRenderUploader::Setup(const FString& InUserId, const FString& Folder) {
-  if (InUserId.empty() || Folder.empty() || !FPaths::DirectoryExists(Folder)) return;
+  // Every part of a key must stay one segment: no "..", no '/' that reaches another user's prefix.
+  if (!kelvo::cloud::IsPlainFileName(InUserId) || Folder.empty() || !FPaths::DirectoryExists(Folder)) return;
   UserId = InUserId;
   UploadDirectory = Folder;
   FString Leaf = Folder;
@@ -29,10 +31,21 @@ void UAwsRenderUploader::Setup(const FString& InUserId, const FString& Folder) {
     TimePrefix = Leaf.substr(Dash + 1);
   }
   KeyPrefix = FPaths::Combine("Users", UserId, "Renders", DatePart);
+  const bool bPlainFolder = DatePart.empty() || kelvo::cloud::IsPlainFileName(DatePart);
   std::vector<FString> Names;
   IFileManager::Get().FindFiles(Names, Folder);
   UploadFiles.clear();
-  for (const FString& Name : Names) UploadFiles.push_back(FPaths::Combine(Folder, Name));
+  RefusedFiles.clear();
+  for (const FString& Name : Names) {
+    const FString Path = FPaths::Combine(Folder, Name);
+    UploadFiles.push_back(Path);
+    // Listed but never sent: the upload reports it as failed.
+    if (!bPlainFolder || !kelvo::cloud::IsPlainFileName(ObjectName(Path))) RefusedFiles.push_back(Path);
+  }
+}
+
+FString UAwsRenderUploader::ObjectName(const FString& LocalFile) const {
+  return TimePrefix + "_" + FPaths::GetCleanFilename(LocalFile);
 }
 
 void UAwsRenderUploader::StartUpload() {
@@ -58,11 +71,21 @@ void UAwsRenderUploader::OnPutModelFile() {
     }
     Sending.clear();
   }
-  if (NextFileIndex < 0 || NextFileIndex >= static_cast<int32>(UploadFiles.size()) || !S3Client) return Complete();
-  Sending = UploadFiles[static_cast<std::size_t>(NextFileIndex++)];
-  bSuccess = false;
-  S3Client->PutObject(this, bSuccess, BuildPutObjectRequest(Sending), PutResult, ErrorType, ErrorMessage,
-                      FLatentActionInfo(0, 826, "OnPutModelFile", this));
+  while (NextFileIndex >= 0 && NextFileIndex < static_cast<int32>(UploadFiles.size()) && S3Client) {
+    const FString& File = UploadFiles[static_cast<std::size_t>(NextFileIndex++)];
+    if (std::find(RefusedFiles.begin(), RefusedFiles.end(), File) != RefusedFiles.end()) {
+      FailedFiles.push_back(File);
+      KELVO_LOG(LogKelvoCloud, Error, "The render %s is not uploaded: its key would not be plain names",
+                FPaths::GetCleanFilename(File).c_str());
+      continue;
+    }
+    Sending = File;
+    bSuccess = false;
+    S3Client->PutObject(this, bSuccess, BuildPutObjectRequest(Sending), PutResult, ErrorType, ErrorMessage,
+                        FLatentActionInfo(0, 826, "OnPutModelFile", this));
+    return;
+  }
+  Complete();
 }
 
 FPutObjectRequest UAwsRenderUploader::BuildPutObjectRequest(const FString& LocalFile) const {
@@ -70,7 +93,7 @@ FPutObjectRequest UAwsRenderUploader::BuildPutObjectRequest(const FString& Local
   Request.ACL = EAWSObjectCannedACL::private_;
   Request.bucket = BucketName;
   Request.file = FPaths::ConvertRelativePathToFull(LocalFile);
-  Request.key = FPaths::Combine(KeyPrefix, TimePrefix + "_" + FPaths::GetCleanFilename(LocalFile));
+  Request.key = FPaths::Combine(KeyPrefix, ObjectName(LocalFile));
   Request.contentLength = IFileManager::Get().FileSize(LocalFile);
   return Request;
 }

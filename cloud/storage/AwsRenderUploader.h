@@ -38,6 +38,8 @@ class UAwsRenderUploader : public UObject {
 
  private:
   void Complete();
+  // The last key segment of a local file: "<time>_<file name>".
+  FString ObjectName(const FString& LocalFile) const;
 
   US3ClientObject* S3Client = nullptr;
   bool bSuccess = false;
@@ -52,6 +54,8 @@ class UAwsRenderUploader : public UObject {
   FString TimePrefix;
   FString BucketName;
   std::vector<FString> FailedFiles;
+  // Files whose key would not be plain segments; never sent.
+  std::vector<FString> RefusedFiles;
   // The file whose put is in flight.
   FString Sending;
 };

@@ -1,5 +1,7 @@
 #include "cloud/storage/CloudModelListAsyncAction.h"
 
+#include "cloud/storage/StorageKeys.h"
+
 KELVO_IMPLEMENT_CLASS(UCloudModelListAsyncAction, "CloudModelListAsyncAction", "/Script/KelvoCloudServices")
 
 void UCloudModelListAsyncAction::RegisterFunctions(UClass& Class) {
@@ -18,6 +20,11 @@ UCloudModelListAsyncAction* UCloudModelListAsyncAction::GetCloudModelList(UObjec
   Action->Delimiter = ListObjectsDelimiter;
   Action->UserId = UserID;
   Action->SupportedExtensions = InSupportedExtensions;
+  FString Folder = ListObjectsPrefix;
+  if (Folder.ends_with('/')) Folder.pop_back();
+  // The user id and the folder become key segments: neither may reach another user's models.
+  if (!kelvo::cloud::IsPlainFileName(UserID) || (!Folder.empty() && !kelvo::cloud::IsConfinedRelativePath(Folder)))
+    return Action;
   Action->ModelsRoot = "Users/" + UserID + "/Models/";
   Action->ListPrefix = Action->ModelsRoot + ListObjectsPrefix;
   if (!Action->ListPrefix.ends_with('/')) Action->ListPrefix += '/';
@@ -28,6 +35,11 @@ void UCloudModelListAsyncAction::Activate() {
   Super::Activate();
   if (!HasLiveWorldContext() || !S3Client) {
     Failure.Broadcast("UCloudModelListAsyncAction::Activate - Invalid S3client");
+    SetReadyToDestroy();
+    return;
+  }
+  if (ListPrefix.empty()) {
+    Failure.Broadcast("The user id or the folder of the model list is not a plain name");
     SetReadyToDestroy();
     return;
   }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "cloud/storage/AwsRenderUploader.h"
+#include "cloud/storage/StorageKeys.h"
 #include "desktop/KDesktopPlatformModule.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/FileManager.h"
@@ -181,13 +182,17 @@ UAwsRenderUploader* UKelvoCloudSubsystem::FindRenderUpload(const FString& Folder
 void UKelvoCloudSubsystem::UploadRenders(const FString& UserId) {
   const FString Folder = LastRenderDirectory;
   if (Folder.empty() || !FPaths::DirectoryExists(Folder)) return;
-  if (UserId.empty()) {
+  // The user id becomes a segment of every key: one that could climb out of
+  // the user's prefix or into another's sends nothing.
+  const bool bPlainUser = kelvo::cloud::IsPlainFileName(UserId);
+  if (!bPlainUser) {
     // Renders with nobody to own them cannot go up: they count as not uploaded, so they are kept.
     std::vector<FString> Renders;
     IFileManager::Get().FindFiles(Renders, Folder);
     if (Renders.empty()) return;
     NotUploadedRenderFiles += static_cast<int32>(Renders.size());
-    KELVO_LOG(LogKelvoCloud, Error, "%zu render file(s) are not uploaded: no user is signed in", Renders.size());
+    KELVO_LOG(LogKelvoCloud, Error, "%zu render file(s) are not uploaded: %s", Renders.size(),
+              UserId.empty() ? "no user is signed in" : "the user id is not a plain name");
     return;
   }
   if (ActiveRenderUploads.contains(Folder)) return;

@@ -1,6 +1,7 @@
 #include "cloud/storage/StorageSettings.h"
 
-#include "session/InstallationSettings.h"
+#include <algorithm>
+#include <cstdint>
 
 FStorageSettings FStorageSettings::Load() {
   const FInstallationSettings Installation = FInstallationSettings::Load();
@@ -13,6 +14,8 @@ FStorageSettings FStorageSettings::Load() {
   Settings.SecretKey = Installation.StorageSecretAccessKey;
   Settings.Endpoint = Installation.StorageEndpoint;
   Settings.CaFile = Installation.HttpCaFile;
+  Settings.TransferTimeoutSeconds = Installation.StorageTransferTimeoutSeconds;
+  Settings.FloorBytesPerSecond = Installation.StorageFloorBytesPerSecond;
   return Settings;
 }
 
@@ -21,6 +24,10 @@ FAWSClientConfiguration FStorageSettings::KitDefaultConfiguration(const FString&
   Configuration.region = Region;
   Configuration.endpointOverride = Endpoint;
   Configuration.caFile = CaFile;
+  // The stall limits alone never end a reply that trickles in a byte at a time.
+  Configuration.transferBaseTimeoutMs =
+      static_cast<int32>(std::clamp(TransferTimeoutSeconds * 1000.0, 1.0, static_cast<double>(INT32_MAX)));
+  Configuration.transferFloorBytesPerSecond = FloorBytesPerSecond;
   return Configuration;
 }
 

@@ -4,6 +4,7 @@
 // code uses. The secret key is never logged.
 
 #include "engine/s3/S3ClientObject.h"
+#include "session/InstallationSettings.h"
 
 struct FStorageSettings {
   FString UserDataBucket;
@@ -14,6 +15,9 @@ struct FStorageSettings {
   FString SecretKey;
   FString Endpoint;
   FString CaFile;
+  // Every request's time: this much, plus what its bytes take at the floor rate.
+  double TransferTimeoutSeconds = FInstallationSettings::DefaultStorageTransferTimeoutSeconds;
+  double FloorBytesPerSecond = FInstallationSettings::DefaultStorageFloorBytesPerSecond;
 
   // From the installation settings as they are now.
   static FStorageSettings Load();

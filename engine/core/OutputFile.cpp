@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <set>
 
 #include "engine/core/Paths.h"
 #include "engine/core/ScopedFd.h"
+#include "engine/core/StopSignals.h"
 
 namespace kelvo::file {
 namespace {
@@ -18,9 +22,45 @@ FString Failure(const FString& Path, const FString& Reason) { return Path + ": "
 
 FString SystemReason(const char* What) { return FString(What) + ": " + std::strerror(errno); }
 
+// Chunks small enough that a stop request is seen within a moment.
+constexpr std::size_t kWriteChunk = std::size_t(1) << 20;
+
+// The temporary files between their creation and their rename or removal.
+class FUnfinishedFiles {
+ public:
+  static FUnfinishedFiles& Get() {
+    static FUnfinishedFiles Files;
+    return Files;
+  }
+  void Add(const FString& Path) {
+    const std::lock_guard Lock(Mutex);
+    Paths.insert(Path);
+  }
+  void Remove(const FString& Path) {
+    const std::lock_guard Lock(Mutex);
+    Paths.erase(Path);
+  }
+  void UnlinkAll() {
+    const std::lock_guard Lock(Mutex);
+    for (const FString& Path : Paths) ::unlink(Path.c_str());
+    Paths.clear();
+  }
+
+ private:
+  std::mutex Mutex;
+  std::set<FString> Paths;
+};
+
+bool StopRequested() {
+  if (kelvo::signals::StopSignal() == 0) return false;
+  errno = EINTR;
+  return true;
+}
+
 bool WriteAll(int Fd, std::span<const uint8> Bytes) {
   while (!Bytes.empty()) {
-    const ssize_t N = ::write(Fd, Bytes.data(), Bytes.size());
+    if (StopRequested()) return false;
+    const ssize_t N = ::write(Fd, Bytes.data(), std::min(Bytes.size(), kWriteChunk));
     if (N < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -77,17 +117,21 @@ bool WriteOutputFile(const FString& Path, std::span<const uint8> Bytes, FString&
     OutError = Failure(Path, SystemReason("cannot create a file in its folder"));
     return false;
   }
+  FUnfinishedFiles::Get().Add(Temporary);
 
   FString Reason;
   if (!WriteAll(Fd.Get(), Bytes))
-    Reason = SystemReason("cannot write");
+    Reason = StopRequested() ? FString("the write was stopped by a signal") : SystemReason("cannot write");
   else if (::fsync(Fd.Get()) != 0)
     Reason = SystemReason("cannot sync");
   if (!Fd.Close() && Reason.empty()) Reason = SystemReason("cannot close");
+  // A stop asked for while the bytes went out: the previous file stays.
+  if (Reason.empty() && StopRequested()) Reason = "the write was stopped by a signal";
   // rename never follows a link at the target: a link made since the check is replaced, not written through.
   if (Reason.empty() && ::rename(Temporary.c_str(), Path.c_str()) != 0) Reason = SystemReason("cannot put in place");
+  if (!Reason.empty()) ::unlink(Temporary.c_str());
+  FUnfinishedFiles::Get().Remove(Temporary);
   if (!Reason.empty()) {
-    ::unlink(Temporary.c_str());
     OutError = Failure(Path, Reason);
     return false;
   }
@@ -96,5 +140,7 @@ bool WriteOutputFile(const FString& Path, std::span<const uint8> Bytes, FString&
   if (FolderFd.IsValid()) ::fsync(FolderFd.Get());
   return true;
 }
+
+void RemoveUnfinishedOutputFiles() { FUnfinishedFiles::Get().UnlinkAll(); }
 
 }  // namespace kelvo::file

@@ -3,7 +3,8 @@
 // is always either the previous one or the complete new one: the bytes go to
 // a temporary file in the same folder, which is synced and renamed over the
 // path. A symbolic link, folder or other non-regular file at the path is
-// refused, never followed or replaced.
+// refused, never followed or replaced. A stop request (kelvo::signals) seen
+// while writing ends the write and removes the temporary file.
 
 #include <span>
 
@@ -15,5 +16,9 @@ namespace kelvo::file {
 // False with OutError ("<path>: <reason>") when nothing was written; the
 // previous file at Path is then untouched. Missing folders are not made.
 bool WriteOutputFile(const FString& Path, std::span<const uint8> Bytes, FString& OutError);
+
+// Removes the temporary files of writes still under way (another thread may
+// be in one as the process goes down after a stop request). Not for a handler.
+void RemoveUnfinishedOutputFiles();
 
 }  // namespace kelvo::file

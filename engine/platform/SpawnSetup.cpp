@@ -35,7 +35,7 @@ bool FSpawnSetup::Prepare(int stdoutFd) {
   sigset_t empty, defaults;
   sigemptyset(&empty);
   sigemptyset(&defaults);
-  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) sigaddset(&defaults, sig);
+  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGXFSZ}) sigaddset(&defaults, sig);
   if (posix_spawnattr_setsigmask(&Attr, &empty) != 0) return false;
   if (posix_spawnattr_setsigdefault(&Attr, &defaults) != 0) return false;
   if (posix_spawnattr_setpgroup(&Attr, 0) != 0) return false;

@@ -199,6 +199,10 @@ std::shared_ptr<FS3Transfer> US3ClientObject::MakeTransfer(const FString& Method
   Transfer->StallTimeoutMs = std::max(0, Config.requestTimeoutMs);
   Transfer->LowSpeedLimit = std::max(1, Config.lowSpeedLimit);
   Transfer->TotalTimeoutMs = std::max(0, Config.httpRequestTimeoutMs);
+  if (Config.transferBaseTimeoutMs > 0 && Config.transferFloorBytesPerSecond > 0) {
+    Transfer->TransferBaseMs = Config.transferBaseTimeoutMs;
+    Transfer->FloorBytesPerSecond = Config.transferFloorBytesPerSecond;
+  }
   Transfer->bTcpKeepAlive = Config.enableTcpKeepAlive;
   Transfer->TcpKeepAliveSeconds = std::max(1, Config.tcpKeepAliveIntervalMs / 1000);
   return Transfer;

@@ -3,8 +3,10 @@
 #include "engine/http/CurlMultiWorkerImpl.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include <sys/stat.h>
 
@@ -47,6 +49,9 @@ struct FS3CurlActive {
   FS3TransferResult Result;
   bool bTooLarge = false;
   bool bWriteFailed = false;
+  // Cut for moving too slowly on average.
+  bool bTooSlow = false;
+  std::chrono::steady_clock::time_point Started = std::chrono::steady_clock::now();
   curl_off_t LastDone = -1;
   curl_off_t UploadSize = 0;
 
@@ -97,9 +102,25 @@ struct FS3CurlActive {
     return Bytes;
   }
 
+  // Milliseconds the bytes moved so far may have taken; unlimited without a floor.
+  double AllowedMs(curl_off_t Bytes) const {
+    if (!(Transfer->FloorBytesPerSecond > 0)) return std::numeric_limits<double>::infinity();
+    return static_cast<double>(Transfer->TransferBaseMs) +
+           static_cast<double>(Bytes) * 1000.0 / Transfer->FloorBytesPerSecond;
+  }
+
   static int OnProgress(void* User, curl_off_t DownTotal, curl_off_t DownNow, curl_off_t UpTotal, curl_off_t UpNow) {
     auto* Self = static_cast<FS3CurlActive*>(User);
     if (Self->Transfer->bCancelRequested.load(std::memory_order_relaxed)) return 1;
+    // libcurl calls in at least once a second, also while nothing moves.
+    if (Self->Transfer->TransferBaseMs > 0) {
+      const double Elapsed =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Self->Started).count();
+      if (Elapsed > Self->AllowedMs(std::max<curl_off_t>(DownNow, 0) + std::max<curl_off_t>(UpNow, 0))) {
+        Self->bTooSlow = true;
+        return 1;
+      }
+    }
     const bool bUpload = Self->UploadFile != nullptr;
     const curl_off_t Done = bUpload ? UpNow : DownNow;
     const curl_off_t Total = bUpload ? (UpTotal > 0 ? UpTotal : Self->UploadSize) : DownTotal;
@@ -113,6 +134,7 @@ struct FS3CurlActive {
   // False with Result filled when the transfer cannot start.
   bool Configure() {
     const FS3Transfer& T = *Transfer;
+    Started = std::chrono::steady_clock::now();
     if (!T.UploadFile.empty()) {
       struct stat St {};
       UploadFile.reset(std::fopen(T.UploadFile.c_str(), "rb"));
@@ -146,7 +168,13 @@ struct FS3CurlActive {
       Set(curl_easy_setopt(E, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, T.LowSpeedLimit)));
       Set(curl_easy_setopt(E, CURLOPT_LOW_SPEED_TIME, std::max(1L, (T.StallTimeoutMs + 999) / 1000)));
     }
-    Set(curl_easy_setopt(E, CURLOPT_TIMEOUT_MS, T.TotalTimeoutMs));
+    long TotalMs = T.TotalTimeoutMs;
+    if (T.TransferBaseMs > 0 && UploadFile) {
+      // The whole file at the floor rate, with room for the reply.
+      const double Whole = std::min(AllowedMs(UploadSize) + static_cast<double>(T.TransferBaseMs), 1e12);
+      if (TotalMs == 0 || Whole < static_cast<double>(TotalMs)) TotalMs = static_cast<long>(Whole);
+    }
+    Set(curl_easy_setopt(E, CURLOPT_TIMEOUT_MS, TotalMs));
     Set(curl_easy_setopt(E, CURLOPT_TCP_KEEPALIVE, T.bTcpKeepAlive ? 1L : 0L));
     if (T.bTcpKeepAlive) {
       Set(curl_easy_setopt(E, CURLOPT_TCP_KEEPIDLE, std::max(1L, T.TcpKeepAliveSeconds)));
@@ -207,6 +235,9 @@ struct FS3CurlActive {
     } else if (bWriteFailed) {
       Done.Failure = ES3TransportFailure::LocalFile;
       Done.ErrorText = "The local file could not be written";
+    } else if (bTooSlow) {
+      Done.Failure = ES3TransportFailure::TimedOut;
+      Done.ErrorText = "The transfer moved too slowly to finish in its time";
     } else if (bTooLarge) {
       Done.Failure = ES3TransportFailure::Refused;
       Done.ErrorText = "The reply is larger than the kit accepts";

@@ -51,6 +51,12 @@ struct FS3Transfer {
   long StallTimeoutMs = 0;
   long LowSpeedLimit = 1;
   long TotalTimeoutMs = 0;
+  // With both set, a transfer may take TransferBaseMs plus the time its bytes
+  // (both ways, so far) take at FloorBytesPerSecond: one whose average rate
+  // falls below the floor is cut, however steadily it trickles. Uploads also
+  // get that allowance for their whole file as a hard limit.
+  long TransferBaseMs = 0;
+  double FloorBytesPerSecond = 0;
   bool bTcpKeepAlive = false;
   long TcpKeepAliveSeconds = 30;
 

@@ -70,6 +70,10 @@ struct FAWSClientConfiguration {
   bool enableTcpKeepAlive = true;
   int32 tcpKeepAliveIntervalMs = 30;
   int32 lowSpeedLimit = 1;
+  // A limit on the whole request that grows with its size: this much time,
+  // plus what its bytes take at transferFloorBytesPerSecond. 0 in either sets none.
+  int32 transferBaseTimeoutMs = 0;
+  double transferFloorBytesPerSecond = 0;
   // "http(s)://host[:port]" of an S3-compatible service; buckets are then
   // addressed by path. Plain http is accepted for loopback hosts only.
   FString endpointOverride;

@@ -147,4 +147,37 @@ TEST(InstallationSettingsTest, AccountRequestTimeoutComesFromTheEnvironmentOrThe
   }
 }
 
+TEST(InstallationSettingsTest, StorageTransferLimitsComeFromTheEnvironmentOrTheFile) {
+  FTempDir Dir;
+  const FString File = Write(Dir / "storage.json", R"({"StorageTransferTimeout": 5, "StorageFloorRate": "2048"})");
+  const FString Bad = Write(Dir / "bad.json", R"({"StorageTransferTimeout": 0, "StorageFloorRate": "fast"})");
+  struct FCase {
+    const char* Name;
+    const char* File;
+    const char* Timeout;
+    const char* Rate;
+    double ExpectedTimeout;
+    double ExpectedRate;
+  };
+  const double Timeout = FInstallationSettings::DefaultStorageTransferTimeoutSeconds;
+  const double Rate = FInstallationSettings::DefaultStorageFloorBytesPerSecond;
+  const FCase Cases[] = {
+      {"nothing", nullptr, nullptr, nullptr, Timeout, Rate},
+      {"file", File.c_str(), nullptr, nullptr, 5, 2048},
+      {"environment wins", File.c_str(), "9", "100", 9, 100},
+      {"not positive numbers", Bad.c_str(), nullptr, nullptr, Timeout, Rate},
+      {"negative in the environment", nullptr, "-3", "-1", Timeout, Rate},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    FScopedEnv Settings(FInstallationSettings::SettingsFileVariable, Case.File);
+    FScopedEnv TimeoutVariable(FInstallationSettings::StorageTransferTimeoutVariable, Case.Timeout);
+    FScopedEnv RateVariable(FInstallationSettings::StorageFloorRateVariable, Case.Rate);
+    FScopedLogCapture Log;
+    const FInstallationSettings Loaded = FInstallationSettings::Load();
+    EXPECT_EQ(Loaded.StorageTransferTimeoutSeconds, Case.ExpectedTimeout);
+    EXPECT_EQ(Loaded.StorageFloorBytesPerSecond, Case.ExpectedRate);
+  }
+}
+
 }  // namespace

@@ -4,7 +4,9 @@
 #include <fstream>
 
 #include "cloud/storage/AwsRenderUploader.h"
+#include "cloud/storage/KelvoCloudSubsystem.h"
 #include "cloud/storage/tests/StorageTestEnvironment.h"
+#include "engine/core/Paths.h"
 #include "engine/s3/testing/S3FailureServer.h"
 
 namespace {
@@ -79,6 +81,70 @@ TEST_F(RenderUploadTest, AnEmptyFolderCompletesAtOnceAndNothingHappensWithoutAUs
   Env.Cloud()->UploadRenders("uid-ada");
   EXPECT_EQ(Announced, 1);
   EXPECT_FALSE(Env.Cloud()->HasActiveRenderUploads());
+}
+
+TEST_F(RenderUploadTest, AUserIdThatIsNotOnePlainNameSendsNothingAndCountsEveryRender) {
+  // A double that counts requests: none may reach it.
+  kelvo::test::FS3FailureServer Double;
+  ASSERT_TRUE(Double.Start());
+  Env.SetEndpoint(Double.Endpoint());
+  for (const char* UserId : {"../../victim", "a/b", "..", ".", "/abs", "uid/", "a\\b", "c:d", "line\nbreak"}) {
+    UKelvoCloudSubsystem* Cloud = Env.Cloud();
+    const FString Folder = MakeRenders({"Still_0001.png", "Still_0002.png"});
+    int32 Before = -1;
+    Cloud->CallWhenRenderUploadsEnd([&Before](int32 Count) { Before = Count; });
+    int Announced = 0;
+    Cloud->OnNewRenderUploads.AddLambda([&Announced](UAwsRenderUploader*) { ++Announced; });
+    Cloud->UploadRenders(UserId);
+    EXPECT_EQ(Announced, 0) << UserId;
+    int32 After = -1;
+    Cloud->CallWhenRenderUploadsEnd([&After](int32 Count) { After = Count; });
+    EXPECT_EQ(After - Before, 2) << UserId;
+    Cloud->OnNewRenderUploads.Clear();
+    std::filesystem::remove_all(Folder);
+  }
+  EXPECT_EQ(Double.Requests(), 0);
+
+  // The uploader refuses such an id on its own too: it sets nothing up.
+  const FString Folder = MakeRenders({"Still_0001.png"});
+  UAwsRenderUploader* Uploader = NewObject<UAwsRenderUploader>();
+  Uploader->Setup("../../victim", Folder);
+  EXPECT_TRUE(Uploader->GetUploadFiles().empty());
+  EXPECT_TRUE(Uploader->GetKeyPrefix().empty());
+}
+
+TEST_F(RenderUploadTest, AFileOrFolderNameThatIsNotPlainIsNotSentButTheOthersAre) {
+  const FString Renders = FPaths::GetPath(Env.Cloud()->MakeRenderDirectory());
+  struct FCase {
+    const char* Leaf;
+    const char* File;
+    bool bSent;
+  };
+  const FCase Cases[] = {
+      {"2024.05.01-10.20.30", "ok.png", true},
+      {"2024.05.01-10.20.31", "back\\slash.png", false},
+      {"2024.05.01-10.20.32", "tab\tname.png", false},
+      {"..-10.20.33", "ok.png", false},
+  };
+  for (const FCase& Case : Cases) {
+    const std::filesystem::path Folder = std::filesystem::path(Renders) / Case.Leaf;
+    std::filesystem::create_directories(Folder);
+    std::ofstream(Folder / Case.File) << "png";
+    UAwsRenderUploader* Uploader = NewObject<UAwsRenderUploader>(Env.Cloud());
+    Uploader->Setup("uid-ada", Folder.string());
+    ASSERT_EQ(Uploader->GetUploadFiles().size(), 1u) << Case.Leaf;
+    Uploader->StartUpload();
+    ASSERT_TRUE(FStorageTestEnvironment::Pump([Uploader] { return Uploader->bUploadComplete; })) << Case.Leaf;
+    EXPECT_EQ(Uploader->GetFailedFiles().empty(), Case.bSent) << Case.Leaf << " " << Case.File;
+    const FString Leaf = Case.Leaf;
+    FString Stored;
+    EXPECT_EQ(Env.Server().Get(kelvo::test::kUserDataBucket,
+                               "Users/uid-ada/Renders/" + Leaf.substr(0, Leaf.find('-')) + "/" +
+                                   Leaf.substr(Leaf.find('-') + 1) + "_" + Case.File,
+                               Stored),
+              Case.bSent)
+        << Case.Leaf << " " << Case.File;
+  }
 }
 
 TEST(RenderKeyTest, KeysFollowTheFoldersDateAndTime) {

@@ -64,6 +64,31 @@ TEST_F(StorageActionTest, TheModelListReportsFoldersAndSupportedModels) {
   EXPECT_EQ(Deep.Models, (std::vector<FString>{"Cars/old/Van.fbx"}));
 }
 
+TEST_F(StorageActionTest, TheModelListRefusesAUserIdOrFolderThatLeavesTheUsersModels) {
+  ASSERT_TRUE(Env.Server().Put(kUserDataBucket, "Users/v/Models/other.glb", "m"));
+  struct FCase {
+    const char* UserId;
+    const char* Prefix;
+  };
+  const FCase Cases[] = {{"../v", ""},  {"u/../v", ""}, {"a/b", ""}, {"", ""}, {"u", "../../v/Models"},
+                         {"u", "/abs"}, {"u", "a//b"},  {"u", ".."}};
+  for (const FCase& Case : Cases) {
+    FEvents Events;
+    UCloudModelListAsyncAction* Action =
+        UCloudModelListAsyncAction::GetCloudModelList(Env.GameInstance(), Case.UserId, Case.Prefix, "/", ".glb;");
+    Action->FoundModel.AddLambda([&Events](FString Name) { Events.Models.push_back(Name); });
+    Action->Complete.AddLambda([&Events](FString) { Events.bCompleted = true; });
+    Action->Failure.AddLambda([&Events](FString Why) {
+      Events.bFailed = true;
+      Events.Failed = Why;
+    });
+    Action->Activate();
+    EXPECT_TRUE(FStorageTestEnvironment::Pump([&Events] { return Events.bCompleted || Events.bFailed; }));
+    EXPECT_TRUE(Events.bFailed) << Case.UserId << " " << Case.Prefix;
+    EXPECT_TRUE(Events.Models.empty()) << Case.UserId << " " << Case.Prefix;
+  }
+}
+
 TEST_F(StorageActionTest, ListingsFailWithoutAWorldContextOrAReachableService) {
   const FEvents NoContext = List("", "/", ".glb;", nullptr);
   EXPECT_TRUE(NoContext.bFailed);

@@ -42,6 +42,14 @@ bool FS3FailureServer::Start() {
       case EMode::Garbage:
         Response.set_content("this is not a listing", "text/plain");
         return;
+      case EMode::Trickle:
+        Response.set_content_provider(100000, "application/octet-stream",
+                                      [this](size_t, size_t, httplib::DataSink& Sink) {
+                                        for (int Tick = 0; Tick < 25 && !bStopping; ++Tick)
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                        return !bStopping && Sink.write("t", 1);
+                                      });
+        return;
     }
   };
   Server->Get(".*", Reply);

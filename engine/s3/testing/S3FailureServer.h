@@ -26,6 +26,8 @@ class FS3FailureServer {
     TruncatedBody,
     // A 200 whose body is not XML at all.
     Garbage,
+    // A 200 of 100,000 bytes that come two a second: never a stall, never done.
+    Trickle,
   };
 
   FS3FailureServer();

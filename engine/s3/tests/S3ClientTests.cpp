@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <cstdlib>
@@ -107,6 +108,38 @@ TEST_F(S3ClientTest, AnObjectPutFromAFileComesBackIntoAPrivateFileOfTheKit) {
   EXPECT_EQ(Target->Got.contentLength, 11);
   EXPECT_EQ(std::filesystem::status(Target->Got.body).permissions() & std::filesystem::perms::group_all,
             std::filesystem::perms::none);
+  std::filesystem::remove(Target->Got.body);
+}
+
+TEST_F(S3ClientTest, ALargeTransferAboveTheFloorRateIsNotCut) {
+  // 8 MiB at a floor of 1 MB/s may take 9 s: far more than loopback needs.
+  FAWSClientConfiguration Config;
+  Config.endpointOverride = Server->Endpoint();
+  Config.transferBaseTimeoutMs = 1000;
+  Config.transferFloorBytesPerSecond = 1e6;
+  US3ClientObject* Floored = US3ClientObject::CreateS3Object(
+      {FS3ServerProcess::AccessKeyId, Server->SecretKey(), {}, {}}, Config, EAWSPayloadSigningPolicy::Never, true,
+      EAWSUSEast1RegionalEndpointOption::NOT_SET);
+  ASSERT_NE(Floored, nullptr);
+  const FString Local = std::filesystem::temp_directory_path() / ("kelvo-s3-large-" + std::to_string(::getpid()));
+  const FString Bytes(8u << 20, 'x');
+  std::ofstream(Local, std::ios::binary) << Bytes;
+  FPutObjectRequest Put;
+  Put.bucket = "user-data";
+  Put.key = "Users/u/Renders/large.png";
+  Put.file = Local;
+  Floored->PutObject(Target, Target->bSuccess, Put, Target->Put, Target->Error, Target->Message, Latent());
+  ASSERT_TRUE(Wait());
+  std::filesystem::remove(Local);
+  ASSERT_TRUE(Target->bSuccess) << Target->Message;
+  Target->Calls = 0;
+  FGetObjectRequest Get;
+  Get.bucket = "user-data";
+  Get.key = Put.key;
+  Floored->GetObject(Target, Target->bSuccess, Get, Target->Got, Target->Error, Target->Message, Latent());
+  ASSERT_TRUE(Wait());
+  ASSERT_TRUE(Target->bSuccess) << Target->Message;
+  EXPECT_EQ(Target->Got.contentLength, static_cast<int64>(Bytes.size()));
   std::filesystem::remove(Target->Got.body);
 }
 
@@ -273,6 +306,46 @@ TEST_F(S3FailureTest, FailedRepliesAreToldApartAndLeaveNoFile) {
     EXPECT_EQ(Target->Error, Case.Expected) << LexToString(Target->Error) << " " << Target->Message;
     EXPECT_TRUE(Target->Got.body.empty());
   }
+}
+
+TEST_F(S3FailureTest, AReplyThatTricklesIsCutByTheTimeItsBytesAllow) {
+  // Two bytes a second never trips the stall limit; the size-scaled limit ends it.
+  FAWSClientConfiguration Config;
+  Config.endpointOverride = Double.Endpoint();
+  Config.requestTimeoutMs = 3000;
+  Config.transferBaseTimeoutMs = 1500;
+  Config.transferFloorBytesPerSecond = 1000;
+  US3ClientObject* Slow = US3ClientObject::CreateS3Object({"AKIAKELVOTESTKEY0001", FString(40, 's'), {}, {}}, Config,
+                                                          EAWSPayloadSigningPolicy::Never, true,
+                                                          EAWSUSEast1RegionalEndpointOption::NOT_SET);
+  ASSERT_NE(Slow, nullptr);
+  Double.SetMode(FS3FailureServer::EMode::Trickle);
+  const FString Local = std::filesystem::temp_directory_path() / ("kelvo-s3-trickle-" + std::to_string(::getpid()));
+  std::ofstream(Local, std::ios::binary) << "render bytes";
+  for (const char* Method : {"GET", "PUT"}) {
+    Target->Calls = 0;
+    Target->bSuccess = true;
+    const auto Started = std::chrono::steady_clock::now();
+    if (FString(Method) == "GET") {
+      FGetObjectRequest Get;
+      Get.bucket = "user-data";
+      Get.key = "k.glb";
+      Slow->GetObject(Target, Target->bSuccess, Get, Target->Got, Target->Error, Target->Message, Latent());
+    } else {
+      FPutObjectRequest Put;
+      Put.bucket = "user-data";
+      Put.key = "Users/u/Renders/k.png";
+      Put.file = Local;
+      Slow->PutObject(Target, Target->bSuccess, Put, Target->Put, Target->Error, Target->Message, Latent());
+    }
+    ASSERT_TRUE(PumpUntil([this] { return Target->Calls > 0; }, std::chrono::seconds(20))) << Method;
+    const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
+    EXPECT_FALSE(Target->bSuccess) << Method;
+    EXPECT_EQ(Target->Error, ES3Error::REQUEST_TIMEOUT) << Method << " " << Target->Message;
+    EXPECT_GE(Seconds, 1.4) << Method << ": the base allowance comes first";
+    EXPECT_TRUE(Target->Got.body.empty());
+  }
+  std::filesystem::remove(Local);
 }
 
 TEST_F(S3FailureTest, AReplyThatIsNotAListingFailsTheListing) {
