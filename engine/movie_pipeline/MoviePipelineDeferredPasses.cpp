@@ -17,6 +17,7 @@
 #endif
 #if __has_include("engine/renderer/SceneGather.h")
 #include "engine/renderer/SceneGather.h"
+#include "engine/renderer/postprocess/PostProcess.h"
 #define KELVO_MOVIE_PIPELINE_HAS_SCENE_GATHER 1
 #endif
 #if defined(KELVO_MOVIE_PIPELINE_HAS_PATHTRACER)
@@ -277,8 +278,21 @@ void UMoviePipelineDeferredPassBase::AccumulateSample(const FMoviePipelinePassId
   payload->SampleState = InSampleState.OutputState;
   payload->SortingOrder = InSortingOrder;
   payload->bRequireTransparentOutput = InAlphaSource != EMoviePipelineAlphaSource::Opaque;
-  auto data = std::make_unique<TImagePixelData<FFloat16Color>>(accumulator.GetSize(), accumulator.Resolve(), payload);
+  std::vector<FLinearColor> pixels = accumulator.ResolveLinear();
+  FinishResolvedFrame(InSampleState, accumulator.GetSize(), pixels);
+  auto data = std::make_unique<TImagePixelData<FFloat16Color>>(accumulator.GetSize(),
+                                                               FMoviePipelineSampleAccumulator::ToHalf(pixels), payload);
   if (UMoviePipeline* pipeline = GetPipeline()) pipeline->AddPassFrame(InPass, std::move(data));
+}
+
+void UMoviePipelineDeferredPassBase::FinishResolvedFrame(const FMoviePipelineRenderPassMetrics& InSampleState,
+                                                         FIntPoint InSize, std::vector<FLinearColor>& InOutPixels) const {
+#if defined(KELVO_MOVIE_PIPELINE_HAS_SCENE_GATHER)
+  kelvo::renderer::ApplyPostProcess(kelvo::renderer::MakeRenderPostProcess(InSampleState.ViewInfo), InSize.X, InSize.Y,
+                                    InOutPixels);
+#else
+  (void)InSampleState, (void)InSize, (void)InOutPixels;
+#endif
 }
 
 void UMoviePipelineDeferredPassBase::FailSample(const FString& Error) {
