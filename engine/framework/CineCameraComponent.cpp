@@ -121,4 +121,7 @@ void UCineCameraComponent::GetCameraView(float DeltaTime, FMinimalViewInfo& Desi
   // The focus moves in the tick only, so a view taken between ticks does not step it twice.
   RecalcDerivedData();
   Super::GetCameraView(DeltaTime, DesiredView);
+  DesiredView.FocalLength = CurrentFocalLength;
+  DesiredView.Aperture = CurrentAperture;
+  DesiredView.FocusDistance = CurrentFocusDistance;
 }

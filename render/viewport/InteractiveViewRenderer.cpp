@@ -11,6 +11,8 @@
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/World.h"
 #include "engine/renderer/SceneGather.h"
+#include "engine/renderer/postprocess/Outline.h"
+#include "engine/renderer/postprocess/PostProcess.h"
 #include "render/pipeline/HdrBackdrop.h"
 #include "render/pipeline/MovieFrameConversion.h"
 #include "render/viewport/ViewDigest.h"
@@ -37,6 +39,23 @@ uint64 SceneSignature(const FRenderScene& Scene) {
   D.Add(Scene.Backdrop);
   return D.Get();
 }
+
+std::optional<FLinearColor> MarkHighlightedMaterial(FRenderScene& Scene) {
+  const auto Highlighted = [&Scene](const kelvo::renderer::FRenderMesh& Mesh) {
+    return Mesh.MaterialIndex >= 0 && size_t(Mesh.MaterialIndex) < Scene.Materials.size() &&
+           Scene.Materials[size_t(Mesh.MaterialIndex)].IsHighlighted();
+  };
+  const auto First = std::find_if(Scene.Meshes.begin(), Scene.Meshes.end(), Highlighted);
+  // Without a highlight the stencils stay the world's.
+  if (First == Scene.Meshes.end()) return std::nullopt;
+  for (auto& Mesh : Scene.Meshes) Mesh.Stencil = Highlighted(Mesh) ? 1 : 0;
+  return Scene.Materials[size_t(First->MaterialIndex)].HighlightColor;
+}
+
+namespace {
+// Thick enough to see on a large window, two pixels at least.
+int32 OutlineThickness(int32 Width, int32 Height) { return std::max(2, std::min(Width, Height) / 300); }
+}  // namespace
 
 int32 FInteractiveViewRenderer::GetSampleCount(int32 Index) const {
   return Index >= 0 && Index < static_cast<int32>(Views.size()) ? Views[static_cast<size_t>(Index)].Samples : 0;
@@ -105,6 +124,7 @@ bool FInteractiveViewRenderer::DrawPass(UGameViewportClient& Client, FIntPoint S
       Scene.Environment = Sky;
       if (Scene.Backdrop.IsValid()) ApplyHdrRow(Row, Scene.Backdrop);
     }
+    const std::optional<FLinearColor> Highlight = MarkHighlightedMaterial(Scene);
 
     const uint64 Signature = SceneSignature(Scene);
     if (Signature != View.Signature || !bSameRect) {
@@ -129,13 +149,22 @@ bool FInteractiveViewRenderer::DrawPass(UGameViewportClient& Client, FIntPoint S
     }
     ++View.Samples;
     const float Weight = 1.0f / static_cast<float>(View.Samples);
-    std::vector<FFloat16Color> Half;
-    Half.reserve(Image.Pixels.size());
+    std::vector<FLinearColor> Resolved(Image.Pixels.size());
     for (size_t P = 0; P < Image.Pixels.size(); ++P) {
       FLinearColor& Sum = View.Sum[P];
       Sum.R += Image.Pixels[P].R, Sum.G += Image.Pixels[P].G, Sum.B += Image.Pixels[P].B;
-      Half.emplace_back(FLinearColor(Sum.R * Weight, Sum.G * Weight, Sum.B * Weight, 1.0f));
+      // The alpha of the sum counts the samples that saw the highlighted material.
+      if (P < Image.LayerCoverage.size()) Sum.A += Image.LayerCoverage[P];
+      Resolved[P] = FLinearColor(Sum.R * Weight, Sum.G * Weight, Sum.B * Weight, 1.0f);
     }
+    // The effects go over the resolved picture, as in the stills and movies.
+    kelvo::renderer::ApplyPostProcess(Scene.Camera.PostProcess, W, H, Resolved);
+    if (Highlight) {
+      std::vector<float> Mask(View.Sum.size());
+      for (size_t P = 0; P < Mask.size(); ++P) Mask[P] = View.Sum[P].A * Weight;
+      kelvo::renderer::DrawOutline(W, H, Resolved, Mask, *Highlight, OutlineThickness(W, H));
+    }
+    const std::vector<FFloat16Color> Half(Resolved.begin(), Resolved.end());
     const std::vector<FColor> Bytes = ConvertHalfFrameToBgra8(Half, true);
     for (int32 Line = 0; Line < H; ++Line)
       std::copy_n(Bytes.begin() + static_cast<std::ptrdiff_t>(Line) * W, W,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/renderer/postprocess/Outline.h"
 #include "engine/renderer/postprocess/Vignette.h"
 
 namespace kelvo::renderer {
@@ -121,6 +122,29 @@ TEST(PostProcess, MismatchedOrEmptyImagesAreLeftAlone) {
   std::vector<FLinearColor> One(1, FLinearColor(4, 4, 4, 1));
   ApplyPostProcess(Settings, 1, 1, One);
   EXPECT_TRUE(std::isfinite(One[0].R));
+}
+
+TEST(Outline, RingsTheMaskedPartInItsColourAndLeavesTheRest) {
+  constexpr int32 W = 20, H = 12;
+  std::vector<FLinearColor> Px(size_t(W) * H, FLinearColor(0.2f, 0.2f, 0.2f, 1));
+  std::vector<float> Mask(Px.size(), 0.0f);
+  for (int32 Y = 4; Y < 8; ++Y)
+    for (int32 X = 8; X < 12; ++X) Mask[size_t(Y) * W + X] = 1.0f;
+  const std::vector<FLinearColor> Before = Px;
+  DrawOutline(W, H, Px, Mask, FLinearColor(0, 1, 0, 1), 2);
+  const auto P = [&](int32 X, int32 Y) { return Px[size_t(Y) * W + X]; };
+  EXPECT_EQ(P(10, 5), Before[size_t(5) * W + 10]) << "inside the mask stays";
+  EXPECT_EQ(P(7, 5), FLinearColor(0, 1, 0, 1)) << "next to it is the outline";
+  EXPECT_EQ(P(6, 5), FLinearColor(0, 1, 0, 1));
+  EXPECT_EQ(P(5, 5), Before[size_t(5) * W + 5]) << "beyond the thickness stays";
+  EXPECT_EQ(P(0, 0), Before[0]);
+  // Half the alpha blends halfway; a mask of another size draws nothing.
+  std::vector<FLinearColor> Half = Before;
+  DrawOutline(W, H, Half, Mask, FLinearColor(0, 1, 0, 0.5f), 2);
+  EXPECT_NEAR(Half[size_t(5) * W + 7].G, 0.6f, 1e-6f);
+  std::vector<FLinearColor> Untouched = Before;
+  DrawOutline(W, H, Untouched, std::span<const float>(Mask).first(10), FLinearColor(0, 1, 0, 1), 2);
+  EXPECT_EQ(Untouched, Before);
 }
 
 }  // namespace
