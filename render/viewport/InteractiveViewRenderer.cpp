@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/framework/GameInstance.h"
@@ -81,12 +82,20 @@ bool FInteractiveViewRenderer::DrawPass(UGameViewportClient& Client, FIntPoint S
   bool bDrew = bResized;
   // The world is the same for every view: walked once, when the first view needs it.
   std::optional<uint64> WorldInputs;
+  std::optional<std::pair<float, FPostProcessSettings>> FirstPostProcess;
   for (size_t Index = 0; Index < Players.size(); ++Index) {
     FView& View = Views[Index];
     const ULocalPlayer* Player = Players[Index];
     const APlayerController* Controller = Player ? Player->GetPlayerController() : nullptr;
     FMinimalViewInfo ViewInfo;
     if (!Controller || !Controller->GetPlayerViewInfo(ViewInfo)) continue;
+    // The post-process panel edits the first player's camera; the fixed views show the same effects.
+    if (Index == 0) {
+      FirstPostProcess = {ViewInfo.PostProcessBlendWeight, ViewInfo.PostProcessSettings};
+    } else if (FirstPostProcess) {
+      ViewInfo.PostProcessBlendWeight = FirstPostProcess->first;
+      ViewInfo.PostProcessSettings = FirstPostProcess->second;
+    }
     const int32 X = static_cast<int32>(std::lround(Player->Origin.X * Size.X));
     const int32 Y = static_cast<int32>(std::lround(Player->Origin.Y * Size.Y));
     const int32 W = std::min(Size.X - X, static_cast<int32>(std::lround(Player->Size.X * Size.X)));

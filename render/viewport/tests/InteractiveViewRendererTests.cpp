@@ -112,6 +112,61 @@ TEST_F(InteractiveViewRendererTest, ARestingViewTakesNoSnapshotUntilSomethingItS
   }
 }
 
+// What the panels ask for shows in the views: the post-process over the
+// picture, and the outline of the highlighted material around its meshes.
+TEST_F(InteractiveViewRendererTest, TheViewsDrawThePostProcessAndTheHighlightedMaterialsOutline) {
+  Viewer->SetActorLocation(FVector(-100, 0, 0));
+  AActor* Model = Engine.GetWorld()->SpawnActor<AActor>(AActor::StaticClass());
+  auto* Mesh = Model->AddComponent<UProceduralMeshComponent>("Mesh");
+  Model->SetRootComponent(Mesh);
+  Mesh->RegisterComponent();
+  ASSERT_TRUE(Mesh->CreateMeshSection_LinearColor(0, {{0, -20, -20}, {0, 20, -20}, {0, 20, 20}, {0, -20, 20}},
+                                                  {0, 1, 2, 0, 2, 3}, {}, {}, {}, {}, {}, {}, {}, false));
+  UMaterial* Parent = NewObject<UMaterial>(GetTransientPackage(), FName("M_OutlineParent"));
+  Parent->ShadingModel = EMaterialShadingModel::MSM_Unlit;
+  Parent->bTwoSided = true;
+  UMaterialInstanceDynamic* Material = UMaterialInstanceDynamic::Create(Parent, GetTransientPackage());
+  Material->SetVectorParameterValue("BaseColor", {0.5f, 0.5f, 0.5f, 1});
+  Mesh->SetMaterial(0, Material);
+  // A grey wall behind, filling the view out to its corners.
+  ASSERT_TRUE(Mesh->CreateMeshSection_LinearColor(1, {{300, -900, -900}, {300, 900, -900}, {300, 900, 900},
+                                                      {300, -900, 900}},
+                                                  {0, 1, 2, 0, 2, 3}, {}, {}, {}, {}, {}, {}, {}, false));
+  UMaterialInstanceDynamic* Wall = UMaterialInstanceDynamic::Create(Parent, GetTransientPackage());
+  Wall->SetVectorParameterValue("BaseColor", {0.2f, 0.2f, 0.2f, 1});
+  Mesh->SetMaterial(1, Wall);
+  const FIntPoint Size(64, 36);
+  const auto Draw = [&] {
+    PassesUntilDone(Size);
+    return Pixels;
+  };
+  const auto Green = [](const std::vector<FColor>& Px) {
+    int32 Count = 0;
+    for (const FColor& P : Px) Count += P.G > 200 && P.R < 60 && P.B < 60;
+    return Count;
+  };
+  const std::vector<FColor> Plain = Draw();
+  EXPECT_EQ(Green(Plain), 0);
+
+  Material->SetVectorParameterValue("HighlightColor", {0, 1, 0, 1});
+  const std::vector<FColor> Outlined = Draw();
+  // A ring two pixels wide around a square of about 13 pixels a side.
+  EXPECT_GT(Green(Outlined), 60);
+  EXPECT_EQ(Outlined[static_cast<size_t>(18) * 64 + 32], Plain[static_cast<size_t>(18) * 64 + 32]) << "inside stays";
+  Material->SetVectorParameterValue("HighlightColor", {0, 0, 0, 1});
+  EXPECT_EQ(Green(Draw()), 0) << "black ends the highlight";
+
+  // A strong vignette, once "Effects on" switches it on.
+  auto* Camera = Viewer->FindComponentByClass<UCameraComponent>();
+  Camera->PostProcessSettings.VignetteIntensity = 1.0f;
+  EXPECT_EQ(Draw(), Plain) << "not switched on: not drawn";
+  Camera->PostProcessSettings.bOverride_VignetteIntensity = true;
+  const std::vector<FColor> Vignetted = Draw();
+  EXPECT_EQ(Vignetted[static_cast<size_t>(18) * 64 + 32], Plain[static_cast<size_t>(18) * 64 + 32]);
+  EXPECT_LT(Vignetted[1].G + 20, Plain[1].G) << "a corner darkens";
+  Model->Destroy();
+}
+
 TEST(SceneSignatureTest, WhatAViewShowsChangesTheSignature) {
   kelvo::renderer::FRenderScene Scene;
   Scene.Materials.resize(1);
