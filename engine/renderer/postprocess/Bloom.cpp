@@ -5,8 +5,8 @@
 namespace kelvo::renderer::post {
 
 namespace {
-constexpr float kThreshold = 0.7f;  // linear luminance where the glow starts
-constexpr float kStrength = 0.12f;  // glow at intensity 1
+constexpr float kThreshold = 0.5f;  // linear luminance where the glow starts
+constexpr float kStrength = 0.2f;   // glow at intensity 1
 }  // namespace
 
 FImage MakeBloom(const FImageView& Source, float Intensity) {

@@ -5,7 +5,7 @@
 namespace kelvo::renderer::post {
 
 namespace {
-constexpr float kScalePerUnit = 0.004f;  // relative size difference at intensity 1
+constexpr float kScalePerUnit = 0.003f;  // relative size difference at intensity 1
 }
 
 void ApplyChromaticAberration(const FImageView& Image, float Intensity) {

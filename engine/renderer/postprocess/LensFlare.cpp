@@ -9,8 +9,8 @@ namespace kelvo::renderer::post {
 
 namespace {
 
-constexpr float kThreshold = 0.9f;
-constexpr float kStrength = 0.06f;
+constexpr float kThreshold = 0.6f;
+constexpr float kStrength = 0.15f;
 
 struct FGhost {
   float Scale;  // position relative to the centre; negative mirrors
