@@ -106,8 +106,8 @@ TEST_F(RenderFramingTest, AnAutoFramedStillShowsAnOffCentreModelWholeAndLarge) {
       {"a speck close by, landscape", {20, 30, 10}, 0.02, 64, 36},
   };
   // Without auto focus the lens draws no depth of field: the silhouette is the framing's alone.
-  const FString Sharp = Hub->CreateNewCameraPreset("Side, sharp", SideViewValues(), ESettingsLevelEnum::SL_User, false,
-                                                   false);
+  const FString Sharp =
+      Hub->CreateNewCameraPreset("Side, sharp", SideViewValues(), ESettingsLevelEnum::SL_User, false, false);
   for (const FCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     Subject->SetActorLocation(Case.Location);

@@ -335,13 +335,14 @@ void UMoviePipelineDeferredPassBase::AccumulateSample(const FMoviePipelinePassId
   payload->bRequireTransparentOutput = InAlphaSource != EMoviePipelineAlphaSource::Opaque;
   std::vector<FLinearColor> pixels = accumulator.ResolveLinear();
   FinishResolvedFrame(InSampleState, accumulator.GetSize(), pixels);
-  auto data = std::make_unique<TImagePixelData<FFloat16Color>>(accumulator.GetSize(),
-                                                               FMoviePipelineSampleAccumulator::ToHalf(pixels), payload);
+  auto data = std::make_unique<TImagePixelData<FFloat16Color>>(
+      accumulator.GetSize(), FMoviePipelineSampleAccumulator::ToHalf(pixels), payload);
   if (UMoviePipeline* pipeline = GetPipeline()) pipeline->AddPassFrame(InPass, std::move(data));
 }
 
 void UMoviePipelineDeferredPassBase::FinishResolvedFrame(const FMoviePipelineRenderPassMetrics& InSampleState,
-                                                         FIntPoint InSize, std::vector<FLinearColor>& InOutPixels) const {
+                                                         FIntPoint InSize,
+                                                         std::vector<FLinearColor>& InOutPixels) const {
 #if defined(KELVO_MOVIE_PIPELINE_HAS_SCENE_GATHER)
   kelvo::renderer::ApplyPostProcess(kelvo::renderer::MakeRenderPostProcess(InSampleState.ViewInfo), InSize.X, InSize.Y,
                                     InOutPixels);

@@ -68,7 +68,9 @@ struct FRenderMaterial {
   // The views outline a material with this colour (its alpha the opacity)
   // while the material list highlights it; black draws no outline. Stills ignore it.
   FLinearColor HighlightColor{0, 0, 0, 1};
-  bool IsHighlighted() const noexcept { return HighlightColor.R > 0.0f || HighlightColor.G > 0.0f || HighlightColor.B > 0.0f; }
+  bool IsHighlighted() const noexcept {
+    return HighlightColor.R > 0.0f || HighlightColor.G > 0.0f || HighlightColor.B > 0.0f;
+  }
 };
 
 // One drawn mesh section, already in world space.

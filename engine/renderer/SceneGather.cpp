@@ -136,7 +136,9 @@ FRenderPostProcess MakeRenderPostProcess(const FMinimalViewInfo& View) {
   if (!(Weight > 0.0f)) return Post;
   const FPostProcessSettings& S = View.PostProcessSettings;
   // Only what is switched on counts; a value that is not a number draws nothing.
-  const auto Value = [Weight](bool bOverride, float V) { return bOverride && std::isfinite(V) ? std::max(V, 0.0f) * Weight : 0.0f; };
+  const auto Value = [Weight](bool bOverride, float V) {
+    return bOverride && std::isfinite(V) ? std::max(V, 0.0f) * Weight : 0.0f;
+  };
   Post.BloomIntensity = Value(S.bOverride_BloomIntensity, S.BloomIntensity);
   Post.ChromaticAberration = Value(S.bOverride_SceneFringeIntensity, S.SceneFringeIntensity);
   Post.LensFlareIntensity = Value(S.bOverride_LensFlareIntensity, S.LensFlareIntensity);

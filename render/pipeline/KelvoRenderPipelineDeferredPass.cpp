@@ -74,8 +74,8 @@ void UKelvoRenderPipelineDeferredPass::RenderSample_GameThread(const FMoviePipel
 }
 
 void UKelvoRenderPipelineDeferredPass::FinishResolvedFrame(const FMoviePipelineRenderPassMetrics& InSampleState,
-                                                          FIntPoint InSize,
-                                                          std::vector<FLinearColor>& InOutPixels) const {
+                                                           FIntPoint InSize,
+                                                           std::vector<FLinearColor>& InOutPixels) const {
   Super::FinishResolvedFrame(InSampleState, InSize, InOutPixels);
   kelvo::render::ApplyOutputColorSpace(OutputColorSpace, InOutPixels);
 }

@@ -52,7 +52,8 @@ void GaussianBlur(FImage& Image, float Sigma) {
   const int32 Radius = std::max(1, int32(std::ceil(Sigma * 3.0f)));
   std::vector<float> Weights(size_t(2 * Radius + 1));
   float Total = 0.0f;
-  for (int32 I = -Radius; I <= Radius; ++I) Total += Weights[size_t(I + Radius)] = std::exp(-0.5f * I * I / (Sigma * Sigma));
+  for (int32 I = -Radius; I <= Radius; ++I)
+    Total += Weights[size_t(I + Radius)] = std::exp(-0.5f * I * I / (Sigma * Sigma));
   for (float& W : Weights) W /= Total;
   FImage Tmp(Image.Width, Image.Height);
   // Horizontal then vertical, clamped at the borders.

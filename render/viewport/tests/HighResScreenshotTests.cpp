@@ -194,10 +194,9 @@ TEST_F(HighResScreenshotTest, TheCustomDepthMaskBecomesTheShotsAlpha) {
   auto* Mesh = Square->AddComponent<UProceduralMeshComponent>("Mesh");
   Square->SetRootComponent(Mesh);
   Mesh->RegisterComponent();
-  ASSERT_TRUE(Mesh->CreateMeshSection_LinearColor(0, {{300, -60, -60}, {300, 60, -60}, {300, 60, 60}, {300, -60, 60}},
-                                                  {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2},
-                                                  std::vector<FVector>(4, FVector(-1, 0, 0)), {}, {}, {}, {}, {}, {},
-                                                  false));
+  ASSERT_TRUE(Mesh->CreateMeshSection_LinearColor(
+      0, {{300, -60, -60}, {300, 60, -60}, {300, 60, 60}, {300, -60, 60}}, {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2},
+      std::vector<FVector>(4, FVector(-1, 0, 0)), {}, {}, {}, {}, {}, {}, false));
   Mesh->SetRenderCustomDepth(true);
   Mesh->SetCustomDepthStencilValue(1);
   const auto AlphaAt = [](const FDecodedImage& Image, int32 X, int32 Y) {

@@ -129,9 +129,9 @@ TEST_F(InteractiveViewRendererTest, TheViewsDrawThePostProcessAndTheHighlightedM
   Material->SetVectorParameterValue("BaseColor", {0.5f, 0.5f, 0.5f, 1});
   Mesh->SetMaterial(0, Material);
   // A grey wall behind, filling the view out to its corners.
-  ASSERT_TRUE(Mesh->CreateMeshSection_LinearColor(1, {{300, -900, -900}, {300, 900, -900}, {300, 900, 900},
-                                                      {300, -900, 900}},
-                                                  {0, 1, 2, 0, 2, 3}, {}, {}, {}, {}, {}, {}, {}, false));
+  ASSERT_TRUE(
+      Mesh->CreateMeshSection_LinearColor(1, {{300, -900, -900}, {300, 900, -900}, {300, 900, 900}, {300, -900, 900}},
+                                          {0, 1, 2, 0, 2, 3}, {}, {}, {}, {}, {}, {}, {}, false));
   UMaterialInstanceDynamic* Wall = UMaterialInstanceDynamic::Create(Parent, GetTransientPackage());
   Wall->SetVectorParameterValue("BaseColor", {0.2f, 0.2f, 0.2f, 1});
   Mesh->SetMaterial(1, Wall);
