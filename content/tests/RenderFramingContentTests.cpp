@@ -9,8 +9,10 @@
 #include "content/camera/RenderFraming.h"
 #include "content/tests/ContentTestFixture.h"
 #include "content/tests/Silhouette.h"
+#include "content/ui/ContentScreens.h"
 #include "engine/core/Paths.h"
 #include "engine/core/tests/TempDir.h"
+#include "engine/framework/CineCameraComponent.h"
 #include "engine/framework/GameplayStatics.h"
 #include "engine/framework/Pawn.h"
 #include "engine/framework/World.h"
@@ -159,6 +161,28 @@ TEST_F(RenderFramingTest, OnlyAnAutoFocusedPresetBlursAndThenByItsAperture) {
   EXPECT_NEAR(SharpWide, SharpNarrow, SharpNarrow / 10 + 2) << "without auto focus the aperture changes nothing";
   EXPECT_GT(BlurWide, SharpWide * 2) << "auto focus in front of the model blurs its outline";
   EXPECT_GT(BlurWide, BlurNarrow) << "the wider the aperture, the wider the blur";
+}
+
+TEST_F(RenderFramingTest, APresetFocusesThePawnsLensOnlyWhenItAutoFocuses) {
+  auto* Pawn = Cast<ABP_KelvoPawn>(UGameplayStatics::GetPlayerPawn(Engine.GetWorld(), 0));
+  ASSERT_NE(Pawn, nullptr);
+  UCineCameraComponent* Camera = PawnCamera();
+  ASSERT_NE(Camera, nullptr);
+  std::vector<float> Values = SideViewValues();
+  Values[static_cast<size_t>(ECameraCurve::CC_FocusOffset)] = -10.0f;
+  struct FCase {
+    bool bAutoFocus;
+    float FocusDistance;  // what the view hands the renderers
+  };
+  for (const FCase& Case : {FCase{true, 110.0f}, FCase{false, 0.0f}, FCase{true, 110.0f}}) {
+    SCOPED_TRACE(Case.bAutoFocus);
+    Pawn->OnSetCameraPresetValues(Values, false, true, Case.bAutoFocus);
+    FMinimalViewInfo View;
+    Camera->GetCameraView(0.0f, View);
+    EXPECT_NEAR(View.FocusDistance, Case.FocusDistance, 1e-3) << "the target's distance, moved by the offset";
+    EXPECT_FLOAT_EQ(View.Aperture, 2.8f);
+    EXPECT_NEAR(View.FocalLength, 35.0f, 1e-3);
+  }
 }
 
 TEST_F(RenderFramingTest, TheFramedCameraKeepsItsDirectionAndFocusesOnTheModel) {
