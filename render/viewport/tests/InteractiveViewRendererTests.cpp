@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "engine/framework/CameraComponent.h"
+#include "engine/framework/CineCameraComponent.h"
 #include "engine/framework/Engine.h"
 #include "engine/framework/GameViewportClient.h"
 #include "engine/framework/GameplayStatics.h"
@@ -165,6 +166,49 @@ TEST_F(InteractiveViewRendererTest, TheViewsDrawThePostProcessAndTheHighlightedM
   EXPECT_EQ(Vignetted[static_cast<size_t>(18) * 64 + 32], Plain[static_cast<size_t>(18) * 64 + 32]);
   EXPECT_LT(Vignetted[1].G + 20, Plain[1].G) << "a corner darkens";
   Model->Destroy();
+}
+
+// A moving view is drawn from the lens's centre; at rest its samples walk
+// the lens, and what is out of focus blurs.
+TEST_F(InteractiveViewRendererTest, ARestingViewOfAFocusedCineCameraBlursWhatIsOutOfFocus) {
+  APawn* Cine = Engine.GetWorld()->SpawnActor<APawn>(APawn::StaticClass());
+  auto* Lens = Cine->AddComponent<UCineCameraComponent>("Lens");
+  Cine->SetRootComponent(Lens);
+  Lens->RegisterComponent();
+  Cine->SetActorLocation(FVector(-500, 0, 0));
+  Controller->Possess(Cine);
+  Lens->SetCurrentAperture(1.2f);
+  FCameraFocusSettings Focus = Lens->FocusSettings;
+  Focus.ManualFocusDistance = 30.0f;
+  Lens->SetFocusSettings(Focus);
+  // A white wall filling the right half of the view.
+  AActor* Wall = Engine.GetWorld()->SpawnActor<AActor>(AActor::StaticClass());
+  auto* Mesh = Wall->AddComponent<UProceduralMeshComponent>("Mesh");
+  Wall->SetRootComponent(Mesh);
+  Mesh->RegisterComponent();
+  ASSERT_TRUE(Mesh->CreateMeshSection_LinearColor(0, {{0, 0, -900}, {0, 900, -900}, {0, 900, 900}, {0, 0, 900}},
+                                                  {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}, {}, {}, {}, {}, {}, {}, {},
+                                                  false));
+  UMaterial* White = NewObject<UMaterial>(GetTransientPackage(), FName("M_LensWall"));
+  White->ShadingModel = EMaterialShadingModel::MSM_Unlit;
+  White->Defaults.Vectors.Add(FName("BaseColor"), FLinearColor(1, 1, 1, 1));
+  Mesh->SetMaterial(0, White);
+  const FIntPoint Size(64, 8);
+  const auto Soft = [&] {
+    int32 Count = 0;
+    for (int32 X = 0; X < Size.X; ++X) {
+      const uint8 G = Pixels[static_cast<size_t>(4) * Size.X + X].G;
+      Count += G > 10 && G < 245;
+    }
+    return Count;
+  };
+  ASSERT_TRUE(Renderer.DrawPass(*Client, Size, Pixels));
+  EXPECT_LE(Soft(), 2) << "the first sample looks through the lens's centre";
+  PassesUntilDone(Size);
+  EXPECT_GE(Soft(), 6) << "at rest the edge of the wall, far out of focus, is wide";
+  Controller->Possess(Viewer);
+  Wall->Destroy();
+  Cine->Destroy();
 }
 
 TEST(SceneSignatureTest, WhatAViewShowsChangesTheSignature) {
