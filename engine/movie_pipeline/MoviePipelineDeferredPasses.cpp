@@ -7,6 +7,7 @@
 #include "engine/framework/World.h"
 #include "engine/movie_pipeline/MoviePipeline.h"
 #include "engine/movie_pipeline/MoviePipelineStencilLayerScope.h"
+#include "engine/renderer/LensSampling.h"
 #include "engine/renderer/RendererConsoleVariables.h"
 
 // The renderers arrive with the renderer library; until a build has them a
@@ -67,40 +68,18 @@ bool SpatialSamplesShareACall(const kelvo::renderer::FRenderCamera& camera, int3
 #endif
 }
 
-// Lens positions the rasteriser draws per frame when the camera has depth of
+// Calls of the rasteriser for one sample pass when the camera has depth of
 // field: one call looks from one point of the lens, so a frame of few samples
 // takes several calls per sample, or its blur would be a few sharp copies.
-constexpr int32 kLensPositionsPerFrame = 16;
-
-// Calls of the rasteriser for one sample pass.
 int32 LensCallsPerPass(const kelvo::renderer::FRenderCamera& camera, int32 passCount) {
 #if defined(KELVO_MOVIE_PIPELINE_HAS_RASTERIZER)
   if (!kelvo::renderer::FRasterizer::HasDepthOfField(camera)) return 1;
-  return std::max(1, (kLensPositionsPerFrame + passCount - 1) / std::max(passCount, 1));
+  return std::max(1, (kelvo::renderer::kLensPositionsPerPicture + passCount - 1) / std::max(passCount, 1));
 #else
   (void)camera;
   (void)passCount;
   return 1;
 #endif
-}
-
-// Adds Image's pixels, coverage and shadow into Sum (of the same size).
-void AddImage(FRenderedImage& Sum, const FRenderedImage& Image) {
-  if (Sum.Pixels.size() != Image.Pixels.size()) return;
-  for (size_t i = 0; i < Sum.Pixels.size(); ++i) {
-    Sum.Pixels[i].R += Image.Pixels[i].R, Sum.Pixels[i].G += Image.Pixels[i].G;
-    Sum.Pixels[i].B += Image.Pixels[i].B, Sum.Pixels[i].A += Image.Pixels[i].A;
-  }
-  for (size_t i = 0; i < Sum.LayerCoverage.size() && i < Image.LayerCoverage.size(); ++i)
-    Sum.LayerCoverage[i] += Image.LayerCoverage[i];
-  for (size_t i = 0; i < Sum.ShadowOpacity.size() && i < Image.ShadowOpacity.size(); ++i)
-    Sum.ShadowOpacity[i] += Image.ShadowOpacity[i];
-}
-
-void ScaleImage(FRenderedImage& Image, float scale) {
-  for (FLinearColor& p : Image.Pixels) p = FLinearColor(p.R * scale, p.G * scale, p.B * scale, p.A * scale);
-  for (float& c : Image.LayerCoverage) c *= scale;
-  for (float& s : Image.ShadowOpacity) s *= scale;
 }
 
 }  // namespace
@@ -284,24 +263,10 @@ bool UMoviePipelineDeferredPassBase::RenderView(const FMoviePipelineRenderPassMe
   }
   // The path tracer samples the lens itself; the rasteriser moves it between calls.
   const int32 lensCalls = bPathTrace ? 1 : LensCallsPerPass(scene.Camera, passCount);
-  int32 call = 0;
-  if (lensCalls > 1) {
-    settings.TemporalSampleIndex = passIndex * lensCalls;
-    // Each call reports its share of the pass.
-    if (settings.Progress)
-      settings.Progress = [passProgress = settings.Progress, &call, lensCalls](float fraction) {
-        passProgress((static_cast<float>(call) + fraction) / static_cast<float>(lensCalls));
-      };
-  }
-  bool bRendered = renderer->Render(scene, settings, OutImage, OutError);
-  for (call = 1; bRendered && call < lensCalls; ++call) {
-    FRenderSettings lensSettings = settings;
-    lensSettings.TemporalSampleIndex = passIndex * lensCalls + call;
-    FRenderedImage lensImage;
-    bRendered = renderer->Render(scene, lensSettings, lensImage, OutError);
-    AddImage(OutImage, lensImage);
-  }
-  if (bRendered && lensCalls > 1) ScaleImage(OutImage, 1.0f / static_cast<float>(lensCalls));
+  const bool bRendered = lensCalls > 1
+                             ? kelvo::renderer::RenderLensPositions(*renderer, scene, settings, passIndex * lensCalls,
+                                                                    lensCalls, OutImage, OutError)
+                             : renderer->Render(scene, settings, OutImage, OutError);
   if (bRendered && progress) printLine(progress->PassFinished(passIndex + passesDrawn - 1, FClock::now()));
   return bRendered;
 }

@@ -19,6 +19,7 @@
 #include "engine/framework/ScreenshotRequest.h"
 #include "engine/framework/Viewport.h"
 #include "engine/framework/World.h"
+#include "engine/renderer/LensSampling.h"
 #include "engine/renderer/SceneGather.h"
 #include "engine/renderer/postprocess/PostProcess.h"
 #include "engine/renderer/raster/Rasterizer.h"
@@ -214,7 +215,10 @@ void UKelvoViewportClient::Draw(FViewport* InViewport, FCanvas* SceneCanvas) {
     Settings.Height = H;
     kelvo::renderer::FRenderedImage Image;
     FString Error;
-    if (!Rasterizer.Render(Scene, Settings, Image, Error)) {
+    // Shots and recordings show the lens's blur as the resting views do.
+    const int32 LensCalls =
+        kelvo::renderer::FRasterizer::HasDepthOfField(Scene.Camera) ? kelvo::renderer::kLensPositionsPerPicture : 1;
+    if (!kelvo::renderer::RenderLensPositions(Rasterizer, Scene, Settings, 0, LensCalls, Image, Error)) {
       KELVO_LOG(LogKelvoRender, Warning, "A view could not be drawn: %s", Error.c_str());
       continue;
     }
