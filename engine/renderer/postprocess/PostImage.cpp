@@ -7,6 +7,10 @@
 
 namespace kelvo::renderer::post {
 
+namespace {
+constexpr float kMaxBright = 8.0f;  // most luminance above the threshold that glows
+}  // namespace
+
 void ForEachRow(int32 Height, const std::function<void(int32)>& Fn) {
   if (Height <= 0) return;
   kelvo::tasks::ParallelForChunks(size_t(Height), 8, [&](size_t Begin, size_t End) {
@@ -78,8 +82,9 @@ void GaussianBlur(FImage& Image, float Sigma) {
 
 FLinearColor BrightPart(const FLinearColor& C, float Threshold) {
   const float Luma = 0.2126f * C.R + 0.7152f * C.G + 0.0722f * C.B;
-  if (!(Luma > Threshold)) return {0, 0, 0, 1};
-  const float K = (Luma - Threshold) / Luma;
+  if (!(Luma > Threshold) || !std::isfinite(Luma)) return {0, 0, 0, 1};
+  // A visible sun glows, but does not flood the picture.
+  const float K = std::min(Luma - Threshold, kMaxBright) / Luma;
   return {std::max(C.R, 0.0f) * K, std::max(C.G, 0.0f) * K, std::max(C.B, 0.0f) * K, 1.0f};
 }
 

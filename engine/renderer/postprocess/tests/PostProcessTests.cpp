@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine/renderer/postprocess/Outline.h"
@@ -89,6 +90,21 @@ TEST(PostProcess, BloomAndFlareLightTheDarkAroundABrightWindowOnly) {
   Settings.BloomIntensity = Settings.LensFlareIntensity = 8.0f;
   ApplyPostProcess(Settings, kW, kH, Dim);
   EXPECT_EQ(Dim, Before);
+}
+
+TEST(PostProcess, ASunInThePictureGlowsWithoutFloodingIt) {
+  std::vector<FLinearColor> Px(size_t(kW) * kH, FLinearColor(0.2f, 0.2f, 0.2f, 1.0f));
+  Px[size_t(45) * kW + 80] = {50000.0f, 50000.0f, 50000.0f, 1.0f};
+  Px[size_t(10) * kW + 10] = {std::numeric_limits<float>::infinity(), 0.0f, 0.0f, 1.0f};
+  FRenderPostProcess Settings;
+  Settings.BloomIntensity = 8.0f, Settings.LensFlareIntensity = 4.0f;
+  ApplyPostProcess(Settings, kW, kH, Px);
+  EXPECT_GT(Px[size_t(45) * kW + 84].G, 0.2f) << "it glows";
+  for (size_t I = 0; I < Px.size(); ++I) {
+    if (I == size_t(45) * kW + 80 || I == size_t(10) * kW + 10) continue;
+    ASSERT_TRUE(std::isfinite(Px[I].G)) << I;
+    ASSERT_LT(Px[I].G, 5.0f) << I;
+  }
 }
 
 TEST(PostProcess, VignetteLeavesTheCentreAndDarkensTheCorners) {
