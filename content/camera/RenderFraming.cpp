@@ -69,6 +69,12 @@ bool FrameSubject(const UKelvoSubsystem& Hub, UCineCameraComponent& Camera, cons
 
 }  // namespace kelvo::content
 
+UBP_KelvoCineCamera::UBP_KelvoCineCamera() {
+  FCameraFocusSettings Focus = FocusSettings;
+  Focus.FocusMethod = ECameraFocusMethod::Disable;
+  SetFocusSettings(Focus);
+}
+
 void UBP_KelvoCineCamera::GetCameraView(float DeltaTime, FMinimalViewInfo& DesiredView) {
   const kelvo::content::FRenderFraming Framing = kelvo::content::CurrentRenderFraming();
   if (Framing.bFrame || Framing.bFocus)

@@ -56,10 +56,15 @@ bool FrameSubject(const UKelvoSubsystem& Hub, UCineCameraComponent& Camera, cons
 
 // The pawn's camera: a cine camera that frames and focuses as the running
 // render asks, just before its view is taken.
+// It starts with its focus off, so the picture is sharp throughout whatever
+// the aperture; a camera preset or animation with AutoFocus turns the focus
+// on (the pawn places it at the target, a render on its subject) and the
+// lens then blurs what lies nearer or farther.
 class UBP_KelvoCineCamera : public UCineCameraComponent {
   KELVO_CLASS(UBP_KelvoCineCamera, UCineCameraComponent)
 
  public:
+  UBP_KelvoCineCamera();
   void GetCameraView(float DeltaTime, FMinimalViewInfo& DesiredView) override;
 
  private:

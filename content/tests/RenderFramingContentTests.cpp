@@ -9,8 +9,10 @@
 #include "content/camera/RenderFraming.h"
 #include "content/tests/ContentTestFixture.h"
 #include "content/tests/Silhouette.h"
+#include "content/ui/ContentScreens.h"
 #include "engine/core/Paths.h"
 #include "engine/core/tests/TempDir.h"
+#include "engine/framework/CineCameraComponent.h"
 #include "engine/framework/GameplayStatics.h"
 #include "engine/framework/Pawn.h"
 #include "engine/framework/World.h"
@@ -67,12 +69,13 @@ class RenderFramingTest : public kelvo::content::test::FContentTest {
     Preset = Hub->CreateNewCameraPreset("Side", SideViewValues(), ESettingsLevelEnum::SL_User, false, true);
   }
 
-  TOptional<FDecodedImage> Render(const FString& Name, int32 ResX, int32 ResY, bool bAutoFrame) {
+  TOptional<FDecodedImage> Render(const FString& Name, int32 ResX, int32 ResY, bool bAutoFrame,
+                                  const FString& PresetToApply = {}) {
     FRenderJob Job = kelvo::test::StillJob(Dir, Name, true);
     Job.ResX = ResX;
     Job.ResY = ResY;
     Job.bAutoFrame = bAutoFrame;
-    Job.CameraPresetToApply = Preset;
+    Job.CameraPresetToApply = PresetToApply.empty() ? Preset : PresetToApply;
     bFinished = false;
     Hub->RenderJobs({Job});
     TickUntil(bFinished);
@@ -104,16 +107,19 @@ TEST_F(RenderFramingTest, AnAutoFramedStillShowsAnOffCentreModelWholeAndLarge) {
       {"a giant behind the camera, square", {-2000, 1500, 100}, 40.0, 48, 48},
       {"a speck close by, landscape", {20, 30, 10}, 0.02, 64, 36},
   };
+  // Without auto focus the lens draws no depth of field: the silhouette is the framing's alone.
+  const FString Sharp =
+      Hub->CreateNewCameraPreset("Side, sharp", SideViewValues(), ESettingsLevelEnum::SL_User, false, false);
   for (const FCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     Subject->SetActorLocation(Case.Location);
     Subject->SetActorScale3D(FVector(Case.Scale, Case.Scale, Case.Scale));
 
-    const TOptional<FDecodedImage> Plain = Render("plain", Case.ResX, Case.ResY, false);
+    const TOptional<FDecodedImage> Plain = Render("plain", Case.ResX, Case.ResY, false, Sharp);
     ASSERT_TRUE(Plain.has_value());
     EXPECT_FALSE(IsFramed(SilhouetteOf(*Plain), *Plain)) << "the preset's own view does not frame the model";
 
-    const TOptional<FDecodedImage> Framed = Render("framed", Case.ResX, Case.ResY, true);
+    const TOptional<FDecodedImage> Framed = Render("framed", Case.ResX, Case.ResY, true, Sharp);
     ASSERT_TRUE(Framed.has_value());
     ASSERT_EQ(Framed->Width, Case.ResX);
     const FSilhouette S = SilhouetteOf(*Framed);
@@ -121,6 +127,61 @@ TEST_F(RenderFramingTest, AnAutoFramedStillShowsAnOffCentreModelWholeAndLarge) {
                                       << ".." << S.MaxY;
     EXPECT_NEAR((S.MinX + S.MaxX) * 0.5, (Case.ResX - 1) * 0.5, 0.15 * Case.ResX) << "centred across";
     EXPECT_NEAR((S.MinY + S.MaxY) * 0.5, (Case.ResY - 1) * 0.5, 0.15 * Case.ResY) << "centred up and down";
+  }
+}
+
+TEST_F(RenderFramingTest, OnlyAnAutoFocusedPresetBlursAndThenByItsAperture) {
+  // Pixels the subject covers in part: the anti-aliased rim of a sharp
+  // picture, a wide band where the lens blurs.
+  const auto Soft = [](const FDecodedImage& Image) {
+    int32 Count = 0;
+    for (int32 Y = 0; Y < Image.Height; ++Y)
+      for (int32 X = 0; X < Image.Width; ++X) {
+        const uint8 A = kelvo::test::PixelAt(Image, X, Y).A;
+        Count += A > 8 && A < 247;
+      }
+    return Count;
+  };
+  const auto WithAperture = [&](float Aperture, bool bAutoFocus) {
+    std::vector<float> Values = SideViewValues();
+    Values[static_cast<size_t>(ECameraCurve::CC_Distance)] = 60.0f;  // close, with the backdrop far behind
+    Values[static_cast<size_t>(ECameraCurve::CC_Aperture)] = Aperture;
+    Values[static_cast<size_t>(ECameraCurve::CC_FocusOffset)] = bAutoFocus ? -25.0f : 0.0f;
+    return Hub->CreateNewCameraPreset("Lens", Values, ESettingsLevelEnum::SL_User, false, bAutoFocus);
+  };
+  const auto SoftPixels = [&](const char* Name, float Aperture, bool bAutoFocus) {
+    const TOptional<FDecodedImage> Image = Render(Name, 96, 54, false, WithAperture(Aperture, bAutoFocus));
+    EXPECT_TRUE(Image.has_value()) << Name;
+    return Image ? Soft(*Image) : 0;
+  };
+  const int32 SharpWide = SoftPixels("sharp-wide", 1.2f, false);
+  const int32 SharpNarrow = SoftPixels("sharp-narrow", 22.0f, false);
+  const int32 BlurNarrow = SoftPixels("blur-narrow", 22.0f, true);
+  const int32 BlurWide = SoftPixels("blur-wide", 1.2f, true);
+  EXPECT_NEAR(SharpWide, SharpNarrow, SharpNarrow / 10 + 2) << "without auto focus the aperture changes nothing";
+  EXPECT_GT(BlurWide, SharpWide * 2) << "auto focus in front of the model blurs its outline";
+  EXPECT_GT(BlurWide, BlurNarrow) << "the wider the aperture, the wider the blur";
+}
+
+TEST_F(RenderFramingTest, APresetFocusesThePawnsLensOnlyWhenItAutoFocuses) {
+  auto* Pawn = Cast<ABP_KelvoPawn>(UGameplayStatics::GetPlayerPawn(Engine.GetWorld(), 0));
+  ASSERT_NE(Pawn, nullptr);
+  UCineCameraComponent* Camera = PawnCamera();
+  ASSERT_NE(Camera, nullptr);
+  std::vector<float> Values = SideViewValues();
+  Values[static_cast<size_t>(ECameraCurve::CC_FocusOffset)] = -10.0f;
+  struct FCase {
+    bool bAutoFocus;
+    float FocusDistance;  // what the view hands the renderers
+  };
+  for (const FCase& Case : {FCase{true, 110.0f}, FCase{false, 0.0f}, FCase{true, 110.0f}}) {
+    SCOPED_TRACE(Case.bAutoFocus);
+    Pawn->OnSetCameraPresetValues(Values, false, true, Case.bAutoFocus);
+    FMinimalViewInfo View;
+    Camera->GetCameraView(0.0f, View);
+    EXPECT_NEAR(View.FocusDistance, Case.FocusDistance, 1e-3) << "the target's distance, moved by the offset";
+    EXPECT_FLOAT_EQ(View.Aperture, 2.8f);
+    EXPECT_NEAR(View.FocalLength, 35.0f, 1e-3);
   }
 }
 

@@ -180,6 +180,12 @@ void ABP_KelvoPawn::PlaceCamera() {
   if (auto* Camera = FindComponentByClass<UCineCameraComponent>()) {
     Camera->SetCurrentFocalLength(static_cast<float>(Value(ECameraCurve::CC_FocalLength)));
     Camera->SetCurrentAperture(static_cast<float>(Value(ECameraCurve::CC_Aperture)));
+    // Sharp throughout unless the preset auto-focuses: then on the target, moved by the offset.
+    FCameraFocusSettings Focus = Camera->FocusSettings;
+    Focus.FocusMethod = bAutoFocusing ? ECameraFocusMethod::Manual : ECameraFocusMethod::Disable;
+    Focus.ManualFocusDistance = static_cast<float>(Value(ECameraCurve::CC_Distance));
+    Focus.FocusOffset = static_cast<float>(Value(ECameraCurve::CC_FocusOffset));
+    Camera->SetFocusSettings(Focus);
   }
 }
 

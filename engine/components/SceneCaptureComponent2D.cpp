@@ -7,6 +7,7 @@
 #include "engine/framework/World.h"
 #include "engine/image/TextureRenderTarget2D.h"
 #include "engine/renderer/SceneGather.h"
+#include "engine/renderer/postprocess/PostProcess.h"
 #include "engine/renderer/raster/Rasterizer.h"
 
 KELVO_IMPLEMENT_CLASS(USceneCaptureComponent2D, "SceneCaptureComponent2D", "/Script/Engine")
@@ -56,6 +57,8 @@ bool USceneCaptureComponent2D::CaptureScene() {
     KELVO_LOG(LogRenderer, Warning, "Scene capture not drawn: %s", Error.c_str());
     return false;
   }
+  // The capture takes the camera's post-process values too (CopyCameraSettingsToSceneCapture).
+  kelvo::renderer::ApplyPostProcess(Scene.Camera.PostProcess, Image.Width, Image.Height, Image.Pixels);
   const bool bSrgb = TextureTarget->RenderTargetFormat == RTF_RGBA8_SRGB;
   std::vector<FColor> Pixels;
   Pixels.reserve(Image.Pixels.size());

@@ -27,7 +27,7 @@ struct FPostProcessSettings {
   float AutoExposureBias = 0.0f;
   bool bOverride_BloomIntensity = false;
   float BloomIntensity = 0.675f;
-  // Lens effects the look-dev panel edits; the renderer does not draw them yet.
+  // Lens effects the look-dev panel edits; the renderers draw them over the resolved image.
   bool bOverride_SceneFringeIntensity = false;
   float SceneFringeIntensity = 0.0f;
   bool bOverride_LensFlareIntensity = false;
@@ -49,6 +49,12 @@ struct FMinimalViewInfo {
   float AspectRatio = 1.777778f;
   bool bConstrainAspectRatio = false;
   ECameraProjectionMode ProjectionMode = ECameraProjectionMode::Perspective;
+  // The lens of a cine camera; a plain camera is a pinhole (all 0). Focal
+  // length in millimetres, aperture as an f-stop, focus distance in world
+  // units; an aperture or focus distance of 0 draws no depth of field.
+  float FocalLength = 0.0f;
+  float Aperture = 0.0f;
+  float FocusDistance = 0.0f;
   float PostProcessBlendWeight = 0.0f;
   FPostProcessSettings PostProcessSettings;
 };

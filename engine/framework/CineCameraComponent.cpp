@@ -65,6 +65,10 @@ void UCineCameraComponent::SetLensSettings(const FCameraLensSettings& InLensSett
 
 void UCineCameraComponent::SetFocusSettings(const FCameraFocusSettings& InFocusSettings) {
   FocusSettings = InFocusSettings;
+  // Without easing the new focus holds at once: a view taken before the next
+  // tick (a render's) is focused where it was asked to be.
+  if (!FocusSettings.bSmoothFocusChanges || !bFocusInitialized)
+    CurrentFocusDistance = GetDesiredFocusDistance(GetComponentLocation());
 }
 
 void UCineCameraComponent::RecalcDerivedData() {
@@ -121,4 +125,7 @@ void UCineCameraComponent::GetCameraView(float DeltaTime, FMinimalViewInfo& Desi
   // The focus moves in the tick only, so a view taken between ticks does not step it twice.
   RecalcDerivedData();
   Super::GetCameraView(DeltaTime, DesiredView);
+  DesiredView.FocalLength = CurrentFocalLength;
+  DesiredView.Aperture = CurrentAperture;
+  DesiredView.FocusDistance = CurrentFocusDistance;
 }

@@ -82,6 +82,7 @@ class UCineCameraComponent : public UCameraComponent {
   void SetCurrentAperture(float InAperture);
   void SetFilmback(const FCameraFilmbackSettings& InFilmback);
   void SetLensSettings(const FCameraLensSettings& InLensSettings);
+  // Takes effect at once unless focus changes are smoothed (then over the ticks).
   void SetFocusSettings(const FCameraFocusSettings& InFocusSettings);
   // The focus distance the settings ask for, seen from InLocation, before smoothing.
   float GetDesiredFocusDistance(const FVector& InLocation) const;

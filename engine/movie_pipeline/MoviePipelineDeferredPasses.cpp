@@ -7,6 +7,7 @@
 #include "engine/framework/World.h"
 #include "engine/movie_pipeline/MoviePipeline.h"
 #include "engine/movie_pipeline/MoviePipelineStencilLayerScope.h"
+#include "engine/renderer/LensSampling.h"
 #include "engine/renderer/RendererConsoleVariables.h"
 
 // The renderers arrive with the renderer library; until a build has them a
@@ -17,6 +18,7 @@
 #endif
 #if __has_include("engine/renderer/SceneGather.h")
 #include "engine/renderer/SceneGather.h"
+#include "engine/renderer/postprocess/PostProcess.h"
 #define KELVO_MOVIE_PIPELINE_HAS_SCENE_GATHER 1
 #endif
 #if defined(KELVO_MOVIE_PIPELINE_HAS_PATHTRACER)
@@ -63,6 +65,20 @@ bool SpatialSamplesShareACall(const kelvo::renderer::FRenderCamera& camera, int3
   (void)camera;
   (void)count;
   return false;
+#endif
+}
+
+// Calls of the rasteriser for one sample pass when the camera has depth of
+// field: one call looks from one point of the lens, so a frame of few samples
+// takes several calls per sample, or its blur would be a few sharp copies.
+int32 LensCallsPerPass(const kelvo::renderer::FRenderCamera& camera, int32 passCount) {
+#if defined(KELVO_MOVIE_PIPELINE_HAS_RASTERIZER)
+  if (!kelvo::renderer::FRasterizer::HasDepthOfField(camera)) return 1;
+  return std::max(1, (kelvo::renderer::kLensPositionsPerPicture + passCount - 1) / std::max(passCount, 1));
+#else
+  (void)camera;
+  (void)passCount;
+  return 1;
 #endif
 }
 
@@ -245,7 +261,12 @@ bool UMoviePipelineDeferredPassBase::RenderView(const FMoviePipelineRenderPassMe
       printLine(progress->PassProgress(passIndex + done, passes - float(done), FClock::now()));
     };
   }
-  const bool bRendered = renderer->Render(scene, settings, OutImage, OutError);
+  // The path tracer samples the lens itself; the rasteriser moves it between calls.
+  const int32 lensCalls = bPathTrace ? 1 : LensCallsPerPass(scene.Camera, passCount);
+  const bool bRendered = lensCalls > 1
+                             ? kelvo::renderer::RenderLensPositions(*renderer, scene, settings, passIndex * lensCalls,
+                                                                    lensCalls, OutImage, OutError)
+                             : renderer->Render(scene, settings, OutImage, OutError);
   if (bRendered && progress) printLine(progress->PassFinished(passIndex + passesDrawn - 1, FClock::now()));
   return bRendered;
 }
@@ -277,8 +298,22 @@ void UMoviePipelineDeferredPassBase::AccumulateSample(const FMoviePipelinePassId
   payload->SampleState = InSampleState.OutputState;
   payload->SortingOrder = InSortingOrder;
   payload->bRequireTransparentOutput = InAlphaSource != EMoviePipelineAlphaSource::Opaque;
-  auto data = std::make_unique<TImagePixelData<FFloat16Color>>(accumulator.GetSize(), accumulator.Resolve(), payload);
+  std::vector<FLinearColor> pixels = accumulator.ResolveLinear();
+  FinishResolvedFrame(InSampleState, accumulator.GetSize(), pixels);
+  auto data = std::make_unique<TImagePixelData<FFloat16Color>>(
+      accumulator.GetSize(), FMoviePipelineSampleAccumulator::ToHalf(pixels), payload);
   if (UMoviePipeline* pipeline = GetPipeline()) pipeline->AddPassFrame(InPass, std::move(data));
+}
+
+void UMoviePipelineDeferredPassBase::FinishResolvedFrame(const FMoviePipelineRenderPassMetrics& InSampleState,
+                                                         FIntPoint InSize,
+                                                         std::vector<FLinearColor>& InOutPixels) const {
+#if defined(KELVO_MOVIE_PIPELINE_HAS_SCENE_GATHER)
+  kelvo::renderer::ApplyPostProcess(kelvo::renderer::MakeRenderPostProcess(InSampleState.ViewInfo), InSize.X, InSize.Y,
+                                    InOutPixels);
+#else
+  (void)InSampleState, (void)InSize, (void)InOutPixels;
+#endif
 }
 
 void UMoviePipelineDeferredPassBase::FailSample(const FString& Error) {

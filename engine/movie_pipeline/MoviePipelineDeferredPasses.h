@@ -73,6 +73,10 @@ class UMoviePipelineDeferredPassBase : public UMoviePipelineRenderPass {
                         const kelvo::renderer::FRenderedImage& InImage, EMoviePipelineAlphaSource InAlphaSource);
   // Reports a failed sample to the pipeline, which then ends the job as failed.
   void FailSample(const FString& Error);
+  // The last step of a frame's resolve, on its linear pixels: the view's
+  // post-process. A subclass adds its colour transform after it.
+  virtual void FinishResolvedFrame(const FMoviePipelineRenderPassMetrics& InSampleState, FIntPoint InSize,
+                                   std::vector<FLinearColor>& InOutPixels) const;
 
   FIntPoint BackbufferResolution{0, 0};
 

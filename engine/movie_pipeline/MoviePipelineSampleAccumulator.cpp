@@ -44,13 +44,23 @@ bool FMoviePipelineSampleAccumulator::AddSample(const kelvo::renderer::FRendered
   return true;
 }
 
-std::vector<FFloat16Color> FMoviePipelineSampleAccumulator::Resolve() const {
-  std::vector<FFloat16Color> out(Sum.size(), FFloat16Color(FLinearColor(0, 0, 0, 0)));
+std::vector<FLinearColor> FMoviePipelineSampleAccumulator::ResolveLinear() const {
+  std::vector<FLinearColor> out(Sum.size(), FLinearColor(0, 0, 0, 0));
   if (NumSamples == 0) return out;
   const float scale = 1.0f / static_cast<float>(NumSamples);
   kelvo::tasks::ParallelForChunks(Sum.size(), kChunk, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i)
-      out[i] = FFloat16Color(FLinearColor(Sum[i].R * scale, Sum[i].G * scale, Sum[i].B * scale, Sum[i].A * scale));
+      out[i] = FLinearColor(Sum[i].R * scale, Sum[i].G * scale, Sum[i].B * scale, Sum[i].A * scale);
   });
   return out;
 }
+
+std::vector<FFloat16Color> FMoviePipelineSampleAccumulator::ToHalf(const std::vector<FLinearColor>& Pixels) {
+  std::vector<FFloat16Color> out(Pixels.size());
+  kelvo::tasks::ParallelForChunks(Pixels.size(), kChunk, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) out[i] = FFloat16Color(Pixels[i]);
+  });
+  return out;
+}
+
+std::vector<FFloat16Color> FMoviePipelineSampleAccumulator::Resolve() const { return ToHalf(ResolveLinear()); }

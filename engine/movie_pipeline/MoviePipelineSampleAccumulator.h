@@ -25,6 +25,9 @@ class FMoviePipelineSampleAccumulator {
   FIntPoint GetSize() const noexcept { return Size; }
   // The average; an accumulator without samples resolves to transparent black.
   std::vector<FFloat16Color> Resolve() const;
+  std::vector<FLinearColor> ResolveLinear() const;
+  // Linear pixels as the frame's half floats.
+  static std::vector<FFloat16Color> ToHalf(const std::vector<FLinearColor>& Pixels);
 
  private:
   FIntPoint Size;

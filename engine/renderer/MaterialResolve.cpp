@@ -77,6 +77,7 @@ FRenderMaterial ResolveRenderMaterial(const UMaterialInterface& M) {
 
   Scalar(M, "AlphaCutoff", R.AlphaCutoff);
   Scalar(M, "Refraction", R.Refraction);
+  Vector(M, "HighlightColor", R.HighlightColor);
   return R;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/core/Types.h"
 #include "engine/image/Material.h"
 #include "engine/renderer/RenderMath.h"
+#include "engine/renderer/postprocess/PostProcessSettings.h"
 
 class UTexture2D;
 
@@ -64,6 +65,12 @@ struct FRenderMaterial {
 
   float AlphaCutoff = 0.5f;  // BLEND_Masked only
   float Refraction = 1.0f;   // index of refraction of a transmissive surface; 1 = none
+  // The views outline a material with this colour (its alpha the opacity)
+  // while the material list highlights it; black draws no outline. Stills ignore it.
+  FLinearColor HighlightColor{0, 0, 0, 1};
+  bool IsHighlighted() const noexcept {
+    return HighlightColor.R > 0.0f || HighlightColor.G > 0.0f || HighlightColor.B > 0.0f;
+  }
 };
 
 // One drawn mesh section, already in world space.
@@ -149,6 +156,8 @@ struct FRenderCamera {
   float ApertureFStop = 0.0f;
   float FocusDistance = 1000.0f;  // cm
   float ExposureBias = 0.0f;      // stops
+  // Drawn over the resolved image by whoever resolves it (ApplyPostProcess).
+  FRenderPostProcess PostProcess;
 };
 
 struct FRenderScene {

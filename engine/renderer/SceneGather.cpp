@@ -130,6 +130,22 @@ bool ComponentShows(const USceneComponent& C) { return C.IsRegistered() && C.IsV
 
 }  // namespace
 
+FRenderPostProcess MakeRenderPostProcess(const FMinimalViewInfo& View) {
+  FRenderPostProcess Post;
+  const float Weight = std::clamp(View.PostProcessBlendWeight, 0.0f, 1.0f);
+  if (!(Weight > 0.0f)) return Post;
+  const FPostProcessSettings& S = View.PostProcessSettings;
+  // Only what is switched on counts; a value that is not a number draws nothing.
+  const auto Value = [Weight](bool bOverride, float V) {
+    return bOverride && std::isfinite(V) ? std::max(V, 0.0f) * Weight : 0.0f;
+  };
+  Post.BloomIntensity = Value(S.bOverride_BloomIntensity, S.BloomIntensity);
+  Post.ChromaticAberration = Value(S.bOverride_SceneFringeIntensity, S.SceneFringeIntensity);
+  Post.LensFlareIntensity = Value(S.bOverride_LensFlareIntensity, S.LensFlareIntensity);
+  Post.VignetteIntensity = Value(S.bOverride_VignetteIntensity, S.VignetteIntensity);
+  return Post;
+}
+
 FRenderCamera MakeRenderCamera(const FMinimalViewInfo& View) {
   FRenderCamera Cam;
   FVector X, Y, Z;
@@ -141,8 +157,17 @@ FRenderCamera MakeRenderCamera(const FMinimalViewInfo& View) {
   Cam.HorizontalFovDegrees = View.FOV;
   Cam.bOrthographic = View.ProjectionMode == ECameraProjectionMode::Orthographic;
   Cam.OrthoWidth = View.OrthoWidth;
-  if (View.PostProcessSettings.bOverride_AutoExposureBias && View.PostProcessBlendWeight > 0.0f)
-    Cam.ExposureBias = View.PostProcessSettings.AutoExposureBias * std::min(View.PostProcessBlendWeight, 1.0f);
+  // A lens blurs only with an aperture and a distance to focus at.
+  if (View.FocalLength > 0.0f && View.Aperture > 0.0f && View.FocusDistance > 0.0f && std::isfinite(View.FocalLength) &&
+      std::isfinite(View.Aperture) && std::isfinite(View.FocusDistance)) {
+    Cam.FocalLengthMm = View.FocalLength;
+    Cam.ApertureFStop = View.Aperture;
+    Cam.FocusDistance = View.FocusDistance;
+  }
+  Cam.PostProcess = MakeRenderPostProcess(View);
+  const float Weight = std::clamp(View.PostProcessBlendWeight, 0.0f, 1.0f);
+  if (View.PostProcessSettings.bOverride_AutoExposureBias && Weight > 0.0f)
+    Cam.ExposureBias = View.PostProcessSettings.AutoExposureBias * Weight;
   return Cam;
 }
 

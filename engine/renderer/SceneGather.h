@@ -41,8 +41,11 @@ struct FGatherOptions {
 bool GatherRenderScene(const UWorld& World, const FMinimalViewInfo& View, FRenderScene& Out,
                        const FGatherOptions& Options);
 
-// The camera of a view, as the renderers take it.
+// The camera of a view, as the renderers take it: its lens (depth of field
+// only for a cine camera with an aperture and a focus distance) and the
+// post-process values that are switched on, weighted by the blend weight.
 FRenderCamera MakeRenderCamera(const FMinimalViewInfo& View);
+FRenderPostProcess MakeRenderPostProcess(const FMinimalViewInfo& View);
 
 // A decoded image file as an equirect environment: linear floats when the
 // file has them, else its 8-bit pixels (sRGB-decoded when bSRGB). Invalid

@@ -1,8 +1,8 @@
 #pragma once
 // The destination colour spaces a job configuration may select
-// ("KELVO.ColorSpace"), applied to the linear pixels a pass renders
-// (linear Rec.709 primaries, the renderer's working space) before the PNG
-// output stores them without a further curve.
+// ("KELVO.ColorSpace"), applied by the render pass to the linear pixels it
+// resolves (linear Rec.709 primaries, the renderer's working space), so that
+// every output stores them without a further curve.
 
 #include <span>
 

@@ -11,7 +11,6 @@
 #include "engine/movie_pipeline/MoviePipelineFilenameResolver.h"
 #include "engine/movie_pipeline/MoviePipelineMasterConfig.h"
 #include "engine/movie_pipeline/MoviePipelineOutputSetting.h"
-#include "render/pipeline/ColorSpaceTransform.h"
 #include "render/pipeline/KelvoMoviePipeline.h"
 #include "render/pipeline/OutputNaming.h"
 
@@ -19,33 +18,12 @@ KELVO_IMPLEMENT_CLASS(UKelvoMoviePipelineOutput_PNG, "KelvoMoviePipelineOutput_P
 
 namespace {
 
-// Linear floats of any pass data; empty for data that is not well formed.
-std::vector<FLinearColor> LinearPixelsOf(const FImagePixelData& Data) {
-  std::vector<FLinearColor> Pixels;
-  if (!Data.IsDataWellFormed()) return Pixels;
-  if (const auto* Half = dynamic_cast<const TImagePixelData<FFloat16Color>*>(&Data)) {
-    Pixels.reserve(Half->Pixels.size());
-    for (const FFloat16Color& P : Half->Pixels) Pixels.push_back(P.GetFloats());
-  } else if (const auto* Full = dynamic_cast<const TImagePixelData<FLinearColor>*>(&Data)) {
-    Pixels = Full->Pixels;
-  } else if (const auto* Bytes = dynamic_cast<const TImagePixelData<FColor>*>(&Data)) {
-    Pixels.reserve(Bytes->Pixels.size());
-    for (const FColor& P : Bytes->Pixels) Pixels.emplace_back(P.R / 255.0f, P.G / 255.0f, P.B / 255.0f, P.A / 255.0f);
-  }
-  return Pixels;
-}
-
-// 8-bit pixels of a pass: through the chosen colour space when the colour
-// transform is on, else through the sRGB curve.
+// 8-bit pixels of a pass. With the colour transform on, the pass has put
+// the pixels in the destination space already: they are stored as they are.
+// Otherwise they go through the sRGB curve.
 std::unique_ptr<FImagePixelData> Quantize(const FImagePixelData& Data, const UMoviePipelineColorSetting* Color) {
-  const bool bTransform = Color && Color->OCIOConfiguration.bIsEnabled;
-  if (!bTransform) return kelvo::movie_pipeline::QuantizeImagePixelDataToBitDepth(Data, 8, Data.GetPayload(), true);
-  std::vector<FLinearColor> Pixels = LinearPixelsOf(Data);
-  if (Pixels.empty()) return nullptr;
-  const FString& Destination = Color->OCIOConfiguration.ColorConfiguration.DestinationColorSpace.ColorSpaceName;
-  kelvo::render::ApplyOutputColorSpace(kelvo::render::OutputColorSpaceFromName(Destination), Pixels);
-  const TImagePixelData<FLinearColor> Transformed(Data.GetSize(), std::move(Pixels), Data.GetPayload());
-  return kelvo::movie_pipeline::QuantizeImagePixelDataToBitDepth(Transformed, 8, Data.GetPayload(), false);
+  const bool bTransformed = Color && Color->OCIOConfiguration.bIsEnabled;
+  return kelvo::movie_pipeline::QuantizeImagePixelDataToBitDepth(Data, 8, Data.GetPayload(), !bTransformed);
 }
 
 }  // namespace

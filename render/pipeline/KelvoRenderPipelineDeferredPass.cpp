@@ -8,6 +8,7 @@
 #include "engine/framework/World.h"
 #include "engine/movie_pipeline/MoviePipelineStencilLayerScope.h"
 #include "engine/movie_pipeline/MoviePipeline.h"
+#include "engine/movie_pipeline/MoviePipelineColorSetting.h"
 #include "engine/movie_pipeline/MoviePipelineMasterConfig.h"
 #include "render/pipeline/HdrBackdrop.h"
 #include "render/pipeline/KelvoRenderPipelineLibrary.h"
@@ -33,6 +34,13 @@ void UKelvoRenderPipelineDeferredPass::SetupImpl(const FMoviePipelineRenderPassI
   Super::SetupImpl(InPassInitSettings);
   EnvironmentCache = {};
   bEnvironmentWarned = false;
+  OutputColorSpace = kelvo::render::EOutputColorSpace::Linear;
+  const UMoviePipeline* Pipeline = GetPipeline();
+  const UMoviePipelineMasterConfig* Config = Pipeline ? Pipeline->GetPipelineMasterConfig() : nullptr;
+  if (const auto* Color = Config ? Config->FindSetting<UMoviePipelineColorSetting>() : nullptr;
+      Color && Color->OCIOConfiguration.bIsEnabled)
+    OutputColorSpace = kelvo::render::OutputColorSpaceFromName(
+        Color->OCIOConfiguration.ColorConfiguration.DestinationColorSpace.ColorSpaceName);
   // A second layer would need a second target; a default layer would be one.
   if (StencilLayers.size() > 1)
     KELVO_LOG(LogKelvoRender, Warning, "Pass %s renders only its first stencil layer, %s", PassIdentifier.Name.c_str(),
@@ -63,6 +71,13 @@ void UKelvoRenderPipelineDeferredPass::RenderSample_GameThread(const FMoviePipel
   }
   AccumulateSample(GetLayerPassIdentifier(), GetOutputFileSortingOrder() + 1, InSampleState, Image,
                    EMoviePipelineAlphaSource::LayerCoverage);
+}
+
+void UKelvoRenderPipelineDeferredPass::FinishResolvedFrame(const FMoviePipelineRenderPassMetrics& InSampleState,
+                                                           FIntPoint InSize,
+                                                           std::vector<FLinearColor>& InOutPixels) const {
+  Super::FinishResolvedFrame(InSampleState, InSize, InOutPixels);
+  kelvo::render::ApplyOutputColorSpace(OutputColorSpace, InOutPixels);
 }
 
 void UKelvoRenderPipelineDeferredPass::SetupRenderScene(kelvo::renderer::FRenderScene& InOutScene) const {

@@ -4,9 +4,11 @@
 // adds "SubjectLayer" for an alpha still) the pass renders only that layer,
 // whose coverage becomes the alpha, under the name pass + layer
 // ("FinalImageSubjectLayer"). The environment comes from the hub's current
-// HDR row.
+// HDR row. The configuration's colour transform is applied here, once, after
+// the post-process: every output gets the same pixels.
 
 #include "engine/movie_pipeline/MoviePipelineDeferredPasses.h"
+#include "render/pipeline/ColorSpaceTransform.h"
 #include "render/pipeline/HdrEnvironment.h"
 
 class UKelvoRenderPipelineDeferredPass : public UMoviePipelineDeferredPassBase {
@@ -29,8 +31,12 @@ class UKelvoRenderPipelineDeferredPass : public UMoviePipelineDeferredPassBase {
  protected:
   void GatherOutputPassesImpl(std::vector<FMoviePipelinePassIdentifier>& ExpectedRenderPasses) override;
   void SetupImpl(const FMoviePipelineRenderPassInitSettings& InPassInitSettings) override;
+  void FinishResolvedFrame(const FMoviePipelineRenderPassMetrics& InSampleState, FIntPoint InSize,
+                           std::vector<FLinearColor>& InOutPixels) const override;
 
  private:
+  // The destination of the job's colour setting; Linear when it has none or it is off.
+  kelvo::render::EOutputColorSpace OutputColorSpace = kelvo::render::EOutputColorSpace::Linear;
   // Decoding an environment image once per job, not once per sample.
   mutable kelvo::render::FHdrEnvironmentCache EnvironmentCache;
   mutable bool bEnvironmentWarned = false;

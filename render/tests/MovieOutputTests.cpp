@@ -4,10 +4,12 @@
 #include <fstream>
 
 #include "engine/core/App.h"
+#include "engine/core/ConsoleManager.h"
 #include "engine/core/Log.h"
 #include "engine/framework/PlayerController.h"
 #include "engine/movie_pipeline/LevelSequenceActor.h"
 #include "engine/movie_pipeline/MoviePipelineOutputSetting.h"
+#include "engine/image/Material.h"
 #include "render/pipeline/MoviePipelineMpgOutput.h"
 #include "render/tests/RenderTestFixture.h"
 #include "render/video/tests/MovieReadBack.h"
@@ -130,6 +132,42 @@ TEST_F(MovieOutputTest, AMovieRunStepsTimeByItsFrameRateAndLeavesTheWorldClean) 
   EXPECT_FALSE(Controller->IsMoveInputIgnored());
   EXPECT_FALSE(Watched.IsValid()) << "the run's sequence players are gone";
   EXPECT_GE(kelvo::test::ReadMovie(Dir / "steps.mp4")->FrameCount, 4);
+}
+
+TEST_F(MovieOutputTest, AStillAndAMovieOfOneColourSpaceComeOutAlike) {
+  IConsoleVariable* ColorSpace = IConsoleManager::Get().FindConsoleVariable("KELVO.ColorSpace");
+  ASSERT_NE(ColorSpace, nullptr);
+  // An unlit grey square filling the view: every pixel is the base colour.
+  UMaterial* Grey = NewObject<UMaterial>(Hub);
+  Grey->ShadingModel = EMaterialShadingModel::MSM_Unlit;
+  Grey->bTwoSided = true;
+  Grey->Defaults.Vectors.Add(FName("BaseColor"), FLinearColor(0.214f, 0.214f, 0.214f, 1));
+  AddSubject(Grey);
+  const FString AnimationId = AddAnimation(0.1f);
+  struct FCase {
+    int32 Space;
+    int32 Expected;  // the 8-bit value of linear 0.214 in that space
+  };
+  for (const FCase& Case : {FCase{1, 128}, FCase{2, 115}, FCase{3, 55}}) {
+    SCOPED_TRACE(Case.Space);
+    ColorSpace->Set(Case.Space, ECVF_SetByConsole);
+    const FString Name = "space" + std::to_string(Case.Space);
+    Log.clear();
+    Hub->RenderJobs({Still(Name), Movie(Name, AnimationId)});
+    ASSERT_TRUE(TickUntil([this] { return RenderFinished(); }));
+    const TOptional<FDecodedImage> Still = ReadImage(Dir / (Name + ".png"));
+    const auto Frame = kelvo::test::ReadFirstFrame(Dir / (Name + ".mp4"));
+    ASSERT_TRUE(Still.has_value());
+    ASSERT_TRUE(Frame.has_value()) << "no movie frame read back";
+    const kelvo::test::FPixel StillCentre = At(*Still, 16, 12);
+    const uint8_t* MovieCentre = &Frame->Rgb[(static_cast<size_t>(12) * Frame->Width + 16) * 3];
+    EXPECT_NEAR(StillCentre.G, Case.Expected, 3);
+    // The encoder's colour subsampling and range cost a few levels, no more.
+    EXPECT_NEAR(MovieCentre[0], StillCentre.R, 4);
+    EXPECT_NEAR(MovieCentre[1], StillCentre.G, 4);
+    EXPECT_NEAR(MovieCentre[2], StillCentre.B, 4);
+  }
+  ColorSpace->Set(0, ECVF_SetByConsole);
 }
 
 TEST_F(MovieOutputTest, AnOddSizedMovieIsRefusedWithItsSize) {

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "engine/core/ConsoleManager.h"
+#include "engine/framework/Pawn.h"
+#include "engine/framework/GameplayStatics.h"
+#include "engine/framework/CameraComponent.h"
 #include "engine/movie_pipeline/MoviePipelineOutputSetting.h"
 #include "engine/sequencer/LevelSequence.h"
 #include "render/pipeline/KelvoRenderPipelineLibrary.h"
@@ -69,6 +72,31 @@ TEST_F(PngOutputTest, ColourGoesOutThroughTheSrgbCurveOrTheChosenColourSpace) {
   EXPECT_NEAR(Aces.G, std::lround(255 * Linear), 3) << "ACES2065-1 is linear; grey stays grey";
   EXPECT_NEAR(None.R, std::lround(255 * Linear), 2) << "an unknown space leaves the linear values";
   EXPECT_EQ(Curve.A, 255);
+}
+
+TEST_F(PngOutputTest, TheStillDrawsThePostProcessThatIsSwitchedOn) {
+  AddSubject(Grey(0.214f));
+  // A narrow view: the grey square fills the picture out to its corners.
+  APawn* Pawn = UGameplayStatics::GetPlayerPawn(Engine.GetWorld(), 0);
+  auto* Camera = Pawn->AddComponent<UCameraComponent>("Camera");
+  Pawn->SetRootComponent(Camera);
+  Camera->RegisterComponent();
+  Camera->SetFieldOfView(20.0f);
+  Camera->PostProcessSettings.VignetteIntensity = 1.0f;
+  const auto Render = [this](const FString& Name) {
+    Log.clear();
+    Hub->RenderJobs({Still(Name)});
+    EXPECT_TRUE(TickUntil([this] { return RenderFinished(); })) << Name;
+    return ReadImage(Dir / (Name + ".png"));
+  };
+  const TOptional<FDecodedImage> Off = Render("off");
+  Camera->PostProcessSettings.bOverride_VignetteIntensity = true;  // "Effects on"
+  const TOptional<FDecodedImage> On = Render("on");
+  ASSERT_TRUE(Off.has_value() && On.has_value());
+  EXPECT_NEAR(At(*Off, 0, 0).G, 128, 3) << "without the switch the corner stays grey";
+  EXPECT_LT(At(*On, 0, 0).G + 30, At(*Off, 0, 0).G) << "the vignette darkens the corner";
+  EXPECT_NEAR(At(*On, 16, 12).G, At(*Off, 16, 12).G, 2) << "and leaves the centre";
+  Camera->DestroyComponent();
 }
 
 TEST_F(PngOutputTest, ANameFormatThatLeavesTheOutputFolderWritesNothing) {

@@ -12,13 +12,23 @@
 #include "engine/framework/Viewport.h"
 #include "engine/image/ImageEncoder.h"
 #include "engine/movie_pipeline/ParallelPngEncoder.h"
+#include "render/viewport/KelvoViewportClient.h"
 
 namespace kelvo::render {
 
 namespace {
 
 // The views drawn off-screen, rows top to bottom; empty when nothing was drawn.
-std::vector<FColor> DrawViews(UGameViewportClient& Client, int32 Width, int32 Height) {
+// With the mask, each pixel's alpha is its custom-depth coverage.
+std::vector<FColor> DrawViews(UGameViewportClient& Client, int32 Width, int32 Height, bool bMask) {
+  auto* Kelvo = Cast<UKelvoViewportClient>(&Client);
+  if (Kelvo) Kelvo->bDrawMaskAsAlpha = bMask;
+  struct FMaskOff {
+    UKelvoViewportClient* Client;
+    ~FMaskOff() {
+      if (Client) Client->bDrawMaskAsAlpha = false;
+    }
+  } MaskOff{Kelvo};
   FDummyViewport Viewport(&Client);
   Viewport.SetInitialSize(FIntPoint(Width, Height));
   Viewport.InitResource();
@@ -30,12 +40,15 @@ std::vector<FColor> DrawViews(UGameViewportClient& Client, int32 Width, int32 He
   return Pixels;
 }
 
-// The shot has no mask to keep: the views are drawn opaque.
-std::vector<uint8> ToRgb(const std::vector<FColor>& Pixels) {
-  std::vector<uint8> Rgb;
-  Rgb.reserve(Pixels.size() * 3);
-  for (const FColor& Pixel : Pixels) Rgb.insert(Rgb.end(), {Pixel.R, Pixel.G, Pixel.B});
-  return Rgb;
+// RGB, or RGBA when the shot keeps its mask.
+std::vector<uint8> ToBytes(const std::vector<FColor>& Pixels, bool bAlpha) {
+  std::vector<uint8> Bytes;
+  Bytes.reserve(Pixels.size() * (bAlpha ? 4 : 3));
+  for (const FColor& Pixel : Pixels) {
+    Bytes.insert(Bytes.end(), {Pixel.R, Pixel.G, Pixel.B});
+    if (bAlpha) Bytes.push_back(Pixel.A);
+  }
+  return Bytes;
 }
 
 }  // namespace
@@ -59,15 +72,16 @@ bool WriteHighResScreenshot(UGameViewportClient& Client, const FHighResScreensho
     return false;
   }
   try {
-    const std::vector<FColor> Pixels = DrawViews(Client, int32(Width), int32(Height));
+    const bool bMask = Config.bMaskEnabled;
+    const std::vector<FColor> Pixels = DrawViews(Client, int32(Width), int32(Height), bMask);
     if (Pixels.empty()) {
       OutError = File + ": the views could not be drawn";
       return false;
     }
-    const std::vector<uint8> Rgb = ToRgb(Pixels);
+    const std::vector<uint8> Bytes = ToBytes(Pixels, bMask);
     FString EncodeError;
     const TOptional<std::vector<uint8>> Png = kelvo::movie_pipeline::EncodePngInParallel(
-        {int32(Width), int32(Height), EPngPixelLayout::RGB8, Rgb}, &EncodeError);
+        {int32(Width), int32(Height), bMask ? EPngPixelLayout::RGBA8 : EPngPixelLayout::RGB8, Bytes}, &EncodeError);
     if (!Png) {
       OutError = File + ": " + EncodeError;
       return false;

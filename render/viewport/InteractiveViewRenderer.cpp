@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/framework/GameInstance.h"
@@ -11,6 +12,8 @@
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/World.h"
 #include "engine/renderer/SceneGather.h"
+#include "engine/renderer/postprocess/Outline.h"
+#include "engine/renderer/postprocess/PostProcess.h"
 #include "render/pipeline/HdrBackdrop.h"
 #include "render/pipeline/MovieFrameConversion.h"
 #include "render/viewport/ViewDigest.h"
@@ -38,6 +41,23 @@ uint64 SceneSignature(const FRenderScene& Scene) {
   return D.Get();
 }
 
+std::optional<FLinearColor> MarkHighlightedMaterial(FRenderScene& Scene) {
+  const auto Highlighted = [&Scene](const kelvo::renderer::FRenderMesh& Mesh) {
+    return Mesh.MaterialIndex >= 0 && size_t(Mesh.MaterialIndex) < Scene.Materials.size() &&
+           Scene.Materials[size_t(Mesh.MaterialIndex)].IsHighlighted();
+  };
+  const auto First = std::find_if(Scene.Meshes.begin(), Scene.Meshes.end(), Highlighted);
+  // Without a highlight the stencils stay the world's.
+  if (First == Scene.Meshes.end()) return std::nullopt;
+  for (auto& Mesh : Scene.Meshes) Mesh.Stencil = Highlighted(Mesh) ? 1 : 0;
+  return Scene.Materials[size_t(First->MaterialIndex)].HighlightColor;
+}
+
+namespace {
+// Thick enough to see on a large window, two pixels at least.
+int32 OutlineThickness(int32 Width, int32 Height) { return std::max(2, std::min(Width, Height) / 300); }
+}  // namespace
+
 int32 FInteractiveViewRenderer::GetSampleCount(int32 Index) const {
   return Index >= 0 && Index < static_cast<int32>(Views.size()) ? Views[static_cast<size_t>(Index)].Samples : 0;
 }
@@ -62,12 +82,20 @@ bool FInteractiveViewRenderer::DrawPass(UGameViewportClient& Client, FIntPoint S
   bool bDrew = bResized;
   // The world is the same for every view: walked once, when the first view needs it.
   std::optional<uint64> WorldInputs;
+  std::optional<std::pair<float, FPostProcessSettings>> FirstPostProcess;
   for (size_t Index = 0; Index < Players.size(); ++Index) {
     FView& View = Views[Index];
     const ULocalPlayer* Player = Players[Index];
     const APlayerController* Controller = Player ? Player->GetPlayerController() : nullptr;
     FMinimalViewInfo ViewInfo;
     if (!Controller || !Controller->GetPlayerViewInfo(ViewInfo)) continue;
+    // The post-process panel edits the first player's camera; the fixed views show the same effects.
+    if (Index == 0) {
+      FirstPostProcess = {ViewInfo.PostProcessBlendWeight, ViewInfo.PostProcessSettings};
+    } else if (FirstPostProcess) {
+      ViewInfo.PostProcessBlendWeight = FirstPostProcess->first;
+      ViewInfo.PostProcessSettings = FirstPostProcess->second;
+    }
     const int32 X = static_cast<int32>(std::lround(Player->Origin.X * Size.X));
     const int32 Y = static_cast<int32>(std::lround(Player->Origin.Y * Size.Y));
     const int32 W = std::min(Size.X - X, static_cast<int32>(std::lround(Player->Size.X * Size.X)));
@@ -109,6 +137,7 @@ bool FInteractiveViewRenderer::DrawPass(UGameViewportClient& Client, FIntPoint S
       Scene.Environment = Sky;
       if (Scene.Backdrop.IsValid()) ApplyHdrRow(Row, Scene.Backdrop);
     }
+    const std::optional<FLinearColor> Highlight = MarkHighlightedMaterial(Scene);
 
     const uint64 Signature = SceneSignature(Scene);
     if (Signature != View.Signature || !bSameRect) {
@@ -133,13 +162,22 @@ bool FInteractiveViewRenderer::DrawPass(UGameViewportClient& Client, FIntPoint S
     }
     ++View.Samples;
     const float Weight = 1.0f / static_cast<float>(View.Samples);
-    std::vector<FFloat16Color> Half;
-    Half.reserve(Image.Pixels.size());
+    std::vector<FLinearColor> Resolved(Image.Pixels.size());
     for (size_t P = 0; P < Image.Pixels.size(); ++P) {
       FLinearColor& Sum = View.Sum[P];
       Sum.R += Image.Pixels[P].R, Sum.G += Image.Pixels[P].G, Sum.B += Image.Pixels[P].B;
-      Half.emplace_back(FLinearColor(Sum.R * Weight, Sum.G * Weight, Sum.B * Weight, 1.0f));
+      // The alpha of the sum counts the samples that saw the highlighted material.
+      if (P < Image.LayerCoverage.size()) Sum.A += Image.LayerCoverage[P];
+      Resolved[P] = FLinearColor(Sum.R * Weight, Sum.G * Weight, Sum.B * Weight, 1.0f);
     }
+    // The effects go over the resolved picture, as in the stills and movies.
+    kelvo::renderer::ApplyPostProcess(Scene.Camera.PostProcess, W, H, Resolved);
+    if (Highlight) {
+      std::vector<float> Mask(View.Sum.size());
+      for (size_t P = 0; P < Mask.size(); ++P) Mask[P] = View.Sum[P].A * Weight;
+      kelvo::renderer::DrawOutline(W, H, Resolved, Mask, *Highlight, OutlineThickness(W, H));
+    }
+    const std::vector<FFloat16Color> Half(Resolved.begin(), Resolved.end());
     const std::vector<FColor> Bytes = ConvertHalfFrameToBgra8(Half, true);
     for (int32 Line = 0; Line < H; ++Line)
       std::copy_n(Bytes.begin() + static_cast<std::ptrdiff_t>(Line) * W, W,

@@ -8,6 +8,7 @@
 // of the scene: a digest of what it is drawn from (see ViewInputs.h) says
 // whether anything moved.
 
+#include <optional>
 #include <vector>
 
 #include "engine/core/Color.h"
@@ -54,5 +55,10 @@ class FInteractiveViewRenderer {
 
 // A digest of what a scene shows, to tell whether a picture must start over.
 uint64 SceneSignature(const kelvo::renderer::FRenderScene& Scene);
+
+// The views outline the material the material list highlights: its meshes
+// get stencil 1 and every other mesh 0, and the colour to draw comes back.
+// Nothing (the scene untouched) when no material is highlighted.
+std::optional<FLinearColor> MarkHighlightedMaterial(kelvo::renderer::FRenderScene& Scene);
 
 }  // namespace kelvo::render

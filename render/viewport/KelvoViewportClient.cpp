@@ -19,7 +19,9 @@
 #include "engine/framework/ScreenshotRequest.h"
 #include "engine/framework/Viewport.h"
 #include "engine/framework/World.h"
+#include "engine/renderer/LensSampling.h"
 #include "engine/renderer/SceneGather.h"
+#include "engine/renderer/postprocess/PostProcess.h"
 #include "engine/renderer/raster/Rasterizer.h"
 #include "render/pipeline/MovieFrameConversion.h"
 #include "render/video/RecorderDummyViewport.h"
@@ -213,14 +215,21 @@ void UKelvoViewportClient::Draw(FViewport* InViewport, FCanvas* SceneCanvas) {
     Settings.Height = H;
     kelvo::renderer::FRenderedImage Image;
     FString Error;
-    if (!Rasterizer.Render(Scene, Settings, Image, Error)) {
+    // Shots and recordings show the lens's blur as the resting views do.
+    const int32 LensCalls =
+        kelvo::renderer::FRasterizer::HasDepthOfField(Scene.Camera) ? kelvo::renderer::kLensPositionsPerPicture : 1;
+    if (!kelvo::renderer::RenderLensPositions(Rasterizer, Scene, Settings, 0, LensCalls, Image, Error)) {
       KELVO_LOG(LogKelvoRender, Warning, "A view could not be drawn: %s", Error.c_str());
       continue;
     }
+    kelvo::renderer::ApplyPostProcess(Scene.Camera.PostProcess, Image.Width, Image.Height, Image.Pixels);
     std::vector<FFloat16Color> Half;
     Half.reserve(Image.Pixels.size());
     for (const FLinearColor& Pixel : Image.Pixels) Half.emplace_back(FLinearColor(Pixel.R, Pixel.G, Pixel.B, 1.0f));
-    const std::vector<FColor> Bytes = kelvo::render::ConvertHalfFrameToBgra8(Half, true);
+    std::vector<FColor> Bytes = kelvo::render::ConvertHalfFrameToBgra8(Half, true);
+    if (bDrawMaskAsAlpha && Image.LayerCoverage.size() == Bytes.size())
+      for (size_t P = 0; P < Bytes.size(); ++P)
+        Bytes[P].A = static_cast<uint8>(std::lround(std::clamp(Image.LayerCoverage[P], 0.0f, 1.0f) * 255.0f));
     for (int32 Row = 0; Row < H && Row < Image.Height; ++Row)
       std::copy_n(Bytes.begin() + static_cast<std::ptrdiff_t>(Row) * Image.Width, std::min(W, Image.Width),
                   Target.begin() + static_cast<std::ptrdiff_t>(Y0 + Row) * Size.X + X0);

@@ -61,7 +61,10 @@ class UKelvoViewportClient : public UGameViewportClient {
   UKelvoAnimation* GetRecordingAnimation() const { return RecordingAnimation.Get(); }
 
   // Renders the local players' views into the canvas, each in its rectangle.
+  // With bDrawMaskAsAlpha each pixel's alpha is the share of it covered by
+  // custom-depth meshes (the high-resolution screenshot's mask); otherwise opaque.
   void Draw(FViewport* InViewport, FCanvas* SceneCanvas) override;
+  bool bDrawMaskAsAlpha = false;
 
   // The four-view layout's other views, of players 1, 2 and 3: the front
   // (looking along +X), the right side (along -Y) and the top (down -Z),

@@ -14,6 +14,8 @@ void FViewDigest::Add(const kelvo::renderer::FTextureBinding& T) {
 void FViewDigest::Add(const kelvo::renderer::FRenderCamera& C) {
   Add(C.Position), Add(C.Forward), Add(C.Up), Add(C.HorizontalFovDegrees), Add(C.bOrthographic);
   Add(C.OrthoWidth), Add(C.FocalLengthMm), Add(C.ApertureFStop), Add(C.FocusDistance), Add(C.ExposureBias);
+  Add(C.PostProcess.BloomIntensity), Add(C.PostProcess.ChromaticAberration), Add(C.PostProcess.LensFlareIntensity);
+  Add(C.PostProcess.VignetteIntensity);
 }
 
 void FViewDigest::Add(const kelvo::renderer::FRenderMaterial& M) {
@@ -21,7 +23,7 @@ void FViewDigest::Add(const kelvo::renderer::FRenderMaterial& M) {
   Add(M.Metallic), Add(M.Roughness), Add(M.MetallicRoughnessMap), Add(M.Specular), Add(M.ReflectionFactor);
   Add(M.SpecularColor), Add(M.Glossiness), Add(M.SpecularMap), Add(M.NormalMap), Add(M.NormalScale);
   Add(M.OcclusionMap), Add(M.OcclusionStrength), Add(M.EmissiveColor), Add(M.EmissiveMap);
-  Add(M.AlphaCutoff), Add(M.Refraction);
+  Add(M.AlphaCutoff), Add(M.Refraction), Add(M.HighlightColor);
 }
 
 void FViewDigest::Add(const kelvo::renderer::FRenderEnvironment& E) {

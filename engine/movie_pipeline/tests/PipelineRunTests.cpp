@@ -6,6 +6,10 @@
 #include "engine/core/FileHelper.h"
 #include "engine/framework/CoreDelegates.h"
 #include "engine/framework/Engine.h"
+#include "engine/image/Material.h"
+#include "engine/framework/ProceduralMeshComponent.h"
+#include "engine/framework/CineCameraComponent.h"
+#include "engine/framework/CameraActors.h"
 #include "engine/framework/World.h"
 #include "engine/image/ImageDecoder.h"
 #include "engine/movie_pipeline/MoviePipelineAntiAliasingSetting.h"
@@ -72,6 +76,51 @@ TEST(MoviePipelineRun, EveryPassOfAFrameGetsItsOwnFileAndALayerCarriesCoverageAs
   TOptional<FDecodedImage> layer = ReadImage(expected[1]);
   ASSERT_TRUE(layer.has_value());
   EXPECT_EQ(layer->BGRA[3], 0) << "nothing of the world is in the layer";
+}
+
+// One sample a frame, as movies render: the lens still blurs, because the
+// rasteriser is called from several points of the lens for the frame.
+TEST(MoviePipelineRun, AOneSampleFrameOfAFocusedCineCameraBlursWhatIsOutOfFocus) {
+  FPipelineTestScene scene(1);
+  // A white wall filling the right half of the view, 5 m in front of the camera.
+  AActor* wall = scene.World()->SpawnActor<AActor>();
+  auto* mesh = wall->AddComponent<UProceduralMeshComponent>("Wall");
+  wall->SetRootComponent(mesh);
+  mesh->RegisterComponent();
+  ASSERT_TRUE(mesh->CreateMeshSection_LinearColor(0, {{0, 0, -900}, {0, 900, -900}, {0, 900, 1100}, {0, 0, 1100}},
+                                                  {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}, {}, {}, {}, {}, {}, {}, {},
+                                                  false));
+  UMaterial* white = NewObject<UMaterial>(nullptr, FName("M_WhiteWall"));
+  white->ShadingModel = EMaterialShadingModel::MSM_Unlit;
+  white->Defaults.Vectors.Add(FName("BaseColor"), FLinearColor(1, 1, 1, 1));
+  mesh->SetMaterial(0, white);
+  UCineCameraComponent* lens = scene.Camera->GetCineCameraComponent();
+  ASSERT_NE(lens, nullptr);
+  lens->SetCurrentAperture(1.2f);
+  // Pixels of the middle row between black and white: the edge's width.
+  const auto Soft = [&](const char* name, ECameraFocusMethod method) {
+    FCameraFocusSettings focus = lens->FocusSettings;
+    focus.FocusMethod = method;
+    focus.ManualFocusDistance = 60.0f;
+    lens->SetFocusSettings(focus);
+    UMoviePipelineExecutorJob* job = scene.AddJob(name);
+    job->GetConfiguration()->GetOutputSettings()->OutputResolution = FIntPoint(64, 8);
+    job->GetConfiguration()->GetOutputSettings()->FileNameFormat = name;
+    scene.Render();
+    scene.Queue()->DeleteAllJobs();
+    const TOptional<FDecodedImage> image = ReadImage(scene.Dir / (FString(name) + ".png"));
+    EXPECT_TRUE(image.has_value()) << name;
+    int32 count = 0;
+    for (int32 x = 0; image && x < image->Width; ++x) {
+      const uint8 g = image->BGRA[(static_cast<std::size_t>(4) * image->Width + x) * 4 + 1];
+      count += g > 10 && g < 245;
+    }
+    return count;
+  };
+  const int32 sharp = Soft("sharp", ECameraFocusMethod::Disable);
+  const int32 blurred = Soft("blurred", ECameraFocusMethod::Manual);
+  EXPECT_LE(sharp, 2) << "focus off: a pinhole's edge";
+  EXPECT_GE(blurred, sharp + 4) << "focused far in front of the wall: its edge is wide";
 }
 
 TEST(MoviePipelineRun, ConsoleVariableOverridesLastExactlyAsLongAsTheJob) {

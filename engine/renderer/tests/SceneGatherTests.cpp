@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <numbers>
 
 #include "engine/framework/Actor.h"
@@ -207,6 +208,38 @@ TEST_F(SceneGatherTest, CameraComesFromTheView) {
   EXPECT_TRUE(C.bOrthographic);
   EXPECT_FLOAT_EQ(C.OrthoWidth, 300.0f);
   EXPECT_FLOAT_EQ(C.ExposureBias, -1.5f);
+  EXPECT_EQ(C.ApertureFStop, 0.0f) << "a plain camera is a pinhole";
+}
+
+TEST_F(SceneGatherTest, TheLensAndTheSwitchedOnPostProcessComeFromTheView) {
+  FMinimalViewInfo View;
+  View.FocalLength = 85.0f;
+  View.Aperture = 1.8f;
+  View.FocusDistance = 250.0f;
+  View.PostProcessBlendWeight = 0.5f;
+  FPostProcessSettings& S = View.PostProcessSettings;
+  S.BloomIntensity = 2.0f, S.SceneFringeIntensity = 3.0f, S.LensFlareIntensity = 1.0f, S.VignetteIntensity = 0.4f;
+  // Values that are not switched on draw nothing.
+  FRenderCamera C = Gather(View).Camera;
+  EXPECT_FLOAT_EQ(C.FocalLengthMm, 85.0f);
+  EXPECT_FLOAT_EQ(C.ApertureFStop, 1.8f);
+  EXPECT_FLOAT_EQ(C.FocusDistance, 250.0f);
+  EXPECT_TRUE(C.PostProcess.IsNeutral());
+  S.bOverride_BloomIntensity = S.bOverride_SceneFringeIntensity = S.bOverride_LensFlareIntensity = true;
+  S.bOverride_VignetteIntensity = true;
+  C = Gather(View).Camera;
+  EXPECT_FLOAT_EQ(C.PostProcess.BloomIntensity, 1.0f) << "weighted by the blend weight";
+  EXPECT_FLOAT_EQ(C.PostProcess.ChromaticAberration, 1.5f);
+  EXPECT_FLOAT_EQ(C.PostProcess.LensFlareIntensity, 0.5f);
+  EXPECT_FLOAT_EQ(C.PostProcess.VignetteIntensity, 0.2f);
+  // No focus distance (focus off), or a value that is not a number: no depth of field.
+  View.FocusDistance = 0.0f;
+  EXPECT_EQ(Gather(View).Camera.ApertureFStop, 0.0f);
+  View.FocusDistance = 250.0f;
+  View.Aperture = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(Gather(View).Camera.ApertureFStop, 0.0f);
+  View.PostProcessBlendWeight = 0.0f;
+  EXPECT_TRUE(Gather(View).Camera.PostProcess.IsNeutral());
 }
 
 // A 4 x 2 Radiance HDR file of one colour (flat scanlines).

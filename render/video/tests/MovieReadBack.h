@@ -28,4 +28,12 @@ struct FMovieFacts {
 // Nothing when the file does not open or holds no video.
 std::optional<FMovieFacts> ReadMovie(const FString& FileName);
 
+// The first frame of the first video stream, decoded and converted to 8-bit RGB.
+struct FMovieFrame {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint8_t> Rgb;  // Width * Height * 3, rows top down
+};
+std::optional<FMovieFrame> ReadFirstFrame(const FString& FileName);
+
 }  // namespace kelvo::test

@@ -13,6 +13,11 @@
 #include "engine/core/tests/TempDir.h"
 #include "engine/framework/Canvas.h"
 #include "engine/framework/Engine.h"
+#include "engine/framework/GameInstance.h"
+#include "engine/framework/PlayerController.h"
+#include "engine/framework/Pawn.h"
+#include "engine/framework/ProceduralMeshComponent.h"
+#include "engine/framework/World.h"
 #include "engine/framework/LocalPlayer.h"
 #include "engine/framework/Viewport.h"
 #include "engine/image/ImageDecoder.h"
@@ -86,11 +91,11 @@ class HighResScreenshotTest : public ::testing::Test {
     if (GEngine()) GEngine()->GameViewport = Previous;
   }
   // Through the name the content calls it by, then one engine frame.
-  void AskThroughTheHub(int32 ResX, int32 ResY, float Multiplier, const FString& File) {
+  void AskThroughTheHub(int32 ResX, int32 ResY, float Multiplier, const FString& File, bool bMask = false) {
     const std::optional<bool> Called = Hub->CallFunctionByName<void(int32, int32, float, bool, FString)>(
-        "TakeHighResScreenShot", ResX, ResY, Multiplier, false, File);
+        "TakeHighResScreenShot", ResX, ResY, Multiplier, bMask, File);
     ASSERT_TRUE(Called.value_or(false));
-    ASSERT_TRUE(Client->GetGameViewport()->IsHighResScreenshotRequested());
+    ASSERT_TRUE(GEngine()->GameViewport->GetGameViewport()->IsHighResScreenshotRequested());
     Engine.GetLoop().Tick();
   }
   void ExpectBandBack(const char* Label) const {
@@ -168,6 +173,49 @@ TEST_F(HighResScreenshotTest, AFileThatCannotBeWrittenIsLoggedAndLeavesNothingBe
   FString Kept;
   ASSERT_TRUE(FFileHelper::LoadFileToString(Kept, Dir / "kept.png"));
   EXPECT_EQ(Kept, "kept");
+}
+
+TEST_F(HighResScreenshotTest, TheCustomDepthMaskBecomesTheShotsAlpha) {
+  // The application's own client, drawing the world: a square in front of
+  // the player whose mesh renders custom depth.
+  UGameInstance* Instance = Engine.GetLoop().GetGameInstance();
+  auto* Drawing = NewObject<UKelvoViewportClient>(Instance);
+  Drawing->Init(Instance);
+  Drawing->SetViewportSize(FVector2D(640, 360));
+  Drawing->LayoutPlayers();
+  GEngine()->GameViewport = Drawing;
+  UWorld* World = Engine.GetWorld();
+  APlayerController* Player = World->GetFirstPlayerController();
+  ASSERT_NE(Player, nullptr);
+  APawn* Pawn = World->SpawnActor<APawn>();
+  Pawn->SetActorLocationAndRotation(FVector(0, 0, 0), FRotator(0, 0, 0));
+  Player->Possess(Pawn);
+  AActor* Square = World->SpawnActor<AActor>();
+  auto* Mesh = Square->AddComponent<UProceduralMeshComponent>("Mesh");
+  Square->SetRootComponent(Mesh);
+  Mesh->RegisterComponent();
+  ASSERT_TRUE(Mesh->CreateMeshSection_LinearColor(
+      0, {{300, -60, -60}, {300, 60, -60}, {300, 60, 60}, {300, -60, 60}}, {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2},
+      std::vector<FVector>(4, FVector(-1, 0, 0)), {}, {}, {}, {}, {}, {}, false));
+  Mesh->SetRenderCustomDepth(true);
+  Mesh->SetCustomDepthStencilValue(1);
+  const auto AlphaAt = [](const FDecodedImage& Image, int32 X, int32 Y) {
+    return Image.BGRA[(static_cast<size_t>(Y) * Image.Width + X) * 4 + 3];
+  };
+  for (const bool bMask : {true, false}) {
+    const FString File = Dir / (bMask ? "masked.png" : "opaque.png");
+    AskThroughTheHub(64, 36, 1.0f, File, bMask);
+    std::vector<uint8> Bytes;
+    ASSERT_TRUE(FFileHelper::LoadFileToArray(Bytes, File)) << bMask;
+    const TOptional<FDecodedImage> Image = FImageDecoder::Decode(Bytes);
+    ASSERT_TRUE(Image.has_value());
+    EXPECT_EQ(AlphaAt(*Image, 32, 18), 255) << "the square";
+    EXPECT_EQ(AlphaAt(*Image, 2, 18), bMask ? 0 : 255) << "beside it: outside the mask";
+  }
+  EXPECT_FALSE(Drawing->bDrawMaskAsAlpha) << "the views on screen stay opaque";
+  Player->UnPossess();
+  Pawn->Destroy();
+  Square->Destroy();
 }
 
 TEST_F(HighResScreenshotTest, WithoutARequestNoFileIsWritten) {

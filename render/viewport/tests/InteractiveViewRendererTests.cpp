@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "engine/framework/CameraComponent.h"
+#include "engine/framework/CineCameraComponent.h"
 #include "engine/framework/Engine.h"
 #include "engine/framework/GameViewportClient.h"
 #include "engine/framework/GameplayStatics.h"
@@ -110,6 +111,104 @@ TEST_F(InteractiveViewRendererTest, ARestingViewTakesNoSnapshotUntilSomethingItS
     EXPECT_EQ(Renderer.GetSampleCount(0), 1) << Change.Name << " starts the picture over";
     EXPECT_EQ(PassesUntilDone(Size), FInteractiveViewRenderer::RestingSamples - 1) << Change.Name;
   }
+}
+
+// What the panels ask for shows in the views: the post-process over the
+// picture, and the outline of the highlighted material around its meshes.
+TEST_F(InteractiveViewRendererTest, TheViewsDrawThePostProcessAndTheHighlightedMaterialsOutline) {
+  Viewer->SetActorLocation(FVector(-100, 0, 0));
+  AActor* Model = Engine.GetWorld()->SpawnActor<AActor>(AActor::StaticClass());
+  auto* Mesh = Model->AddComponent<UProceduralMeshComponent>("Mesh");
+  Model->SetRootComponent(Mesh);
+  Mesh->RegisterComponent();
+  ASSERT_TRUE(Mesh->CreateMeshSection_LinearColor(0, {{0, -20, -20}, {0, 20, -20}, {0, 20, 20}, {0, -20, 20}},
+                                                  {0, 1, 2, 0, 2, 3}, {}, {}, {}, {}, {}, {}, {}, false));
+  UMaterial* Parent = NewObject<UMaterial>(GetTransientPackage(), FName("M_OutlineParent"));
+  Parent->ShadingModel = EMaterialShadingModel::MSM_Unlit;
+  Parent->bTwoSided = true;
+  UMaterialInstanceDynamic* Material = UMaterialInstanceDynamic::Create(Parent, GetTransientPackage());
+  Material->SetVectorParameterValue("BaseColor", {0.5f, 0.5f, 0.5f, 1});
+  Mesh->SetMaterial(0, Material);
+  // A grey wall behind, filling the view out to its corners.
+  ASSERT_TRUE(
+      Mesh->CreateMeshSection_LinearColor(1, {{300, -900, -900}, {300, 900, -900}, {300, 900, 900}, {300, -900, 900}},
+                                          {0, 1, 2, 0, 2, 3}, {}, {}, {}, {}, {}, {}, {}, false));
+  UMaterialInstanceDynamic* Wall = UMaterialInstanceDynamic::Create(Parent, GetTransientPackage());
+  Wall->SetVectorParameterValue("BaseColor", {0.2f, 0.2f, 0.2f, 1});
+  Mesh->SetMaterial(1, Wall);
+  const FIntPoint Size(64, 36);
+  const auto Draw = [&] {
+    PassesUntilDone(Size);
+    return Pixels;
+  };
+  const auto Green = [](const std::vector<FColor>& Px) {
+    int32 Count = 0;
+    for (const FColor& P : Px) Count += P.G > 200 && P.R < 60 && P.B < 60;
+    return Count;
+  };
+  const std::vector<FColor> Plain = Draw();
+  EXPECT_EQ(Green(Plain), 0);
+
+  Material->SetVectorParameterValue("HighlightColor", {0, 1, 0, 1});
+  const std::vector<FColor> Outlined = Draw();
+  // A ring two pixels wide around a square of about 13 pixels a side.
+  EXPECT_GT(Green(Outlined), 60);
+  EXPECT_EQ(Outlined[static_cast<size_t>(18) * 64 + 32], Plain[static_cast<size_t>(18) * 64 + 32]) << "inside stays";
+  Material->SetVectorParameterValue("HighlightColor", {0, 0, 0, 1});
+  EXPECT_EQ(Green(Draw()), 0) << "black ends the highlight";
+
+  // A strong vignette, once "Effects on" switches it on.
+  auto* Camera = Viewer->FindComponentByClass<UCameraComponent>();
+  Camera->PostProcessSettings.VignetteIntensity = 1.0f;
+  EXPECT_EQ(Draw(), Plain) << "not switched on: not drawn";
+  Camera->PostProcessSettings.bOverride_VignetteIntensity = true;
+  const std::vector<FColor> Vignetted = Draw();
+  EXPECT_EQ(Vignetted[static_cast<size_t>(18) * 64 + 32], Plain[static_cast<size_t>(18) * 64 + 32]);
+  EXPECT_LT(Vignetted[1].G + 20, Plain[1].G) << "a corner darkens";
+  Model->Destroy();
+}
+
+// A moving view is drawn from the lens's centre; at rest its samples walk
+// the lens, and what is out of focus blurs.
+TEST_F(InteractiveViewRendererTest, ARestingViewOfAFocusedCineCameraBlursWhatIsOutOfFocus) {
+  APawn* Cine = Engine.GetWorld()->SpawnActor<APawn>(APawn::StaticClass());
+  auto* Lens = Cine->AddComponent<UCineCameraComponent>("Lens");
+  Cine->SetRootComponent(Lens);
+  Lens->RegisterComponent();
+  Cine->SetActorLocation(FVector(-500, 0, 0));
+  Controller->Possess(Cine);
+  Lens->SetCurrentAperture(1.2f);
+  FCameraFocusSettings Focus = Lens->FocusSettings;
+  Focus.ManualFocusDistance = 30.0f;
+  Lens->SetFocusSettings(Focus);
+  // A white wall filling the right half of the view.
+  AActor* Wall = Engine.GetWorld()->SpawnActor<AActor>(AActor::StaticClass());
+  auto* Mesh = Wall->AddComponent<UProceduralMeshComponent>("Mesh");
+  Wall->SetRootComponent(Mesh);
+  Mesh->RegisterComponent();
+  ASSERT_TRUE(Mesh->CreateMeshSection_LinearColor(0, {{0, 0, -900}, {0, 900, -900}, {0, 900, 900}, {0, 0, 900}},
+                                                  {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}, {}, {}, {}, {}, {}, {}, {},
+                                                  false));
+  UMaterial* White = NewObject<UMaterial>(GetTransientPackage(), FName("M_LensWall"));
+  White->ShadingModel = EMaterialShadingModel::MSM_Unlit;
+  White->Defaults.Vectors.Add(FName("BaseColor"), FLinearColor(1, 1, 1, 1));
+  Mesh->SetMaterial(0, White);
+  const FIntPoint Size(64, 8);
+  const auto Soft = [&] {
+    int32 Count = 0;
+    for (int32 X = 0; X < Size.X; ++X) {
+      const uint8 G = Pixels[static_cast<size_t>(4) * Size.X + X].G;
+      Count += G > 10 && G < 245;
+    }
+    return Count;
+  };
+  ASSERT_TRUE(Renderer.DrawPass(*Client, Size, Pixels));
+  EXPECT_LE(Soft(), 2) << "the first sample looks through the lens's centre";
+  PassesUntilDone(Size);
+  EXPECT_GE(Soft(), 6) << "at rest the edge of the wall, far out of focus, is wide";
+  Controller->Possess(Viewer);
+  Wall->Destroy();
+  Cine->Destroy();
 }
 
 TEST(SceneSignatureTest, WhatAViewShowsChangesTheSignature) {
