@@ -1,17 +1,24 @@
-// Noise of the path tracer at equal samples per pixel: RMSE, in 8-bit sRGB
-// levels, of 4, 16 and 64 spp against the same renderer's own converged image
-// of the million-triangle still. noise-vs-cycles.sh measures Cycles the same
-// way on the same scene (cycles_noise_scene.py) in the same run.
-// Usage: pathtracer_noise_bench [width] [height] [reference spp]
+// Noise and time of the path tracer on the million-triangle still: RMSE, in
+// 8-bit sRGB levels, against the same renderer's own converged image, and the
+// time of each whole render (a fresh tracer each time, so that building the
+// scene is included, as it is for Cycles). noise-vs-cycles.sh measures Cycles
+// the same way on the same scene (cycles_noise_scene.py) in the same run.
+// Lines: "fixed N spp" renders every pixel N times, "adaptive N spp" stops
+// converged pixels early (the default threshold), "denoised 16 spp" is the
+// adaptive 16-spp render through the denoiser.
+// Usage: pathtracer_noise_bench [width] [height] [reference spp] [folder for PNGs]
+//          [adaptive threshold]
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <fstream>
+#include <string>
 #include <vector>
 
+#include "engine/image/ImageEncoder.h"
 #include "engine/renderer/pathtracer/PathTracer.h"
 #include "engine/renderer/pathtracer/bench/BenchScene.h"
 
@@ -42,24 +49,37 @@ double MeanLevel(const FRenderedImage& A) {
   return Sum / (3.0 * double(std::max<size_t>(1, A.Pixels.size())));
 }
 
+void WritePng(const FRenderedImage& Image, const std::string& Path) {
+  std::vector<uint8> Bytes;
+  Bytes.reserve(Image.Pixels.size() * 3);
+  for (const FLinearColor& P : Image.Pixels)
+    for (const float C : {P.R, P.G, P.B}) Bytes.push_back(uint8(std::lround(ToSrgbLevel(C))));
+  const auto Png = FImageEncoder::EncodePNG({Image.Width, Image.Height, EPngPixelLayout::RGB8, Bytes});
+  if (!Png) return;
+  std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Png->data()), std::streamsize(Png->size()));
+}
+
 }  // namespace
 
 int main(int Argc, char** Argv) {
   const int32 Width = Argc > 1 ? std::max(1, std::atoi(Argv[1])) : 320;
   const int32 Height = Argc > 2 ? std::max(1, std::atoi(Argv[2])) : 180;
   const int32 ReferenceSpp = Argc > 3 ? std::max(64, std::atoi(Argv[3])) : 1024;
+  const std::string Folder = Argc > 4 ? Argv[4] : "";
   const FRenderScene Scene = bench::MakeBenchScene();
-  const FPathTracer Tracer;  // one tracer: the scene is built once
-  auto Render = [&](int32 Spp, uint32 Seed, double& Seconds) {
+  auto Render = [&](int32 Spp, uint32 Seed, float Threshold, bool bDenoise, double& Seconds) {
     FRenderSettings S;
     S.Width = Width;
     S.Height = Height;
     S.SamplesPerPixel = Spp;
     S.MaxBounces = 8;
     S.Seed = Seed;
+    S.AdaptiveThreshold = Threshold;
+    S.bDenoise = bDenoise;
     FRenderedImage Image;
     FString Error;
     const auto Start = std::chrono::steady_clock::now();
+    const FPathTracer Tracer;  // a fresh tracer builds its scene again
     if (!Tracer.Render(Scene, S, Image, Error)) {
       std::fprintf(stderr, "render failed: %s\n", Error.c_str());
       std::exit(1);
@@ -67,13 +87,20 @@ int main(int Argc, char** Argv) {
     Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
     return Image;
   };
+  const float Adaptive = Argc > 5 ? float(std::atof(Argv[5])) : FRenderSettings().AdaptiveThreshold;
   double Seconds = 0.0;
-  const FRenderedImage Reference = Render(ReferenceSpp, 1234567u, Seconds);
+  const FRenderedImage Reference = Render(ReferenceSpp, 1234567u, 0.0f, false, Seconds);
   std::printf("%dx%d, reference %d spp in %.2f s (scene build included)\n", Width, Height, ReferenceSpp, Seconds);
-  for (const int32 Spp : {4, 16, 64}) {
-    const FRenderedImage Image = Render(Spp, 7u, Seconds);
-    std::printf("%3d spp: RMSE %5.2f levels, %.3f s\n", Spp, Rmse(Image, Reference), Seconds);
-  }
+  if (!Folder.empty()) WritePng(Reference, Folder + "/kelvo-reference.png");
+  const auto Measure = [&](const char* Kind, int32 Spp, float Threshold, bool bDenoise) {
+    const FRenderedImage Image = Render(Spp, 7u, Threshold, bDenoise, Seconds);
+    std::printf("%s %3d spp: RMSE %5.2f levels, %.3f s\n", Kind, Spp, Rmse(Image, Reference), Seconds);
+    std::fflush(stdout);
+    if (!Folder.empty()) WritePng(Image, Folder + "/kelvo-" + Kind + "-" + std::to_string(Spp) + ".png");
+  };
+  for (const int32 Spp : {4, 16, 64}) Measure("fixed", Spp, 0.0f, false);
+  for (const int32 Spp : {16, 32, 64, 128}) Measure("adaptive", Spp, Adaptive, false);
+  Measure("denoised", 16, Adaptive, true);
   std::printf("mean level %.2f\n", MeanLevel(Reference));
   return 0;
 }
