@@ -60,15 +60,22 @@ class FFlushDenormalsScope {
 // Sums over one pixel's samples.
 struct FPixelSums {
   FRgb Sum, SumSq, Albedo;
+  // Of the samples as the display shows them (exposed, clipped at 1): noise
+  // above white is never seen, so it should not keep a pixel sampling.
+  FRgb ShownSum, ShownSumSq;
   FVec3f Normal;
   float Depth = 0.0f;
   int32 Hits = 0;
   int32 Covered = 0;
   float Shadow = 0.0f;
 
-  void Add(const FPathSample& S) {
+  void Add(const FPathSample& S, float Exposure) {
     Sum += S.Radiance;
     SumSq += S.Radiance * S.Radiance;
+    const FRgb Shown{std::min(S.Radiance.R * Exposure, 1.0f), std::min(S.Radiance.G * Exposure, 1.0f),
+                     std::min(S.Radiance.B * Exposure, 1.0f)};
+    ShownSum += Shown;
+    ShownSumSq += Shown * Shown;
     Albedo += S.Albedo;
     if (std::isfinite(S.Depth)) {
       Normal = Normal + S.Normal;
@@ -79,18 +86,18 @@ struct FPixelSums {
     Shadow += S.Shadow;
   }
   // Per channel, the variance of the mean of N samples.
-  FRgb VarianceOfMean(int32 N) const {
+  static FRgb VarianceOfMean(const FRgb& Sum, const FRgb& SumSq, int32 N) {
     if (N < 2) return {};
     const float InvN = 1.0f / float(N);
     const auto Channel = [&](float S, float Sq) { return std::max(0.0f, (Sq - S * S * InvN) / float(N - 1)) * InvN; };
     return {Channel(Sum.R, SumSq.R), Channel(Sum.G, SumSq.G), Channel(Sum.B, SumSq.B)};
   }
-  // The standard error of the mean over the square root of the brightness:
-  // roughly proportional to the noise in display levels.
-  float RelativeError(int32 N, float Exposure) const {
-    const FRgb V = VarianceOfMean(N);
-    const float Mean = (Sum.R + Sum.G + Sum.B) * (Exposure / (3.0f * float(N)));
-    const float StdError = std::sqrt((V.R + V.G + V.B) * (1.0f / 3.0f)) * Exposure;
+  // The standard error of the shown mean over the square root of its
+  // brightness: roughly proportional to the noise in display levels.
+  float RelativeError(int32 N) const {
+    const FRgb V = VarianceOfMean(ShownSum, ShownSumSq, N);
+    const float Mean = (ShownSum.R + ShownSum.G + ShownSum.B) / (3.0f * float(N));
+    const float StdError = std::sqrt((V.R + V.G + V.B) * (1.0f / 3.0f));
     return StdError / std::sqrt(std::max(Mean, 1e-3f));
   }
 };
@@ -121,9 +128,9 @@ void RenderTile(const FTileJob& Job, int32 X0, int32 Y0) {
           const float Lu = Random.NextFloat();
           const float Lv = Random.NextFloat();
           const FCameraRay Ray = Job.Camera.GenerateRay(float(X) + Jx, float(Y) + Jy, Lu, Lv);
-          Sums.Add(Job.Integrator.Trace(Ray, Random));
+          Sums.Add(Job.Integrator.Trace(Ray, Random), Job.Exposure);
         }
-        if (N >= Spp || Sums.RelativeError(N, Job.Exposure) < Threshold) break;
+        if (N >= Spp || Sums.RelativeError(N) < Threshold) break;
       }
       const float Scale = Job.Exposure / float(N);
       const FRgb& Sum = Sums.Sum;
@@ -135,7 +142,7 @@ void RenderTile(const FTileJob& Job, int32 X0, int32 Y0) {
         G->Normal[Pixel] = Sums.Normal;
         // A pixel most of whose samples met nothing counts as background.
         G->Depth[Pixel] = Sums.Hits * 2 > N ? Sums.Depth / float(Sums.Hits) : Infinity;
-        const FRgb V = Sums.VarianceOfMean(N);
+        const FRgb V = FPixelSums::VarianceOfMean(Sums.Sum, Sums.SumSq, N);
         const float Sd = 0.2126f * std::sqrt(V.R) + 0.7152f * std::sqrt(V.G) + 0.0722f * std::sqrt(V.B);
         G->Variance[Pixel] = Sd * Sd * Job.Exposure * Job.Exposure;
       }

@@ -6,12 +6,15 @@
 // Lines: "fixed N spp" renders every pixel N times, "adaptive N spp" stops
 // converged pixels early (the default threshold), "denoised 16 spp" is the
 // adaptive 16-spp render through the denoiser.
-// Usage: pathtracer_noise_bench [width] [height] [reference spp] [folder for PNGs]
+// The reference is kept in the folder (when given) and read back by later
+// runs of the same size, beside PNGs of every render.
+// Usage: pathtracer_noise_bench [width] [height] [reference spp] [folder]
 //          [adaptive threshold]
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -59,6 +62,19 @@ void WritePng(const FRenderedImage& Image, const std::string& Path) {
   std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Png->data()), std::streamsize(Png->size()));
 }
 
+bool ReadReference(const std::string& Path, FRenderedImage& Image) {
+  std::ifstream In(Path, std::ios::binary);
+  if (!In) return false;
+  In.read(reinterpret_cast<char*>(Image.Pixels.data()), std::streamsize(Image.Pixels.size() * sizeof(FLinearColor)));
+  return bool(In);
+}
+
+void KeepReference(const std::string& Path, const FRenderedImage& Image) {
+  std::ofstream(Path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(Image.Pixels.data()),
+             std::streamsize(Image.Pixels.size() * sizeof(FLinearColor)));
+}
+
 }  // namespace
 
 int main(int Argc, char** Argv) {
@@ -67,6 +83,7 @@ int main(int Argc, char** Argv) {
   const int32 ReferenceSpp = Argc > 3 ? std::max(64, std::atoi(Argv[3])) : 1024;
   const std::string Folder = Argc > 4 ? Argv[4] : "";
   const FRenderScene Scene = bench::MakeBenchScene();
+  double Cpu = 0.0;
   auto Render = [&](int32 Spp, uint32 Seed, float Threshold, bool bDenoise, double& Seconds) {
     FRenderSettings S;
     S.Width = Width;
@@ -79,22 +96,38 @@ int main(int Argc, char** Argv) {
     FRenderedImage Image;
     FString Error;
     const auto Start = std::chrono::steady_clock::now();
+    const std::clock_t CpuStart = std::clock();
     const FPathTracer Tracer;  // a fresh tracer builds its scene again
     if (!Tracer.Render(Scene, S, Image, Error)) {
       std::fprintf(stderr, "render failed: %s\n", Error.c_str());
       std::exit(1);
     }
     Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    Cpu = double(std::clock() - CpuStart) / CLOCKS_PER_SEC;
     return Image;
   };
   const float Adaptive = Argc > 5 ? float(std::atof(Argv[5])) : FRenderSettings().AdaptiveThreshold;
   double Seconds = 0.0;
-  const FRenderedImage Reference = Render(ReferenceSpp, 1234567u, 0.0f, false, Seconds);
-  std::printf("%dx%d, reference %d spp in %.2f s (scene build included)\n", Width, Height, ReferenceSpp, Seconds);
-  if (!Folder.empty()) WritePng(Reference, Folder + "/kelvo-reference.png");
+  const std::string Kept = Folder.empty() ? "" : Folder + "/kelvo-reference-" + std::to_string(Width) + "x" +
+                                                     std::to_string(Height) + "-" + std::to_string(ReferenceSpp) +
+                                                     ".f32";
+  FRenderedImage Reference;
+  Reference.Width = Width;
+  Reference.Height = Height;
+  Reference.Pixels.resize(size_t(Width) * size_t(Height));
+  if (!Kept.empty() && ReadReference(Kept, Reference)) {
+    std::printf("%dx%d, reference %d spp read back\n", Width, Height, ReferenceSpp);
+  } else {
+    Reference = Render(ReferenceSpp, 1234567u, 0.0f, false, Seconds);
+    std::printf("%dx%d, reference %d spp in %.2f s (scene build included)\n", Width, Height, ReferenceSpp, Seconds);
+    if (!Kept.empty()) KeepReference(Kept, Reference);
+    if (!Folder.empty()) WritePng(Reference, Folder + "/kelvo-reference.png");
+  }
+  std::fflush(stdout);
   const auto Measure = [&](const char* Kind, int32 Spp, float Threshold, bool bDenoise) {
     const FRenderedImage Image = Render(Spp, 7u, Threshold, bDenoise, Seconds);
-    std::printf("%s %3d spp: RMSE %5.2f levels, %.3f s\n", Kind, Spp, Rmse(Image, Reference), Seconds);
+    std::printf("%s %3d spp: RMSE %5.2f levels, %.3f s, %.2f s CPU\n", Kind, Spp, Rmse(Image, Reference), Seconds,
+                Cpu);
     std::fflush(stdout);
     if (!Folder.empty()) WritePng(Image, Folder + "/kelvo-" + Kind + "-" + std::to_string(Spp) + ".png");
   };
