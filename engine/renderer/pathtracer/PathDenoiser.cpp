@@ -109,8 +109,8 @@ float BlurredVariance(const std::vector<FWorkPixel>& In, int32 W, int32 H, int32
   return Sum / WeightSum;
 }
 
-void FilterRows(const std::vector<FGuidePixel>& Guides, const std::vector<FWorkPixel>& In,
-                std::vector<FWorkPixel>& Out, int32 W, int32 H, int32 Stride, size_t Y0, size_t Y1) {
+void FilterRows(const std::vector<FGuidePixel>& Guides, const std::vector<FWorkPixel>& In, std::vector<FWorkPixel>& Out,
+                int32 W, int32 H, int32 Stride, size_t Y0, size_t Y1) {
   for (int32 Y = int32(Y0); Y < int32(Y1); ++Y)
     for (int32 X = 0; X < W; ++X) {
       const size_t I = size_t(Y) * size_t(W) + size_t(X);
@@ -165,9 +165,8 @@ void DenoiseImage(const FDenoiseGuides& Guides, std::vector<FLinearColor>& Pixel
   }
   for (int32 Pass = 0; Pass < Passes; ++Pass) {
     const int32 Stride = 1 << Pass;
-    kelvo::tasks::ParallelForChunks(size_t(H), RowsPerChunk, [&](size_t Y0, size_t Y1) {
-      FilterRows(Unpacked, A, B, W, H, Stride, Y0, Y1);
-    });
+    kelvo::tasks::ParallelForChunks(size_t(H), RowsPerChunk,
+                                    [&](size_t Y0, size_t Y1) { FilterRows(Unpacked, A, B, W, H, Stride, Y0, Y1); });
     std::swap(A, B);
   }
   for (size_t I = 0; I < Pixels.size(); ++I) {

@@ -36,7 +36,6 @@ struct FSobolMatrices {
 
 constexpr FSobolMatrices Matrices;
 
-
 constexpr uint32_t ReverseBits(uint32_t X) noexcept {
   X = ((X >> 1) & 0x55555555u) | ((X & 0x55555555u) << 1);
   X = ((X >> 2) & 0x33333333u) | ((X & 0x33333333u) << 2);

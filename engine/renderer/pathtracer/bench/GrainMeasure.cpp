@@ -30,7 +30,9 @@ int main(int Argc, char** Argv) {
     return 1;
   }
   const int32 W = Image->Width, H = Image->Height;
-  const auto At = [&](int32 X, int32 Y, int32 C) { return float(Image->BGRA[(size_t(Y) * size_t(W) + size_t(X)) * 4 + size_t(C)]); };
+  const auto At = [&](int32 X, int32 Y, int32 C) {
+    return float(Image->BGRA[(size_t(Y) * size_t(W) + size_t(X)) * 4 + size_t(C)]);
+  };
   // The 5x5 box blur of each channel.
   std::vector<float> Blur(size_t(W) * size_t(H) * 3, 0.0f);
   for (int32 Y = 2; Y < H - 2; ++Y)

@@ -108,9 +108,9 @@ int main(int Argc, char** Argv) {
   };
   const float Adaptive = Argc > 5 ? float(std::atof(Argv[5])) : FRenderSettings().AdaptiveThreshold;
   double Seconds = 0.0;
-  const std::string Kept = Folder.empty() ? "" : Folder + "/kelvo-reference-" + std::to_string(Width) + "x" +
-                                                     std::to_string(Height) + "-" + std::to_string(ReferenceSpp) +
-                                                     ".f32";
+  const std::string Kept = Folder.empty() ? ""
+                                          : Folder + "/kelvo-reference-" + std::to_string(Width) + "x" +
+                                                std::to_string(Height) + "-" + std::to_string(ReferenceSpp) + ".f32";
   FRenderedImage Reference;
   Reference.Width = Width;
   Reference.Height = Height;
@@ -126,12 +126,11 @@ int main(int Argc, char** Argv) {
   std::fflush(stdout);
   const auto Measure = [&](const char* Kind, int32 Spp, float Threshold, bool bDenoise) {
     const FRenderedImage Image = Render(Spp, 7u, Threshold, bDenoise, Seconds);
-    std::printf("%s %3d spp: RMSE %5.2f levels, %.3f s, %.2f s CPU\n", Kind, Spp, Rmse(Image, Reference), Seconds,
-                Cpu);
+    std::printf("%s %3d spp: RMSE %5.2f levels, %.3f s, %.2f s CPU\n", Kind, Spp, Rmse(Image, Reference), Seconds, Cpu);
     std::fflush(stdout);
     if (!Folder.empty()) WritePng(Image, Folder + "/kelvo-" + Kind + "-" + std::to_string(Spp) + ".png");
   };
-  for (const int32 Spp : {4, 16, 64}) Measure("fixed", Spp, 0.0f, false);
+  for (const int32 Spp : {4, 16, 32, 48, 64}) Measure("fixed", Spp, 0.0f, false);
   for (const int32 Spp : {16, 32, 64, 128}) Measure("adaptive", Spp, Adaptive, false);
   Measure("denoised", 16, Adaptive, true);
   std::printf("mean level %.2f\n", MeanLevel(Reference));

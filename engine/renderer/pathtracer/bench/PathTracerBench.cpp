@@ -55,7 +55,8 @@ int main(int Argc, char** Argv) {
     S.AdaptiveThreshold = 0.0f;
     const double Seconds = std::max(1e-6, TimeRender(S) - Build);
     const double Samples = double(Width) * double(Height) * double(Spp);
-    std::printf("%s: %7.2f s tracing, %8.3f Msamples/s\n", Threads == 1 ? "one thread" : "task pool ", Seconds, Samples / Seconds * 1e-6);
+    std::printf("%s: %7.2f s tracing, %8.3f Msamples/s\n", Threads == 1 ? "one thread" : "task pool ", Seconds,
+                Samples / Seconds * 1e-6);
   }
   return 0;
 }

@@ -5,8 +5,9 @@
 # rounds that alternate which renderer goes first:
 #   - time per sample at 64 spp beside Cycles';
 #   - RMSE at 4, 16 and 64 spp, every pixel getting every sample;
-#   - the time our adaptive renders take to reach Cycles' 64-spp RMSE, as a
-#     ratio of Cycles' 64-spp time (wall and CPU; no denoiser);
+#   - the time our renders take to reach Cycles' 64-spp RMSE, as a ratio of
+#     Cycles' 64-spp time (wall and CPU; no denoiser), along our fixed-count
+#     renders (16 to 64 spp) and along our adaptive ones (16 to 128 spp);
 #   - our denoised 16-spp RMSE beside our undenoised 64-spp one, and the
 #     grain of both.
 # usage: noise-vs-cycles.sh [BUILD_DIR] [WIDTH HEIGHT REFERENCE_SPP]
@@ -94,11 +95,12 @@ print("time per sample at 64 spp: kelvo %.1f ms, cycles %.1f ms, ratio %.2f (CPU
 for spp in (4, 16, 64):
     k, c = kelvo[("fixed", spp)], cycles[("fixed", spp)]
     print("%3d spp: RMSE kelvo %5.2f, cycles %5.2f, ratio %.2f" % (spp, k[0], c[0], k[0] / c[0]))
-adaptive = [v for (kind, _), v in kelvo.items() if kind == "adaptive"]
-for label, column in (("wall", 1), ("CPU", 2)):
-    t = time_to(adaptive, c64[0], column)
-    print("time to cycles' 64-spp RMSE %.2f (adaptive, no denoiser): kelvo %.2f s, cycles %.2f s, ratio %.2f (%s)"
-          % (c64[0], t, c64[column], t / c64[column], label))
+for kind in ("fixed", "adaptive"):
+    curve = [v for (k, spp), v in kelvo.items() if k == kind and spp >= 16]
+    for label, column in (("wall", 1), ("CPU", 2)):
+        t = time_to(curve, c64[0], column)
+        print("time to cycles' 64-spp RMSE %.2f (%s, no denoiser): kelvo %.2f s, cycles %.2f s, ratio %.2f (%s)"
+              % (c64[0], kind, t, c64[column], t / c64[column], label))
 d16 = kelvo[("denoised", 16)]
 print("denoised 16 spp: RMSE %.2f, %.2f s; undenoised 64 spp: RMSE %.2f, %.2f s" % (d16[0], d16[1], k64[0], k64[1]))
 print("undenoised 64 spp: %s; denoised 16 spp: %s" % (sys.argv[3], sys.argv[4]))
