@@ -173,7 +173,7 @@ struct FRenderSettings {
   // relative to the square root of its brightness, is below the threshold
   // (about 115 times it in 8-bit sRGB levels), but not before
   // AdaptiveMinSamples; a threshold of 0 gives every pixel SamplesPerPixel.
-  float AdaptiveThreshold = 0.02f;
+  float AdaptiveThreshold = 0.03f;
   int32 AdaptiveMinSamples = 16;
   bool bDenoise = false;  // path tracer: filter the grain out of the colour
   // Called from the render's worker threads with the fraction of the image

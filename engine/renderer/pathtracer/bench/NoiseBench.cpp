@@ -4,8 +4,8 @@
 // scene is included, as it is for Cycles). noise-vs-cycles.sh measures Cycles
 // the same way on the same scene (cycles_noise_scene.py) in the same run.
 // Lines: "fixed N spp" renders every pixel N times, "adaptive N spp" stops
-// converged pixels early (the default threshold), "denoised 16 spp" is the
-// adaptive 16-spp render through the denoiser.
+// converged pixels early (a sweep of thresholds, then the default one),
+// "denoised 16 spp" is the default adaptive 16-spp render through the denoiser.
 // The reference is kept in the folder (when given) and read back by later
 // runs of the same size, beside PNGs of every render.
 // Usage: pathtracer_noise_bench [width] [height] [reference spp] [folder]
@@ -126,12 +126,18 @@ int main(int Argc, char** Argv) {
   std::fflush(stdout);
   const auto Measure = [&](const char* Kind, int32 Spp, float Threshold, bool bDenoise) {
     const FRenderedImage Image = Render(Spp, 7u, Threshold, bDenoise, Seconds);
-    std::printf("%s %3d spp: RMSE %5.2f levels, %.3f s, %.2f s CPU\n", Kind, Spp, Rmse(Image, Reference), Seconds, Cpu);
+    char Name[64];
+    std::snprintf(Name, sizeof(Name), "%s-%d-%.3f", Kind, Spp, double(Threshold));
+    std::printf("%s %3d spp, threshold %.3f: RMSE %5.2f levels, %.3f s, %.2f s CPU\n", Kind, Spp, double(Threshold),
+                Rmse(Image, Reference), Seconds, Cpu);
     std::fflush(stdout);
-    if (!Folder.empty()) WritePng(Image, Folder + "/kelvo-" + Kind + "-" + std::to_string(Spp) + ".png");
+    if (!Folder.empty()) WritePng(Image, Folder + "/kelvo-" + Name + ".png");
   };
   for (const int32 Spp : {4, 16, 32, 48, 64}) Measure("fixed", Spp, 0.0f, false);
-  for (const int32 Spp : {16, 32, 64, 128}) Measure("adaptive", Spp, Adaptive, false);
+  // Adaptive renders are steered by their threshold: a sweep of it, with
+  // samples to spare, traces their time against their noise.
+  for (const float Threshold : {0.1f, 0.07f, 0.05f, 0.035f, 0.025f}) Measure("adaptive", 256, Threshold, false);
+  Measure("adaptive", 64, Adaptive, false);
   Measure("denoised", 16, Adaptive, true);
   std::printf("mean level %.2f\n", MeanLevel(Reference));
   return 0;

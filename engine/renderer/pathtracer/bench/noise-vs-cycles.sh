@@ -7,7 +7,7 @@
 #   - RMSE at 4, 16 and 64 spp, every pixel getting every sample;
 #   - the time our renders take to reach Cycles' 64-spp RMSE, as a ratio of
 #     Cycles' 64-spp time (wall and CPU; no denoiser), along our fixed-count
-#     renders (16 to 64 spp) and along our adaptive ones (16 to 128 spp);
+#     renders (16 to 64 spp) and along adaptive ones (a sweep of thresholds);
 #   - our denoised 16-spp RMSE beside our undenoised 64-spp one, and the
 #     grain of both.
 # usage: noise-vs-cycles.sh [BUILD_DIR] [WIDTH HEIGHT REFERENCE_SPP]
@@ -56,8 +56,8 @@ for round in $(seq 1 "$rounds"); do
   fi
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
-fixed_grain="$("$grain" "$out/kelvo-fixed-64.png")"
-denoised_grain="$("$grain" "$out/kelvo-denoised-16.png")"
+fixed_grain="$("$grain" "$out"/kelvo-fixed-64-*.png)"
+denoised_grain="$("$grain" "$out"/kelvo-denoised-16-*.png)"
 
 python3 - "$out/cycles" "$out/kelvo" "$fixed_grain" "$denoised_grain" <<'PY'
 import math, re, statistics, sys
@@ -65,10 +65,11 @@ import math, re, statistics, sys
 def table(path):
     runs = {}
     for line in open(path):
-        m = re.search(r"(fixed|adaptive|denoised) +(\d+) spp: RMSE +([\d.]+) levels, ([\d.]+) s, ([\d.]+) s CPU", line)
+        m = re.search(r"(fixed|adaptive|denoised) +(\d+) spp(?:, threshold ([\d.]+))?: RMSE +([\d.]+) levels, "
+                      r"([\d.]+) s, ([\d.]+) s CPU", line)
         if m:
-            runs.setdefault((m.group(1), int(m.group(2))), []).append(
-                (float(m.group(3)), float(m.group(4)), float(m.group(5))))
+            key = (m.group(1), int(m.group(2)), float(m.group(3) or 0))
+            runs.setdefault(key, []).append((float(m.group(4)), float(m.group(5)), float(m.group(6))))
     return {k: tuple(statistics.median(x[i] for x in v) for i in range(3)) for k, v in runs.items()}
 
 def time_to(points, target, column):
@@ -89,19 +90,23 @@ def time_to(points, target, column):
     return best[1] if best else float("nan")
 
 cycles, kelvo = table(sys.argv[1]), table(sys.argv[2])
-c64, k64 = cycles[("fixed", 64)], kelvo[("fixed", 64)]
+c64, k64 = cycles[("fixed", 64, 0)], kelvo[("fixed", 64, 0)]
 print("time per sample at 64 spp: kelvo %.1f ms, cycles %.1f ms, ratio %.2f (CPU %.2f)"
       % (k64[1] / 64 * 1e3, c64[1] / 64 * 1e3, k64[1] / c64[1], k64[2] / c64[2]))
 for spp in (4, 16, 64):
-    k, c = kelvo[("fixed", spp)], cycles[("fixed", spp)]
+    k, c = kelvo[("fixed", spp, 0)], cycles[("fixed", spp, 0)]
     print("%3d spp: RMSE kelvo %5.2f, cycles %5.2f, ratio %.2f" % (spp, k[0], c[0], k[0] / c[0]))
-for kind in ("fixed", "adaptive"):
-    curve = [v for (k, spp), v in kelvo.items() if k == kind and spp >= 16]
+curves = {"fixed": [v for (k, spp, _), v in kelvo.items() if k == "fixed" and spp >= 16],
+          "adaptive": [v for (k, spp, _), v in kelvo.items() if k == "adaptive" and spp == 256]}
+for kind, curve in curves.items():
     for label, column in (("wall", 1), ("CPU", 2)):
         t = time_to(curve, c64[0], column)
         print("time to cycles' 64-spp RMSE %.2f (%s, no denoiser): kelvo %.2f s, cycles %.2f s, ratio %.2f (%s)"
               % (c64[0], kind, t, c64[column], t / c64[column], label))
-d16 = kelvo[("denoised", 16)]
+for (kind, spp, threshold), v in sorted(kelvo.items()):
+    if kind == "adaptive":
+        print("adaptive %3d spp, threshold %.3f: RMSE %.2f, %.2f s, %.2f s CPU" % (spp, threshold, *v))
+d16 = next(v for (k, spp, _), v in kelvo.items() if k == "denoised" and spp == 16)
 print("denoised 16 spp: RMSE %.2f, %.2f s; undenoised 64 spp: RMSE %.2f, %.2f s" % (d16[0], d16[1], k64[0], k64[1]))
 print("undenoised 64 spp: %s; denoised 16 spp: %s" % (sys.argv[3], sys.argv[4]))
 PY
