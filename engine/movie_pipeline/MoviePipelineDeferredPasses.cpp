@@ -44,6 +44,18 @@ FAutoConsoleVariable CVarPathTracingSamplesPerPixel(
     "Path-traced samples per pixel of a frame, shared out over the frame's sample passes.");
 FAutoConsoleVariable CVarPathTracingMaxBounces("r.PathTracing.MaxBounces", 8,
                                                "The most bounces a path of the path-traced pass takes.");
+FAutoConsoleVariable CVarPathTracingAdaptiveThreshold(
+    "r.PathTracing.AdaptiveThreshold", kelvo::renderer::FRenderSettings().AdaptiveThreshold,
+    "Path-traced pixels stop sampling once their noise is below this (about 115 times it in 8-bit levels); "
+    "0 gives every pixel all its samples.");
+FAutoConsoleVariable CVarPathTracingAdaptiveMinSamples(
+    "r.PathTracing.AdaptiveMinSamples", kelvo::renderer::FRenderSettings().AdaptiveMinSamples,
+    "Samples every path-traced pixel takes before it may stop early.");
+// The render configurations switch the denoisers together; the path-traced
+// pass follows this one of them.
+FAutoConsoleVariable CVarDiffuseIndirectDenoiser("r.DiffuseIndirect.Denoiser", 1,
+                                                 "Whether the path-traced pass filters the grain out of its image "
+                                                 "(0 = off).");
 
 bool GatherScene(const UWorld& world, const FMinimalViewInfo& view, FRenderScene& out) {
 #if defined(KELVO_MOVIE_PIPELINE_HAS_SCENE_GATHER)
@@ -235,6 +247,9 @@ bool UMoviePipelineDeferredPassBase::RenderView(const FMoviePipelineRenderPassMe
     // Every pass renders an equal share; together they walk one sample sequence.
     settings.SamplesPerPixel = (frameSamples + passCount - 1) / passCount;
     settings.TemporalSampleIndex = passIndex;
+    settings.AdaptiveThreshold = std::max(0.0f, CVarPathTracingAdaptiveThreshold->GetFloat());
+    settings.AdaptiveMinSamples = std::max(1, CVarPathTracingAdaptiveMinSamples->GetInt());
+    settings.bDenoise = CVarDiffuseIndirectDenoiser->GetInt() != 0;
   } else if (IsAntiAliasingSupported()) {
     // The jitter walks the sample sequence, one sample per pass. The spatial samples of one
     // temporal sample see the same scene from the same view, so the first of them draws them

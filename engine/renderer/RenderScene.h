@@ -178,6 +178,13 @@ struct FRenderSettings {
   uint32 Seed = 0;                // the same seed gives the same image
   int32 Threads = 0;              // 0 = all hardware threads
   int32 TemporalSampleIndex = 0;  // sub-pixel jitter sequence position
+  // Path tracer: a pixel stops sampling once the standard error of its mean,
+  // relative to the square root of its brightness, is below the threshold
+  // (about 115 times it in 8-bit sRGB levels), but not before
+  // AdaptiveMinSamples; a threshold of 0 gives every pixel SamplesPerPixel.
+  float AdaptiveThreshold = 0.03f;
+  int32 AdaptiveMinSamples = 16;
+  bool bDenoise = false;  // path tracer: filter the grain out of the colour
   // Called from the render's worker threads with the fraction of the image
   // done so far (0..1); may be empty.
   std::function<void(float)> Progress;

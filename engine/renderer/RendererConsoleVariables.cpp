@@ -19,7 +19,6 @@ constexpr const char* InertNames[] = {
     "r.Reflections.Denoiser",
     "r.Shadow.Denoiser",
     "r.AmbientOcclusion.Denoiser",
-    "r.DiffuseIndirect.Denoiser",
     "r.AmbientOcclusion.Denoiser.TemporalAccumulation",
     "r.GlobalIllumination.Denoiser.TemporalAccumulation",
     "r.Reflections.Denoiser.TemporalAccumulation",

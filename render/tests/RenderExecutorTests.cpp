@@ -19,7 +19,10 @@
 #include "render/pipeline/KelvoRenderPipelineExecutor.h"
 #include "engine/core/Log.h"
 #include "engine/framework/GameInstance.h"
+#include "engine/framework/LightActors.h"
+#include "engine/framework/LightComponent.h"
 #include "render/tests/RenderTestFixture.h"
+#include "render/tests/RenderTestStill.h"
 
 namespace {
 
@@ -255,6 +258,56 @@ TEST_F(RenderExecutorTest, APathTracedJobRendersOnlyWithAPathTracer) {
   }
   EXPECT_FALSE(FPaths::FileExists(Dir / "traced.png")) << "nothing else is rendered in its place";
   ASSERT_FALSE(Errors.empty());
+}
+
+// The job configuration turns the denoisers on unless its render setting
+// says otherwise; the path-traced pass follows it, so the same few samples
+// come out smoother by default.
+TEST_F(RenderExecutorTest, APathTracedStillIsDenoisedUnlessTheConfigurationTurnsTheDenoisersOff) {
+  if (!IsMoviePipelinePathTracerAvailable()) GTEST_SKIP() << "this build has no path tracer";
+  AddSubject();
+  // A large light close to the square and at a slant: its samples vary, so few of them leave grain.
+  auto* Light = Engine.GetWorld()->SpawnActor<ALight>(APointLight::StaticClass(), FVector(240, 0, 120), FRotator());
+  ASSERT_NE(Light, nullptr);
+  auto* Component = Cast<UPointLightComponent>(Light->GetRootComponent());
+  ASSERT_NE(Component, nullptr);
+  Component->SetIntensity(2000.0f);
+  Component->SetSourceRadius(60.0f);
+  StillConfig->FindOrAddSetting<UKelvoRenderPipelineDeferredPass_PathTracer>();
+  auto* Setting = StillConfig->FindOrAddSetting<UKelvoRenderPipelineSetting>();
+  Setting->PathTraceSpatialSamples = 4;
+  const auto Render = [this](const FString& Name) {
+    FRenderJob Job = Still(Name);
+    Job.ResX = 96;
+    Job.ResY = 72;
+    Hub->RenderJobs({Job});
+    EXPECT_TRUE(TickUntil([this] { return RenderFinished(); })) << "the render never finished";
+    return kelvo::test::ReadImage(Dir / (Name + ".png"));
+  };
+  const auto Clean = Render("clean");
+  Setting->bUseDenoisers = false;
+  const auto Grainy = Render("grainy");
+  ASSERT_TRUE(Clean && Grainy);
+  ASSERT_EQ(Clean->BGRA.size(), Grainy->BGRA.size());
+  // Differences between horizontal neighbours inside the lit square (away
+  // from its edges): there grain makes most of them.
+  const auto Roughness = [](const FDecodedImage& Image) {
+    const auto Green = [&](int32 X, int32 Y) {
+      return int(Image.BGRA[(size_t(Y) * size_t(Image.Width) + size_t(X)) * 4 + 1]);
+    };
+    double Sum = 0.0;
+    for (int32 Y = 2; Y < Image.Height - 2; ++Y)
+      for (int32 X = 3; X < Image.Width - 3; ++X) {
+        bool bInside = true;
+        for (int32 Dy = -2; Dy <= 2; ++Dy)
+          for (int32 Dx = -3; Dx <= 2; ++Dx) bInside = bInside && Green(X + Dx, Y + Dy) > 8;
+        if (bInside) Sum += std::abs(Green(X, Y) - Green(X - 1, Y));
+      }
+    return Sum;
+  };
+  EXPECT_GT(Roughness(*Grainy), 0.0);
+  EXPECT_LT(Roughness(*Clean), 0.5 * Roughness(*Grainy))
+      << "denoised " << Roughness(*Clean) << ", not denoised " << Roughness(*Grainy);
 }
 
 TEST_F(RenderExecutorTest, APathTracedStillRefusesASampleCountBelowOneFromTheRenderSetting) {

@@ -15,6 +15,18 @@ size_t FindInterval(const float* Cdf, size_t Count, float U) {
   return std::min(I, Count - 1);
 }
 
+// The same interval as FindInterval, walked to from the guide's entry for U.
+size_t FindGuidedInterval(const float* Cdf, const uint16* Guide, size_t Count, float U) {
+  size_t I = Guide[std::min(size_t(std::max(0.0f, U * float(Count))), Count - 1)];
+  while (I > 0 && Cdf[I] > U) --I;
+  while (I + 1 < Count && Cdf[I + 1] <= U) ++I;
+  return I;
+}
+
+void BuildGuide(const float* Cdf, size_t Count, uint16* Guide) {
+  for (size_t K = 0; K < Count; ++K) Guide[K] = uint16(FindInterval(Cdf, Count, float(K) / float(Count)));
+}
+
 size_t Cell(float T, int32 Count) { return std::min(size_t(std::max(0.0f, T * float(Count))), size_t(Count - 1)); }
 
 }  // namespace
@@ -57,18 +69,22 @@ FEnvironmentDistribution::FEnvironmentDistribution(const FRenderEnvironment& Env
   }
   if (!(Total > 0.0) || !std::isfinite(Total)) return;
   for (size_t Y = 1; Y <= H; ++Y) RowCdf[Y] = float(double(RowCdf[Y]) / Total);
+  RowGuide.resize(H);
+  BuildGuide(RowCdf.data(), H, RowGuide.data());
+  ColumnGuide.resize(H * W);
+  for (size_t Y = 0; Y < H; ++Y) BuildGuide(&ColumnCdf[Y * (W + 1)], W, &ColumnGuide[Y * W]);
   bValid = true;
 }
 
 bool FEnvironmentDistribution::Sample(float U0, float U1, FVec2f& OutUV, float& OutCellProbability) const {
   if (!bValid) return false;
   const size_t W = size_t(Width), H = size_t(Height);
-  const size_t Y = FindInterval(RowCdf.data(), H, U0);
+  const size_t Y = FindGuidedInterval(RowCdf.data(), RowGuide.data(), H, U0);
   const float RowLo = RowCdf[Y], RowHi = RowCdf[Y + 1];
   if (RowHi <= RowLo) return false;
   const float DV = std::clamp((U0 - RowLo) / (RowHi - RowLo), 0.0f, 1.0f);
   const float* Cdf = &ColumnCdf[Y * (W + 1)];
-  const size_t X = FindInterval(Cdf, W, U1);
+  const size_t X = FindGuidedInterval(Cdf, &ColumnGuide[Y * W], W, U1);
   const float ColLo = Cdf[X], ColHi = Cdf[X + 1];
   if (ColHi <= ColLo) return false;
   const float DU = std::clamp((U1 - ColLo) / (ColHi - ColLo), 0.0f, 1.0f);
@@ -100,8 +116,35 @@ FVec3f FEnvironmentSampler::ToWorld(const FVec3f& L) const {
   return {CosRotation * L.X - SinRotation * L.Y, SinRotation * L.X + CosRotation * L.Y, L.Z};
 }
 
+// SampleEnvironment's lookup, with the rotation's sine and cosine taken
+// once and the columns wrapped without a division.
 FRgb FEnvironmentSampler::Radiance(const FVec3f& WorldDirection) const {
-  return ToRgb(SampleEnvironment(Env, WorldDirection));
+  if (!Env.IsValid()) return {};
+  const FVec3f& D = WorldDirection;
+  const FVec3f Local = Env.RotationDegrees == 0.0f
+                           ? D
+                           : FVec3f{CosRotation * D.X + SinRotation * D.Y, -SinRotation * D.X + CosRotation * D.Y, D.Z};
+  const FVec2f UV = DirectionToEquirect(Local);
+  const std::vector<FLinearColor>& Px = *Env.Pixels;
+  const int32 W = Env.Width, H = Env.Height;
+  const float X = UV.X * float(W) - 0.5f;
+  const float Y = std::clamp(UV.Y * float(H) - 0.5f, 0.0f, float(H - 1));
+  const float FX = std::floor(X), FY = std::floor(Y);
+  const float TX = X - FX, TY = Y - FY;
+  const auto WrapX = [W](int64_t I) {
+    if (I >= 0 && I < W) return int32(I);
+    return int32(((I % W) + W) % W);
+  };
+  const int32 X0 = WrapX(int64_t(FX)), X1 = WrapX(int64_t(FX) + 1);
+  const int32 Y0 = int32(FY), Y1 = std::min(Y0 + 1, H - 1);
+  const FLinearColor& A = Px[size_t(Y0) * size_t(W) + size_t(X0)];
+  const FLinearColor& B = Px[size_t(Y0) * size_t(W) + size_t(X1)];
+  const FLinearColor& C = Px[size_t(Y1) * size_t(W) + size_t(X0)];
+  const FLinearColor& E = Px[size_t(Y1) * size_t(W) + size_t(X1)];
+  const auto Mix = [&](float a, float b, float c, float d) {
+    return (a * (1 - TX) + b * TX) * (1 - TY) + (c * (1 - TX) + d * TX) * TY;
+  };
+  return FRgb{Mix(A.R, B.R, C.R, E.R), Mix(A.G, B.G, C.G, E.G), Mix(A.B, B.B, C.B, E.B)} * Env.Intensity;
 }
 
 bool FEnvironmentSampler::Sample(float U0, float U1, FEnvironmentSample& Out) const {

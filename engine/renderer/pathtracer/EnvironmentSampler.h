@@ -36,6 +36,10 @@ class FEnvironmentDistribution {
   bool bValid = false;
   std::vector<float> RowCdf;     // Height + 1, normalised
   std::vector<float> ColumnCdf;  // Height rows of Width + 1, each normalised
+  // Where a search for U in [k / n, (k + 1) / n) may start, n the interval
+  // count: a short walk from there replaces a binary search.
+  std::vector<uint16> RowGuide;     // Height
+  std::vector<uint16> ColumnGuide;  // Height rows of Width
 };
 
 // The distribution of recent frames, keyed by the environment's pixel buffer.

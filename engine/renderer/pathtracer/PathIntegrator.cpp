@@ -31,6 +31,15 @@ FSurfaceParams BlurredForPath(FSurfaceParams Params, float MinRayPdf) {
   return Params;
 }
 
+// What a surface reflects, for the denoiser's albedo guide.
+FRgb GuideAlbedo(const FShadedSurface& Shaded, bool bGlassPart) {
+  if (Shaded.bUnlit) return Shaded.Emission;
+  if (bGlassPart || Shaded.Lobes.bDielectric) return FRgb{1.0f, 1.0f, 1.0f};
+  const FSurfaceParams& P = Shaded.Lobes;
+  const FRgb Sum = P.DiffuseColor + P.SpecularF0 * P.SpecularWeight;
+  return {std::min(Sum.R, 1.0f), std::min(Sum.G, 1.0f), std::min(Sum.B, 1.0f)};
+}
+
 FRgb ClampIndirect(const FRgb& C) {
   const float M = C.Max();
   return M > IndirectClamp ? C * (IndirectClamp / M) : C;
@@ -180,6 +189,9 @@ FPathSample FPathIntegrator::Trace(const FCameraRay& Ray, FPathSampler& Random) 
       if (bCameraRay && Env.bVisibleToCamera && IntersectBackdrop(Scene.Backdrop, Origin, Dir, Backdrop)) {
         // The camera sees the environment projected onto the backdrop.
         FRgb Le = Environment.Radiance(BackdropLookupDirection(Scene.Backdrop, Backdrop.Position));
+        Result.Albedo = Beta * Le;
+        Result.Normal = Backdrop.bGround ? FVec3f{0, 0, 1} : -Dir;
+        Result.Depth = std::sqrt(Dot(Backdrop.Position - Ray.Origin, Backdrop.Position - Ray.Origin));
         if (Backdrop.bGround) {
           const float Share = GroundLightShare(Backdrop.Position, Random, FirstDimension);
           Le *= Share;
@@ -187,7 +199,9 @@ FPathSample FPathIntegrator::Trace(const FCameraRay& Ray, FPathSampler& Random) 
         }
         L += Beta * Le;
       } else if (bCameraRay) {
-        L += Beta * (Env.bVisibleToCamera ? Environment.Radiance(Dir) : ToRgb(Env.BackgroundColor));
+        const FRgb Le = Env.bVisibleToCamera ? Environment.Radiance(Dir) : ToRgb(Env.BackgroundColor);
+        L += Beta * Le;
+        Result.Albedo = Beta * Le;
       } else {
         const FRgb Le = Environment.Radiance(ArrivingLookupDirection(Scene, Origin, Dir));
         const float W = bPrevDelta ? 1.0f : PowerHeuristic(PrevPdf, Environment.Pdf(Dir));
@@ -217,6 +231,9 @@ FPathSample FPathIntegrator::Trace(const FCameraRay& Ray, FPathSampler& Random) 
     if (bCameraRay) {
       Result.bPrimaryHit = true;
       Result.Stencil = Traced.Mesh(Hit.MeshIndex).Stencil;
+      Result.Albedo = GuideAlbedo(Shaded, bGlassPart);
+      Result.Normal = Dot(Dir, S.GeometricNormal) > 0.0f && !bGlassPart ? -Shaded.ShadingNormal : Shaded.ShadingNormal;
+      Result.Depth = std::sqrt(Dot(S.Position - Ray.Origin, S.Position - Ray.Origin));
     }
     Add(Beta * Shaded.Emission);
     if (Shaded.bUnlit || Bounces >= MaxBounces) break;

@@ -5,6 +5,8 @@
 // lobes blurred after diffuse scatters and indirect light clamped, so that
 // caustics do not leave fireflies.
 
+#include <limits>
+
 #include "engine/renderer/RenderScene.h"
 #include "engine/renderer/TextureSampler.h"
 #include "engine/renderer/pathtracer/EnvironmentSampler.h"
@@ -20,6 +22,13 @@ struct FPathSample {
   bool bPrimaryHit = false;  // the camera ray met a surface (not passed through)
   uint8 Stencil = 0;         // of that surface
   float Shadow = 0.0f;       // 1 - the light share where the camera ray met the backdrop's ground
+  // What the camera ray met first, for the denoiser: the albedo (for the
+  // environment and the backdrop, the radiance before any shadow), the
+  // shading normal facing the camera and the distance (infinite, with a zero
+  // normal, when no surface was met).
+  FRgb Albedo;
+  FVec3f Normal;
+  float Depth = std::numeric_limits<float>::infinity();
 };
 
 class FPathIntegrator {

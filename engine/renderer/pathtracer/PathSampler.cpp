@@ -44,6 +44,24 @@ constexpr uint32_t ReverseBits(uint32_t X) noexcept {
   return (X >> 16) | (X << 16);
 }
 
+// Dimension 1 of the point of each byte of the index, bit-reversed as the
+// scramble wants it, one table per byte.
+struct FSobolByteTables {
+  std::array<std::array<uint32_t, 256>, 4> T{};
+
+  constexpr FSobolByteTables() {
+    for (uint32_t Byte = 0; Byte < 4; ++Byte)
+      for (uint32_t V = 0; V < 256; ++V) {
+        uint32_t X = 0;
+        for (uint32_t Bit = 0; Bit < 8; ++Bit)
+          if ((V >> Bit) & 1u) X ^= Matrices.V[1][Byte * 8 + Bit];
+        T[Byte][V] = ReverseBits(X);
+      }
+  }
+};
+
+constexpr FSobolByteTables SobolDimension1;
+
 // A permutation whose every bit depends only on the bits below it.
 constexpr uint32_t LaineKarrasPermutation(uint32_t X, uint32_t Seed) noexcept {
   X += Seed;
@@ -82,19 +100,27 @@ uint32_t FPathSampler::NestedUniformScramble(uint32_t X, uint32_t Seed) noexcept
 }
 
 FPathSampler::FPathSampler(uint32_t PixelIndex, uint32_t InSampleIndex, uint32_t Seed) noexcept
-    : PixelSeed(Hash(HashCombine(Hash(PixelIndex), Seed))), SampleIndex(InSampleIndex) {}
+    : PixelSeed(Hash(HashCombine(Hash(PixelIndex), Seed))), ReversedSample(ReverseBits(InSampleIndex)) {}
 
 float FPathSampler::NextFloat() noexcept {
   const uint32_t D = Dimension++;
   const uint32_t G = D >> 1;
-  if (G != Group) {
-    Group = G;
+  uint32_t Value;
+  if (G == Group && (D & 1u)) {
+    Value = PairSecond;
+  } else {
     // Shuffling the index keeps each pixel's points a (0,2)-sequence while
-    // decorrelating pixels and pairs.
-    ShuffledIndex = NestedUniformScramble(SampleIndex, Hash(HashCombine(PixelSeed, G)));
+    // decorrelating pixels and pairs. Dimension 0 of the shuffled point is
+    // the reversed index, so its scramble needs no second reversal.
+    const uint32_t Index = ReverseBits(LaineKarrasPermutation(ReversedSample, Hash(HashCombine(PixelSeed, G))));
+    const uint32_t ReversedSecond = SobolDimension1.T[0][Index & 0xffu] ^ SobolDimension1.T[1][(Index >> 8) & 0xffu] ^
+                                    SobolDimension1.T[2][(Index >> 16) & 0xffu] ^ SobolDimension1.T[3][Index >> 24];
+    const uint32_t ScrambleSeed = PixelSeed ^ 0xa511e9b3u;
+    const uint32_t First = ReverseBits(LaineKarrasPermutation(Index, Hash(HashCombine(ScrambleSeed, 2u * G))));
+    Group = G;
+    PairSecond = ReverseBits(LaineKarrasPermutation(ReversedSecond, Hash(HashCombine(ScrambleSeed, 2u * G + 1u))));
+    Value = (D & 1u) ? PairSecond : First;
   }
-  const uint32_t Value =
-      NestedUniformScramble(Sobol(ShuffledIndex, D & 1u), Hash(HashCombine(PixelSeed ^ 0xa511e9b3u, D)));
   // The top 24 bits, so that the float is below 1.
   return float(Value >> 8) * (1.0f / 16777216.0f);
 }

@@ -7,6 +7,9 @@
 // at every power of two of samples. Everything is
 // hashed from the pixel, the sample index, the seed and the dimension, so
 // an image does not depend on how pixels were shared out among threads.
+// Both values of a pair are made at once: dimension 0 of the Sobol net is
+// the bit reversal of the index and dimension 1 four byte-table lookups, so
+// drawing a sample costs a few hashes instead of a loop over 32 index bits.
 
 #include <cstdint>
 
@@ -31,10 +34,10 @@ class FPathSampler {
 
  private:
   uint32_t PixelSeed;
-  uint32_t SampleIndex;
+  uint32_t ReversedSample;  // the sample index, bits reversed
   uint32_t Dimension = 0;
   uint32_t Group = ~0u;
-  uint32_t ShuffledIndex = 0;
+  uint32_t PairSecond = 0;  // the second value of Group's pair, already scrambled
 };
 
 }  // namespace kelvo::renderer::pathtracer

@@ -21,7 +21,10 @@ namespace kelvo::renderer {
 class FPathTracer : public IRenderer {
  public:
   // Uses Settings.SamplesPerPixel and Settings.MaxBounces (the number of
-  // times a path may scatter; 0 shows emission and the background only).
+  // times a path may scatter; 0 shows emission and the background only),
+  // the adaptive threshold and minimum samples, and bDenoise. Tiles run on
+  // the engine's thread pool; Settings.Threads of 1 keeps them on the
+  // calling thread (the image is the same either way).
   bool Render(const FRenderScene& Scene, const FRenderSettings& Settings, FRenderedImage& Out,
               FString& Error) const override;
 

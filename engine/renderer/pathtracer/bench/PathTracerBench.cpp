@@ -1,12 +1,12 @@
 // Samples per second of the path tracer on a generated one-million-triangle
-// still at 1920x1080, for 1, 2, 4, ... threads up to all cores.
+// still at 1920x1080, on the calling thread alone and on the engine's pool,
+// every pixel getting all its samples (adaptive sampling off).
 // Usage: pathtracer_bench [samples per pixel] [max bounces] [width] [height]
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 #include "engine/renderer/pathtracer/PathTracer.h"
@@ -25,10 +25,8 @@ int main(int Argc, char** Argv) {
   for (const FRenderMesh& M : Scene.Meshes) Triangles += M.Indices.size() / 3;
   std::printf("%zu triangles, %dx%d, %d spp, %d bounces\n", Triangles, Width, Height, Spp, Bounces);
 
-  const int32 Cores = int32(std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<int32> Counts;
-  for (int32 T = 1; T < Cores; T *= 2) Counts.push_back(T);
-  Counts.push_back(Cores);
+  // 1: the calling thread; 0: the pool.
+  const std::vector<int32> Counts = {1, 0};
 
   // Each render builds the BVH again: time that on a tiny image and take it
   // off, so the figures are tracing speed.
@@ -54,9 +52,11 @@ int main(int Argc, char** Argv) {
     S.SamplesPerPixel = Spp;
     S.MaxBounces = Bounces;
     S.Threads = Threads;
+    S.AdaptiveThreshold = 0.0f;
     const double Seconds = std::max(1e-6, TimeRender(S) - Build);
     const double Samples = double(Width) * double(Height) * double(Spp);
-    std::printf("threads %2d: %7.2f s tracing, %8.3f Msamples/s\n", Threads, Seconds, Samples / Seconds * 1e-6);
+    std::printf("%s: %7.2f s tracing, %8.3f Msamples/s\n", Threads == 1 ? "one thread" : "task pool ", Seconds,
+                Samples / Seconds * 1e-6);
   }
   return 0;
 }

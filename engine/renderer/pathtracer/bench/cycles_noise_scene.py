@@ -6,8 +6,11 @@ sun and a sky brighter at the zenith; engine centimetres with Y mirrored
 become Blender metres. Cycles keeps its defaults except that adaptive
 sampling and denoising are off and the bounce limit is 8.
 
+Each render's wall and CPU time are printed; the reference is kept in
+FOLDER (when given) and read back by later runs of the same size.
+
 usage: blender -b --factory-startup --python cycles_noise_scene.py -- \
-         WIDTH HEIGHT REFERENCE_SPP
+         WIDTH HEIGHT REFERENCE_SPP [FOLDER]
 """
 import math
 import os
@@ -23,6 +26,7 @@ args = sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []
 width = int(args[0]) if len(args) > 0 else 320
 height = int(args[1]) if len(args) > 1 else 180
 reference_spp = int(args[2]) if len(args) > 2 else 1024
+folder = args[3] if len(args) > 3 else ""
 
 CM = 0.01
 
@@ -169,13 +173,17 @@ def render(spp, seed, path):
     scene.cycles.samples = spp
     scene.cycles.seed = seed
     scene.render.filepath = path
-    start = time.time()
+    start, cpu = time.time(), time.process_time()
     bpy.ops.render.render(write_still=True)
-    seconds = time.time() - start
+    seconds, cpu = time.time() - start, time.process_time() - cpu
+    return load(path), seconds, cpu
+
+
+def load(path):
     img = bpy.data.images.load(path)
     px = np.array(img.pixels[:], dtype=np.float32).reshape(height, width, 4)[:, :, :3]
     bpy.data.images.remove(img)
-    return px, seconds
+    return px
 
 
 def levels(linear):
@@ -187,13 +195,18 @@ def levels(linear):
 def main():
     build()
     out = tempfile.mkdtemp(prefix="cycles-noise-")
-    ref, seconds = render(reference_spp, 1234567, os.path.join(out, "ref.exr"))
-    print("cycles: %dx%d, reference %d spp in %.2f s" % (width, height, reference_spp, seconds))
+    kept = os.path.join(folder, "cycles-reference-%dx%d-%d.exr" % (width, height, reference_spp)) if folder else ""
+    if kept and os.path.exists(kept):
+        ref = load(kept)
+        print("cycles: %dx%d, reference %d spp read back" % (width, height, reference_spp))
+    else:
+        ref, seconds, cpu = render(reference_spp, 1234567, kept or os.path.join(out, "ref.exr"))
+        print("cycles: %dx%d, reference %d spp in %.2f s" % (width, height, reference_spp, seconds))
     ref_levels = levels(ref)
     for spp in (4, 16, 64):
-        img, seconds = render(spp, 7, os.path.join(out, "s%d.exr" % spp))
+        img, seconds, cpu = render(spp, 7, os.path.join(out, "s%d.exr" % spp))
         rmse = float(np.sqrt(np.mean((levels(img) - ref_levels) ** 2)))
-        print("cycles: %3d spp: RMSE %5.2f levels, %.3f s" % (spp, rmse, seconds))
+        print("cycles: fixed %3d spp: RMSE %5.2f levels, %.3f s, %.2f s CPU" % (spp, rmse, seconds, cpu))
     print("cycles: mean level %.2f" % float(ref_levels.mean()))
 
 

@@ -169,6 +169,94 @@ TEST(PathTracer, TheSameSeedGivesTheSameImageOnAnyNumberOfThreads) {
   EXPECT_GT(CountDifferent(RenderOrFail(Scene, Later)).second, Surface * 9 / 10);
 }
 
+FRenderScene LitSphereScene() {
+  FRenderScene Scene = SphereScene(DiffuseMaterial(0.6f), 0.3f);
+  FRenderLight Light;
+  Light.Position = {200, -200, 300};
+  Light.Radiance = {50000, 40000, 30000, 1};
+  Light.SourceRadius = 40.0f;
+  Scene.Lights.push_back(Light);
+  return Scene;
+}
+
+void ExpectSameImage(const FRenderedImage& A, const FRenderedImage& B, const char* What, bool bSurfaceOnly = false) {
+  ASSERT_EQ(A.Pixels.size(), B.Pixels.size()) << What;
+  for (size_t I = 0; I < A.Pixels.size(); ++I) {
+    if (bSurfaceOnly && B.LayerCoverage[I] < 1.0f) continue;
+    ASSERT_EQ(A.Pixels[I], B.Pixels[I]) << What << ", pixel " << I;
+    ASSERT_EQ(A.LayerCoverage[I], B.LayerCoverage[I]) << What << ", pixel " << I;
+  }
+}
+
+// A pixel takes the minimum when its noise is under the threshold and every
+// sample when it never gets there (the noise-free background gets there at
+// once); the default lands in between and agrees with the full count on
+// average.
+TEST(PathTracer, AdaptiveSamplingStopsPixelsOnceTheirNoiseIsUnderTheThreshold) {
+  const FRenderScene Scene = LitSphereScene();
+  FRenderSettings Fixed = Settings(24, 64, 3);
+  Fixed.AdaptiveThreshold = 0.0f;
+  FRenderSettings Minimum = Fixed;
+  Minimum.SamplesPerPixel = 8;
+  const FRenderedImage Full = RenderOrFail(Scene, Fixed);
+  const FRenderedImage Few = RenderOrFail(Scene, Minimum);
+
+  FRenderSettings Adaptive = Settings(24, 64, 3);
+  Adaptive.AdaptiveMinSamples = 8;
+  Adaptive.AdaptiveThreshold = 1e9f;
+  ExpectSameImage(RenderOrFail(Scene, Adaptive), Few, "a threshold nothing misses");
+  Adaptive.AdaptiveThreshold = 1e-12f;
+  ExpectSameImage(RenderOrFail(Scene, Adaptive), Full, "a threshold only the background meets", true);
+
+  Adaptive.AdaptiveThreshold = FRenderSettings().AdaptiveThreshold;
+  const FRenderedImage Default = RenderOrFail(Scene, Adaptive);
+  size_t LikeFew = 0, LikeFull = 0, Surface = 0;
+  for (size_t I = 0; I < Full.Pixels.size(); ++I) {
+    if (Full.LayerCoverage[I] < 1.0f) continue;
+    ++Surface;
+    LikeFew += Default.Pixels[I] == Few.Pixels[I] ? 1 : 0;
+    LikeFull += Default.Pixels[I] == Full.Pixels[I] ? 1 : 0;
+  }
+  EXPECT_LT(LikeFew, Surface);
+  EXPECT_LT(LikeFull, Surface);
+  const FLinearColor A = MeanColour(Default, FullyCovered(Full)), B = MeanColour(Full, FullyCovered(Full));
+  EXPECT_NEAR(A.G, B.G, 0.02f * B.G);
+}
+
+// The denoiser takes most of the grain out of the colour; coverage and
+// stencil (the alpha and the subject's mask) stay exactly as rendered, and
+// the result is the same on any number of threads.
+TEST(PathTracer, DenoisingSmoothsTheColourButNotTheMasks) {
+  const FRenderScene Scene = LitSphereScene();
+  FRenderSettings Noisy = Settings(48, 8, 3);
+  Noisy.AdaptiveThreshold = 0.0f;
+  FRenderSettings Converged = Noisy;
+  Converged.SamplesPerPixel = 512;
+  FRenderSettings Denoised = Noisy;
+  Denoised.bDenoise = true;
+  const FRenderedImage Reference = RenderOrFail(Scene, Converged);
+  const FRenderedImage Raw = RenderOrFail(Scene, Noisy);
+  const FRenderedImage Clean = RenderOrFail(Scene, Denoised);
+  const auto Error = [&](const FRenderedImage& Image) {
+    double Sum = 0.0;
+    int32 N = 0;
+    for (size_t I = 0; I < Image.Pixels.size(); ++I) {
+      if (Reference.LayerCoverage[I] < 1.0f) continue;
+      Sum += std::pow(Image.Pixels[I].G - Reference.Pixels[I].G, 2.0);
+      ++N;
+    }
+    return std::sqrt(Sum / std::max(1, N));
+  };
+  EXPECT_LT(Error(Clean), 0.6 * Error(Raw)) << "raw " << Error(Raw) << " denoised " << Error(Clean);
+  for (size_t I = 0; I < Raw.Pixels.size(); ++I) {
+    ASSERT_EQ(Clean.LayerCoverage[I], Raw.LayerCoverage[I]) << "pixel " << I;
+    ASSERT_EQ(Clean.Stencil[I], Raw.Stencil[I]) << "pixel " << I;
+    ASSERT_EQ(Clean.Pixels[I].A, 1.0f);
+  }
+  Denoised.Threads = 1;
+  ExpectSameImage(RenderOrFail(Scene, Denoised), Clean, "one thread against the pool");
+}
+
 // Clear glass neither absorbs nor emits: in a uniform environment it
 // shows the environment's radiance (2% at 64 spp).
 TEST(PathTracer, ClearGlassInAFurnaceShowsTheEnvironment) {
