@@ -8,7 +8,9 @@ both printed the same triangle count, and at the end prints the medians and
 the ratios of the first program to the second.
 
 usage: paired_runs.py --rounds N --label A --label B -- CMD_A... -- CMD_B...
-       [--max-time-ratio R] [--max-memory-ratio R]
+       [--max-time-ratio R] [--max-memory-ratio R] [--counts-may-differ]
+With --counts-may-differ the triangle counts are printed, not compared (a real
+model's points and lines, or its degenerate faces, are counted apart by each).
 With a ratio limit given, the exit status is 1 when the median ratio is above it.
 """
 import argparse
@@ -45,6 +47,7 @@ def main():
     parser.add_argument("--label", action="append", default=[])
     parser.add_argument("--max-time-ratio", type=float)
     parser.add_argument("--max-memory-ratio", type=float)
+    parser.add_argument("--counts-may-differ", action="store_true")
     args = parser.parse_args(argv[:first])
     cmds = [argv[first + 1:second], argv[second + 1:]]
     labels = (args.label + ["A", "B"])[:2]
@@ -57,7 +60,9 @@ def main():
             walls[which].append(wall)
             rss[which].append(peak)
             counts[which].add(triangles)
-    if counts[0] != counts[1]:
+    if args.counts_may_differ:
+        print("triangles: %s %s, %s %s" % (labels[0], sorted(counts[0]), labels[1], sorted(counts[1])))
+    elif counts[0] != counts[1]:
         sys.exit("the programs disagree on the triangle count: %s %s, %s %s" %
                  (labels[0], sorted(counts[0]), labels[1], sorted(counts[1])))
 

@@ -18,14 +18,19 @@ void CopyPerVertex(const std::vector<TIn>& Values, std::size_t VertexCount, std:
 
 FVector2f ToUV(const FVector2D& UV) { return {float(UV.X), float(UV.Y)}; }
 
+// std::fmin and std::fmax (a NaN loses), written out so that the loop below
+// inlines them: as library calls they cost more than the rest of the import.
+inline float MinOf(float A, float B) { return B < A || A != A ? B : A; }
+inline float MaxOf(float A, float B) { return B > A || A != A ? B : A; }
+
 // In single precision, as the positions are: one pass with no conversions.
 FBox BoxOf(const FProcMeshSection& Section) {
   const std::vector<FVector3f>& Positions = Section.ProcVertexBuffer.Positions;
   if (Positions.empty()) return FBox();
   FVector3f Min = Positions[0], Max = Positions[0];
   for (const FVector3f& P : Positions) {
-    Min = {std::fmin(Min.X, P.X), std::fmin(Min.Y, P.Y), std::fmin(Min.Z, P.Z)};
-    Max = {std::fmax(Max.X, P.X), std::fmax(Max.Y, P.Y), std::fmax(Max.Z, P.Z)};
+    Min = {MinOf(Min.X, P.X), MinOf(Min.Y, P.Y), MinOf(Min.Z, P.Z)};
+    Max = {MaxOf(Max.X, P.X), MaxOf(Max.Y, P.Y), MaxOf(Max.Z, P.Z)};
   }
   return FBox(Min.ToVector(), Max.ToVector());
 }
