@@ -105,8 +105,13 @@ bool UGLTFImporter::Import() {
   Document = &Loaded;
   struct FClearDocument {
     const gltf::FDocument*& Pointer;
-    ~FClearDocument() { Pointer = nullptr; }
-  } ClearDocument{Document};
+    std::unordered_map<int32, std::unique_ptr<gltfimport::FEmbeddedImageTask>>& Decodes;
+    // Decodes nobody took are waited for here, while the buffers they read live.
+    ~FClearDocument() {
+      Decodes.clear();
+      Pointer = nullptr;
+    }
+  } ClearDocument{Document, EmbeddedDecodes};
   RecordModelBuffers();
   ConfineImagesToFolder = Loaded.RootFolder.empty() ? FString(".") : Loaded.RootFolder;
   ImportedMaterials.assign(Loaded.Materials.size(), nullptr);
@@ -114,6 +119,7 @@ bool UGLTFImporter::Import() {
   ImportedTexturesDone.assign(Loaded.Textures.size(), false);
   ImportedImages.assign(Loaded.Images.size(), nullptr);
   ImportedImagesDone.assign(Loaded.Images.size(), false);
+  StartEmbeddedDecodes();
 
   USceneComponent* Parent = nullptr;
   if (Subject) Parent = Subject->GetOrientComponent() ? Subject->GetOrientComponent() : Subject->GetRootComponent();
@@ -125,6 +131,36 @@ bool UGLTFImporter::Import() {
     return false;
   }
   return true;
+}
+
+void UGLTFImporter::StartEmbeddedDecodes() {
+  EmbeddedDecodes.clear();
+  for (const gltf::FTexture& Texture : Document->Textures) {
+    if (!InRange(Texture.Source, Document->Images) || EmbeddedDecodes.contains(Texture.Source)) continue;
+    const gltf::FImage& Image = Document->Images[std::size_t(Texture.Source)];
+    gltfimport::FEmbeddedImageDecode Decode;
+    if (Image.BufferView >= 0) {
+      Decode.Bytes = ViewBytes(*Document, Image.BufferView);
+      if (Decode.Bytes.empty()) continue;  // ImportImage warns
+    } else if (const std::optional<std::string_view> Payload = EmbeddedImagePayload(Image.Uri)) {
+      Decode.Base64 = *Payload;
+      Decode.bBase64 = true;
+    } else {
+      continue;  // an image file: LoadImage decodes it in the background
+    }
+    auto Task = std::make_unique<gltfimport::FEmbeddedImageTask>(std::move(Decode));
+    Task->StartBackgroundTask();
+    EmbeddedDecodes.emplace(Texture.Source, std::move(Task));
+  }
+}
+
+UTexture2D* UGLTFImporter::TextureFromEmbedded(FImageFilePixels&& Pixels, const gltf::FImage& Image, bool bSRGB) {
+  const FString Name = MakeUniqueImageName(Image.Name.empty() ? FString("EmbeddedImage") : Image.Name);
+  // Bytes of no known format, or that did not decode, give no texture.
+  if (!Pixels.bKnownFormat || Pixels.BGRA.empty()) return nullptr;
+  UTexture2D* Texture = CreateTexture(std::move(Pixels), FName("Texture_" + Name), bSRGB, nullptr);
+  if (Texture && Subject) Subject->ImagePathToTextureMap.Add(Name, Texture);
+  return Texture;
 }
 
 void UGLTFImporter::RecordModelBuffers() {
@@ -401,26 +437,33 @@ UTexture2D* UGLTFImporter::ImportImage(int32 ImageIndex, bool bSRGB) {
   if (ImportedImagesDone[Slot]) return ImportedImages[Slot];
   const gltf::FImage& Image = Document->Images[Slot];
 
+  // The decode StartEmbeddedDecodes queued for this image, if any.
+  std::unique_ptr<gltfimport::FEmbeddedImageTask> Queued;
+  if (const auto Found = EmbeddedDecodes.find(ImageIndex); Found != EmbeddedDecodes.end()) {
+    Queued = std::move(Found->second);
+    EmbeddedDecodes.erase(Found);
+    Queued->EnsureCompletion(true);
+  }
   UTexture2D* Texture = nullptr;
-  auto DecodeEmbedded = [&](std::span<const uint8> Bytes) {
-    const FString Name = MakeUniqueImageName(Image.Name.empty() ? FString("EmbeddedImage") : Image.Name);
-    Texture = CreateTextureFromFileData(Bytes, Name, bSRGB, nullptr);
-    if (Texture && Subject) Subject->ImagePathToTextureMap.Add(Name, Texture);
-  };
   if (Image.BufferView >= 0) {
     const std::span<const uint8> Bytes = ViewBytes(*Document, Image.BufferView);
     if (Bytes.empty()) {
       KELVO_LOG(LogKelvo, Warning, "Image %d of %s lies outside its buffer", ImageIndex, FileName.c_str());
     } else {
-      DecodeEmbedded(Bytes);
+      Texture = TextureFromEmbedded(Queued ? std::move(Queued->GetTask().Pixels) : FImageFilePixels::Decode(Bytes),
+                                    Image, bSRGB);
     }
   } else if (const std::optional<std::string_view> Payload = EmbeddedImagePayload(Image.Uri)) {
-    gltf::TGltfResult<std::vector<uint8>> Bytes = gltf::DecodeBase64(*Payload);
-    if (!Bytes || Bytes.Value().empty()) {
+    if (!Queued) {
+      Queued = std::make_unique<gltfimport::FEmbeddedImageTask>(
+          gltfimport::FEmbeddedImageDecode{.Base64 = *Payload, .bBase64 = true});
+      Queued->StartSynchronousTask();
+    }
+    if (Queued->GetTask().bBadBase64) {
       KELVO_LOG(LogKelvo, Warning, "Invalid buffer.uri value: malformed base64 (image %d of %s)", ImageIndex,
                 FileName.c_str());
     } else {
-      DecodeEmbedded(Bytes.Value());
+      Texture = TextureFromEmbedded(std::move(Queued->GetTask().Pixels), Image, bSRGB);
     }
   } else if (!Image.Uri.empty()) {
     // Image files are read from the model's folder tree only.

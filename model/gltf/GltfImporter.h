@@ -4,12 +4,14 @@
 // primitive, one dynamic material instance per glTF material and one texture
 // per glTF image, each made once and shared by everything that names it.
 
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/core/Name.h"
 #include "engine/gltf/Document.h"
+#include "model/gltf/GltfEmbeddedImage.h"
 #include "model/gltf/GltfPrimitive.h"
 #include "model/importer/Importer.h"
 
@@ -73,6 +75,10 @@ class UGLTFImporter : public UImporter {
   kelvo::gltfimport::FPrimitiveOptions PrimitiveOptions(const kelvo::gltf::FPrimitive& Primitive) const;
   USceneComponent* ImportNode(USceneComponent* Parent, int32 NodeIndex);
   void RecordModelBuffers();
+  // Queues the decode of every embedded image a texture uses, so that they
+  // run beside each other and beside the mesh reads; ImportImage takes them.
+  void StartEmbeddedDecodes();
+  UTexture2D* TextureFromEmbedded(FImageFilePixels&& Pixels, const kelvo::gltf::FImage& Image, bool bSRGB);
   // Wanted, or Wanted_1, Wanted_2 … when Outer already holds that name; kept
   // here so that naming stays linear in the number of nodes.
   FName UniqueNameIn(UObject* Outer, const FString& Wanted);
@@ -94,6 +100,9 @@ class UGLTFImporter : public UImporter {
     std::size_t UsesLeft = 0;
   };
   std::unordered_map<int32, FMeshAhead> MeshesAhead;
+  // Embedded image decodes by image index, alive during Import only (they
+  // read the document's buffers).
+  std::unordered_map<int32, std::unique_ptr<kelvo::gltfimport::FEmbeddedImageTask>> EmbeddedDecodes;
 
   std::vector<bool> ImportedTexturesDone;
   std::vector<bool> ImportedImagesDone;

@@ -8,6 +8,7 @@
 #include "engine/framework/CineCameraComponent.h"
 #include "engine/framework/PackageName.h"
 #include "engine/framework/World.h"
+#include "engine/image/ImageEncoder.h"
 #include "engine/image/Material.h"
 #include "engine/image/Texture.h"
 #include "model/KelvoProceduralMeshComponent.h"
@@ -299,6 +300,82 @@ TEST_F(GltfImporterTest, GlbImagesComeFromTheBinaryChunk) {
   ASSERT_NE(Texture, nullptr);
   EXPECT_EQ(Texture->GetSizeX(), 2);
   EXPECT_EQ(Subject->ImagePathToTextureMap.FindRef("EmbeddedImage"), Texture);
+}
+
+// Embedded images decode beside each other on the thread pool: each texture
+// must still get its own image's pixels and mips, exactly as a decode of the
+// same bytes on this thread makes them, and a broken one still gives none.
+TEST_F(GltfImporterTest, EmbeddedImagesDecodedTogetherMatchOneAtATime) {
+  auto Picture = [](int32 Width, int32 Height, uint8 Seed) {
+    std::vector<uint8> Rgba(std::size_t(Width) * std::size_t(Height) * 4);
+    for (std::size_t I = 0; I < Rgba.size(); ++I) Rgba[I] = uint8((I * (Seed + 3u)) ^ (I >> 7) ^ Seed);
+    TOptional<std::vector<uint8>> Png =
+        FImageEncoder::EncodePNG(FRawImageView{Width, Height, EPngPixelLayout::RGBA8, Rgba});
+    return Png ? *Png : std::vector<uint8>();
+  };
+  const std::vector<std::vector<uint8>> Pngs = {Picture(96, 64, 1), Picture(33, 17, 2), Picture(64, 64, 3),
+                                                Picture(1, 40, 4)};
+  std::vector<uint8> Broken = Pngs[0];
+  Broken.resize(Broken.size() / 2);
+  std::vector<uint8> Bin = TriangleBytes();
+  FString Views = R"({"buffer": 0, "byteLength": 36}, {"buffer": 0, "byteOffset": 36, "byteLength": 6})";
+  auto AddView = [&](const std::vector<uint8>& Bytes) {
+    while (Bin.size() % 4) Bin.push_back(0);
+    Views += kelvo::str::Printf(R"(, {"buffer": 0, "byteOffset": %zu, "byteLength": %zu})", Bin.size(), Bytes.size());
+    Bin.insert(Bin.end(), Bytes.begin(), Bytes.end());
+  };
+  for (const std::vector<uint8>& Png : Pngs) AddView(Png);
+  AddView(Broken);
+  const FString Json = kelvo::str::Printf(R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+    "nodes": [{"mesh": 0}],
+    "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1, "material": 0},
+                               {"attributes": {"POSITION": 0}, "indices": 1, "material": 1}]}],
+    "materials": [{"pbrMetallicRoughness": {"baseColorTexture": {"index": 0}, "metallicRoughnessTexture": {"index": 1}},
+                   "normalTexture": {"index": 2}, "occlusionTexture": {"index": 3}},
+                  {"pbrMetallicRoughness": {"baseColorTexture": {"index": 4}}, "emissiveTexture": {"index": 5}}],
+    "textures": [{"source": 0}, {"source": 1}, {"source": 2}, {"source": 3}, {"source": 4}, {"source": 5}],
+    "images": [{"name": "A", "bufferView": 2}, {"name": "B", "bufferView": 3}, {"name": "C", "bufferView": 4},
+               {"name": "D", "bufferView": 5}, {"name": "Broken", "bufferView": 6},
+               {"name": "Uri", "uri": "data:image/png;base64,%s"}],
+    "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"},
+                  {"bufferView": 1, "componentType": 5123, "count": 3, "type": "SCALAR"}],
+    "bufferViews": [%s], "buffers": [{"byteLength": %zu}]})",
+                                          Base64(Pngs[1]).c_str(), Views.c_str(), Bin.size());
+  WriteBytes(Dir.File("images.glb"), MakeGlb(Json, &Bin));
+  const FImported Result = Import(Dir.File("images.glb"));
+  ASSERT_TRUE(Result.bImported);
+  const auto Meshes = Result.Of<UKelvoProceduralMeshComponent>();
+  ASSERT_EQ(Meshes.size(), 1u);
+  const struct {
+    int32 Slot;
+    const char* Parameter;
+    int32 Png;  // -1: no texture
+  } Cases[] = {{0, "BaseColorMap", 0}, {0, "MetallicRoughnessMap", 1}, {0, "NormalMap", 2},
+               {0, "OcclusionMap", 3}, {1, "BaseColorMap", -1},        {1, "EmissiveMap", 1}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Parameter);
+    const UMaterialInstanceDynamic* Material = MaterialOf(Meshes[0], Case.Slot);
+    ASSERT_NE(Material, nullptr);
+    auto* Texture = Cast<UTexture2D>(Material->GetOverrides().Textures.FindRef(FName(Case.Parameter)));
+    if (Case.Png < 0) {
+      EXPECT_EQ(Texture, nullptr) << "a truncated PNG gives no texture";
+      continue;
+    }
+    ASSERT_NE(Texture, nullptr);
+    const UTexture2D* Alone =
+        UImporter::CreateTextureFromFileData(Pngs[std::size_t(Case.Png)], "alone", Texture->SRGB, nullptr);
+    ASSERT_NE(Alone, nullptr);
+    EXPECT_EQ(Texture->GetSizeX(), Alone->GetSizeX());
+    EXPECT_EQ(Texture->GetSizeY(), Alone->GetSizeY());
+    ASSERT_EQ(Texture->GetNumMips(), Alone->GetNumMips());
+    for (int32 Mip = 0; Mip < Alone->GetNumMips(); ++Mip) {
+      const FTexture2DMipMap& Got = Texture->PlatformData.Mips[std::size_t(Mip)];
+      const FTexture2DMipMap& Want = Alone->PlatformData.Mips[std::size_t(Mip)];
+      EXPECT_EQ(Got.SizeX, Want.SizeX);
+      EXPECT_EQ(Got.SizeY, Want.SizeY);
+      EXPECT_TRUE(Got.BulkData == Want.BulkData) << "mip " << Mip;
+    }
+  }
 }
 
 TEST_F(GltfImporterTest, GatherModelFilesListsEachUriOnceAndReportsUnreadableFiles) {
