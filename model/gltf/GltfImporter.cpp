@@ -253,9 +253,7 @@ void UGLTFImporter::ReadMeshesAhead(const std::vector<FPlannedNode>& Plan) {
   for (const FPlannedNode& Planned : Plan) {
     const int32 Mesh = Document->Nodes[std::size_t(Planned.Node)].Mesh;
     if (!InRange(Mesh, Document->Meshes)) continue;
-    auto [Entry, bFirst] = MeshesAhead.try_emplace(Mesh);
-    if (bFirst) Order.push_back(Mesh);
-    ++Entry->second.UsesLeft;
+    if (MeshesAhead.try_emplace(Mesh).second) Order.push_back(Mesh);
   }
   // What a primitive may need at most, from its accessor counts alone: reads
   // stop where the import's budgets would, so a small file naming one large
@@ -278,6 +276,8 @@ void UGLTFImporter::ReadMeshesAhead(const std::vector<FPlannedNode>& Plan) {
     Ahead.Sections.resize(Primitives.size());
     Ahead.Warnings.resize(Primitives.size());
     Ahead.bRead.assign(Primitives.size(), false);
+    Ahead.Made.assign(Primitives.size(), nullptr);
+    Ahead.MadeCounts.assign(Primitives.size(), {0, 0});
     for (std::size_t I = 0; I < Primitives.size(); ++I) {
       const auto [NeedVertices, NeedIndices] = Bounds(Primitives[I]);
       if (NeedVertices > MaxImportVertices - Vertices || NeedIndices > MaxImportIndices - Indices) continue;
@@ -341,20 +341,28 @@ void UGLTFImporter::ImportMesh(UKelvoProceduralMeshComponent* Component, int32 M
   const std::vector<gltf::FPrimitive>& Primitives = Document->Meshes[std::size_t(MeshIndex)].Primitives;
   const auto AheadIt = MeshesAhead.find(MeshIndex);
   FMeshAhead* Ahead = AheadIt == MeshesAhead.end() ? nullptr : &AheadIt->second;
-  // The last instance of a mesh takes its sections over; the others copy.
-  const bool bLastUse = !Ahead || Ahead->UsesLeft <= 1;
-  if (Ahead && Ahead->UsesLeft > 0) --Ahead->UsesLeft;
   for (std::size_t I = 0; I < Primitives.size(); ++I) {
     // The primitive's index is its section index, so skipped primitives leave gaps.
+    if (Ahead && I < Ahead->Made.size() && Ahead->Made[I]) {
+      // An earlier instance made this section: this one shares its data.
+      const auto [Vertices, Indices] = Ahead->MadeCounts[I];
+      if (Vertices > MaxImportVertices - ImportedVertices || Indices > MaxImportIndices - ImportedIndices) {
+        KELVO_LOG(LogKelvo, Warning, "%s: more geometry than one import takes; mesh %d section %zu skipped",
+                  FileName.c_str(), MeshIndex, I);
+        continue;
+      }
+      ImportedVertices += Vertices;
+      ImportedIndices += Indices;
+      Component->SetSharedMeshSection(int32(I), Ahead->Made[I]);
+      Component->SetMaterial(int32(I), ImportMaterial(Primitives[I].Material));
+      continue;
+    }
     FString Refusal;
     std::optional<gltfimport::FSectionData> Section;
     if (Ahead && I < Ahead->bRead.size() && Ahead->bRead[I]) {
       Refusal = Ahead->Warnings[I];
-      if (bLastUse) {
-        Section = std::move(Ahead->Sections[I]);
-      } else {
-        Section = Ahead->Sections[I];
-      }
+      Section = std::move(Ahead->Sections[I]);
+      Ahead->Sections[I].reset();
     } else {
       Section = gltfimport::ReadTrianglePrimitive(*Document, Primitives[I], PrimitiveOptions(Primitives[I]), &Refusal);
     }
@@ -368,11 +376,18 @@ void UGLTFImporter::ImportMesh(UKelvoProceduralMeshComponent* Component, int32 M
         Section->Indices.size() > MaxImportIndices - ImportedIndices) {
       KELVO_LOG(LogKelvo, Warning, "%s: more geometry than one import takes; mesh %d section %zu skipped",
                 FileName.c_str(), MeshIndex, I);
+      // Kept for the next instance, which is told the same.
+      if (Ahead && I < Ahead->bRead.size() && Ahead->bRead[I]) Ahead->Sections[I] = std::move(Section);
       continue;
     }
     ImportedVertices += Section->Vertices.size();
     ImportedIndices += Section->Indices.size();
+    const std::pair<uint64, uint64> Counts(Section->Vertices.size(), Section->Indices.size());
     Component->CreateMeshSection(int32(I), std::move(Section->Vertices), std::move(Section->Indices));
+    if (Ahead && I < Ahead->Made.size()) {
+      Ahead->Made[I] = Component->GetSharedMeshSection(int32(I));
+      Ahead->MadeCounts[I] = Counts;
+    }
     Component->SetMaterial(int32(I), ImportMaterial(Primitives[I].Material));
   }
 }

@@ -85,19 +85,22 @@ class UGLTFImporter : public UImporter {
 
   std::unordered_map<const UObject*, FOuterNames> NamesByOuter;
   std::unordered_set<const UObject*> CreatedObjects;
-  // Instanced meshes are copied per node, and every node is a component: a
+  // Every node is a component, and renders copy an instanced mesh per node: a
   // small file could otherwise ask for more than memory or time allow.
   uint64 ImportedNodes = 0;
   uint64 ImportedVertices = 0;
   uint64 ImportedIndices = 0;
 
-  // Sections read ahead, by mesh: the mesh's instances copy them and the last
-  // instance takes them over.
+  // Sections read ahead, by mesh: the mesh's first instance takes them over
+  // and the others share the sections it made.
   struct FMeshAhead {
     std::vector<std::optional<kelvo::gltfimport::FSectionData>> Sections;
     std::vector<FString> Warnings;
     std::vector<bool> bRead;
-    std::size_t UsesLeft = 0;
+    // Made by the first instance, with the vertex and index counts it was
+    // read with (what each instance adds to the budgets).
+    std::vector<std::shared_ptr<const FProcMeshSection>> Made;
+    std::vector<std::pair<uint64, uint64>> MadeCounts;
   };
   std::unordered_map<int32, FMeshAhead> MeshesAhead;
   // Embedded image decodes by image index, alive during Import only (they

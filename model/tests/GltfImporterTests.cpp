@@ -11,6 +11,7 @@
 #include "engine/image/ImageEncoder.h"
 #include "engine/image/Material.h"
 #include "engine/image/Texture.h"
+#include "engine/renderer/SceneGather.h"
 #include "model/KelvoProceduralMeshComponent.h"
 #include "model/SubjectActor.h"
 #include "model/gltf/GltfImporter.h"
@@ -154,6 +155,62 @@ TEST_F(GltfImporterTest, NodesAndInstancedMeshesStopAtTheImportBudget) {
   ASSERT_TRUE(FewNodes->Import());
   EXPECT_EQ(FewNodes->ImportedComponents.size(), 2u);
   FewNodes->Finalize();
+}
+
+// Nodes that name one mesh get one component each, all holding one copy of
+// its sections; a material slot or a hidden section stays the component's
+// own, and the renderer's scene has every instance in its own place.
+TEST_F(GltfImporterTest, NodesSharingAMeshShareItsDataNotTheirMaterialsOrVisibility) {
+  WriteBytes(Dir.File("tri.bin"), TriangleBytes());
+  const FImported Result = ImportText(Document(R"(
+    "scene": 0, "scenes": [{"nodes": [0, 1, 2]}],
+    "nodes": [{"mesh": 0}, {"mesh": 0, "translation": [5, 0, 0]}, {"mesh": 0, "translation": [0, 0, 7]}],
+    "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1, "material": 0},
+                               {"attributes": {"POSITION": 0}, "material": 0}]}],
+    "materials": [{"pbrMetallicRoughness": {"baseColorFactor": [1, 0, 0, 1]}}])",
+                                               R"({"uri": "tri.bin", "byteLength": 44})"));
+  ASSERT_TRUE(Result.bImported);
+  const auto Meshes = Result.Of<UKelvoProceduralMeshComponent>();
+  ASSERT_EQ(Meshes.size(), 3u);
+  for (const UKelvoProceduralMeshComponent* Mesh : Meshes) {
+    ASSERT_EQ(Mesh->GetNumSections(), 2);
+    for (int32 S = 0; S < 2; ++S) EXPECT_EQ(Mesh->GetProcMeshSection(S), Meshes[0]->GetProcMeshSection(S));
+  }
+  EXPECT_EQ(Meshes[0]->GetProcMeshSection(0)->ProcIndexBuffer, (std::vector<uint32>{0, 1, 2}));
+  ASSERT_EQ(Meshes[2]->GetProcMeshSection(1)->ProcVertexBuffer.size(), 3u);
+  EXPECT_EQ(Meshes[2]->GetProcMeshSection(1)->ProcVertexBuffer[1].Position, FVector(100, 0, 0))
+      << "shared in the mesh's own space";
+
+  UMaterialInterface* Imported = Meshes[0]->GetMaterial(0);
+  ASSERT_NE(Imported, nullptr);
+  auto* Repainted = UMaterialInstanceDynamic::Create(Cast<UMaterialInstanceDynamic>(Imported)->GetParent(), Subject,
+                                                     FName("Repainted"));
+  Meshes[1]->SetMaterial(0, Repainted);
+  Meshes[2]->SetMeshSectionVisible(1, false);
+  EXPECT_EQ(Meshes[0]->GetMaterial(0), Imported);
+  EXPECT_EQ(Meshes[2]->GetMaterial(0), Imported);
+  EXPECT_TRUE(Meshes[0]->IsMeshSectionVisible(1));
+  EXPECT_EQ(Meshes[2]->GetProcMeshSection(0), Meshes[0]->GetProcMeshSection(0)) << "still shared";
+
+  FMinimalViewInfo View;
+  View.Location = FVector(-1000, 0, 0);
+  kelvo::renderer::FRenderScene Scene;
+  ASSERT_TRUE(kelvo::renderer::GatherRenderScene(*Engine.GetWorld(), View, Scene));
+  ASSERT_EQ(Scene.Meshes.size(), 5u) << "six sections, one hidden";
+  std::vector<FVector> Expected, Got;
+  for (const UKelvoProceduralMeshComponent* Mesh : Meshes)
+    Expected.push_back(Mesh->GetComponentTransform().TransformPosition(FVector(100, 0, 0)));
+  for (const kelvo::renderer::FRenderMesh& M : Scene.Meshes)
+    if (M.Indices.size() == 3 && M.Positions.size() == 3)
+      Got.push_back(FVector(M.Positions[1].X, M.Positions[1].Y, M.Positions[1].Z));
+  ASSERT_EQ(Got.size(), 5u);
+  for (const FVector& Want : Expected) {
+    const auto Near = [&](const FVector& P) { return (P - Want).Size() < 1e-3; };
+    EXPECT_GE(std::count_if(Got.begin(), Got.end(), Near), 1)
+        << "an instance at " << Want.X << " " << Want.Y << " " << Want.Z;
+  }
+  EXPECT_NE(Expected[0], Expected[1]);
+  EXPECT_NE(Expected[0], Expected[2]);
 }
 
 TEST_F(GltfImporterTest, MaterialsUseTheirParentRowAndSetTheirParameters) {
