@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
     std::ofstream Out(Raw, std::ios::binary);
     for (int32 I = 0; I < Frames; ++I) {
       DrawFrame(Frame, I);
-      Out.write(reinterpret_cast<const char*>(Frame.data()), static_cast<std::streamsize>(Frame.size() * sizeof(FColor)));
+      Out.write(reinterpret_cast<const char*>(Frame.data()),
+                static_cast<std::streamsize>(Frame.size() * sizeof(FColor)));
     }
   }
 
@@ -160,10 +161,10 @@ int main(int argc, char** argv) {
     return N % 2 ? Values[N / 2] : 0.5 * (Values[N / 2 - 1] + Values[N / 2]);
   };
   const double OursMedian = Median(Ours), PeerMedian = Median(Peer), Ratio = Median(Ratios);
-  std::printf("FVideoRecorder: %d frames %dx%d in %.2f s (%.1f fps, median of %d)\n", Frames, Width, Height,
-              OursMedian, Frames / OursMedian, Rounds);
-  std::printf("ffmpeg(1):      %d frames %dx%d in %.2f s (%.1f fps, median of %d)\n", Frames, Width, Height,
-              PeerMedian, Frames / PeerMedian, Rounds);
+  std::printf("FVideoRecorder: %d frames %dx%d in %.2f s (%.1f fps, median of %d)\n", Frames, Width, Height, OursMedian,
+              Frames / OursMedian, Rounds);
+  std::printf("ffmpeg(1):      %d frames %dx%d in %.2f s (%.1f fps, median of %d)\n", Frames, Width, Height, PeerMedian,
+              Frames / PeerMedian, Rounds);
   std::printf("ratio FVideoRecorder / ffmpeg: %.2f (median of the paired ratios)\n", Ratio);
   return Ratio > 1.0 ? 1 : 0;
 }

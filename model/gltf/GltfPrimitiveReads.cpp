@@ -36,7 +36,7 @@ constexpr uint64 ElementsPerBatch = uint64(1) << 17;
 uint64 ElementsOf(const gltf::FDocument& Document, const gltf::FPrimitive& Primitive) {
   auto CountOf = [&Document](int32 Index) {
     return Index >= 0 && std::size_t(Index) < Document.Accessors.size() ? Document.Accessors[std::size_t(Index)].Count
-                                                                         : uint64(0);
+                                                                        : uint64(0);
   };
   return 1 + CountOf(Primitive.FindAttribute("POSITION")) + CountOf(Primitive.Indices);
 }

@@ -378,7 +378,8 @@ bool FTiffImageWrapper::DecodeSamples(std::vector<uint8>& Samples, std::size_t& 
       const std::size_t StripRows = std::min(Rows, H - FirstRow);
       const std::span<const uint8> Bytes(CompressedData.data() + Offset, std::size_t(Count));
       const std::span<uint8> Out =
-          bDirect ? std::span<uint8>() : std::span<uint8>(Samples.data() + (Plane * H + FirstRow) * RowBytes, StripRows * RowBytes);
+          bDirect ? std::span<uint8>()
+                  : std::span<uint8>(Samples.data() + (Plane * H + FirstRow) * RowBytes, StripRows * RowBytes);
       Strips.push_back({Bytes, Out, StripRows, FirstRow});
       // The 9-bit clear code 256 first: the strip needs nothing of the one before.
       bEachStartsClear = bEachStartsClear && Bytes.size() >= 2 && Bytes[0] == 0x80 && (Bytes[1] & 0x80) == 0;

@@ -123,9 +123,11 @@ TEST_F(TiffAgainstLibtiff, EncodingsOfEveryImageKind) {
 // where libtiff puts them, the predictor undone per row of every strip.
 TEST_F(TiffAgainstLibtiff, ManyStripsDecodedInRunsMatchLibtiff) {
   const FSource Sources[] = {{"rgb", 2, {8, 8, 8}}, {"rgba", 2, {8, 8, 8, 8}, {{338, 3, {1}}}}, {"grey", 1, {8}}};
-  const std::vector<std::vector<FString>> Encodings = {
-      {"-r", "1", "-c", "lzw:2"}, {"-r", "3", "-c", "lzw:2"}, {"-r", "2", "-c", "lzw"},
-      {"-r", "5", "-c", "none"},  {"-p", "separate", "-r", "2", "-c", "lzw:2"}};
+  const std::vector<std::vector<FString>> Encodings = {{"-r", "1", "-c", "lzw:2"},
+                                                       {"-r", "3", "-c", "lzw:2"},
+                                                       {"-r", "2", "-c", "lzw"},
+                                                       {"-r", "5", "-c", "none"},
+                                                       {"-p", "separate", "-r", "2", "-c", "lzw:2"}};
   for (const FSource& Source : Sources) {
     // 601 x 487: odd sizes, so the last strip is short and rows are no multiple of 4 bytes.
     const FString Original = Dir.File(FString("big-") + Source.Name + ".tif");
