@@ -119,7 +119,6 @@ bool UGLTFImporter::Import() {
   ImportedTexturesDone.assign(Loaded.Textures.size(), false);
   ImportedImages.assign(Loaded.Images.size(), nullptr);
   ImportedImagesDone.assign(Loaded.Images.size(), false);
-  StartEmbeddedDecodes();
 
   USceneComponent* Parent = nullptr;
   if (Subject) Parent = Subject->GetOrientComponent() ? Subject->GetOrientComponent() : Subject->GetRootComponent();
@@ -133,10 +132,30 @@ bool UGLTFImporter::Import() {
   return true;
 }
 
-void UGLTFImporter::StartEmbeddedDecodes() {
-  EmbeddedDecodes.clear();
-  for (const gltf::FTexture& Texture : Document->Textures) {
-    if (!InRange(Texture.Source, Document->Images) || EmbeddedDecodes.contains(Texture.Source)) continue;
+void UGLTFImporter::StartEmbeddedDecodes(const std::vector<FPlannedNode>& Plan) {
+  std::vector<bool> MaterialUsed(Document->Materials.size(), false);
+  for (const FPlannedNode& Planned : Plan) {
+    const int32 Mesh = Document->Nodes[std::size_t(Planned.Node)].Mesh;
+    if (!InRange(Mesh, Document->Meshes)) continue;
+    for (const gltf::FPrimitive& Primitive : Document->Meshes[std::size_t(Mesh)].Primitives)
+      if (InRange(Primitive.Material, MaterialUsed)) MaterialUsed[std::size_t(Primitive.Material)] = true;
+  }
+  std::vector<int32> Textures;
+  for (std::size_t M = 0; M < MaterialUsed.size(); ++M) {
+    if (!MaterialUsed[M]) continue;
+    const gltf::FMaterial& Material = Document->Materials[M];
+    for (const gltf::FTextureInfo* Info :
+         {&Material.PbrMetallicRoughness.BaseColorTexture, &Material.PbrMetallicRoughness.MetallicRoughnessTexture,
+          &Material.NormalTexture, &Material.OcclusionTexture, &Material.EmissiveTexture,
+          Material.SpecularGlossiness ? &Material.SpecularGlossiness->DiffuseTexture : nullptr,
+          Material.SpecularGlossiness ? &Material.SpecularGlossiness->SpecularGlossinessTexture : nullptr})
+      if (Info && InRange(Info->Index, Document->Textures)) Textures.push_back(Info->Index);
+  }
+  for (const int32 TextureIndex : Textures) {
+    const gltf::FTexture& Texture = Document->Textures[std::size_t(TextureIndex)];
+    if (!InRange(Texture.Source, Document->Images) || EmbeddedDecodes.contains(Texture.Source) ||
+        ImportedImagesDone[std::size_t(Texture.Source)])
+      continue;
     const gltf::FImage& Image = Document->Images[std::size_t(Texture.Source)];
     gltfimport::FEmbeddedImageDecode Decode;
     if (Image.BufferView >= 0) {
@@ -215,11 +234,15 @@ FName UGLTFImporter::UniqueNameIn(UObject* Outer, const FString& Wanted) {
 void UGLTFImporter::ImportNodes(USceneComponent* Parent, const std::vector<int32>& NodeIndices) {
   if (!Document) return;
   const std::vector<FPlannedNode> Plan = PlanNodes(NodeIndices);
+  StartEmbeddedDecodes(Plan);
   ReadMeshesAhead(Plan);
   std::vector<USceneComponent*> Made(Plan.size(), nullptr);
   for (std::size_t I = 0; I < Plan.size(); ++I)
     Made[I] = ImportNode(Plan[I].Parent == PlanRoot ? Parent : Made[Plan[I].Parent], Plan[I].Node);
   MeshesAhead.clear();
+  // Decodes no material took (its texture refused) end here, while the
+  // document they read still lives.
+  EmbeddedDecodes.clear();
 }
 
 std::vector<UGLTFImporter::FPlannedNode> UGLTFImporter::PlanNodes(const std::vector<int32>& NodeIndices) {
@@ -470,8 +493,10 @@ UTexture2D* UGLTFImporter::ImportImage(int32 ImageIndex, bool bSRGB) {
     }
   } else if (const std::optional<std::string_view> Payload = EmbeddedImagePayload(Image.Uri)) {
     if (!Queued) {
-      Queued = std::make_unique<gltfimport::FEmbeddedImageTask>(
-          gltfimport::FEmbeddedImageDecode{.Base64 = *Payload, .bBase64 = true});
+      gltfimport::FEmbeddedImageDecode Decode;
+      Decode.Base64 = *Payload;
+      Decode.bBase64 = true;
+      Queued = std::make_unique<gltfimport::FEmbeddedImageTask>(std::move(Decode));
       Queued->StartSynchronousTask();
     }
     if (Queued->GetTask().bBadBase64) {

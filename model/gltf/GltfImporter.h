@@ -75,9 +75,10 @@ class UGLTFImporter : public UImporter {
   kelvo::gltfimport::FPrimitiveOptions PrimitiveOptions(const kelvo::gltf::FPrimitive& Primitive) const;
   USceneComponent* ImportNode(USceneComponent* Parent, int32 NodeIndex);
   void RecordModelBuffers();
-  // Queues the decode of every embedded image a texture uses, so that they
-  // run beside each other and beside the mesh reads; ImportImage takes them.
-  void StartEmbeddedDecodes();
+  // Queues the decode of every embedded image that a material of the planned
+  // meshes samples, so that they run beside each other and beside the mesh
+  // reads; ImportImage takes them. Images nothing imported uses are not decoded.
+  void StartEmbeddedDecodes(const std::vector<FPlannedNode>& Plan);
   UTexture2D* TextureFromEmbedded(FImageFilePixels&& Pixels, const kelvo::gltf::FImage& Image, bool bSRGB);
   // Wanted, or Wanted_1, Wanted_2 … when Outer already holds that name; kept
   // here so that naming stays linear in the number of nodes.
