@@ -1,7 +1,7 @@
 #include "model/gltf/GltfPrimitive.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <numeric>
