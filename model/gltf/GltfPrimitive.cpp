@@ -271,31 +271,50 @@ std::vector<FVector4f> MakeTangents(const std::vector<uint32>& Indices, const FP
                                     const std::vector<FVector2f>& UVs) {
   const std::size_t N = V.Positions.size();
   std::vector<FVector3f> Tan(N), Bitan(N);
-  for (std::size_t T = 0; T + 2 < Indices.size(); T += 3) {
-    const uint32 I[3] = {Indices[T], Indices[T + 1], Indices[T + 2]};
-    const FVector3f E1 = Sub(V.Positions[I[1]], V.Positions[I[0]]);
-    const FVector3f E2 = Sub(V.Positions[I[2]], V.Positions[I[0]]);
-    const float U1 = UVs[I[1]].X - UVs[I[0]].X, V1 = UVs[I[1]].Y - UVs[I[0]].Y;
-    const float U2 = UVs[I[2]].X - UVs[I[0]].X, V2 = UVs[I[2]].Y - UVs[I[0]].Y;
-    const float Det = U1 * V2 - U2 * V1;
-    if (!(std::fabs(Det) > 1e-20f)) continue;
-    const float R = 1.0f / Det;
-    const FVector3f S = Scale(Sub(Scale(E1, V2), Scale(E2, V1)), R);
-    const FVector3f B = Scale(Sub(Scale(E2, U1), Scale(E1, U2)), R);
-    for (const uint32 K : I) {
-      Tan[K] = Add(Tan[K], S);
-      Bitan[K] = Add(Bitan[K], B);
+  // The sums of the vertices in [First, Last), in triangle order. A large
+  // primitive splits its vertices into ranges summed at once, each range
+  // walking every triangle: a vertex gets its sums in the same order, so the
+  // result does not depend on the split.
+  auto Accumulate = [&](std::size_t First, std::size_t Last) {
+    auto Mine = [First, Last](uint32 K) { return K >= First && K < Last; };
+    for (std::size_t T = 0; T + 2 < Indices.size(); T += 3) {
+      const uint32 I[3] = {Indices[T], Indices[T + 1], Indices[T + 2]};
+      if (!Mine(I[0]) && !Mine(I[1]) && !Mine(I[2])) continue;
+      const FVector3f E1 = Sub(V.Positions[I[1]], V.Positions[I[0]]);
+      const FVector3f E2 = Sub(V.Positions[I[2]], V.Positions[I[0]]);
+      const float U1 = UVs[I[1]].X - UVs[I[0]].X, V1 = UVs[I[1]].Y - UVs[I[0]].Y;
+      const float U2 = UVs[I[2]].X - UVs[I[0]].X, V2 = UVs[I[2]].Y - UVs[I[0]].Y;
+      const float Det = U1 * V2 - U2 * V1;
+      if (!(std::fabs(Det) > 1e-20f)) continue;
+      const float R = 1.0f / Det;
+      const FVector3f S = Scale(Sub(Scale(E1, V2), Scale(E2, V1)), R);
+      const FVector3f B = Scale(Sub(Scale(E2, U1), Scale(E1, U2)), R);
+      for (const uint32 K : I) {
+        if (!Mine(K)) continue;
+        Tan[K] = Add(Tan[K], S);
+        Bitan[K] = Add(Bitan[K], B);
+      }
     }
-  }
+  };
   std::vector<FVector4f> Out(N);
-  for (std::size_t K = 0; K < N; ++K) {
-    const FVector3f& Normal = V.Normals[K];
-    const FVector3f Ortho = Sub(Tan[K], Scale(Normal, Dot(Normal, Tan[K])));
-    // A vertex without UV gradient gets any direction across its normal.
-    const FVector3f Across = std::fabs(Normal.X) < 0.9f ? FVector3f{1, 0, 0} : FVector3f{0, 1, 0};
-    const FVector3f Tangent = Normalized(Ortho, Normalized(Cross(Across, Normal), {1, 0, 0}));
-    const float W = Dot(Cross(Normal, Tangent), Bitan[K]) < 0.0f ? -1.0f : 1.0f;
-    Out[K] = {Tangent.X, Tangent.Y, Tangent.Z, W};
+  auto Finish = [&](std::size_t First, std::size_t Last) {
+    for (std::size_t K = First; K < Last; ++K) {
+      const FVector3f& Normal = V.Normals[K];
+      const FVector3f Ortho = Sub(Tan[K], Scale(Normal, Dot(Normal, Tan[K])));
+      // A vertex without UV gradient gets any direction across its normal.
+      const FVector3f Across = std::fabs(Normal.X) < 0.9f ? FVector3f{1, 0, 0} : FVector3f{0, 1, 0};
+      const FVector3f Tangent = Normalized(Ortho, Normalized(Cross(Across, Normal), {1, 0, 0}));
+      const float W = Dot(Cross(Normal, Tangent), Bitan[K]) < 0.0f ? -1.0f : 1.0f;
+      Out[K] = {Tangent.X, Tangent.Y, Tangent.Z, W};
+    }
+  };
+  if (N < ParallelVertices) {
+    Accumulate(0, N);
+    Finish(0, N);
+  } else {
+    // At most eight ranges: each more walks every triangle once more.
+    tasks::ParallelForChunks(N, std::max(ParallelVertices, (N + 7) / 8), Accumulate);
+    tasks::ParallelForChunks(N, ParallelVertices / 2, Finish);
   }
   return Out;
 }
