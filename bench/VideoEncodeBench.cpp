@@ -5,6 +5,7 @@
 // paired ratios are printed. Run by hand: kelvo-video-bench [folder] (default:
 // a temp folder). The exit status is 1 when the ratio is above 1.0.
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +77,18 @@ int main(int argc, char** argv) {
       DrawFrame(Frame, I);
       Out.write(reinterpret_cast<const char*>(Frame.data()),
                 static_cast<std::streamsize>(Frame.size() * sizeof(FColor)));
+    }
+  }
+  // The file is flushed to disk and read once before any round, so that
+  // neither program meets its write-back or a cold cache.
+  {
+    const int Fd = ::open(Raw.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Fd >= 0) {
+      ::fsync(Fd);
+      std::vector<char> Chunk(std::size_t(1) << 22);
+      while (::read(Fd, Chunk.data(), Chunk.size()) > 0) {
+      }
+      ::close(Fd);
     }
   }
 
