@@ -7,9 +7,12 @@ each have their own tightly packed view (the importer reads packed vertex
 views only); indices are 32-bit.
 
 With --shared-nodes N it writes instead one small torus that N nodes share,
-all of the same name: the work of naming, placing and copying many instances.
+all of the same name: the work of naming and placing many instances of one mesh.
+With --textured the material instead has four 2048x2048 PNGs embedded (base
+colour, metallic-roughness, normal and occlusion), as exported models carry
+them: noisy pictures, rows of every PNG filter type.
 
-usage: make_bench_glb.py OUT.glb [--triangles N] [--shared-nodes N]
+usage: make_bench_glb.py OUT.glb [--triangles N] [--meshes N] [--shared-nodes N] [--textured]
 """
 import argparse
 import array
@@ -34,6 +37,31 @@ def png_checker(size=64, cell=8):
 
     header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
+
+
+def png_picture(size, seed):
+    """An RGB picture of smooth bands with low-bit noise, its rows tagged with
+    the four PNG filters in turn (the decoder undoes each kind)."""
+    import random
+    rng = random.Random(seed)
+    base = bytes(((x * (3 + seed)) // 5 + (x * x) // 997) & 255 for x in range(size * 3))
+    width = len(base)
+    base_int = int.from_bytes(base, "little")
+    mask = int.from_bytes(bytes([0x01]) * width, "little")
+    rows = bytearray()
+    for y in range(size):
+        noise = rng.getrandbits(width * 8) & mask
+        shift = (y * 3 * 8) % (width * 8)
+        rolled = ((base_int << shift) | (base_int >> (width * 8 - shift))) & ((1 << (width * 8)) - 1)
+        rows.append(1 + y % 4)
+        rows += (rolled ^ noise).to_bytes(width, "little")
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 6)) + chunk(b"IEND", b"")
 
 
 def torus(major, minor, rings, sides, offset):
@@ -70,6 +98,7 @@ def main():
     parser.add_argument("--triangles", type=int, default=1_000_000)
     parser.add_argument("--meshes", type=int, default=4)
     parser.add_argument("--shared-nodes", type=int, default=0)
+    parser.add_argument("--textured", action="store_true")
     args = parser.parse_args()
     if sys.byteorder != "little":
         sys.exit("needs a little-endian machine")
@@ -128,18 +157,26 @@ def main():
         nodes = [{"name": "Copy", "mesh": 0, "translation": [(k % side) * 3.0, 0.0, (k // side) * 3.0]}
                  for k in range(args.shared_nodes)]
 
-    image_view = add_view(png_checker())
+    if args.textured:
+        images = [{"name": name, "bufferView": add_view(png_picture(2048, k)), "mimeType": "image/png"}
+                  for k, name in enumerate(("BaseColor", "MetallicRoughness", "Normal", "Occlusion"))]
+        material = {"name": "Painted", "pbrMetallicRoughness": {
+            "baseColorTexture": {"index": 0}, "metallicRoughnessTexture": {"index": 1}},
+            "normalTexture": {"index": 2}, "occlusionTexture": {"index": 3}}
+    else:
+        images = [{"name": "Checker", "bufferView": add_view(png_checker()), "mimeType": "image/png"}]
+        material = {"name": "Checker", "pbrMetallicRoughness": {
+            "baseColorTexture": {"index": 0}, "metallicFactor": 0.0, "roughnessFactor": 0.6}}
     doc = {
         "asset": {"version": "2.0", "generator": "KELVO import benchmark"},
         "scene": 0,
         "scenes": [{"nodes": list(range(len(nodes)))}],
         "nodes": nodes,
         "meshes": meshes,
-        "materials": [{"name": "Checker", "pbrMetallicRoughness": {
-            "baseColorTexture": {"index": 0}, "metallicFactor": 0.0, "roughnessFactor": 0.6}}],
-        "textures": [{"sampler": 0, "source": 0}],
+        "materials": [material],
+        "textures": [{"sampler": 0, "source": k} for k in range(len(images))],
         "samplers": [{"wrapS": 10497, "wrapT": 10497}],
-        "images": [{"name": "Checker", "bufferView": image_view, "mimeType": "image/png"}],
+        "images": images,
         "accessors": accessors,
         "bufferViews": views,
         "buffers": [{"byteLength": len(bin_data)}],

@@ -5,10 +5,18 @@ Each round runs both programs once, in alternating order, so that load from
 other work on the machine falls on both alike. For every run it takes the
 whole process's wall time and peak resident memory (from wait4), checks that
 both printed the same triangle count, and at the end prints the medians and
-the ratios of the first program to the second.
+the ratios of the first program to the second; the targets are on these. When
+both print "seconds S" (their own timing of the import), that ratio is shown
+too, for what the start and exit of each process add.
 
 usage: paired_runs.py --rounds N --label A --label B -- CMD_A... -- CMD_B...
-       [--max-time-ratio R] [--max-memory-ratio R]
+       [--max-time-ratio R] [--max-memory-ratio R] [--memory-allowance-mib M]
+       [--counts-may-differ]
+With --memory-allowance-mib the memory target is the second program's peak plus
+M MiB (what the first one holds and the second does not, such as decoded
+textures), and the median peak memories are compared.
+With --counts-may-differ the triangle counts are printed, not compared (a real
+model's points and lines, or its degenerate faces, are counted apart by each).
 With a ratio limit given, the exit status is 1 when the median ratio is above it.
 """
 import argparse
@@ -31,7 +39,9 @@ def run_once(cmd):
     if proc.returncode != 0:
         sys.exit("%s failed (%d):\n%s%s" % (cmd[0], proc.returncode, out.decode(), err.decode()))
     triangles = re.search(rb"^triangles (\d+)$", out, re.M)
-    return wall, usage.ru_maxrss / 1024.0, int(triangles.group(1)) if triangles else None
+    inner = re.search(rb"^seconds ([0-9.]+)$", out, re.M)
+    return (wall, usage.ru_maxrss / 1024.0, int(triangles.group(1)) if triangles else None,
+            float(inner.group(1)) if inner else None)
 
 
 def main():
@@ -45,19 +55,24 @@ def main():
     parser.add_argument("--label", action="append", default=[])
     parser.add_argument("--max-time-ratio", type=float)
     parser.add_argument("--max-memory-ratio", type=float)
+    parser.add_argument("--memory-allowance-mib", type=float)
+    parser.add_argument("--counts-may-differ", action="store_true")
     args = parser.parse_args(argv[:first])
     cmds = [argv[first + 1:second], argv[second + 1:]]
     labels = (args.label + ["A", "B"])[:2]
 
-    walls, rss, counts = [[], []], [[], []], [set(), set()]
+    walls, rss, counts, inners = [[], []], [[], []], [set(), set()], [[], []]
     for round_ in range(args.rounds):
         order = (0, 1) if round_ % 2 == 0 else (1, 0)
         for which in order:
-            wall, peak, triangles = run_once(cmds[which])
+            wall, peak, triangles, inner = run_once(cmds[which])
             walls[which].append(wall)
+            inners[which].append(inner)
             rss[which].append(peak)
             counts[which].add(triangles)
-    if counts[0] != counts[1]:
+    if args.counts_may_differ:
+        print("triangles: %s %s, %s %s" % (labels[0], sorted(counts[0]), labels[1], sorted(counts[1])))
+    elif counts[0] != counts[1]:
         sys.exit("the programs disagree on the triangle count: %s %s, %s %s" %
                  (labels[0], sorted(counts[0]), labels[1], sorted(counts[1])))
 
@@ -70,7 +85,19 @@ def main():
     memory_ratio = statistics.median(a / b for a, b in zip(rss[0], rss[1]))
     print("%s / %s: wall time %.2fx, peak memory %.2fx (medians of the paired ratios)" %
           (labels[0], labels[1], time_ratio, memory_ratio))
+    if all(v is not None for v in inners[0] + inners[1]):
+        # What each program reports for the read itself, without its start and exit.
+        print("the import itself (as each program times it): %s %.4f s, %s %.4f s, %.2fx" %
+              (labels[0], statistics.median(inners[0]), labels[1], statistics.median(inners[1]),
+               statistics.median(a / b for a, b in zip(inners[0], inners[1]))))
     failed = False
+    if args.memory_allowance_mib is not None:
+        limit = statistics.median(rss[1]) + args.memory_allowance_mib
+        print("%s peak memory %.1f MiB against %s's plus %.1f MiB: %.1f MiB" %
+              (labels[0], statistics.median(rss[0]), labels[1], args.memory_allowance_mib, limit))
+        if statistics.median(rss[0]) > limit:
+            print("peak memory is above the target")
+            failed = True
     if args.max_time_ratio is not None and time_ratio > args.max_time_ratio:
         print("wall-time ratio %.2f is above the target %.2f" % (time_ratio, args.max_time_ratio))
         failed = True

@@ -39,7 +39,8 @@ bool UProceduralMeshComponent::LineTraceComponent(FHitResult& OutHit, const FVec
   int32 BestFace = -1;
   FVector BestNormal;
   int32 Face = 0;
-  for (const FProcMeshSection& Section : Sections) {
+  for (const auto& Held : Sections) {
+    const FProcMeshSection& Section = *Held;
     if (!Section.bEnableCollision) continue;
     const std::vector<FVector3f>& Verts = Section.ProcVertexBuffer.Positions;
     const auto& Idx = Section.ProcIndexBuffer;
@@ -80,8 +81,8 @@ UMaterialInterface* UProceduralMeshComponent::GetMaterialFromCollisionFaceIndex(
   if (FaceIndex < 0) return nullptr;
   int64 Remaining = FaceIndex;
   for (size_t i = 0; i < Sections.size(); ++i) {
-    if (!Sections[i].bEnableCollision) continue;
-    const int64 Triangles = static_cast<int64>(Sections[i].ProcIndexBuffer.size() / 3);
+    if (!Sections[i]->bEnableCollision) continue;
+    const int64 Triangles = static_cast<int64>(Sections[i]->ProcIndexBuffer.size() / 3);
     if (Remaining < Triangles) {
       SectionIndex = static_cast<int32>(i);
       return GetMaterial(SectionIndex);

@@ -18,14 +18,19 @@ void CopyPerVertex(const std::vector<TIn>& Values, std::size_t VertexCount, std:
 
 FVector2f ToUV(const FVector2D& UV) { return {float(UV.X), float(UV.Y)}; }
 
+// std::fmin and std::fmax (a NaN loses), written out so that the loop below
+// inlines them: as library calls they cost more than the rest of the import.
+inline float MinOf(float A, float B) { return B < A || A != A ? B : A; }
+inline float MaxOf(float A, float B) { return B > A || A != A ? B : A; }
+
 // In single precision, as the positions are: one pass with no conversions.
 FBox BoxOf(const FProcMeshSection& Section) {
   const std::vector<FVector3f>& Positions = Section.ProcVertexBuffer.Positions;
   if (Positions.empty()) return FBox();
   FVector3f Min = Positions[0], Max = Positions[0];
   for (const FVector3f& P : Positions) {
-    Min = {std::fmin(Min.X, P.X), std::fmin(Min.Y, P.Y), std::fmin(Min.Z, P.Z)};
-    Max = {std::fmax(Max.X, P.X), std::fmax(Max.Y, P.Y), std::fmax(Max.Z, P.Z)};
+    Min = {MinOf(Min.X, P.X), MinOf(Min.Y, P.Y), MinOf(Min.Z, P.Z)};
+    Max = {MaxOf(Max.X, P.X), MaxOf(Max.Y, P.Y), MaxOf(Max.Z, P.Z)};
   }
   return FBox(Min.ToVector(), Max.ToVector());
 }
@@ -63,11 +68,12 @@ bool UProceduralMeshComponent::CreateMeshSection_LinearColor(
     const std::vector<FVector2D>& UV2, const std::vector<FVector2D>& UV3, const std::vector<FLinearColor>& VertexColors,
     const std::vector<FProcMeshTangent>& Tangents, bool bCreateCollision) {
   if (SectionIndex < 0) return false;
-  if (static_cast<std::size_t>(SectionIndex) >= Sections.size())
-    Sections.resize(static_cast<std::size_t>(SectionIndex) + 1);
-  FProcMeshSection& Section = Sections[static_cast<std::size_t>(SectionIndex)];
-  const FBox OldBox = Section.SectionLocalBox;
-  Section.Reset();
+  std::shared_ptr<const FProcMeshSection>& Held = Slot(SectionIndex);
+  const FBox OldBox = Held->SectionLocalBox;
+  // A new section of its own; one shared with other components stays theirs.
+  auto Made = std::make_shared<FProcMeshSection>();
+  Held = Made;
+  FProcMeshSection& Section = *Made;
 
   if (Triangles.size() % 3 != 0) {
     KELVO_LOG(LogProceduralComponent, Warning, "Section %d: the triangle list is not whole triangles", SectionIndex);
@@ -102,19 +108,38 @@ bool UProceduralMeshComponent::CreateMeshSection_LinearColor(
 
 void UProceduralMeshComponent::SetProcMeshSection(int32 SectionIndex, FProcMeshSection Section) {
   if (SectionIndex < 0) return;
-  if (static_cast<std::size_t>(SectionIndex) >= Sections.size())
-    Sections.resize(static_cast<std::size_t>(SectionIndex) + 1);
   Section.SectionLocalBox = BoxOf(Section);
-  FProcMeshSection& Slot = Sections[static_cast<std::size_t>(SectionIndex)];
-  const FBox OldBox = Slot.SectionLocalBox;
-  Slot = std::move(Section);
-  SectionChanged(OldBox, Slot.SectionLocalBox);
+  std::shared_ptr<const FProcMeshSection>& Held = Slot(SectionIndex);
+  const FBox OldBox = Held->SectionLocalBox;
+  Held = std::make_shared<const FProcMeshSection>(std::move(Section));
+  SectionChanged(OldBox, Held->SectionLocalBox);
+}
+
+std::shared_ptr<const FProcMeshSection> UProceduralMeshComponent::GetSharedMeshSection(int32 SectionIndex) const {
+  if (SectionIndex < 0 || static_cast<std::size_t>(SectionIndex) >= Sections.size()) return nullptr;
+  return Sections[static_cast<std::size_t>(SectionIndex)];
+}
+
+void UProceduralMeshComponent::SetSharedMeshSection(int32 SectionIndex,
+                                                    std::shared_ptr<const FProcMeshSection> Section) {
+  if (SectionIndex < 0) return;
+  if (!Section) return ClearMeshSection(SectionIndex);
+  std::shared_ptr<const FProcMeshSection>& Held = Slot(SectionIndex);
+  const FBox OldBox = Held->SectionLocalBox;
+  Held = std::move(Section);
+  SectionChanged(OldBox, Held->SectionLocalBox);
+}
+
+std::shared_ptr<const FProcMeshSection>& UProceduralMeshComponent::Slot(int32 SectionIndex) {
+  const std::size_t Index = static_cast<std::size_t>(SectionIndex);
+  while (Sections.size() <= Index) Sections.push_back(std::make_shared<const FProcMeshSection>());
+  return Sections[Index];
 }
 
 void UProceduralMeshComponent::SectionChanged(const FBox& OldBox, const FBox& NewBox) {
   if (OldBox.IsValid) {
     LocalBounds = FBox();
-    for (const FProcMeshSection& Section : Sections) LocalBounds += Section.SectionLocalBox;
+    for (const auto& Section : Sections) LocalBounds += Section->SectionLocalBox;
   } else {
     LocalBounds += NewBox;
   }
@@ -123,10 +148,10 @@ void UProceduralMeshComponent::SectionChanged(const FBox& OldBox, const FBox& Ne
 
 void UProceduralMeshComponent::ClearMeshSection(int32 SectionIndex) {
   if (SectionIndex < 0 || static_cast<std::size_t>(SectionIndex) >= Sections.size()) return;
-  FProcMeshSection& Section = Sections[static_cast<std::size_t>(SectionIndex)];
-  const FBox OldBox = Section.SectionLocalBox;
-  Section.Reset();
-  SectionChanged(OldBox, Section.SectionLocalBox);
+  std::shared_ptr<const FProcMeshSection>& Held = Sections[static_cast<std::size_t>(SectionIndex)];
+  const FBox OldBox = Held->SectionLocalBox;
+  Held = std::make_shared<const FProcMeshSection>();
+  SectionChanged(OldBox, Held->SectionLocalBox);
 }
 
 void UProceduralMeshComponent::ClearAllMeshSections() {
@@ -136,8 +161,13 @@ void UProceduralMeshComponent::ClearAllMeshSections() {
 }
 
 void UProceduralMeshComponent::SetMeshSectionVisible(int32 SectionIndex, bool bNewVisibility) {
-  if (SectionIndex >= 0 && static_cast<std::size_t>(SectionIndex) < Sections.size())
-    Sections[static_cast<std::size_t>(SectionIndex)].bSectionVisible = bNewVisibility;
+  if (SectionIndex < 0 || static_cast<std::size_t>(SectionIndex) >= Sections.size()) return;
+  std::shared_ptr<const FProcMeshSection>& Held = Sections[static_cast<std::size_t>(SectionIndex)];
+  if (Held->bSectionVisible == bNewVisibility) return;
+  // Only this component's section changes: a shared one is copied first.
+  auto Own = std::make_shared<FProcMeshSection>(*Held);
+  Own->bSectionVisible = bNewVisibility;
+  Held = std::move(Own);
 }
 
 bool UProceduralMeshComponent::IsMeshSectionVisible(int32 SectionIndex) const {
@@ -147,7 +177,7 @@ bool UProceduralMeshComponent::IsMeshSectionVisible(int32 SectionIndex) const {
 
 const FProcMeshSection* UProceduralMeshComponent::GetProcMeshSection(int32 SectionIndex) const {
   if (SectionIndex < 0 || static_cast<std::size_t>(SectionIndex) >= Sections.size()) return nullptr;
-  return &Sections[static_cast<std::size_t>(SectionIndex)];
+  return Sections[static_cast<std::size_t>(SectionIndex)].get();
 }
 
 void UProceduralMeshComponent::SetMaterial(int32 ElementIndex, UMaterialInterface* Material) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -90,6 +91,12 @@ class UProceduralMeshComponent : public UPrimitiveComponent {
                                      const std::vector<FProcMeshTangent>& Tangents, bool bCreateCollision);
   // Takes a section built elsewhere (its box is recomputed).
   void SetProcMeshSection(int32 SectionIndex, FProcMeshSection Section);
+  // Sections are held shared: components that show one mesh (instances of a
+  // model's mesh) hold one copy of its data. A change to one component's
+  // section (clearing it, hiding it) copies it first, so the others keep theirs.
+  std::shared_ptr<const FProcMeshSection> GetSharedMeshSection(int32 SectionIndex) const;
+  // Null clears the section; the box is the section's own.
+  void SetSharedMeshSection(int32 SectionIndex, std::shared_ptr<const FProcMeshSection> Section);
   void ClearMeshSection(int32 SectionIndex);
   void ClearAllMeshSections();
   void SetMeshSectionVisible(int32 SectionIndex, bool bNewVisibility);
@@ -113,8 +120,11 @@ class UProceduralMeshComponent : public UPrimitiveComponent {
   // The union of the section boxes, kept as sections are added so that filling
   // many sections stays linear; rebuilt only when a section is replaced.
   void SectionChanged(const FBox& OldBox, const FBox& NewBox);
+  // Slot SectionIndex, made (empty) when missing.
+  std::shared_ptr<const FProcMeshSection>& Slot(int32 SectionIndex);
 
-  std::vector<FProcMeshSection> Sections;
+  // Never null; a section is never changed in place, so components may share it.
+  std::vector<std::shared_ptr<const FProcMeshSection>> Sections;
   FBox LocalBounds;
   std::vector<UMaterialInterface*> Materials;
 };

@@ -42,7 +42,7 @@ UTexture2D* UTexture2D::CreateTransient(int32 InSizeX, int32 InSizeY, EPixelForm
 }
 
 UTexture2D* UTexture2D::PrepareForPixels(UTexture2D* Existing, FName BaseName, int32 SizeX, int32 SizeY,
-                                         EPixelFormat Format, bool bSRGB) {
+                                         EPixelFormat Format, bool bSRGB, std::vector<uint8>* Pixels) {
   UTexture2D* Texture = IsValid(Existing) ? Existing : nullptr;
   if (!Texture) {
     UPackage* Transient = GetTransientPackage();
@@ -62,9 +62,13 @@ UTexture2D* UTexture2D::PrepareForPixels(UTexture2D* Existing, FName BaseName, i
   FTexture2DMipMap& Top = Data.Mips.emplace_back();
   Top.SizeX = SizeX;
   Top.SizeY = SizeY;
-  Top.BulkData.assign(static_cast<std::size_t>(SizeX) * static_cast<std::size_t>(SizeY) *
-                          static_cast<std::size_t>(GetPixelFormatBlockBytes(Format)),
-                      0);
+  const std::size_t Bytes = static_cast<std::size_t>(SizeX) * static_cast<std::size_t>(SizeY) *
+                            static_cast<std::size_t>(GetPixelFormatBlockBytes(Format));
+  if (Pixels && Pixels->size() == Bytes) {
+    Top.BulkData = std::move(*Pixels);
+  } else {
+    Top.BulkData.assign(Bytes, 0);
+  }
   Texture->PlatformData = std::move(Data);
   return Texture;
 }

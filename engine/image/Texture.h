@@ -55,9 +55,10 @@ class UTexture2D : public UTexture {
   // when it is valid, else a new one in the transient package named uniquely
   // after BaseName; set up for cinematic renders (sRGB as asked, trilinear,
   // every mip loaded) with its earlier pixels dropped for one zero-filled
-  // mip 0 of SizeX x SizeY in Format. The caller checks the size.
+  // mip 0 of SizeX x SizeY in Format. The caller checks the size. Pixels of
+  // exactly mip 0's size, when given, are moved in instead of the zero fill.
   static UTexture2D* PrepareForPixels(UTexture2D* Existing, FName BaseName, int32 SizeX, int32 SizeY,
-                                      EPixelFormat Format, bool bSRGB);
+                                      EPixelFormat Format, bool bSRGB, std::vector<uint8>* Pixels = nullptr);
 
   int32 GetSizeX() const { return PlatformData.SizeX; }
   int32 GetSizeY() const { return PlatformData.SizeY; }

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-FQueuedThreadPool::FQueuedThreadPool(int32 NumThreads) {
-  const int32 Count = std::max<int32>(1, NumThreads);
-  Workers.reserve(static_cast<std::size_t>(Count));
-  for (int32 i = 0; i < Count; ++i) Workers.emplace_back([this] { WorkerLoop(); });
+FQueuedThreadPool::FQueuedThreadPool(int32 NumThreads) : MaxWorkers(std::max<int32>(1, NumThreads)) {
+  Workers.reserve(static_cast<std::size_t>(MaxWorkers));
 }
 
 FQueuedThreadPool::~FQueuedThreadPool() {
@@ -17,7 +15,13 @@ FQueuedThreadPool::~FQueuedThreadPool() {
   }
   WorkAvailable.notify_all();
   for (IQueuedWork* Work : Left) Work->Abandon();
+  // No worker starts once shut-down began, so the list no longer changes.
   for (std::thread& Worker : Workers) Worker.join();
+}
+
+int32 FQueuedThreadPool::GetNumStartedThreads() const {
+  std::lock_guard Lock(Mutex);
+  return static_cast<int32>(Workers.size());
 }
 
 void FQueuedThreadPool::AddQueuedWork(IQueuedWork* Work) {
@@ -26,7 +30,10 @@ void FQueuedThreadPool::AddQueuedWork(IQueuedWork* Work) {
     std::lock_guard Lock(Mutex);
     if (!bShuttingDown) {
       Queue.push_back(Work);
-      WorkAvailable.notify_one();
+      if (std::size_t(IdleWorkers) < Queue.size() && Workers.size() < std::size_t(MaxWorkers))
+        Workers.emplace_back([this] { WorkerLoop(); });
+      else
+        WorkAvailable.notify_one();
       return;
     }
   }
@@ -51,7 +58,9 @@ void FQueuedThreadPool::WorkerLoop() {
     IQueuedWork* Work = nullptr;
     {
       std::unique_lock Lock(Mutex);
+      ++IdleWorkers;
       WorkAvailable.wait(Lock, [this] { return bShuttingDown || !Queue.empty(); });
+      --IdleWorkers;
       if (Queue.empty()) return;
       Work = Queue.front();
       Queue.pop_front();

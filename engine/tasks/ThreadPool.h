@@ -1,7 +1,9 @@
 #pragma once
 // A pool of worker threads that runs queued work in queueing order. Work that
 // is still waiting can be taken back by its owner (to run it elsewhere);
-// work that a worker has picked up cannot.
+// work that a worker has picked up cannot. Workers start when work waits and
+// none is idle, up to the pool's size: a process that never queues much (a
+// small import, a tool's quick run) never pays for starting them all.
 
 #include <condition_variable>
 #include <deque>
@@ -28,7 +30,7 @@ class IQueuedWork {
 
 class FQueuedThreadPool {
  public:
-  // At least one worker.
+  // At most NumThreads workers, at least one; none start before work is queued.
   explicit FQueuedThreadPool(int32 NumThreads);
   // Abandons what is still queued, then joins the workers.
   ~FQueuedThreadPool();
@@ -40,17 +42,21 @@ class FQueuedThreadPool {
   // True when the work was still waiting and is now out of the queue (its
   // owner then runs it); false when a worker has it or it was never queued.
   bool RetractQueuedWork(IQueuedWork* Work);
-  int32 GetNumThreads() const { return static_cast<int32>(Workers.size()); }
+  // The most workers the pool runs (not how many have started so far).
+  int32 GetNumThreads() const { return MaxWorkers; }
+  int32 GetNumStartedThreads() const;
   // Hardware threads less one (the game thread), at least one.
   static int32 DefaultNumThreads();
 
  private:
   void WorkerLoop();
 
-  std::mutex Mutex;
+  const int32 MaxWorkers;
+  mutable std::mutex Mutex;
   std::condition_variable WorkAvailable;
   std::deque<IQueuedWork*> Queue;
   bool bShuttingDown = false;
+  int32 IdleWorkers = 0;
   std::vector<std::thread> Workers;
 };
 

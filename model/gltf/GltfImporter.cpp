@@ -105,8 +105,13 @@ bool UGLTFImporter::Import() {
   Document = &Loaded;
   struct FClearDocument {
     const gltf::FDocument*& Pointer;
-    ~FClearDocument() { Pointer = nullptr; }
-  } ClearDocument{Document};
+    std::unordered_map<int32, std::unique_ptr<gltfimport::FEmbeddedImageTask>>& Decodes;
+    // Decodes nobody took are waited for here, while the buffers they read live.
+    ~FClearDocument() {
+      Decodes.clear();
+      Pointer = nullptr;
+    }
+  } ClearDocument{Document, EmbeddedDecodes};
   RecordModelBuffers();
   ConfineImagesToFolder = Loaded.RootFolder.empty() ? FString(".") : Loaded.RootFolder;
   ImportedMaterials.assign(Loaded.Materials.size(), nullptr);
@@ -125,6 +130,56 @@ bool UGLTFImporter::Import() {
     return false;
   }
   return true;
+}
+
+void UGLTFImporter::StartEmbeddedDecodes(const std::vector<FPlannedNode>& Plan) {
+  std::vector<bool> MaterialUsed(Document->Materials.size(), false);
+  for (const FPlannedNode& Planned : Plan) {
+    const int32 Mesh = Document->Nodes[std::size_t(Planned.Node)].Mesh;
+    if (!InRange(Mesh, Document->Meshes)) continue;
+    for (const gltf::FPrimitive& Primitive : Document->Meshes[std::size_t(Mesh)].Primitives)
+      if (InRange(Primitive.Material, MaterialUsed)) MaterialUsed[std::size_t(Primitive.Material)] = true;
+  }
+  std::vector<int32> Textures;
+  for (std::size_t M = 0; M < MaterialUsed.size(); ++M) {
+    if (!MaterialUsed[M]) continue;
+    const gltf::FMaterial& Material = Document->Materials[M];
+    for (const gltf::FTextureInfo* Info :
+         {&Material.PbrMetallicRoughness.BaseColorTexture, &Material.PbrMetallicRoughness.MetallicRoughnessTexture,
+          &Material.NormalTexture, &Material.OcclusionTexture, &Material.EmissiveTexture,
+          Material.SpecularGlossiness ? &Material.SpecularGlossiness->DiffuseTexture : nullptr,
+          Material.SpecularGlossiness ? &Material.SpecularGlossiness->SpecularGlossinessTexture : nullptr})
+      if (Info && InRange(Info->Index, Document->Textures)) Textures.push_back(Info->Index);
+  }
+  for (const int32 TextureIndex : Textures) {
+    const gltf::FTexture& Texture = Document->Textures[std::size_t(TextureIndex)];
+    if (!InRange(Texture.Source, Document->Images) || EmbeddedDecodes.contains(Texture.Source) ||
+        ImportedImagesDone[std::size_t(Texture.Source)])
+      continue;
+    const gltf::FImage& Image = Document->Images[std::size_t(Texture.Source)];
+    gltfimport::FEmbeddedImageDecode Decode;
+    if (Image.BufferView >= 0) {
+      Decode.Bytes = ViewBytes(*Document, Image.BufferView);
+      if (Decode.Bytes.empty()) continue;  // ImportImage warns
+    } else if (const std::optional<std::string_view> Payload = EmbeddedImagePayload(Image.Uri)) {
+      Decode.Base64 = *Payload;
+      Decode.bBase64 = true;
+    } else {
+      continue;  // an image file: LoadImage decodes it in the background
+    }
+    auto Task = std::make_unique<gltfimport::FEmbeddedImageTask>(std::move(Decode));
+    Task->StartBackgroundTask();
+    EmbeddedDecodes.emplace(Texture.Source, std::move(Task));
+  }
+}
+
+UTexture2D* UGLTFImporter::TextureFromEmbedded(FImageFilePixels&& Pixels, const gltf::FImage& Image, bool bSRGB) {
+  const FString Name = MakeUniqueImageName(Image.Name.empty() ? FString("EmbeddedImage") : Image.Name);
+  // Bytes of no known format, or that did not decode, give no texture.
+  if (!Pixels.bKnownFormat || Pixels.BGRA.empty()) return nullptr;
+  UTexture2D* Texture = CreateTexture(std::move(Pixels), FName("Texture_" + Name), bSRGB, nullptr);
+  if (Texture && Subject) Subject->ImagePathToTextureMap.Add(Name, Texture);
+  return Texture;
 }
 
 void UGLTFImporter::RecordModelBuffers() {
@@ -179,11 +234,15 @@ FName UGLTFImporter::UniqueNameIn(UObject* Outer, const FString& Wanted) {
 void UGLTFImporter::ImportNodes(USceneComponent* Parent, const std::vector<int32>& NodeIndices) {
   if (!Document) return;
   const std::vector<FPlannedNode> Plan = PlanNodes(NodeIndices);
+  StartEmbeddedDecodes(Plan);
   ReadMeshesAhead(Plan);
   std::vector<USceneComponent*> Made(Plan.size(), nullptr);
   for (std::size_t I = 0; I < Plan.size(); ++I)
     Made[I] = ImportNode(Plan[I].Parent == PlanRoot ? Parent : Made[Plan[I].Parent], Plan[I].Node);
   MeshesAhead.clear();
+  // Decodes no material took (its texture refused) end here, while the
+  // document they read still lives.
+  EmbeddedDecodes.clear();
 }
 
 std::vector<UGLTFImporter::FPlannedNode> UGLTFImporter::PlanNodes(const std::vector<int32>& NodeIndices) {
@@ -217,9 +276,7 @@ void UGLTFImporter::ReadMeshesAhead(const std::vector<FPlannedNode>& Plan) {
   for (const FPlannedNode& Planned : Plan) {
     const int32 Mesh = Document->Nodes[std::size_t(Planned.Node)].Mesh;
     if (!InRange(Mesh, Document->Meshes)) continue;
-    auto [Entry, bFirst] = MeshesAhead.try_emplace(Mesh);
-    if (bFirst) Order.push_back(Mesh);
-    ++Entry->second.UsesLeft;
+    if (MeshesAhead.try_emplace(Mesh).second) Order.push_back(Mesh);
   }
   // What a primitive may need at most, from its accessor counts alone: reads
   // stop where the import's budgets would, so a small file naming one large
@@ -242,6 +299,8 @@ void UGLTFImporter::ReadMeshesAhead(const std::vector<FPlannedNode>& Plan) {
     Ahead.Sections.resize(Primitives.size());
     Ahead.Warnings.resize(Primitives.size());
     Ahead.bRead.assign(Primitives.size(), false);
+    Ahead.Made.assign(Primitives.size(), nullptr);
+    Ahead.MadeCounts.assign(Primitives.size(), {0, 0});
     for (std::size_t I = 0; I < Primitives.size(); ++I) {
       const auto [NeedVertices, NeedIndices] = Bounds(Primitives[I]);
       if (NeedVertices > MaxImportVertices - Vertices || NeedIndices > MaxImportIndices - Indices) continue;
@@ -305,20 +364,28 @@ void UGLTFImporter::ImportMesh(UKelvoProceduralMeshComponent* Component, int32 M
   const std::vector<gltf::FPrimitive>& Primitives = Document->Meshes[std::size_t(MeshIndex)].Primitives;
   const auto AheadIt = MeshesAhead.find(MeshIndex);
   FMeshAhead* Ahead = AheadIt == MeshesAhead.end() ? nullptr : &AheadIt->second;
-  // The last instance of a mesh takes its sections over; the others copy.
-  const bool bLastUse = !Ahead || Ahead->UsesLeft <= 1;
-  if (Ahead && Ahead->UsesLeft > 0) --Ahead->UsesLeft;
   for (std::size_t I = 0; I < Primitives.size(); ++I) {
     // The primitive's index is its section index, so skipped primitives leave gaps.
+    if (Ahead && I < Ahead->Made.size() && Ahead->Made[I]) {
+      // An earlier instance made this section: this one shares its data.
+      const auto [Vertices, Indices] = Ahead->MadeCounts[I];
+      if (Vertices > MaxImportVertices - ImportedVertices || Indices > MaxImportIndices - ImportedIndices) {
+        KELVO_LOG(LogKelvo, Warning, "%s: more geometry than one import takes; mesh %d section %zu skipped",
+                  FileName.c_str(), MeshIndex, I);
+        continue;
+      }
+      ImportedVertices += Vertices;
+      ImportedIndices += Indices;
+      Component->SetSharedMeshSection(int32(I), Ahead->Made[I]);
+      Component->SetMaterial(int32(I), ImportMaterial(Primitives[I].Material));
+      continue;
+    }
     FString Refusal;
     std::optional<gltfimport::FSectionData> Section;
     if (Ahead && I < Ahead->bRead.size() && Ahead->bRead[I]) {
       Refusal = Ahead->Warnings[I];
-      if (bLastUse) {
-        Section = std::move(Ahead->Sections[I]);
-      } else {
-        Section = Ahead->Sections[I];
-      }
+      Section = std::move(Ahead->Sections[I]);
+      Ahead->Sections[I].reset();
     } else {
       Section = gltfimport::ReadTrianglePrimitive(*Document, Primitives[I], PrimitiveOptions(Primitives[I]), &Refusal);
     }
@@ -332,11 +399,18 @@ void UGLTFImporter::ImportMesh(UKelvoProceduralMeshComponent* Component, int32 M
         Section->Indices.size() > MaxImportIndices - ImportedIndices) {
       KELVO_LOG(LogKelvo, Warning, "%s: more geometry than one import takes; mesh %d section %zu skipped",
                 FileName.c_str(), MeshIndex, I);
+      // Kept for the next instance, which is told the same.
+      if (Ahead && I < Ahead->bRead.size() && Ahead->bRead[I]) Ahead->Sections[I] = std::move(Section);
       continue;
     }
     ImportedVertices += Section->Vertices.size();
     ImportedIndices += Section->Indices.size();
+    const std::pair<uint64, uint64> Counts(Section->Vertices.size(), Section->Indices.size());
     Component->CreateMeshSection(int32(I), std::move(Section->Vertices), std::move(Section->Indices));
+    if (Ahead && I < Ahead->Made.size()) {
+      Ahead->Made[I] = Component->GetSharedMeshSection(int32(I));
+      Ahead->MadeCounts[I] = Counts;
+    }
     Component->SetMaterial(int32(I), ImportMaterial(Primitives[I].Material));
   }
 }
@@ -401,26 +475,35 @@ UTexture2D* UGLTFImporter::ImportImage(int32 ImageIndex, bool bSRGB) {
   if (ImportedImagesDone[Slot]) return ImportedImages[Slot];
   const gltf::FImage& Image = Document->Images[Slot];
 
+  // The decode StartEmbeddedDecodes queued for this image, if any.
+  std::unique_ptr<gltfimport::FEmbeddedImageTask> Queued;
+  if (const auto Found = EmbeddedDecodes.find(ImageIndex); Found != EmbeddedDecodes.end()) {
+    Queued = std::move(Found->second);
+    EmbeddedDecodes.erase(Found);
+    Queued->EnsureCompletion(true);
+  }
   UTexture2D* Texture = nullptr;
-  auto DecodeEmbedded = [&](std::span<const uint8> Bytes) {
-    const FString Name = MakeUniqueImageName(Image.Name.empty() ? FString("EmbeddedImage") : Image.Name);
-    Texture = CreateTextureFromFileData(Bytes, Name, bSRGB, nullptr);
-    if (Texture && Subject) Subject->ImagePathToTextureMap.Add(Name, Texture);
-  };
   if (Image.BufferView >= 0) {
     const std::span<const uint8> Bytes = ViewBytes(*Document, Image.BufferView);
     if (Bytes.empty()) {
       KELVO_LOG(LogKelvo, Warning, "Image %d of %s lies outside its buffer", ImageIndex, FileName.c_str());
     } else {
-      DecodeEmbedded(Bytes);
+      Texture = TextureFromEmbedded(Queued ? std::move(Queued->GetTask().Pixels) : FImageFilePixels::Decode(Bytes),
+                                    Image, bSRGB);
     }
   } else if (const std::optional<std::string_view> Payload = EmbeddedImagePayload(Image.Uri)) {
-    gltf::TGltfResult<std::vector<uint8>> Bytes = gltf::DecodeBase64(*Payload);
-    if (!Bytes || Bytes.Value().empty()) {
+    if (!Queued) {
+      gltfimport::FEmbeddedImageDecode Decode;
+      Decode.Base64 = *Payload;
+      Decode.bBase64 = true;
+      Queued = std::make_unique<gltfimport::FEmbeddedImageTask>(std::move(Decode));
+      Queued->StartSynchronousTask();
+    }
+    if (Queued->GetTask().bBadBase64) {
       KELVO_LOG(LogKelvo, Warning, "Invalid buffer.uri value: malformed base64 (image %d of %s)", ImageIndex,
                 FileName.c_str());
     } else {
-      DecodeEmbedded(Bytes.Value());
+      Texture = TextureFromEmbedded(std::move(Queued->GetTask().Pixels), Image, bSRGB);
     }
   } else if (!Image.Uri.empty()) {
     // Image files are read from the model's folder tree only.

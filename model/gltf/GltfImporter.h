@@ -4,12 +4,14 @@
 // primitive, one dynamic material instance per glTF material and one texture
 // per glTF image, each made once and shared by everything that names it.
 
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/core/Name.h"
 #include "engine/gltf/Document.h"
+#include "model/gltf/GltfEmbeddedImage.h"
 #include "model/gltf/GltfPrimitive.h"
 #include "model/importer/Importer.h"
 
@@ -73,27 +75,38 @@ class UGLTFImporter : public UImporter {
   kelvo::gltfimport::FPrimitiveOptions PrimitiveOptions(const kelvo::gltf::FPrimitive& Primitive) const;
   USceneComponent* ImportNode(USceneComponent* Parent, int32 NodeIndex);
   void RecordModelBuffers();
+  // Queues the decode of every embedded image that a material of the planned
+  // meshes samples, so that they run beside each other and beside the mesh
+  // reads; ImportImage takes them. Images nothing imported uses are not decoded.
+  void StartEmbeddedDecodes(const std::vector<FPlannedNode>& Plan);
+  UTexture2D* TextureFromEmbedded(FImageFilePixels&& Pixels, const kelvo::gltf::FImage& Image, bool bSRGB);
   // Wanted, or Wanted_1, Wanted_2 … when Outer already holds that name; kept
   // here so that naming stays linear in the number of nodes.
   FName UniqueNameIn(UObject* Outer, const FString& Wanted);
 
   std::unordered_map<const UObject*, FOuterNames> NamesByOuter;
   std::unordered_set<const UObject*> CreatedObjects;
-  // Instanced meshes are copied per node, and every node is a component: a
+  // Every node is a component, and renders copy an instanced mesh per node: a
   // small file could otherwise ask for more than memory or time allow.
   uint64 ImportedNodes = 0;
   uint64 ImportedVertices = 0;
   uint64 ImportedIndices = 0;
 
-  // Sections read ahead, by mesh: the mesh's instances copy them and the last
-  // instance takes them over.
+  // Sections read ahead, by mesh: the mesh's first instance takes them over
+  // and the others share the sections it made.
   struct FMeshAhead {
     std::vector<std::optional<kelvo::gltfimport::FSectionData>> Sections;
     std::vector<FString> Warnings;
     std::vector<bool> bRead;
-    std::size_t UsesLeft = 0;
+    // Made by the first instance, with the vertex and index counts it was
+    // read with (what each instance adds to the budgets).
+    std::vector<std::shared_ptr<const FProcMeshSection>> Made;
+    std::vector<std::pair<uint64, uint64>> MadeCounts;
   };
   std::unordered_map<int32, FMeshAhead> MeshesAhead;
+  // Embedded image decodes by image index, alive during Import only (they
+  // read the document's buffers).
+  std::unordered_map<int32, std::unique_ptr<kelvo::gltfimport::FEmbeddedImageTask>> EmbeddedDecodes;
 
   std::vector<bool> ImportedTexturesDone;
   std::vector<bool> ImportedImagesDone;

@@ -1,11 +1,13 @@
 #include "model/gltf/GltfPrimitive.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <numeric>
 
 #include "engine/gltf/Accessor.h"
+#include "engine/tasks/ParallelFor.h"
 
 namespace kelvo::gltfimport {
 
@@ -14,6 +16,9 @@ using gltf::EComponentType;
 using gltf::FDocument;
 
 namespace {
+
+// From this many vertices on, a primitive's reads share the thread pool.
+constexpr std::size_t ParallelVertices = std::size_t(1) << 16;
 
 const gltf::FAccessor* FindAccessor(const FDocument& Document, int32 Index) {
   if (Index < 0 || std::size_t(Index) >= Document.Accessors.size()) return nullptr;
@@ -125,6 +130,25 @@ struct FIndexType {
   char Bytes[TSize];
 };
 
+// One loop per component type, so that the type is not decided per value.
+bool ReadIndexRange(EComponentType Type, const uint8* P, uint64 Count, uint64 VertexCount, uint32* Out, int64& Bad) {
+  switch (Type) {
+    case EComponentType::Byte:
+      return ReadPackedIndices<FIndexType<EComponentType::Byte, 1>>(P, Count, VertexCount, Out, Bad);
+    case EComponentType::UnsignedByte:
+      return ReadPackedIndices<FIndexType<EComponentType::UnsignedByte, 1>>(P, Count, VertexCount, Out, Bad);
+    case EComponentType::Short:
+      return ReadPackedIndices<FIndexType<EComponentType::Short, 2>>(P, Count, VertexCount, Out, Bad);
+    case EComponentType::UnsignedShort:
+      return ReadPackedIndices<FIndexType<EComponentType::UnsignedShort, 2>>(P, Count, VertexCount, Out, Bad);
+    case EComponentType::UnsignedInt:
+      return ReadPackedIndices<FIndexType<EComponentType::UnsignedInt, 4>>(P, Count, VertexCount, Out, Bad);
+    case EComponentType::Float:
+      return ReadPackedIndices<FIndexType<EComponentType::Float, 4>>(P, Count, VertexCount, Out, Bad);
+  }
+  return false;
+}
+
 // Index values, read packed by component type (fractions of the lenient float
 // type truncated); a value outside the vertices refuses them all, since
 // clamping would invent triangles.
@@ -139,34 +163,27 @@ std::optional<std::vector<uint32>> ReadIndexValues(const FDocument& Document, in
   }
   const gltf::FAccessorBytes& Bytes = Located.Value();
   std::vector<uint32> Out(std::size_t(Bytes.Count));
+  // Large index lists are read in chunks on the thread pool; the first chunk
+  // (in order) that holds a bad value names it.
+  constexpr std::size_t Chunk = std::size_t(1) << 18;
+  const std::size_t Chunks = (std::size_t(Bytes.Count) + Chunk - 1) / Chunk;
+  std::vector<int64> BadOf(Chunks, 0);
+  std::vector<uint8> ReadOf(Chunks, 0);
+  const std::size_t Size = std::size_t(gltf::ComponentSize(Bytes.ComponentType));
+  tasks::ParallelForChunks(Chunks, 1, [&](std::size_t Begin, std::size_t End) {
+    for (std::size_t C = Begin; C < End; ++C) {
+      const uint64 First = uint64(C) * Chunk, Count = std::min<uint64>(Chunk, Bytes.Count - First);
+      ReadOf[C] = ReadIndexRange(Bytes.ComponentType, Bytes.First + First * Size, Count, VertexCount,
+                                 Out.data() + First, BadOf[C])
+                      ? 1
+                      : 0;
+    }
+  });
   int64 Bad = 0;
-  bool bRead = false;
-  // One loop per component type, so that the type is not decided per value.
-  switch (Bytes.ComponentType) {
-    case EComponentType::Byte:
-      bRead = ReadPackedIndices<FIndexType<EComponentType::Byte, 1>>(Bytes.First, Bytes.Count, VertexCount, Out.data(),
-                                                                     Bad);
-      break;
-    case EComponentType::UnsignedByte:
-      bRead = ReadPackedIndices<FIndexType<EComponentType::UnsignedByte, 1>>(Bytes.First, Bytes.Count, VertexCount,
-                                                                             Out.data(), Bad);
-      break;
-    case EComponentType::Short:
-      bRead = ReadPackedIndices<FIndexType<EComponentType::Short, 2>>(Bytes.First, Bytes.Count, VertexCount, Out.data(),
-                                                                      Bad);
-      break;
-    case EComponentType::UnsignedShort:
-      bRead = ReadPackedIndices<FIndexType<EComponentType::UnsignedShort, 2>>(Bytes.First, Bytes.Count, VertexCount,
-                                                                              Out.data(), Bad);
-      break;
-    case EComponentType::UnsignedInt:
-      bRead = ReadPackedIndices<FIndexType<EComponentType::UnsignedInt, 4>>(Bytes.First, Bytes.Count, VertexCount,
-                                                                            Out.data(), Bad);
-      break;
-    case EComponentType::Float:
-      bRead = ReadPackedIndices<FIndexType<EComponentType::Float, 4>>(Bytes.First, Bytes.Count, VertexCount, Out.data(),
-                                                                      Bad);
-      break;
+  bool bRead = true;
+  for (std::size_t C = 0; C < Chunks && bRead; ++C) {
+    bRead = ReadOf[C] != 0;
+    Bad = BadOf[C];
   }
   if (!bRead) {
     Why = str::Printf("index %lld is past its %llu vertices", static_cast<long long>(Bad),
@@ -254,31 +271,50 @@ std::vector<FVector4f> MakeTangents(const std::vector<uint32>& Indices, const FP
                                     const std::vector<FVector2f>& UVs) {
   const std::size_t N = V.Positions.size();
   std::vector<FVector3f> Tan(N), Bitan(N);
-  for (std::size_t T = 0; T + 2 < Indices.size(); T += 3) {
-    const uint32 I[3] = {Indices[T], Indices[T + 1], Indices[T + 2]};
-    const FVector3f E1 = Sub(V.Positions[I[1]], V.Positions[I[0]]);
-    const FVector3f E2 = Sub(V.Positions[I[2]], V.Positions[I[0]]);
-    const float U1 = UVs[I[1]].X - UVs[I[0]].X, V1 = UVs[I[1]].Y - UVs[I[0]].Y;
-    const float U2 = UVs[I[2]].X - UVs[I[0]].X, V2 = UVs[I[2]].Y - UVs[I[0]].Y;
-    const float Det = U1 * V2 - U2 * V1;
-    if (!(std::fabs(Det) > 1e-20f)) continue;
-    const float R = 1.0f / Det;
-    const FVector3f S = Scale(Sub(Scale(E1, V2), Scale(E2, V1)), R);
-    const FVector3f B = Scale(Sub(Scale(E2, U1), Scale(E1, U2)), R);
-    for (const uint32 K : I) {
-      Tan[K] = Add(Tan[K], S);
-      Bitan[K] = Add(Bitan[K], B);
+  // The sums of the vertices in [First, Last), in triangle order. A large
+  // primitive splits its vertices into ranges summed at once, each range
+  // walking every triangle: a vertex gets its sums in the same order, so the
+  // result does not depend on the split.
+  auto Accumulate = [&](std::size_t First, std::size_t Last) {
+    auto Mine = [First, Last](uint32 K) { return K >= First && K < Last; };
+    for (std::size_t T = 0; T + 2 < Indices.size(); T += 3) {
+      const uint32 I[3] = {Indices[T], Indices[T + 1], Indices[T + 2]};
+      if (!Mine(I[0]) && !Mine(I[1]) && !Mine(I[2])) continue;
+      const FVector3f E1 = Sub(V.Positions[I[1]], V.Positions[I[0]]);
+      const FVector3f E2 = Sub(V.Positions[I[2]], V.Positions[I[0]]);
+      const float U1 = UVs[I[1]].X - UVs[I[0]].X, V1 = UVs[I[1]].Y - UVs[I[0]].Y;
+      const float U2 = UVs[I[2]].X - UVs[I[0]].X, V2 = UVs[I[2]].Y - UVs[I[0]].Y;
+      const float Det = U1 * V2 - U2 * V1;
+      if (!(std::fabs(Det) > 1e-20f)) continue;
+      const float R = 1.0f / Det;
+      const FVector3f S = Scale(Sub(Scale(E1, V2), Scale(E2, V1)), R);
+      const FVector3f B = Scale(Sub(Scale(E2, U1), Scale(E1, U2)), R);
+      for (const uint32 K : I) {
+        if (!Mine(K)) continue;
+        Tan[K] = Add(Tan[K], S);
+        Bitan[K] = Add(Bitan[K], B);
+      }
     }
-  }
+  };
   std::vector<FVector4f> Out(N);
-  for (std::size_t K = 0; K < N; ++K) {
-    const FVector3f& Normal = V.Normals[K];
-    const FVector3f Ortho = Sub(Tan[K], Scale(Normal, Dot(Normal, Tan[K])));
-    // A vertex without UV gradient gets any direction across its normal.
-    const FVector3f Across = std::fabs(Normal.X) < 0.9f ? FVector3f{1, 0, 0} : FVector3f{0, 1, 0};
-    const FVector3f Tangent = Normalized(Ortho, Normalized(Cross(Across, Normal), {1, 0, 0}));
-    const float W = Dot(Cross(Normal, Tangent), Bitan[K]) < 0.0f ? -1.0f : 1.0f;
-    Out[K] = {Tangent.X, Tangent.Y, Tangent.Z, W};
+  auto Finish = [&](std::size_t First, std::size_t Last) {
+    for (std::size_t K = First; K < Last; ++K) {
+      const FVector3f& Normal = V.Normals[K];
+      const FVector3f Ortho = Sub(Tan[K], Scale(Normal, Dot(Normal, Tan[K])));
+      // A vertex without UV gradient gets any direction across its normal.
+      const FVector3f Across = std::fabs(Normal.X) < 0.9f ? FVector3f{1, 0, 0} : FVector3f{0, 1, 0};
+      const FVector3f Tangent = Normalized(Ortho, Normalized(Cross(Across, Normal), {1, 0, 0}));
+      const float W = Dot(Cross(Normal, Tangent), Bitan[K]) < 0.0f ? -1.0f : 1.0f;
+      Out[K] = {Tangent.X, Tangent.Y, Tangent.Z, W};
+    }
+  };
+  if (N < ParallelVertices) {
+    Accumulate(0, N);
+    Finish(0, N);
+  } else {
+    // At most eight ranges: each more walks every triangle once more.
+    tasks::ParallelForChunks(N, std::max(ParallelVertices, (N + 7) / 8), Accumulate);
+    tasks::ParallelForChunks(N, ParallelVertices / 2, Finish);
   }
   return Out;
 }
@@ -286,9 +322,26 @@ std::vector<FVector4f> MakeTangents(const std::vector<uint32>& Indices, const FP
 // glTF's right-handed Y-up metres become the engine's left-handed Z-up
 // centimetres, in place.
 void ToEngineSpace(FProcMeshVertexBuffer& V) {
-  for (FVector3f& P : V.Positions) P = {100.0f * P.X, 100.0f * P.Z, 100.0f * P.Y};
-  for (FVector3f& N : V.Normals) N = {N.X, N.Z, N.Y};
-  for (FVector4f& T : V.Tangents) T = {T.X, T.Z, T.Y, T.W < 0.0f ? -1.0f : 1.0f};
+  auto Convert = [&V](std::size_t Begin, std::size_t End) {
+    for (std::size_t I = Begin; I < std::min(End, V.Positions.size()); ++I) {
+      const FVector3f P = V.Positions[I];
+      V.Positions[I] = {100.0f * P.X, 100.0f * P.Z, 100.0f * P.Y};
+    }
+    for (std::size_t I = Begin; I < std::min(End, V.Normals.size()); ++I) {
+      const FVector3f N = V.Normals[I];
+      V.Normals[I] = {N.X, N.Z, N.Y};
+    }
+    for (std::size_t I = Begin; I < std::min(End, V.Tangents.size()); ++I) {
+      const FVector4f T = V.Tangents[I];
+      V.Tangents[I] = {T.X, T.Z, T.Y, T.W < 0.0f ? -1.0f : 1.0f};
+    }
+  };
+  const std::size_t Count = std::max({V.Positions.size(), V.Normals.size(), V.Tangents.size()});
+  if (Count >= ParallelVertices) {
+    tasks::ParallelForChunks(Count, ParallelVertices / 2, Convert);
+  } else {
+    Convert(0, Count);
+  }
 }
 
 FString TexCoordName(int32 Set) { return "TEXCOORD_" + std::to_string(Set); }
@@ -346,16 +399,63 @@ std::optional<FSectionData> ReadTrianglePrimitive(const FDocument& Document, con
   if (N > Options.MaxVertices) return OverBudget();
   FSectionData Out;
   FProcMeshVertexBuffer& V = Out.Vertices;
-  // Attributes are read in glTF space and turned into engine space at the end.
-  if (!ReadAttribute(Document, Primitive, "POSITION", N, EAccessorType::Vec3, PositionFormat, V.Positions, Make3))
-    return std::nullopt;
+  // Attributes are read in glTF space and turned into engine space at the
+  // end; each is its own job, on the thread pool when the primitive is large.
+  bool bPositions = false, bNormals = false;
+  std::optional<std::vector<uint32>> ReadIndices;
+  FString IndexWhy;
+  auto Quantized = [](float R, float G, float B, float A) {
+    const FColor C = QuantizeRound(R, G, B, A);
+    return FLinearColor(C.R / 255.0f, C.G / 255.0f, C.B / 255.0f, C.A / 255.0f);
+  };
+  auto Job = [&](std::size_t Which) {
+    switch (Which) {
+      case 0:
+        bPositions =
+            ReadAttribute(Document, Primitive, "POSITION", N, EAccessorType::Vec3, PositionFormat, V.Positions, Make3);
+        break;
+      case 1:
+        if (Primitive.Indices >= 0) ReadIndices = ReadIndexValues(Document, Primitive.Indices, N, IndexWhy);
+        break;
+      case 2:
+        bNormals =
+            ReadAttribute(Document, Primitive, "NORMAL", N, EAccessorType::Vec3, DirectionFormat, V.Normals, Make3);
+        break;
+      case 3:
+      case 4:
+      case 5:
+      case 6: {
+        const int32 Set = int32(Which - 3);
+        ReadAttribute(Document, Primitive, TexCoordName(Set), N, EAccessorType::Vec2, TexCoordFormat,
+                      V.UVs[std::size_t(Set)], Make2);
+        break;
+      }
+      case 7:
+        ReadAttribute(Document, Primitive, "TANGENT", N, EAccessorType::Vec4, DirectionFormat, V.Tangents, Make4);
+        break;
+      default:
+        if (!ReadAttribute(Document, Primitive, "COLOR_0", N, EAccessorType::Vec3, ColorFormat, V.Colors,
+                           [&](const float* C) { return Quantized(C[0], C[1], C[2], 1.0f); })) {
+          ReadAttribute(Document, Primitive, "COLOR_0", N, EAccessorType::Vec4, ColorFormat, V.Colors,
+                        [&](const float* C) { return Quantized(C[0], C[1], C[2], C[3]); });
+        }
+        break;
+    }
+  };
+  constexpr std::size_t Jobs = 9;
+  if (N >= ParallelVertices) {
+    tasks::ParallelForChunks(Jobs, 1, [&](std::size_t Begin, std::size_t End) {
+      for (std::size_t Which = Begin; Which < End; ++Which) Job(Which);
+    });
+  } else {
+    for (std::size_t Which = 0; Which < Jobs; ++Which) Job(Which);
+  }
+  if (!bPositions) return std::nullopt;
 
   std::vector<uint32> Values;
   if (Primitive.Indices >= 0) {
-    FString Why;
-    std::optional<std::vector<uint32>> Read = ReadIndexValues(Document, Primitive.Indices, N, Why);
-    if (!Read) return Why.empty() ? std::nullopt : Refuse(Why);
-    Values = std::move(*Read);
+    if (!ReadIndices) return IndexWhy.empty() ? std::nullopt : Refuse(IndexWhy);
+    Values = std::move(*ReadIndices);
   } else {
     Values.resize(std::size_t(N));
     std::iota(Values.begin(), Values.end(), 0u);
@@ -365,22 +465,6 @@ std::optional<FSectionData> ReadTrianglePrimitive(const FDocument& Document, con
     return OverBudget();
   Out.Indices = Triangulate(std::move(Values), Primitive.Mode);
   if (Out.Indices.empty()) return std::nullopt;
-
-  const bool bNormals =
-      ReadAttribute(Document, Primitive, "NORMAL", N, EAccessorType::Vec3, DirectionFormat, V.Normals, Make3);
-  for (int32 Set = 0; Set < 4; ++Set)
-    ReadAttribute(Document, Primitive, TexCoordName(Set), N, EAccessorType::Vec2, TexCoordFormat,
-                  V.UVs[std::size_t(Set)], Make2);
-  ReadAttribute(Document, Primitive, "TANGENT", N, EAccessorType::Vec4, DirectionFormat, V.Tangents, Make4);
-  auto Quantized = [](float R, float G, float B, float A) {
-    const FColor C = QuantizeRound(R, G, B, A);
-    return FLinearColor(C.R / 255.0f, C.G / 255.0f, C.B / 255.0f, C.A / 255.0f);
-  };
-  if (!ReadAttribute(Document, Primitive, "COLOR_0", N, EAccessorType::Vec3, ColorFormat, V.Colors,
-                     [&](const float* C) { return Quantized(C[0], C[1], C[2], 1.0f); })) {
-    ReadAttribute(Document, Primitive, "COLOR_0", N, EAccessorType::Vec4, ColorFormat, V.Colors,
-                  [&](const float* C) { return Quantized(C[0], C[1], C[2], C[3]); });
-  }
 
   if (!bNormals) {
     // Every corner becomes a vertex of its own.

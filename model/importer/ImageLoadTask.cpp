@@ -6,6 +6,7 @@
 #include "engine/image/ImageDecoder.h"
 #include "engine/image/Texture.h"
 #include "model/importer/Importer.h"
+#include "model/importer/MipChain.h"
 #include "model/importer/ScopedDurationLog.h"
 #include "model/tiff/TiffImageWrapper.h"
 
@@ -36,18 +37,33 @@ FImageFilePixels FImageFilePixels::Decode(std::span<const uint8> FileData) {
   return Out;
 }
 
+void FImageFilePixels::MakeMips() {
+  Mips.clear();
+  if (BGRA.empty() || Width <= 0 || Height <= 0) return;
+  FTexture2DMipMap Top;
+  Top.SizeX = Width;
+  Top.SizeY = Height;
+  Top.BulkData = std::move(BGRA);
+  kelvo::importer::AppendMipLevels(Top, GetPixelFormatBlockBytes(EPixelFormat::PF_B8G8R8A8),
+                                   kelvo::importer::MaxGeneratedMips, Mips);
+  BGRA = std::move(Top.BulkData);
+}
+
 void FImageLoadTask::DoWork() {
   const FScopedDurationLog Duration(kelvo::str::Printf(" Load Image: %s", FileName.c_str()));
   std::vector<uint8> Bytes;
   const bool bRead = ConfineToFolder.empty()
                          ? FFileHelper::LoadFileToArray(Bytes, FileName)
                          : kelvo::file::ReadConfinedFile(ConfineToFolder, FileName, MaxConfinedImageBytes, Bytes);
-  if (bRead) Pixels = FImageFilePixels::Decode(Bytes);
+  if (bRead) {
+    Pixels = FImageFilePixels::Decode(Bytes);
+    Pixels.MakeMips();
+  }
   bLoaded = true;
 }
 
-void FImageLoadTask::FillTexture() const {
+void FImageLoadTask::FillTexture() {
   if (!IsValid(Texture) || Pixels.BGRA.empty()) return;
-  UImporter::CreateTexture(Pixels.BGRA, Pixels.Width, Pixels.Height, EPixelFormat::PF_B8G8R8A8,
-                           FName("Texture_" + FPaths::GetBaseFilename(FileName)), Texture->SRGB, Texture);
+  UImporter::CreateTexture(std::move(Pixels), FName("Texture_" + FPaths::GetBaseFilename(FileName)), Texture->SRGB,
+                           Texture);
 }

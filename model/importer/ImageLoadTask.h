@@ -9,6 +9,7 @@
 
 #include "engine/core/String.h"
 #include "engine/core/Types.h"
+#include "engine/image/Texture.h"
 #include "engine/tasks/AsyncTask.h"
 
 class UTexture2D;
@@ -21,8 +22,12 @@ struct FImageFilePixels {
   std::vector<uint8> BGRA;
   int32 Width = 0;
   int32 Height = 0;
+  // The levels below BGRA when MakeMips made them (off the game thread).
+  std::vector<FTexture2DMipMap> Mips;
 
   static FImageFilePixels Decode(std::span<const uint8> FileData);
+  // The box-filtered levels UImporter::GenerateMips would make below BGRA.
+  void MakeMips();
 };
 
 struct FImageLoadTask {
@@ -41,8 +46,8 @@ struct FImageLoadTask {
       : Texture(InTexture), FileName(std::move(InFileName)), ConfineToFolder(std::move(InConfineToFolder)) {}
 
   void DoWork();
-  // Game thread, after the work: the texture gets the decoded pixels, if any.
-  void FillTexture() const;
+  // Game thread, after the work: the texture takes over the decoded pixels, if any.
+  void FillTexture();
 };
 
 using FImageLoadAsyncTask = FAsyncTask<FImageLoadTask>;

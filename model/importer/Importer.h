@@ -62,6 +62,9 @@ class UImporter : public UObject {
   // black; extra bytes are ignored.
   static UTexture2D* CreateTexture(std::span<const uint8> Pixels, int32 SizeX, int32 SizeY, EPixelFormat PixelFormat,
                                    const FName& Name, bool bSRGB, UTexture2D* Texture);
+  // The same from decoded pixels, which the texture takes over; their mips
+  // when MakeMips made them, else made here. Null without pixels.
+  static UTexture2D* CreateTexture(FImageFilePixels&& Pixels, const FName& Name, bool bSRGB, UTexture2D* Texture);
   // Up to 16 box-filtered levels below mip 0, while both sides are at least 2.
   static void GenerateMips(UTexture2D* Texture);
 

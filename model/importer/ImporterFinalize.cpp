@@ -1,5 +1,7 @@
 // The finishing pass every import ends with.
 
+#include <unordered_map>
+
 #include "engine/framework/SceneComponent.h"
 #include "engine/image/Material.h"
 #include "model/KelvoProceduralMeshComponent.h"
@@ -49,6 +51,14 @@ void UImporter::CreateColorways() {
   if (!Embedded) return;
   Embedded->Name = "Embedded";
   Embedded->bReadOnly = true;
+  // A library lookup builds and compares object paths: once per parent, not
+  // once per section (instances of one mesh name the same few materials).
+  std::unordered_map<const UMaterialInterface*, FName> IdOfParent;
+  auto MaterialIdOf = [&](const UMaterialInterface* Parent) {
+    auto [Entry, bNew] = IdOfParent.try_emplace(Parent, NAME_None);
+    if (bNew && Hub) Entry->second = Hub->FindMaterialID(Parent);
+    return Entry->second;
+  };
 
   for (USceneComponent* Component : ImportedComponents) {
     auto* Mesh = Cast<UKelvoProceduralMeshComponent>(Component);
@@ -59,7 +69,7 @@ void UImporter::CreateColorways() {
       auto* Instance = Cast<UMaterialInstanceDynamic>(Mesh->GetMaterial(Slot));
       if (!Instance) continue;
       auto* Section = NewObject<USectionMaterial>(List);
-      Section->MaterialID = Hub ? Hub->FindMaterialID(Instance->GetParent()) : NAME_None;
+      Section->MaterialID = MaterialIdOf(Instance->GetParent());
       const FMaterialParameters& Set = Instance->GetOverrides();
       for (const auto& [Name, Value] : Set.Scalars) Section->OverriddenScalars.Add(Name, Value);
       for (const auto& [Name, Value] : Set.Vectors) Section->OverriddenVectors.Add(Name, Value);

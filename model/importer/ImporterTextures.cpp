@@ -9,12 +9,11 @@
 
 UTexture2D* UImporter::CreateTextureFromFileData(std::span<const uint8> FileData, const FString& ImageName, bool bSRGB,
                                                  UTexture2D* Texture) {
-  const FImageFilePixels Pixels = FImageFilePixels::Decode(FileData);
+  FImageFilePixels Pixels = FImageFilePixels::Decode(FileData);
   // Bytes that are no image format at all leave the texture as it was.
   if (!Pixels.bKnownFormat) return Texture;
   if (Pixels.BGRA.empty()) return nullptr;
-  return CreateTexture(Pixels.BGRA, Pixels.Width, Pixels.Height, EPixelFormat::PF_B8G8R8A8,
-                       FName("Texture_" + ImageName), bSRGB, Texture);
+  return CreateTexture(std::move(Pixels), FName("Texture_" + ImageName), bSRGB, Texture);
 }
 
 UTexture2D* UImporter::CreateTexture(std::span<const uint8> Pixels, int32 SizeX, int32 SizeY, EPixelFormat PixelFormat,
@@ -33,6 +32,30 @@ UTexture2D* UImporter::CreateTexture(std::span<const uint8> Pixels, int32 SizeX,
   if (!Pixels.empty()) std::memcpy(Top.data(), Pixels.data(), std::min(Pixels.size(), Top.size()));
 
   GenerateMips(Texture);
+  Texture->UpdateResource();
+  return Texture;
+}
+
+UTexture2D* UImporter::CreateTexture(FImageFilePixels&& Pixels, const FName& Name, bool bSRGB, UTexture2D* Texture) {
+  if (Pixels.BGRA.empty() || Pixels.Width <= 0 || Pixels.Height <= 0 ||
+      Pixels.Width > kelvo::image::MaxImageDimension || Pixels.Height > kelvo::image::MaxImageDimension)
+    return nullptr;
+  const bool bWhole = Pixels.BGRA.size() == std::size_t(Pixels.Width) * std::size_t(Pixels.Height) * 4;
+  Texture = UTexture2D::PrepareForPixels(Texture, Name, Pixels.Width, Pixels.Height, EPixelFormat::PF_B8G8R8A8, bSRGB,
+                                         &Pixels.BGRA);
+  if (!Texture) return nullptr;
+  std::vector<FTexture2DMipMap>& Mips = Texture->PlatformData.Mips;
+  if (!bWhole) {
+    // Not moved in: the short or long buffer fills what it covers.
+    std::vector<uint8>& Top = Mips.front().BulkData;
+    std::memcpy(Top.data(), Pixels.BGRA.data(), std::min(Pixels.BGRA.size(), Top.size()));
+    GenerateMips(Texture);
+  } else if (Pixels.Mips.empty()) {
+    GenerateMips(Texture);
+  } else {
+    Mips.resize(1);
+    for (FTexture2DMipMap& Level : Pixels.Mips) Mips.push_back(std::move(Level));
+  }
   Texture->UpdateResource();
   return Texture;
 }

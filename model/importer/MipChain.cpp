@@ -1,6 +1,28 @@
 #include "model/importer/MipChain.h"
 
 namespace kelvo::importer {
+namespace {
+
+// One level from the one above; with the pixel size a constant the compiler
+// unrolls and vectorises the channel loop (textures are 4 bytes a pixel).
+template <std::size_t TBytes>
+void HalveRows(const uint8* Src, std::size_t Pitch, std::size_t W, std::size_t H, std::size_t B, uint8* Dst) {
+  const std::size_t Bytes = TBytes ? TBytes : B;
+  for (std::size_t Y = 0; Y < H; ++Y) {
+    const uint8* Row0 = Src + (2 * Y) * Pitch;
+    const uint8* Row1 = Row0 + Pitch;
+    uint8* Out = Dst + Y * W * Bytes;
+    for (std::size_t X = 0; X < W; ++X) {
+      for (std::size_t C = 0; C < Bytes; ++C) {
+        const unsigned Sum = unsigned(Row0[2 * X * Bytes + C]) + Row0[(2 * X + 1) * Bytes + C] +
+                             Row1[2 * X * Bytes + C] + Row1[(2 * X + 1) * Bytes + C];
+        Out[X * Bytes + C] = static_cast<uint8>(Sum >> 2);
+      }
+    }
+  }
+}
+
+}  // namespace
 
 void AppendMipLevels(const FTexture2DMipMap& Top, int32 BlockBytes, int32 MaxLevels,
                      std::vector<FTexture2DMipMap>& OutLevels) {
@@ -17,18 +39,10 @@ void AppendMipLevels(const FTexture2DMipMap& Top, int32 BlockBytes, int32 MaxLev
     const std::size_t H = static_cast<std::size_t>(Next.SizeY);
     const std::size_t Pitch = static_cast<std::size_t>(Above->SizeX) * B;
     Next.BulkData.resize(W * H * B);
-    const uint8* Src = Above->BulkData.data();
-    for (std::size_t Y = 0; Y < H; ++Y) {
-      const uint8* Row0 = Src + (2 * Y) * Pitch;
-      const uint8* Row1 = Row0 + Pitch;
-      uint8* Out = Next.BulkData.data() + Y * W * B;
-      for (std::size_t X = 0; X < W; ++X) {
-        for (std::size_t C = 0; C < B; ++C) {
-          const unsigned Sum = unsigned(Row0[2 * X * B + C]) + Row0[(2 * X + 1) * B + C] + Row1[2 * X * B + C] +
-                               Row1[(2 * X + 1) * B + C];
-          Out[X * B + C] = static_cast<uint8>(Sum >> 2);
-        }
-      }
+    if (B == 4) {
+      HalveRows<4>(Above->BulkData.data(), Pitch, W, H, B, Next.BulkData.data());
+    } else {
+      HalveRows<0>(Above->BulkData.data(), Pitch, W, H, B, Next.BulkData.data());
     }
     // Top may live in OutLevels itself: it is not read after this push.
     OutLevels.push_back(std::move(Next));

@@ -164,6 +164,66 @@ TEST(GltfPrimitiveTest, IndexComponentTypesAreReadPackedAndKeptInsideTheVertices
   }
 }
 
+// A primitive this large is read in parallel jobs: its attributes beside
+// each other, its indices in chunks, its tangents over ranges of vertices,
+// and its conversion to engine space in slices. Two flat grids whose UVs run
+// opposite ways give every vertex a tangent known beforehand.
+TEST(GltfPrimitiveTest, ALargePrimitiveReadInPartsGivesWhatEachVertexShouldHave) {
+  constexpr uint32 Side = 182;  // two grids of 182 x 182: more vertices than a part
+  std::vector<float> Positions, Normals, UVs;
+  std::vector<uint32> Indices;
+  for (uint32 Grid = 0; Grid < 2; ++Grid) {
+    const uint32 Base = Grid * Side * Side;
+    for (uint32 Y = 0; Y < Side; ++Y)
+      for (uint32 X = 0; X < Side; ++X) {
+        Positions.insert(Positions.end(), {float(X), float(Y), float(Grid)});
+        Normals.insert(Normals.end(), {0, 0, 1});
+        UVs.insert(UVs.end(), {(Grid ? -1.0f : 1.0f) * float(X) / Side, float(Y) / Side});
+      }
+    for (uint32 Y = 0; Y + 1 < Side; ++Y)
+      for (uint32 X = 0; X + 1 < Side; ++X) {
+        const uint32 A = Base + Y * Side + X, B = A + 1, C = A + Side, D = C + 1;
+        Indices.insert(Indices.end(), {A, B, C, B, D, C});
+      }
+  }
+  const uint64 Count = Positions.size() / 3;
+  FDocumentBuilder B;
+  FPrimitive P;
+  P.Attributes["POSITION"] = B.Positions(Positions);
+  P.Attributes["NORMAL"] = B.Accessor(B.View(Normals), EComponentType::Float, Count, EAccessorType::Vec3);
+  P.Attributes["TEXCOORD_0"] = B.Accessor(B.View(UVs), EComponentType::Float, Count, EAccessorType::Vec2);
+  P.Indices = B.Accessor(B.View(Indices), EComponentType::UnsignedInt, Indices.size(), EAccessorType::Scalar);
+  kelvo::gltfimport::FPrimitiveOptions Options;
+  Options.TangentUVSet = 0;
+  const std::optional<FSectionData> Section = ReadTrianglePrimitive(B.Document, P, Options);
+  ASSERT_TRUE(Section);
+  EXPECT_TRUE(Section->Indices == Indices);
+  const FProcMeshVertexBuffer& V = Section->Vertices;
+  ASSERT_EQ(V.Positions.size(), Count);
+  ASSERT_EQ(V.Tangents.size(), Count);
+  std::size_t Wrong = 0;
+  for (uint64 K = 0; K < Count; ++K) {
+    const bool bMirrored = K >= uint64(Side) * Side;
+    const FVector3f Want(100.0f * Positions[3 * K], 100.0f * Positions[3 * K + 2], 100.0f * Positions[3 * K + 1]);
+    const FVector4f WantTangent = bMirrored ? FVector4f(-1, 0, 0, -1) : FVector4f(1, 0, 0, 1);
+    const FVector4f& T = V.Tangents[K];
+    const bool bRight = V.Positions[K] == Want && V.Normals[K] == FVector3f(0, 1, 0) &&
+                        std::fabs(T.X - WantTangent.X) < 1e-4f && std::fabs(T.Y) < 1e-4f && std::fabs(T.Z) < 1e-4f &&
+                        T.W == WantTangent.W;
+    if (!bRight && Wrong++ == 0) ADD_FAILURE() << "vertex " << K << " is the first that is wrong";
+  }
+  EXPECT_EQ(Wrong, 0u);
+
+  // Two bad indices in different chunks: the refusal names the first.
+  std::vector<uint32> Bad = Indices;
+  Bad[Bad.size() - 2] = uint32(Count + 7);
+  Bad[10] = uint32(Count + 3);
+  P.Indices = B.Accessor(B.View(Bad), EComponentType::UnsignedInt, Bad.size(), EAccessorType::Scalar);
+  FString Warning;
+  EXPECT_FALSE(ReadTrianglePrimitive(B.Document, P, Options, &Warning));
+  EXPECT_EQ(Warning, "index " + std::to_string(Count + 3) + " is past its " + std::to_string(Count) + " vertices");
+}
+
 TEST(GltfPrimitiveTest, OptionalAttributesAreConvertedWhenTheyFit) {
   FDocumentBuilder B;
   FPrimitive P;

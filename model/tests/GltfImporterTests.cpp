@@ -8,8 +8,10 @@
 #include "engine/framework/CineCameraComponent.h"
 #include "engine/framework/PackageName.h"
 #include "engine/framework/World.h"
+#include "engine/image/ImageEncoder.h"
 #include "engine/image/Material.h"
 #include "engine/image/Texture.h"
+#include "engine/renderer/SceneGather.h"
 #include "model/KelvoProceduralMeshComponent.h"
 #include "model/SubjectActor.h"
 #include "model/gltf/GltfImporter.h"
@@ -153,6 +155,62 @@ TEST_F(GltfImporterTest, NodesAndInstancedMeshesStopAtTheImportBudget) {
   ASSERT_TRUE(FewNodes->Import());
   EXPECT_EQ(FewNodes->ImportedComponents.size(), 2u);
   FewNodes->Finalize();
+}
+
+// Nodes that name one mesh get one component each, all holding one copy of
+// its sections; a material slot or a hidden section stays the component's
+// own, and the renderer's scene has every instance in its own place.
+TEST_F(GltfImporterTest, NodesSharingAMeshShareItsDataNotTheirMaterialsOrVisibility) {
+  WriteBytes(Dir.File("tri.bin"), TriangleBytes());
+  const FImported Result = ImportText(Document(R"(
+    "scene": 0, "scenes": [{"nodes": [0, 1, 2]}],
+    "nodes": [{"mesh": 0}, {"mesh": 0, "translation": [5, 0, 0]}, {"mesh": 0, "translation": [0, 0, 7]}],
+    "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1, "material": 0},
+                               {"attributes": {"POSITION": 0}, "material": 0}]}],
+    "materials": [{"pbrMetallicRoughness": {"baseColorFactor": [1, 0, 0, 1]}}])",
+                                               R"({"uri": "tri.bin", "byteLength": 44})"));
+  ASSERT_TRUE(Result.bImported);
+  const auto Meshes = Result.Of<UKelvoProceduralMeshComponent>();
+  ASSERT_EQ(Meshes.size(), 3u);
+  for (const UKelvoProceduralMeshComponent* Mesh : Meshes) {
+    ASSERT_EQ(Mesh->GetNumSections(), 2);
+    for (int32 S = 0; S < 2; ++S) EXPECT_EQ(Mesh->GetProcMeshSection(S), Meshes[0]->GetProcMeshSection(S));
+  }
+  EXPECT_EQ(Meshes[0]->GetProcMeshSection(0)->ProcIndexBuffer, (std::vector<uint32>{0, 1, 2}));
+  ASSERT_EQ(Meshes[2]->GetProcMeshSection(1)->ProcVertexBuffer.size(), 3u);
+  EXPECT_EQ(Meshes[2]->GetProcMeshSection(1)->ProcVertexBuffer[1].Position, FVector(100, 0, 0))
+      << "shared in the mesh's own space";
+
+  UMaterialInterface* Imported = Meshes[0]->GetMaterial(0);
+  ASSERT_NE(Imported, nullptr);
+  auto* Repainted = UMaterialInstanceDynamic::Create(Cast<UMaterialInstanceDynamic>(Imported)->GetParent(), Subject,
+                                                     FName("Repainted"));
+  Meshes[1]->SetMaterial(0, Repainted);
+  Meshes[2]->SetMeshSectionVisible(1, false);
+  EXPECT_EQ(Meshes[0]->GetMaterial(0), Imported);
+  EXPECT_EQ(Meshes[2]->GetMaterial(0), Imported);
+  EXPECT_TRUE(Meshes[0]->IsMeshSectionVisible(1));
+  EXPECT_EQ(Meshes[2]->GetProcMeshSection(0), Meshes[0]->GetProcMeshSection(0)) << "still shared";
+
+  FMinimalViewInfo View;
+  View.Location = FVector(-1000, 0, 0);
+  kelvo::renderer::FRenderScene Scene;
+  ASSERT_TRUE(kelvo::renderer::GatherRenderScene(*Engine.GetWorld(), View, Scene));
+  ASSERT_EQ(Scene.Meshes.size(), 5u) << "six sections, one hidden";
+  std::vector<FVector> Expected, Got;
+  for (const UKelvoProceduralMeshComponent* Mesh : Meshes)
+    Expected.push_back(Mesh->GetComponentTransform().TransformPosition(FVector(100, 0, 0)));
+  for (const kelvo::renderer::FRenderMesh& M : Scene.Meshes)
+    if (M.Indices.size() == 3 && M.Positions.size() == 3)
+      Got.push_back(FVector(M.Positions[1].X, M.Positions[1].Y, M.Positions[1].Z));
+  ASSERT_EQ(Got.size(), 5u);
+  for (const FVector& Want : Expected) {
+    const auto Near = [&](const FVector& P) { return (P - Want).Size() < 1e-3; };
+    EXPECT_GE(std::count_if(Got.begin(), Got.end(), Near), 1)
+        << "an instance at " << Want.X << " " << Want.Y << " " << Want.Z;
+  }
+  EXPECT_NE(Expected[0], Expected[1]);
+  EXPECT_NE(Expected[0], Expected[2]);
 }
 
 TEST_F(GltfImporterTest, MaterialsUseTheirParentRowAndSetTheirParameters) {
@@ -299,6 +357,82 @@ TEST_F(GltfImporterTest, GlbImagesComeFromTheBinaryChunk) {
   ASSERT_NE(Texture, nullptr);
   EXPECT_EQ(Texture->GetSizeX(), 2);
   EXPECT_EQ(Subject->ImagePathToTextureMap.FindRef("EmbeddedImage"), Texture);
+}
+
+// Embedded images decode beside each other on the thread pool: each texture
+// must still get its own image's pixels and mips, exactly as a decode of the
+// same bytes on this thread makes them, and a broken one still gives none.
+TEST_F(GltfImporterTest, EmbeddedImagesDecodedTogetherMatchOneAtATime) {
+  auto Picture = [](int32 Width, int32 Height, uint8 Seed) {
+    std::vector<uint8> Rgba(std::size_t(Width) * std::size_t(Height) * 4);
+    for (std::size_t I = 0; I < Rgba.size(); ++I) Rgba[I] = uint8((I * (Seed + 3u)) ^ (I >> 7) ^ Seed);
+    TOptional<std::vector<uint8>> Png =
+        FImageEncoder::EncodePNG(FRawImageView{Width, Height, EPngPixelLayout::RGBA8, Rgba});
+    return Png ? *Png : std::vector<uint8>();
+  };
+  const std::vector<std::vector<uint8>> Pngs = {Picture(96, 64, 1), Picture(33, 17, 2), Picture(64, 64, 3),
+                                                Picture(1, 40, 4)};
+  std::vector<uint8> Broken = Pngs[0];
+  Broken.resize(Broken.size() / 2);
+  std::vector<uint8> Bin = TriangleBytes();
+  FString Views = R"({"buffer": 0, "byteLength": 36}, {"buffer": 0, "byteOffset": 36, "byteLength": 6})";
+  auto AddView = [&](const std::vector<uint8>& Bytes) {
+    while (Bin.size() % 4) Bin.push_back(0);
+    Views += kelvo::str::Printf(R"(, {"buffer": 0, "byteOffset": %zu, "byteLength": %zu})", Bin.size(), Bytes.size());
+    Bin.insert(Bin.end(), Bytes.begin(), Bytes.end());
+  };
+  for (const std::vector<uint8>& Png : Pngs) AddView(Png);
+  AddView(Broken);
+  const FString Json = kelvo::str::Printf(R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+    "nodes": [{"mesh": 0}],
+    "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1, "material": 0},
+                               {"attributes": {"POSITION": 0}, "indices": 1, "material": 1}]}],
+    "materials": [{"pbrMetallicRoughness": {"baseColorTexture": {"index": 0}, "metallicRoughnessTexture": {"index": 1}},
+                   "normalTexture": {"index": 2}, "occlusionTexture": {"index": 3}},
+                  {"pbrMetallicRoughness": {"baseColorTexture": {"index": 4}}, "emissiveTexture": {"index": 5}}],
+    "textures": [{"source": 0}, {"source": 1}, {"source": 2}, {"source": 3}, {"source": 4}, {"source": 5}],
+    "images": [{"name": "A", "bufferView": 2}, {"name": "B", "bufferView": 3}, {"name": "C", "bufferView": 4},
+               {"name": "D", "bufferView": 5}, {"name": "Broken", "bufferView": 6},
+               {"name": "Uri", "uri": "data:image/png;base64,%s"}],
+    "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"},
+                  {"bufferView": 1, "componentType": 5123, "count": 3, "type": "SCALAR"}],
+    "bufferViews": [%s], "buffers": [{"byteLength": %zu}]})",
+                                          Base64(Pngs[1]).c_str(), Views.c_str(), Bin.size());
+  WriteBytes(Dir.File("images.glb"), MakeGlb(Json, &Bin));
+  const FImported Result = Import(Dir.File("images.glb"));
+  ASSERT_TRUE(Result.bImported);
+  const auto Meshes = Result.Of<UKelvoProceduralMeshComponent>();
+  ASSERT_EQ(Meshes.size(), 1u);
+  const struct {
+    int32 Slot;
+    const char* Parameter;
+    int32 Png;  // -1: no texture
+  } Cases[] = {{0, "BaseColorMap", 0}, {0, "MetallicRoughnessMap", 1}, {0, "NormalMap", 2},
+               {0, "OcclusionMap", 3}, {1, "BaseColorMap", -1},        {1, "EmissiveMap", 1}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Parameter);
+    const UMaterialInstanceDynamic* Material = MaterialOf(Meshes[0], Case.Slot);
+    ASSERT_NE(Material, nullptr);
+    auto* Texture = Cast<UTexture2D>(Material->GetOverrides().Textures.FindRef(FName(Case.Parameter)));
+    if (Case.Png < 0) {
+      EXPECT_EQ(Texture, nullptr) << "a truncated PNG gives no texture";
+      continue;
+    }
+    ASSERT_NE(Texture, nullptr);
+    const UTexture2D* Alone =
+        UImporter::CreateTextureFromFileData(Pngs[std::size_t(Case.Png)], "alone", Texture->SRGB, nullptr);
+    ASSERT_NE(Alone, nullptr);
+    EXPECT_EQ(Texture->GetSizeX(), Alone->GetSizeX());
+    EXPECT_EQ(Texture->GetSizeY(), Alone->GetSizeY());
+    ASSERT_EQ(Texture->GetNumMips(), Alone->GetNumMips());
+    for (int32 Mip = 0; Mip < Alone->GetNumMips(); ++Mip) {
+      const FTexture2DMipMap& Got = Texture->PlatformData.Mips[std::size_t(Mip)];
+      const FTexture2DMipMap& Want = Alone->PlatformData.Mips[std::size_t(Mip)];
+      EXPECT_EQ(Got.SizeX, Want.SizeX);
+      EXPECT_EQ(Got.SizeY, Want.SizeY);
+      EXPECT_TRUE(Got.BulkData == Want.BulkData) << "mip " << Mip;
+    }
+  }
 }
 
 TEST_F(GltfImporterTest, GatherModelFilesListsEachUriOnceAndReportsUnreadableFiles) {

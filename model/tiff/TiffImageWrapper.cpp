@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/image/ImageFormats/DecodedImage.h"
+#include "engine/tasks/ParallelFor.h"
 #include "model/tiff/TiffHuffmanDecoder.h"
 #include "model/tiff/TiffLzwDecoder.h"
 
@@ -332,6 +333,8 @@ void FTiffImageWrapper::Uncompress(ERGBFormat InFormat, int32 InBitDepth) {
   std::vector<uint8> Samples;
   std::size_t RowBytes = 0, Planes = 1;
   if (!DecodeSamples(Samples, RowBytes, Planes)) return;
+  // The common layout went straight from each strip to BGRA.
+  if (Samples.empty() && !RawData.empty()) return;
   ToBGRA(Samples, RowBytes, Planes);
 }
 
@@ -346,9 +349,25 @@ bool FTiffImageWrapper::DecodeSamples(std::vector<uint8>& Samples, std::size_t& 
   if (StripOffsets.size() < StripsPerPlane * Planes) return SetError("Fewer StripOffsets than the image needs"), false;
   if (StripByteCounts.size() < StripOffsets.size()) return SetError("Fewer StripByteCounts than StripOffsets"), false;
 
-  // Rows that no strip fills stay zero; each strip is decoded in its place.
-  Samples.assign(Planes * H * RowBytes, 0);
-  FTiffLzwDecoder Lzw;
+  // One plane of 8-bit samples: each strip is decoded into a buffer of its
+  // own that stays in cache and is turned into BGRA rows at once. Otherwise
+  // rows that no strip fills stay zero; each strip is decoded in its place.
+  const bool bDirect = Planes == 1 && Bits == 8;
+  if (bDirect) {
+    Samples.clear();
+    RawData.assign(W * H * 4, 0);
+  } else {
+    Samples.assign(Planes * H * RowBytes, 0);
+  }
+  struct FStrip {
+    std::span<const uint8> Bytes;
+    std::span<uint8> Out;
+    std::size_t Rows;
+    std::size_t FirstRow;
+  };
+  std::vector<FStrip> Strips;
+  Strips.reserve(StripsPerPlane * Planes);
+  bool bEachStartsClear = true;
   for (std::size_t Plane = 0; Plane < Planes; ++Plane) {
     for (std::size_t S = 0; S < StripsPerPlane; ++S) {
       const std::size_t Index = Plane * StripsPerPlane + S;
@@ -358,15 +377,43 @@ bool FTiffImageWrapper::DecodeSamples(std::vector<uint8>& Samples, std::size_t& 
       const std::size_t FirstRow = S * Rows;
       const std::size_t StripRows = std::min(Rows, H - FirstRow);
       const std::span<const uint8> Bytes(CompressedData.data() + Offset, std::size_t(Count));
-      const std::span<uint8> Out(Samples.data() + (Plane * H + FirstRow) * RowBytes, StripRows * RowBytes);
-      if (!DecodeStrip(Bytes, RowBytes, StripRows, Lzw, Out)) return false;
+      const std::span<uint8> Out =
+          bDirect ? std::span<uint8>()
+                  : std::span<uint8>(Samples.data() + (Plane * H + FirstRow) * RowBytes, StripRows * RowBytes);
+      Strips.push_back({Bytes, Out, StripRows, FirstRow});
+      // The 9-bit clear code 256 first: the strip needs nothing of the one before.
+      bEachStartsClear = bEachStartsClear && Bytes.size() >= 2 && Bytes[0] == 0x80 && (Bytes[1] & 0x80) == 0;
     }
   }
+  if (Compression != 1 && Compression != 2 && Compression != 5)
+    return SetError("Undefined Compression: " + std::to_string(Compression)), false;
+  // LZW strips that each start afresh, and the other compressions, are
+  // independent: they are decoded in runs on the thread pool. A strip that
+  // goes on with the table of the one before is decoded in order.
+  const bool bIndependent = Compression != 5 || bEachStartsClear;
+  constexpr std::size_t BytesPerRun = std::size_t(1) << 18;
+  const std::size_t StripBytes = std::max<std::size_t>(1, Rows * RowBytes);
+  const std::size_t RunStrips = bIndependent ? std::max<std::size_t>(1, BytesPerRun / StripBytes) : Strips.size();
+  kelvo::tasks::ParallelForChunks(Strips.size(), RunStrips, [&](std::size_t Begin, std::size_t End) {
+    FTiffLzwDecoder Lzw;
+    std::vector<uint8> Buffer(bDirect ? Rows * RowBytes : 0);
+    for (std::size_t I = Begin; I < End; ++I) {
+      const FStrip& Strip = Strips[I];
+      if (!bDirect) {
+        DecodeStrip(Strip.Bytes, RowBytes, Strip.Rows, Lzw, Strip.Out);
+        continue;
+      }
+      const std::span<uint8> Out(Buffer.data(), Strip.Rows * RowBytes);
+      std::fill(Out.begin(), Out.end(), uint8(0));
+      DecodeStrip(Strip.Bytes, RowBytes, Strip.Rows, Lzw, Out);
+      ToBGRA8Rows(Out.data(), RowBytes, Strip.FirstRow, Strip.Rows);
+    }
+  });
   return true;
 }
 
 bool FTiffImageWrapper::DecodeStrip(std::span<const uint8> Strip, std::size_t RowBytes, std::size_t Rows,
-                                    FTiffLzwDecoder& Lzw, std::span<uint8> Out) {
+                                    FTiffLzwDecoder& Lzw, std::span<uint8> Out) const {
   switch (Compression) {
     case 1:
       std::memcpy(Out.data(), Strip.data(), std::min(Strip.size(), Out.size()));
@@ -386,16 +433,51 @@ bool FTiffImageWrapper::DecodeStrip(std::span<const uint8> Strip, std::size_t Ro
       break;
     }
     default:
-      return SetError("Undefined Compression: " + std::to_string(Compression)), false;
+      return false;
   }
   return true;
 }
 
+namespace {
+
+// Horizontal differencing undone for one row: each sample was stored as the
+// change from the same sample of the pixel before it. The running sums stay
+// in registers for the usual pixel sizes.
+template <std::size_t TStride>
+void UndoRowPredictor(uint8* Row, std::size_t RowBytes, std::size_t Stride) {
+  if constexpr (TStride == 0) {
+    for (std::size_t I = Stride; I < RowBytes; ++I) Row[I] = uint8(Row[I] + Row[I - Stride]);
+  } else {
+    if (RowBytes < TStride) return;
+    uint8 Sum[TStride];
+    for (std::size_t K = 0; K < TStride; ++K) Sum[K] = Row[K];
+    std::size_t I = TStride;
+    for (; I + TStride <= RowBytes; I += TStride)
+      for (std::size_t K = 0; K < TStride; ++K) Row[I + K] = Sum[K] = uint8(Sum[K] + Row[I + K]);
+    for (std::size_t K = 0; I < RowBytes; ++I, ++K) Row[I] = uint8(Row[I] + Row[I - TStride]);
+  }
+}
+
+}  // namespace
+
 void FTiffImageWrapper::UndoPredictor(std::span<uint8> Rows, std::size_t RowBytes, std::size_t Stride) const {
-  // Horizontal differencing: each sample was stored as the change from the
-  // same sample of the pixel before it in the row.
-  for (std::size_t Start = 0; Start + RowBytes <= Rows.size(); Start += RowBytes)
-    for (std::size_t I = Stride; I < RowBytes; ++I) Rows[Start + I] = uint8(Rows[Start + I] + Rows[Start + I - Stride]);
+  for (std::size_t Start = 0; Start + RowBytes <= Rows.size(); Start += RowBytes) {
+    uint8* Row = Rows.data() + Start;
+    switch (Stride) {
+      case 1:
+        UndoRowPredictor<1>(Row, RowBytes, Stride);
+        break;
+      case 3:
+        UndoRowPredictor<3>(Row, RowBytes, Stride);
+        break;
+      case 4:
+        UndoRowPredictor<4>(Row, RowBytes, Stride);
+        break;
+      default:
+        UndoRowPredictor<0>(Row, RowBytes, Stride);
+        break;
+    }
+  }
 }
 
 void FTiffImageWrapper::ToBGRA(const std::vector<uint8>& Samples, std::size_t RowBytes, std::size_t Planes) {
@@ -437,16 +519,21 @@ void FTiffImageWrapper::ToBGRA(const std::vector<uint8>& Samples, std::size_t Ro
 }
 
 void FTiffImageWrapper::ToBGRA8(const std::vector<uint8>& Samples, std::size_t RowBytes) {
+  ToBGRA8Rows(Samples.data(), RowBytes, 0, std::size_t(Height));
+}
+
+void FTiffImageWrapper::ToBGRA8Rows(const uint8* Samples, std::size_t RowBytes, std::size_t FirstRow,
+                                    std::size_t Rows) {
   // The common case, one 8-bit sample per byte in one plane, without the
   // general path's per-sample choices.
-  const std::size_t W = std::size_t(Width), H = std::size_t(Height);
+  const std::size_t W = std::size_t(Width);
   const std::size_t Spp = SamplesPerPixel;
   const bool bRgb = PhotometricInterpretation == 2;
   const bool bAlpha = Spp >= (bRgb ? 4u : 2u);
   const uint8 Invert = PhotometricInterpretation == 0 ? 255 : 0;  // WhiteIsZero stores the complement
-  uint8* Out = RawData.data();
-  for (std::size_t Y = 0; Y < H; ++Y) {
-    const uint8* In = Samples.data() + Y * RowBytes;
+  uint8* Out = RawData.data() + FirstRow * W * 4;
+  for (std::size_t Y = 0; Y < Rows; ++Y) {
+    const uint8* In = Samples + Y * RowBytes;
     if (bRgb) {
       for (std::size_t X = 0; X < W; ++X, In += Spp, Out += 4) {
         Out[0] = In[2];

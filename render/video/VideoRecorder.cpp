@@ -11,10 +11,10 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include "engine/core/Log.h"
+#include "render/video/BgraToYuvConverter.h"
 
 namespace {
 
@@ -59,9 +59,6 @@ struct FFrameDeleter {
 struct FPacketDeleter {
   void operator()(AVPacket* Packet) const { av_packet_free(&Packet); }
 };
-struct FScalerDeleter {
-  void operator()(SwsContext* Scaler) const { sws_freeContext(Scaler); }
-};
 
 }  // namespace
 
@@ -70,7 +67,7 @@ struct FVideoRecorder::FHandles {
   std::unique_ptr<AVCodecContext, FCodecDeleter> CodecContext;
   std::unique_ptr<AVFrame, FFrameDeleter> Frame;
   std::unique_ptr<AVPacket, FPacketDeleter> Packet;
-  std::unique_ptr<SwsContext, FScalerDeleter> Scaler;
+  std::unique_ptr<FBgraToYuvConverter> Scaler;
   AVStream* Stream = nullptr;  // owned by the format context
   FString FileName;
   bool bFileOpened = false;
@@ -199,8 +196,7 @@ bool FVideoRecorder::Open(const FString& InFileName, int32 InWidth, int32 InHeig
   H.Frame->height = Codec->height;
   if (const int Result = av_frame_get_buffer(H.Frame.get(), 32); Result < 0)
     return Fail("Could not allocate the video frame data: " + ErrorText(Result));
-  H.Scaler.reset(sws_getContext(InWidth, InHeight, AV_PIX_FMT_BGRA, InWidth, InHeight, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
-                                nullptr, nullptr, nullptr));
+  H.Scaler = FBgraToYuvConverter::Create(InWidth, InHeight, FBgraToYuvConverter::DefaultThreads());
   if (!H.Scaler) return Fail("Could not create the BGRA to YUV converter");
 
   Width = InWidth;
@@ -243,9 +239,10 @@ bool FVideoRecorder::EncodeFrame(std::span<const FColor> Pixels) {
     LastError = "Could not make the frame writable: " + ErrorText(Result);
     return false;
   }
-  const uint8_t* Source[1] = {reinterpret_cast<const uint8_t*>(Pixels.data())};
-  const int SourceStride[1] = {Width * 4};
-  sws_scale(H.Scaler.get(), Source, SourceStride, 0, Height, H.Frame->data, H.Frame->linesize);
+  if (!H.Scaler->Convert(Pixels, *H.Frame)) {
+    LastError = "Could not convert a frame to YUV";
+    return false;
+  }
   H.Frame->pts = FrameCount++;
   if (const int Result = avcodec_send_frame(H.CodecContext.get(), H.Frame.get()); Result < 0) {
     LastError = "The codec refused a frame: " + ErrorText(Result);

@@ -18,7 +18,6 @@ struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
 struct AVStream;
-struct SwsContext;
 
 struct FVideoRecorder {
   FVideoRecorder();

@@ -77,4 +77,36 @@ TEST_F(ProceduralMeshTest, MaterialSlotsAndVisibility) {
   EXPECT_FALSE(Mesh->IsMeshSectionVisible(7));
 }
 
+// Components that show one mesh hold one copy of its data; whatever one of
+// them changes (hiding, clearing or replacing a section) is its own.
+TEST_F(ProceduralMeshTest, SharedSectionsStayOneCopyUntilAComponentChangesItsOwn) {
+  ASSERT_TRUE(Create(0, {{0, 0, 0}, {10, 0, 0}, {0, 20, 5}}, {0, 1, 2}));
+  AActor* Other = World->SpawnActor<AActor>();
+  auto* Copies = Other->AddComponent<UProceduralMeshComponent>("Copies");
+  Other->SetRootComponent(Copies);
+  Copies->RegisterComponent();
+  Copies->SetSharedMeshSection(2, Mesh->GetSharedMeshSection(0));
+  ASSERT_EQ(Copies->GetNumSections(), 3);
+  EXPECT_EQ(Copies->GetProcMeshSection(2), Mesh->GetProcMeshSection(0)) << "one copy of the data";
+  EXPECT_EQ(Copies->GetProcMeshSection(0)->ProcVertexBuffer.size(), 0u) << "the sections before are empty";
+  FVector Origin, Extent;
+  Other->GetActorBounds(false, Origin, Extent);
+  EXPECT_EQ(Origin + Extent, FVector(10, 20, 5)) << "the shared section's box gives the bounds";
+
+  Copies->SetMeshSectionVisible(2, false);
+  EXPECT_FALSE(Copies->IsMeshSectionVisible(2));
+  EXPECT_TRUE(Mesh->IsMeshSectionVisible(0)) << "hiding one component's section hides only that one";
+  EXPECT_EQ(Copies->GetProcMeshSection(2)->ProcIndexBuffer, (std::vector<uint32>{0, 1, 2}));
+
+  Copies->SetSharedMeshSection(1, Mesh->GetSharedMeshSection(0));
+  ASSERT_TRUE(Create(0, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}}, {0, 1, 3}));
+  EXPECT_EQ(Mesh->GetProcMeshSection(0)->ProcVertexBuffer.size(), 4u);
+  EXPECT_EQ(Copies->GetProcMeshSection(1)->ProcVertexBuffer.size(), 3u) << "replacing leaves the sharer its data";
+  Mesh->ClearMeshSection(0);
+  EXPECT_EQ(Copies->GetProcMeshSection(1)->ProcIndexBuffer, (std::vector<uint32>{0, 1, 2}));
+  Copies->SetSharedMeshSection(1, nullptr);
+  EXPECT_TRUE(Copies->GetProcMeshSection(1)->ProcVertexBuffer.empty()) << "null clears";
+  EXPECT_EQ(Mesh->GetSharedMeshSection(5), nullptr);
+}
+
 }  // namespace

@@ -39,6 +39,37 @@ TEST(ThreadPoolTest, GlobalPoolLeavesTheCallingThreadOut) {
   EXPECT_EQ(FQueuedThreadPool(0).GetNumThreads(), 1);
 }
 
+// Workers start when work waits and none is idle, never past the pool's size.
+TEST(ThreadPoolTest, WorkersStartOnlyForWorkThatWaits) {
+  FQueuedThreadPool Pool(3);
+  EXPECT_EQ(Pool.GetNumThreads(), 3);
+  EXPECT_EQ(Pool.GetNumStartedThreads(), 0) << "no worker before any work";
+  {
+    FAsyncTask<FRecordingTask> One{FRecordingTask{}};
+    One.StartBackgroundTask(&Pool);
+    One.EnsureCompletion(false);
+  }
+  EXPECT_EQ(Pool.GetNumStartedThreads(), 1);
+  std::promise<void> Release;
+  const std::shared_future<void> Gate = Release.get_future().share();
+  std::vector<std::promise<void>> Started(3);
+  std::vector<std::unique_ptr<FAsyncTask<FBlockingTask>>> Blocked;
+  for (std::size_t I = 0; I < 3; ++I) {
+    Blocked.push_back(std::make_unique<FAsyncTask<FBlockingTask>>(FBlockingTask{Gate, &Started[I]}));
+    Blocked.back()->StartBackgroundTask(&Pool);
+  }
+  for (std::size_t I = 0; I < 3; ++I) Started[I].get_future().wait();
+  EXPECT_EQ(Pool.GetNumStartedThreads(), 3) << "three held workers";
+  std::atomic<int> Runs{0};
+  FAsyncTask<FRecordingTask> Waiting{FRecordingTask{&Runs}};
+  Waiting.StartBackgroundTask(&Pool);
+  EXPECT_EQ(Pool.GetNumStartedThreads(), 3) << "never more than the pool's size";
+  Release.set_value();
+  Waiting.EnsureCompletion(false);
+  EXPECT_EQ(Runs.load(), 1);
+  for (auto& Task : Blocked) Task->EnsureCompletion(false);
+}
+
 TEST(AsyncTaskTest, WaitingCallerTakesBackQueuedTaskFromBusyPool) {
   FQueuedThreadPool Pool(1);
   std::promise<void> Release;

@@ -118,6 +118,29 @@ TEST_F(TiffAgainstLibtiff, EncodingsOfEveryImageKind) {
   }
 }
 
+// Images of many strips are decoded in runs of strips on the thread pool
+// (straight to BGRA for one plane of 8-bit samples): every run's rows must land
+// where libtiff puts them, the predictor undone per row of every strip.
+TEST_F(TiffAgainstLibtiff, ManyStripsDecodedInRunsMatchLibtiff) {
+  const FSource Sources[] = {{"rgb", 2, {8, 8, 8}}, {"rgba", 2, {8, 8, 8, 8}, {{338, 3, {1}}}}, {"grey", 1, {8}}};
+  const std::vector<std::vector<FString>> Encodings = {{"-r", "1", "-c", "lzw:2"},
+                                                       {"-r", "3", "-c", "lzw:2"},
+                                                       {"-r", "2", "-c", "lzw"},
+                                                       {"-r", "5", "-c", "none"},
+                                                       {"-p", "separate", "-r", "2", "-c", "lzw:2"}};
+  for (const FSource& Source : Sources) {
+    // 601 x 487: odd sizes, so the last strip is short and rows are no multiple of 4 bytes.
+    const FString Original = Dir.File(FString("big-") + Source.Name + ".tif");
+    WriteBytes(Original, SourceFile(Source, 601, 487));
+    for (std::size_t E = 0; E < Encodings.size(); ++E) {
+      SCOPED_TRACE(FString(Source.Name) + " encoding " + std::to_string(E));
+      const FString Encoded = Dir.File(FString("big-") + Source.Name + "-" + std::to_string(E) + ".tif");
+      ASSERT_TRUE(RunTiffcp(Encodings[E], Original, Encoded));
+      ExpectSameAsLibtiff(Encoded);
+    }
+  }
+}
+
 TEST_F(TiffAgainstLibtiff, ModifiedHuffman) {
   // Blocks and stripes, so runs of every length class (make-up codes too) occur.
   const uint32 W = 1999, H = 12;
