@@ -49,14 +49,16 @@ class FShadowCatcher {
   // share of it (0..1) that arrives.
   void Add(float Irradiance, float ArrivingShare) noexcept {
     if (!(Irradiance > 0.0f) || !std::isfinite(Irradiance)) return;
-    Total += Irradiance;
-    Arriving += Irradiance * std::clamp(ArrivingShare, 0.0f, 1.0f);
+    Sum += Irradiance;
+    Arrived += Irradiance * std::clamp(ArrivingShare, 0.0f, 1.0f);
   }
-  float Ratio() const noexcept { return Total > 0.0 ? float(Arriving / Total) : 1.0f; }
+  float Ratio() const noexcept { return Sum > 0.0 ? float(Arrived / Sum) : 1.0f; }
+  double Total() const noexcept { return Sum; }
+  double Arriving() const noexcept { return Arrived; }
 
  private:
-  double Total = 0.0;
-  double Arriving = 0.0;
+  double Sum = 0.0;
+  double Arrived = 0.0;
 };
 
 inline float Luminance(const FLinearColor& C) { return 0.2126f * C.R + 0.7152f * C.G + 0.0722f * C.B; }
