@@ -212,7 +212,7 @@ FEnvironmentLighting::FEnvironmentLighting(const FRenderEnvironment& Env) {
     int32 OutW, OutH;
   };
   constexpr FLevelSize Sizes[NumSpecularLevels - 1] = {{256, 128}, {128, 64}, {64, 32}, {32, 16}, {32, 16}};
-  constexpr uint32 kLobeSamples = 128;
+  constexpr uint32 kLobeSamples = 64;
   for (int32 LI = 0; LI < NumSpecularLevels - 1; ++LI) {
     const FLevelSize& S = Sizes[LI];
     const float Roughness = float(LI + 1) / float(NumSpecularLevels - 1);

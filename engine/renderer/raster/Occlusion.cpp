@@ -103,9 +103,9 @@ int32 OcclusionRaysPerSample(int32 SamplesPerPixel) {
   return std::max(kOcclusionRays, (kMinRaysPerPixel + N - 1) / N);
 }
 
-int32 GroundPacketsPerSample(int32 SamplesPerPixel) {
-  const int32 N = std::max(SamplesPerPixel, 1);
-  return std::max(1, (kMinRaysPerPixel + N * kGroundRays - 1) / (N * kGroundRays));
+int32 GroundPacketsPerPixel(int32 SamplesPerPixel) {
+  const int32 Rays = std::max(kMinRaysPerPixel, 2 * std::max(SamplesPerPixel, 1));
+  return (Rays + kGroundRays - 1) / kGroundRays;
 }
 
 FOcclusionSeed MakeOcclusionSeed(const FFrame& Fr, int32 PX, int32 PY, int32 Sample) {
@@ -118,6 +118,12 @@ FOcclusionSeed MakeOcclusionSeed(const FFrame& Fr, int32 PX, int32 PY, int32 Sam
   const double Dither = Fract(kR2A1 * double(PX) + kR2A2 * double(PY));
   S.Shift = {float(Fract(Ign + OX)), float(Fract(Dither + OY))};
   S.FirstIndex = Fr.SampleBase + uint32(Sample);
+  return S;
+}
+
+FOcclusionSeed MakePixelSeed(const FFrame& Fr, int32 PX, int32 PY) {
+  FOcclusionSeed S = MakeOcclusionSeed(Fr, PX, PY, 0);
+  S.FirstIndex = Fr.SampleBase / uint32(std::max(Fr.Samples, 1));
   return S;
 }
 
@@ -137,54 +143,61 @@ float EnvironmentVisibility(const FFrame& Fr, const FVec3f& P, const FVec3f& Geo
   return float(Open) / float(Rays);
 }
 
-FGroundLight GroundLightShare(const FFrame& Fr, const FVec3f& P, const FOcclusionSeed& Seed, FVec2f LightSample) {
-  if (!HasCasters(Fr)) return {};
-  const FRenderScene& Scene = *Fr.Scene;
-  const FVec3f Up{0, 0, 1};
+FGroundSky TraceGroundSky(const FFrame& Fr, const FVec3f& P, const FOcclusionSeed& Seed) {
+  FGroundSky Out;
+  if (!HasCasters(Fr) || Fr.GroundSky.size() != size_t(kGroundSkyCells) * kGroundSkyCells) return Out;
+  static_assert(kGroundRays == 4, "the ground's rays are traced in packets of four");
   constexpr float Infinity = std::numeric_limits<float>::infinity();
-  FShadowCatcher Sky, Lights;
-  if (Fr.GroundSky.size() == size_t(kGroundSkyCells) * kGroundSkyCells) {
-    static_assert(kGroundRays == 4, "the ground's rays are traced in packets of four");
-    const float Eps = 0.02f + 2e-5f * Fr.Lighting.SceneScale;
-    const FVec3f Origin = P + Up * Eps;
-    const FSequence Sequence(Seed.Shift, {0.381966f, 0.618034f});
-    const FSteepRayTest Steep(*Fr.Lighting.Shadows, Origin);
-    const int32 Packets = Fr.GroundPackets;
-    const float RayWeight = 3.14159265f / float(kGroundRays * Packets);
-    for (int32 Packet = 0; Packet < Packets; ++Packet) {
-      FVec3f Dirs[kGroundRays];
-      float SkyLum[kGroundRays];
-      bool bAny = false;
-      for (int32 K = 0; K < kGroundRays; ++K) {
-        const uint32 Index = (Seed.FirstIndex * uint32(Packets) + uint32(Packet)) * kGroundRays + uint32(K);
-        const FVec2f U = Sequence.Point(Index);
-        const int32 CX = std::min(int32(U.X * kGroundSkyCells), kGroundSkyCells - 1);
-        const int32 CY = std::min(int32(U.Y * kGroundSkyCells), kGroundSkyCells - 1);
-        SkyLum[K] = Fr.GroundSky[size_t(CY) * kGroundSkyCells + CX];
-        // A zero direction is traced as open.
-        Dirs[K] = Steep.Misses(U) ? FVec3f{0, 0, 0} : CosineDirectionAboutUp(U.X, U.Y);
-        bAny |= Dot(Dirs[K], Dirs[K]) > 0.0f;
-      }
-      bool Hit[kGroundRays] = {false, false, false, false};
-      if (bAny) Fr.Lighting.Shadows->Occluded4(Origin, Dirs, Infinity, Fr.Lighting.ShadowFilter, Hit);
-      // Cosine-weighted: each ray carries pi L / K of irradiance.
-      for (int32 K = 0; K < kGroundRays; ++K) Sky.Add(SkyLum[K] * RayWeight, Hit[K] ? 0.0f : 1.0f);
+  const FVec3f Up{0, 0, 1};
+  const float Eps = 0.02f + 2e-5f * Fr.Lighting.SceneScale;
+  const FVec3f Origin = P + Up * Eps;
+  const FSequence Sequence(Seed.Shift, {0.381966f, 0.618034f});
+  const FSteepRayTest Steep(*Fr.Lighting.Shadows, Origin);
+  const int32 Packets = Fr.GroundPackets;
+  const float RayWeight = 3.14159265f / float(kGroundRays * Packets);
+  FShadowCatcher Sky;
+  for (int32 Packet = 0; Packet < Packets; ++Packet) {
+    FVec3f Dirs[kGroundRays];
+    float SkyLum[kGroundRays];
+    bool bAny = false;
+    for (int32 K = 0; K < kGroundRays; ++K) {
+      const uint32 Index = (Seed.FirstIndex * uint32(Packets) + uint32(Packet)) * kGroundRays + uint32(K);
+      const FVec2f U = Sequence.Point(Index);
+      const int32 CX = std::min(int32(U.X * kGroundSkyCells), kGroundSkyCells - 1);
+      const int32 CY = std::min(int32(U.Y * kGroundSkyCells), kGroundSkyCells - 1);
+      SkyLum[K] = Fr.GroundSky[size_t(CY) * kGroundSkyCells + CX];
+      // A zero direction is traced as open.
+      Dirs[K] = Steep.Misses(U) ? FVec3f{0, 0, 0} : CosineDirectionAboutUp(U.X, U.Y);
+      bAny |= Dot(Dirs[K], Dirs[K]) > 0.0f;
     }
+    bool Hit[kGroundRays] = {false, false, false, false};
+    if (bAny) Fr.Lighting.Shadows->Occluded4(Origin, Dirs, Infinity, Fr.Lighting.ShadowFilter, Hit);
+    // Cosine-weighted: each ray carries pi L / K of irradiance.
+    for (int32 K = 0; K < kGroundRays; ++K) Sky.Add(SkyLum[K] * RayWeight, Hit[K] ? 0.0f : 1.0f);
   }
+  Out.Total = Sky.Total();
+  Out.Arrives = Sky.Ratio();
+  return Out;
+}
+
+FGroundLight GroundLightShare(const FFrame& Fr, const FVec3f& P, const FGroundSky& Sky, FVec2f LightSample) {
+  if (!HasCasters(Fr)) return {};
+  const FVec3f Up{0, 0, 1};
+  FShadowCatcher Lights;
   FLightingContext Open = Fr.Lighting;
   Open.Shadows = nullptr;
-  for (const FRenderLight& Light : Scene.Lights) {
+  for (const FRenderLight& Light : Fr.Scene->Lights) {
     FVec3f L;
     const float Unshadowed = Luminance(LightIrradiance(Light, P, Up, Up, Open, L, LightSample));
     if (!(Unshadowed > 0.0f)) continue;
     const float Shadowed = Luminance(LightIrradiance(Light, P, Up, Up, Fr.Lighting, L, LightSample));
     Lights.Add(Unshadowed, Shadowed / Unshadowed);
   }
-  const double Total = Sky.Total() + Lights.Total();
+  const double Total = Sky.Total + Lights.Total();
   FGroundLight Out;
   if (!(Total > 0.0)) return Out;
-  Out.EnvironmentWeight = float(Sky.Total() / Total);
-  Out.EnvironmentArrives = Sky.Ratio();
+  Out.EnvironmentWeight = float(Sky.Total / Total);
+  Out.EnvironmentArrives = Sky.Arrives;
   Out.LightsArrive = float(Lights.Arriving() / Total);
   return Out;
 }

@@ -20,17 +20,22 @@ struct FOcclusionSeed {
   uint32 FirstIndex = 0;  // the sample's index among all samples of the frame
 };
 FOcclusionSeed MakeOcclusionSeed(const FFrame& Fr, int32 PX, int32 PY, int32 Sample);
+// For rays traced once for a whole pixel: they walk the sequence by the
+// frame's temporal sample (the calls a caller accumulates).
+FOcclusionSeed MakePixelSeed(const FFrame& Fr, int32 PX, int32 PY);
 
 // Environment occlusion rays per sample and their reach (a share of the scene's size).
 inline constexpr int32 kOcclusionRays = 2;
 inline constexpr float kOcclusionReach = 0.5f;
-// Shadow-catcher rays per sample of the ground (one packet).
+// The ground's shadow-catcher rays: packets of four, traced once a pixel
+// (the filter smooths what they find across the ground), two rays for each
+// of the pixel's samples and never fewer than kMinRaysPerPixel.
 inline constexpr int32 kGroundRays = 4;
+int32 GroundPacketsPerPixel(int32 SamplesPerPixel);
 // Fewer samples per pixel trace more rays each, so that a pixel never has
 // fewer than this many of either kind (a movie frame draws one sample).
 inline constexpr int32 kMinRaysPerPixel = 8;
 int32 OcclusionRaysPerSample(int32 SamplesPerPixel);
-int32 GroundPacketsPerSample(int32 SamplesPerPixel);
 
 // Share (0..1) of the cosine-weighted hemisphere about N that no caster
 // blocks within the occlusion reach; 1 without casters.
@@ -43,10 +48,18 @@ float EnvironmentVisibility(const FFrame& Fr, const FVec3f& P, const FVec3f& Geo
 inline constexpr int32 kGroundSkyCells = 32;
 std::vector<float> GroundSkyLuminance(const FRenderEnvironment& Env);
 
+// What the environment's light does at a ground point: how much would reach
+// it unblocked (irradiance, a luminance) and the share (0..1) that arrives.
+struct FGroundSky {
+  double Total = 0.0;
+  float Arrives = 1.0f;
+};
+FGroundSky TraceGroundSky(const FFrame& Fr, const FVec3f& P, const FOcclusionSeed& Seed);
+
 // How the light that would reach the ground point P unblocked splits, and
-// what of it arrives: the environment's share of it (traced by the ground's
-// rays, the part the occlusion filter smooths) and the share of it that
-// arrives from the environment and from the lights (their shadow rays, sharp).
+// what of it arrives: the environment's share of it (Sky, traced apart, the
+// part the occlusion filter smooths) and the share of it that arrives from
+// the lights (their shadow rays, sharp, for this sample's LightSample).
 // Where nothing is in the way the environment and light parts arrive whole.
 struct FGroundLight {
   float EnvironmentWeight = 1.0f;   // share of all the unblocked light that the environment brings
@@ -55,6 +68,6 @@ struct FGroundLight {
   // The share of all of it that arrives.
   float Ratio() const { return EnvironmentWeight * EnvironmentArrives + LightsArrive; }
 };
-FGroundLight GroundLightShare(const FFrame& Fr, const FVec3f& P, const FOcclusionSeed& Seed, FVec2f LightSample);
+FGroundLight GroundLightShare(const FFrame& Fr, const FVec3f& P, const FGroundSky& Sky, FVec2f LightSample);
 
 }  // namespace kelvo::renderer::raster

@@ -97,7 +97,7 @@ bool FRasterizer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
   Fr.SampleBase = uint32(std::max(0, Settings.TemporalSampleIndex)) * uint32(Fr.Samples);
   Fr.Seed = Settings.Seed;
   Fr.OcclusionRays = OcclusionRaysPerSample(Fr.Samples);
-  Fr.GroundPackets = GroundPacketsPerSample(Fr.Samples);
+  Fr.GroundPackets = GroundPacketsPerPixel(Fr.Samples);
   for (int32 S = 0; S < Fr.Samples; ++S)
     Fr.Jitter.push_back(SamplePosition(S, Fr.Samples, Settings.Seed, Settings.TemporalSampleIndex));
   Fr.Jitter.push_back({0.5f, 0.5f});

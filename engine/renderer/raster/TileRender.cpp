@@ -28,6 +28,14 @@ FVec3f CameraRayOrigin(const FProjection& P, float SX, float SY) {
   return P.Eye + P.R * (NX / P.ScaleX) + P.U * (NY / P.ScaleY);
 }
 
+FLinearColor Lerp(const FLinearColor& A, const FLinearColor& B, float T) {
+  return {A.R + (B.R - A.R) * T, A.G + (B.G - A.G) * T, A.B + (B.B - A.B) * T, 1.0f};
+}
+
+FLinearColor Scaled(const FLinearColor& C, float S) { return {C.R * S, C.G * S, C.B * S, 1.0f}; }
+
+FLinearColor Sum(const FLinearColor& A, const FLinearColor& B) { return {A.R + B.R, A.G + B.G, A.B + B.B, 1.0f}; }
+
 // One sample's light in the parts the occlusion filter keeps apart.
 struct FSampleLight {
   FLinearColor Rest{0, 0, 0, 1}, Open{0, 0, 0, 1};
@@ -36,33 +44,72 @@ struct FSampleLight {
 
 // What the camera sees where it meets no mesh: the environment, projected
 // onto the backdrop when there is one; the ground's light passes as open
-// light with its contact shadow's share as the visibility. OutGround is set
-// where the ray meets the ground, with the point.
-FSampleLight Background(const FFrame& Fr, int32 PX, int32 PY, int32 Sample, float SX, float SY, bool& bOutGround,
-                        FVec3f& OutPoint) {
-  const FRenderScene& Scene = *Fr.Scene;
-  bOutGround = false;
-  FSampleLight Light;
-  const FVec3f Dir = CameraRay(Fr.Proj, SX, SY);
-  FBackdropHit Hit;
-  if (!IntersectBackdrop(Scene.Backdrop, CameraRayOrigin(Fr.Proj, SX, SY), Dir, Hit)) {
-    Light.Rest = SampleEnvironment(Scene.Environment, Dir);
+// light with its contact shadow's share as the visibility. The projected
+// colour changes little across a pixel: it is looked up once, at the pixel's
+// centre, and the environment's shadow rays are traced once, from the
+// pixel's first point on the ground; each sample traces its own rays to the
+// lights. bOutGround and OutPoint tell where the sample met the ground.
+class FPixelBackground {
+ public:
+  FPixelBackground(const FFrame& Fr, int32 PX, int32 PY) : Fr(Fr), PX(PX), PY(PY) {}
+
+  FSampleLight Sample(int32 Index, float SX, float SY, bool& bOutGround, FVec3f& OutPoint) {
+    const FRenderScene& Scene = *Fr.Scene;
+    bOutGround = false;
+    FSampleLight Light;
+    const FVec3f Dir = CameraRay(Fr.Proj, SX, SY);
+    FBackdropHit Hit;
+    if (!IntersectBackdrop(Scene.Backdrop, CameraRayOrigin(Fr.Proj, SX, SY), Dir, Hit)) {
+      Light.Rest = SampleEnvironment(Scene.Environment, Dir);
+      return Light;
+    }
+    const FLinearColor C = Colour(Hit);
+    if (!Hit.bGround) {
+      Light.Rest = C;
+      return Light;
+    }
+    bOutGround = true;
+    OutPoint = Hit.Position;
+    // The environment's rays once for the pixel, from its first point on the ground.
+    if (!bSkyTraced) {
+      bSkyTraced = true;
+      Sky = TraceGroundSky(Fr, Hit.Position, MakePixelSeed(Fr, PX, PY));
+    }
+    const FGroundLight Ground = GroundLightShare(Fr, Hit.Position, Sky, Fr.LightJitter[size_t(Index)]);
+    Light.Open = Scaled(C, Ground.EnvironmentWeight);
+    Light.Visibility = Ground.EnvironmentArrives;
+    Light.Rest = Scaled(C, Ground.LightsArrive);
     return Light;
   }
-  const FLinearColor C = SampleEnvironment(Scene.Environment, BackdropLookupDirection(Scene.Backdrop, Hit.Position));
-  if (!Hit.bGround) {
-    Light.Rest = C;
-    return Light;
+
+ private:
+  // The backdrop's colour at the pixel's centre, on the ground or (apart) off
+  // it, so that a pixel across the ground's edge keeps both; where the centre
+  // is on the other part, the sample's own point.
+  FLinearColor Colour(const FBackdropHit& SampleHit) {
+    const FRenderScene& Scene = *Fr.Scene;
+    const int32 Part = SampleHit.bGround ? 1 : 0;
+    if (!bTried) {
+      bTried = true;
+      const float CX = float(PX) + 0.5f, CY = float(PY) + 0.5f;
+      const FVec3f Dir = CameraRay(Fr.Proj, CX, CY);
+      FBackdropHit Hit;
+      if (IntersectBackdrop(Scene.Backdrop, CameraRayOrigin(Fr.Proj, CX, CY), Dir, Hit)) {
+        CentrePart = Hit.bGround ? 1 : 0;
+        Centre = SampleEnvironment(Scene.Environment, BackdropLookupDirection(Scene.Backdrop, Hit.Position));
+      }
+    }
+    if (Part == CentrePart) return Centre;
+    return SampleEnvironment(Scene.Environment, BackdropLookupDirection(Scene.Backdrop, SampleHit.Position));
   }
-  bOutGround = true;
-  OutPoint = Hit.Position;
-  const FGroundLight Ground =
-      GroundLightShare(Fr, Hit.Position, MakeOcclusionSeed(Fr, PX, PY, Sample), Fr.LightJitter[size_t(Sample)]);
-  Light.Open = {C.R * Ground.EnvironmentWeight, C.G * Ground.EnvironmentWeight, C.B * Ground.EnvironmentWeight, 1.0f};
-  Light.Visibility = Ground.EnvironmentArrives;
-  Light.Rest = {C.R * Ground.LightsArrive, C.G * Ground.LightsArrive, C.B * Ground.LightsArrive, 1.0f};
-  return Light;
-}
+
+  const FFrame& Fr;
+  int32 PX, PY;
+  bool bTried = false, bSkyTraced = false;
+  FGroundSky Sky;
+  int32 CentrePart = -1;  // 1: the centre is on the ground, 0: off it, -1: on no backdrop
+  FLinearColor Centre{0, 0, 0, 1};
+};
 
 // Everything the material needs at a screen point of a drawn triangle; false off the triangle's plane.
 bool SurfaceInputsAt(const FFrame& Fr, const FDrawTri& T, float SX, float SY, FSurfaceInputs& In) {
@@ -116,14 +163,6 @@ FSampleLight Shade(const FFrame& Fr, const FRenderMaterial& M, const FSurfaceInp
   Light.Open = Parts.Environment;
   return Light;
 }
-
-FLinearColor Lerp(const FLinearColor& A, const FLinearColor& B, float T) {
-  return {A.R + (B.R - A.R) * T, A.G + (B.G - A.G) * T, A.B + (B.B - A.B) * T, 1.0f};
-}
-
-FLinearColor Scaled(const FLinearColor& C, float S) { return {C.R * S, C.G * S, C.B * S, 1.0f}; }
-
-FLinearColor Sum(const FLinearColor& A, const FLinearColor& B) { return {A.R + B.R, A.G + B.G, A.B + B.B, 1.0f}; }
 
 // A shaded value the resolve can trust: non-finite or negative light (a
 // degenerate normal, a broken texture) would print as a black or white dot.
@@ -192,7 +231,9 @@ void RenderTile(const FFrame& Fr, int32 TileX, int32 TileY, FOcclusionLayers& La
   const bool bEnvBackground = Env.IsValid() && Env.bVisibleToCamera;
   const int32 W = Fr.Proj.Width;
   for (int32 PY = Y0; PY < Y1; ++PY)
-    for (int32 PX = X0; PX < X1; ++PX)
+    for (int32 PX = X0; PX < X1; ++PX) {
+      FPixelBackground Backdrop(Fr, PX, PY);
+      Layers.Pixels[size_t(PY) * W + PX].Guide = 0;
       for (int32 S = 0; S < NS; ++S) {
         const size_t I = At(PX, PY, S);
         const FVisSample& V = Vis[I];
@@ -207,25 +248,22 @@ void RenderTile(const FFrame& Fr, int32 TileX, int32 TileY, FOcclusionLayers& La
           if (SurfaceInputsAt(Fr, T, SX, SY, In)) {
             Light[I] = Shade(Fr, *MF.Material, In, PX, PY, S);
             if (S == 0) {
-              Layers.Position[O] = In.Position;
-              Layers.Normal[O] = In.Normal;
-              Layers.bGuided[O] = 1;
+              Layers.Pixels[O].SetGuide(In.Position, In.Normal);
             }
           }
         } else if (bEnvBackground) {
           bool bGround = false;
           FVec3f Point;
-          Light[I] = Background(Fr, PX, PY, S, SX, SY, bGround, Point);
+          Light[I] = Backdrop.Sample(S, SX, SY, bGround, Point);
           OnGround[I] = bGround ? 1 : 0;
           if (S == 0 && bGround) {
-            Layers.Position[O] = Point;
-            Layers.Normal[O] = {0, 0, 1};
-            Layers.bGuided[O] = 1;
+            Layers.Pixels[O].SetGuide(Point, {0, 0, 1});
           }
         } else {
           Light[I].Rest = Env.BackgroundColor;
         }
       }
+    }
 
   // Translucent triangles, far to near, blended over what is behind them;
   // what they let through of the open light stays open. At the centre sample
@@ -285,11 +323,12 @@ void RenderTile(const FFrame& Fr, int32 TileX, int32 TileY, FOcclusionLayers& La
         Ground += OnGround[I];
       }
       const size_t O = size_t(PY) * W + PX;
-      Layers.Rest[O] = {float(Rest[0]) * K, float(Rest[1]) * K, float(Rest[2]) * K, 1.0f};
-      Layers.Open[O] = {float(Open[0]) * K, float(Open[1]) * K, float(Open[2]) * K, 1.0f};
-      Layers.Visibility[O] = OpenLum > 0.0 ? float(Arrived / OpenLum) : 1.0f;
-      Layers.GroundCover[O] = float(Ground) / float(Fr.Samples);
-      if (!bOneSurface && Layers.bGuided[O]) Layers.bGuided[O] = 2;
+      Out.Pixels[O] = {float(Rest[0]) * K, float(Rest[1]) * K, float(Rest[2]) * K, 1.0f};
+      FOcclusionPixel& Layer = Layers.Pixels[O];
+      for (int32 C = 0; C < 3; ++C) Layer.Open[C] = float(Open[C]) * K;
+      Layer.Visibility = OpenLum > 0.0 ? float(Arrived / OpenLum) : 1.0f;
+      Layer.GroundCover = float(Ground) / float(Fr.Samples);
+      if (!bOneSurface && Layer.Guide) Layer.Guide = 2;
       Out.LayerCoverage[O] = float(Covered) / float(Fr.Samples);
       Out.Stencil[O] = SampleStencil[At(PX, PY, Fr.Samples)];
     }
