@@ -104,7 +104,7 @@ int32 OcclusionRaysPerSample(int32 SamplesPerPixel) {
 }
 
 int32 GroundPacketsPerPixel(int32 SamplesPerPixel) {
-  const int32 Rays = std::max(kMinRaysPerPixel, 2 * std::max(SamplesPerPixel, 1));
+  const int32 Rays = std::max(2 * kMinRaysPerPixel, 2 * std::max(SamplesPerPixel, 1));
   return (Rays + kGroundRays - 1) / kGroundRays;
 }
 

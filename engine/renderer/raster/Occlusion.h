@@ -25,16 +25,18 @@ FOcclusionSeed MakeOcclusionSeed(const FFrame& Fr, int32 PX, int32 PY, int32 Sam
 FOcclusionSeed MakePixelSeed(const FFrame& Fr, int32 PX, int32 PY);
 
 // Environment occlusion rays per sample and their reach (a share of the scene's size).
-inline constexpr int32 kOcclusionRays = 2;
+inline constexpr int32 kOcclusionRays = 1;
 inline constexpr float kOcclusionReach = 0.5f;
 // The ground's shadow-catcher rays: packets of four, traced once a pixel
 // (the filter smooths what they find across the ground), two rays for each
-// of the pixel's samples and never fewer than kMinRaysPerPixel.
+// of the pixel's samples and never fewer than twice kMinRaysPerPixel: the
+// contact shadow is the one a viewer looks for.
 inline constexpr int32 kGroundRays = 4;
 int32 GroundPacketsPerPixel(int32 SamplesPerPixel);
 // Fewer samples per pixel trace more rays each, so that a pixel never has
-// fewer than this many of either kind (a movie frame draws one sample).
-inline constexpr int32 kMinRaysPerPixel = 8;
+// fewer than this many of either kind (a view draws one sample a pass).
+// The filter makes a few rays a pixel enough.
+inline constexpr int32 kMinRaysPerPixel = 4;
 int32 OcclusionRaysPerSample(int32 SamplesPerPixel);
 
 // Share (0..1) of the cosine-weighted hemisphere about N that no caster

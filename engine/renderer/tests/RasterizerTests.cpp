@@ -515,7 +515,7 @@ TEST(Rasterizer, SamplesDrawnInOneCallMatchOneSamplePerCall) {
   // sample and the filter smooths each call's: the same light on the whole,
   // pixels apart only by the occlusion rays' noise (a few rays a pixel here).
   Scene.Environment = test::UniformEnvironment(1.0f);
-  Compare(0.25f, 0.01f);
+  Compare(0.25f, 0.02f);
 }
 
 // Progress comes once per 32x32 tile, from the worker threads, and ends at the whole image.
