@@ -139,12 +139,12 @@ namespace {
 // eye sees a seam. Within an edge radius of that line, the image is looked up
 // from a point of a cove instead (a quadratic curve from the ground to the
 // wall, leaving each along its own slope), blended in and out smoothly, so
-// the image bends round the edge as it does round the Box's rounded edges.
+// the image bends round the edge; the wall above the cove keeps its image.
 FVec3f CoveLookupPoint(const FRenderBackdrop& B, const FVec3f& Point) {
   if (B.Shape != EBackdropShape::Dome) return Point;
   const FVec3f Local = Point - B.Center;
   const float Horizontal = std::sqrt(Local.X * Local.X + Local.Y * Local.Y);
-  const float R = B.Radius, W = BackdropEdgeRadius(B);
+  const float R = B.Radius, W = BackdropCoveWidth(B);
   // Distance along the profile from where the band starts on the ground.
   const float S = Local.Z <= 0.0f ? Horizontal - (R - W) : W + Local.Z;
   if (!(S > 0.0f && S < 2.0f * W) || !(Horizontal > 0.0f)) return Point;

@@ -26,8 +26,13 @@ bool IntersectBackdrop(const FRenderBackdrop& Backdrop, const FVec3f& Origin, co
 // The radius with which the Box shape rounds its edges and corners.
 inline float BackdropEdgeRadius(const FRenderBackdrop& Backdrop) { return 0.25f * Backdrop.Radius; }
 
+// How far out on the ground and up the wall the dome's environment lookup
+// bends round the edge where they meet (see BackdropLookupDirection).
+inline float BackdropCoveWidth(const FRenderBackdrop& Backdrop) { return 0.05f * Backdrop.Radius; }
+
 // The unit direction the environment is looked up in for a point of the
-// backdrop: from the projection point towards it.
+// backdrop: from the projection point towards it (near the dome's edge,
+// towards a point of a cove between ground and wall, so the image has no seam).
 FVec3f BackdropLookupDirection(const FRenderBackdrop& Backdrop, const FVec3f& Point);
 
 // The world direction in which the environment is looked up for light

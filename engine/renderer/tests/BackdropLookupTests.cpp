@@ -15,7 +15,7 @@ namespace {
 // The lookup's elevation (radians) along the dome's profile, from well out
 // on the ground, across the edge, up the wall: equal steps of distance.
 std::vector<float> ElevationAcrossTheEdge(const FRenderBackdrop& B, int32 Steps) {
-  const float R = B.Radius, W = BackdropEdgeRadius(B);
+  const float R = B.Radius, W = BackdropCoveWidth(B);
   std::vector<float> Out;
   for (int32 I = 0; I <= Steps; ++I) {
     const float S = -W + 4.0f * W * float(I) / float(Steps);  // ground from R - 2W, then wall to 2W up
