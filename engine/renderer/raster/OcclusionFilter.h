@@ -16,10 +16,10 @@ namespace kelvo::renderer::raster {
 // straight into the image). Trivial on purpose: a frame's worth is not
 // cleared before the tiles write every pixel of it.
 struct FOcclusionPixel {
-  float Open[3];       // the environment's light as if unblocked, exposure applied
-  float Visibility;    // share (0..1) of Open that gets through, as traced
-  float GroundCover;   // share of the pixel's samples on the shadow-catching ground
-  float Position[3];   // the guide: the first sample's surface point and smooth normal
+  float Open[3];      // the environment's light as if unblocked, exposure applied
+  float Visibility;   // share (0..1) of Open that gets through, as traced
+  float GroundCover;  // share of the pixel's samples on the shadow-catching ground
+  float Position[3];  // the guide: the first sample's surface point and smooth normal
   float Normal[3];
   // 0 where the first sample meets no surface (the sky): not filtered; 2
   // where the pixel's samples meet several surfaces: it takes from its first

@@ -151,7 +151,7 @@ struct FVisSample {
 };
 
 FSampleLight Shade(const FFrame& Fr, const FRenderMaterial& M, const FSurfaceInputs& In, int32 PX, int32 PY,
-                  int32 Sample) {
+                   int32 Sample) {
   FSurface Surface = EvaluateSurface(M, *Fr.Textures, In);
   Surface.LightSample = Fr.LightJitter[size_t(Sample)];
   FSampleLight Light;

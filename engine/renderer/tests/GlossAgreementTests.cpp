@@ -45,7 +45,7 @@ struct FGlossCase {
   const char* Name;
   FLinearColor Colour;
   float Metallic, Roughness;
-  float Levels;  // how far the means may lie apart
+  float Levels;                // how far the means may lie apart
   bool bRoughnessMap = false;  // the roughness comes from a map (times Roughness)
 };
 
