@@ -73,7 +73,14 @@ std::array<FEnvBRDF, kLutSize * kLutSize> BuildBRDFTable() {
   for (int32 RI = 0; RI < kLutSize; ++RI) {
     const float Roughness = std::max(float(RI) / (kLutSize - 1), 0.02f);
     const float Alpha = Roughness * Roughness;
-    const float K = Alpha / 2.0f;  // Smith-Schlick for image-based lighting
+    // Height-correlated Smith masking-shadowing, as the direct lights and the
+    // path tracer use: the separable Smith-Schlick form took a tenth off a
+    // rough metal's reflection.
+    const float A2 = Alpha * Alpha;
+    const auto Lambda = [A2](float Cos) {
+      const float Cos2 = std::max(Cos * Cos, 1e-8f);
+      return 0.5f * (std::sqrt(1.0f + A2 * (1.0f - Cos2) / Cos2) - 1.0f);
+    };
     for (int32 VI = 0; VI < kLutSize; ++VI) {
       const float NoV = std::max(float(VI) / (kLutSize - 1), 1e-3f);
       const FVec3f V{std::sqrt(1.0f - NoV * NoV), 0.0f, NoV};
@@ -88,7 +95,7 @@ std::array<FEnvBRDF, kLutSize * kLutSize> BuildBRDFTable() {
         const FVec3f L = Hv * (2.0f * VoH) - V;
         const float NoL = L.Z, NoH = Hv.Z;
         if (NoL <= 0.0f || VoH <= 0.0f) continue;
-        const float G = (NoV / (NoV * (1 - K) + K)) * (NoL / (NoL * (1 - K) + K));
+        const float G = 1.0f / (1.0f + Lambda(NoV) + Lambda(NoL));
         const float GVis = G * VoH / (NoH * NoV);
         const float Fc = std::pow(1.0f - VoH, 5.0f);
         A += (1.0f - Fc) * GVis;

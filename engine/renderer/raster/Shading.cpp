@@ -147,17 +147,15 @@ FShadedParts ShadeSurfaceParts(const FSurface& S, const FLightingContext& Ctx) {
   const float Alpha = std::max(Rough * Rough, 0.002f);
   const FEnvBRDF Env = EnvironmentBRDF(NoV, Rough);
   // Directional albedo of the specular lobe, with the energy single scattering
-  // misses added back (Fdez-Aguera's multiple-scattering term), so rough
+  // misses added back: the lobe scaled by 1 + F0 (1 / Ess - 1), for the
+  // environment as for the lights and as the path tracer does, so rough
   // metals do not darken; the diffuse gets what the lobe leaves.
-  const float Ess = Env.Scale + Env.Bias, Ems = 1.0f - Ess;
+  const float Ess = Env.Scale + Env.Bias;
   const float F0c[3] = {S.F0.R, S.F0.G, S.F0.B};
   float SpecAlbedo[3], DirectBoost[3];
   for (int C = 0; C < 3; ++C) {
-    const float FssEss = F0c[C] * Env.Scale + Env.Bias;
-    const float Favg = F0c[C] + (1.0f - F0c[C]) / 21.0f;
-    const float Fms = FssEss * Favg / std::max(1.0f - Ems * Favg, 1e-4f);
-    SpecAlbedo[C] = std::min(FssEss + Fms * Ems, 1.0f);
     DirectBoost[C] = 1.0f + F0c[C] * (1.0f / std::max(Ess, 1e-3f) - 1.0f);
+    SpecAlbedo[C] = std::min((F0c[C] * Env.Scale + Env.Bias) * DirectBoost[C], 1.0f);
   }
   const float Kd[3] = {S.DiffuseColor.R * (1.0f - SpecAlbedo[0] * S.SpecularScale),
                        S.DiffuseColor.G * (1.0f - SpecAlbedo[1] * S.SpecularScale),

@@ -131,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FGlossCase{"polished white plastic", {0.8f, 0.8f, 0.8f, 1}, 0.0f, 0.12f, 4.0f},
                       FGlossCase{"matte red plastic", {0.7f, 0.1f, 0.1f, 1}, 0.0f, 0.8f, 4.0f},
                       FGlossCase{"polished gold", {1.0f, 0.76f, 0.33f, 1}, 1.0f, 0.2f, 4.0f},
-                      FGlossCase{"brushed brass", {0.9f, 0.7f, 0.35f, 1}, 1.0f, 0.45f, 8.0f},
-                      FGlossCase{"rough steel", {0.6f, 0.6f, 0.6f, 1}, 1.0f, 0.8f, 12.0f}));
+                      FGlossCase{"brushed brass", {0.9f, 0.7f, 0.35f, 1}, 1.0f, 0.45f, 5.0f},
+                      FGlossCase{"rough steel", {0.6f, 0.6f, 0.6f, 1}, 1.0f, 0.8f, 6.0f}));
 
 }  // namespace
 }  // namespace kelvo::renderer
