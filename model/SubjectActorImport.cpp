@@ -1,5 +1,6 @@
 // Loading a model file into the subject actor and watching its folder.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -126,6 +127,14 @@ void ASubjectActor::StopWatching() {
 
 void ASubjectActor::OnModelFolderChanged(const std::vector<FDirectoryChange>& Changes) {
   if (!::IsValid(this) || IsActorBeingDestroyed()) return;
+  // Only the model and its textures matter: a render saved beside the model
+  // must not hold up the game thread.
+  const auto Matters = [this](const FDirectoryChange& Change) {
+    if (!IsSave(Change.Action)) return false;
+    const FString Changed = FPaths::GetNormalizedFilename(Change.Filename);
+    return kelvo::str::EqualsIgnoreCase(Changed, ModelFileName) || ImagePathToTextureMap.FindRef(Changed) != nullptr;
+  };
+  if (std::none_of(Changes.begin(), Changes.end(), Matters)) return;
   // Editors often write a file in several steps; give the save a moment to land.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
 

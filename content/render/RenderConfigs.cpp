@@ -24,6 +24,9 @@ UMoviePipelineMasterConfig* UContentRenderConfigs::MakeMovieConfig(UObject* Oute
   Config->FindOrAddSetting<UKelvoRenderPipelineDeferredPass>();
   Config->FindOrAddSetting<UMoviePipelineMpgOutput>();
   Config->FindOrAddSetting<UKelvoRenderPipelineSetting>()->PathTraceSpatialSamples = MoviePathTraceSamples;
+  // A movie's frames are anti-aliased like a still: one sample a pixel left
+  // thin edges (a vase's rim) stepped and flickering from frame to frame.
+  Config->FindOrAddSetting<UMoviePipelineAntiAliasingSetting>()->SpatialSampleCount = StillSpatialSamples;
   return Config;
 }
 

@@ -13,7 +13,7 @@ class UContentRenderConfigs : public UGameInstanceSubsystem {
  public:
   void Initialize(FSubsystemCollectionBase& Collection) override;
 
-  // Anti-aliasing samples of a still.
+  // Anti-aliasing samples of a still's frame and of a movie's.
   static constexpr int32 StillSpatialSamples = 4;
   // Path-traced samples per pixel of a still's frame and of a movie's.
   static constexpr int32 StillPathTraceSamples = 64;

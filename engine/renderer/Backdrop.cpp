@@ -132,9 +132,38 @@ bool IntersectBackdrop(const FRenderBackdrop& B, const FVec3f& Origin, const FVe
   return true;
 }
 
+namespace {
+
+// Where the dome's ground meets its wall the surface turns by a right angle
+// and the projected image turns with it: its gradient jumps there, and the
+// eye sees a seam. Within an edge radius of that line, the image is looked up
+// from a point of a cove instead (a quadratic curve from the ground to the
+// wall, leaving each along its own slope), blended in and out smoothly, so
+// the image bends round the edge; the wall above the cove keeps its image.
+FVec3f CoveLookupPoint(const FRenderBackdrop& B, const FVec3f& Point) {
+  if (B.Shape != EBackdropShape::Dome) return Point;
+  const FVec3f Local = Point - B.Center;
+  const float Horizontal = std::sqrt(Local.X * Local.X + Local.Y * Local.Y);
+  const float R = B.Radius, W = BackdropCoveWidth(B);
+  // Distance along the profile from where the band starts on the ground.
+  const float S = Local.Z <= 0.0f ? Horizontal - (R - W) : W + Local.Z;
+  if (!(S > 0.0f && S < 2.0f * W) || !(Horizontal > 0.0f)) return Point;
+  const float T = S / (2.0f * W), U = 1.0f - T;
+  const float CoveOut = U * U * (R - W) + 2.0f * T * U * R + T * T * R;
+  const float CoveUp = T * T * W;
+  const float Bump = std::sin(std::numbers::pi_v<float> * T);
+  const float Blend = Bump * Bump;
+  const float Out = Horizontal + (CoveOut - Horizontal) * Blend;
+  const float Up = Local.Z + (CoveUp - Local.Z) * Blend;
+  const float K = Out / Horizontal;
+  return B.Center + FVec3f{Local.X * K, Local.Y * K, Up};
+}
+
+}  // namespace
+
 FVec3f BackdropLookupDirection(const FRenderBackdrop& B, const FVec3f& Point) {
   const FVec3f Eye = B.Center + FVec3f{0, 0, std::clamp(B.ProjectionHeight, 1e-3f, 2.0f * B.Radius)};
-  const FVec3f D = Normalize(Point - Eye);
+  const FVec3f D = Normalize(CoveLookupPoint(B, Point) - Eye);
   return Dot(D, D) > 0.5f ? D : FVec3f{0, 0, -1};
 }
 

@@ -26,8 +26,13 @@ bool IntersectBackdrop(const FRenderBackdrop& Backdrop, const FVec3f& Origin, co
 // The radius with which the Box shape rounds its edges and corners.
 inline float BackdropEdgeRadius(const FRenderBackdrop& Backdrop) { return 0.25f * Backdrop.Radius; }
 
+// How far out on the ground and up the wall the dome's environment lookup
+// bends round the edge where they meet (see BackdropLookupDirection).
+inline float BackdropCoveWidth(const FRenderBackdrop& Backdrop) { return 0.05f * Backdrop.Radius; }
+
 // The unit direction the environment is looked up in for a point of the
-// backdrop: from the projection point towards it.
+// backdrop: from the projection point towards it (near the dome's edge,
+// towards a point of a cove between ground and wall, so the image has no seam).
 FVec3f BackdropLookupDirection(const FRenderBackdrop& Backdrop, const FVec3f& Point);
 
 // The world direction in which the environment is looked up for light
@@ -49,14 +54,16 @@ class FShadowCatcher {
   // share of it (0..1) that arrives.
   void Add(float Irradiance, float ArrivingShare) noexcept {
     if (!(Irradiance > 0.0f) || !std::isfinite(Irradiance)) return;
-    Total += Irradiance;
-    Arriving += Irradiance * std::clamp(ArrivingShare, 0.0f, 1.0f);
+    Sum += Irradiance;
+    Arrived += Irradiance * std::clamp(ArrivingShare, 0.0f, 1.0f);
   }
-  float Ratio() const noexcept { return Total > 0.0 ? float(Arriving / Total) : 1.0f; }
+  float Ratio() const noexcept { return Sum > 0.0 ? float(Arrived / Sum) : 1.0f; }
+  double Total() const noexcept { return Sum; }
+  double Arriving() const noexcept { return Arrived; }
 
  private:
-  double Total = 0.0;
-  double Arriving = 0.0;
+  double Sum = 0.0;
+  double Arrived = 0.0;
 };
 
 inline float Luminance(const FLinearColor& C) { return 0.2126f * C.R + 0.7152f * C.G + 0.0722f * C.B; }

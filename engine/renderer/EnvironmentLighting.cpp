@@ -73,7 +73,14 @@ std::array<FEnvBRDF, kLutSize * kLutSize> BuildBRDFTable() {
   for (int32 RI = 0; RI < kLutSize; ++RI) {
     const float Roughness = std::max(float(RI) / (kLutSize - 1), 0.02f);
     const float Alpha = Roughness * Roughness;
-    const float K = Alpha / 2.0f;  // Smith-Schlick for image-based lighting
+    // Height-correlated Smith masking-shadowing, as the direct lights and the
+    // path tracer use: the separable Smith-Schlick form took a tenth off a
+    // rough metal's reflection.
+    const float A2 = Alpha * Alpha;
+    const auto Lambda = [A2](float Cos) {
+      const float Cos2 = std::max(Cos * Cos, 1e-8f);
+      return 0.5f * (std::sqrt(1.0f + A2 * (1.0f - Cos2) / Cos2) - 1.0f);
+    };
     for (int32 VI = 0; VI < kLutSize; ++VI) {
       const float NoV = std::max(float(VI) / (kLutSize - 1), 1e-3f);
       const FVec3f V{std::sqrt(1.0f - NoV * NoV), 0.0f, NoV};
@@ -88,7 +95,7 @@ std::array<FEnvBRDF, kLutSize * kLutSize> BuildBRDFTable() {
         const FVec3f L = Hv * (2.0f * VoH) - V;
         const float NoL = L.Z, NoH = Hv.Z;
         if (NoL <= 0.0f || VoH <= 0.0f) continue;
-        const float G = (NoV / (NoV * (1 - K) + K)) * (NoL / (NoL * (1 - K) + K));
+        const float G = 1.0f / (1.0f + Lambda(NoV) + Lambda(NoL));
         const float GVis = G * VoH / (NoH * NoV);
         const float Fc = std::pow(1.0f - VoH, 5.0f);
         A += (1.0f - Fc) * GVis;
@@ -171,47 +178,93 @@ FEnvironmentLighting::FEnvironmentLighting(const FRenderEnvironment& Env) {
       for (int32 Ch = 0; Ch < 3; ++Ch) SH[I][Ch] = float(Acc[I][Ch]);
   }
 
-  // Specular levels: each output texel integrates a coarser copy of the
-  // environment under the GGX lobe around its direction (normal = view = reflection).
-  struct FLevelSize {
-    int32 OutW, OutH, SrcW, SrcH;
+  // Specular levels: the GGX lobe about each output texel's direction
+  // (normal = view = reflection), importance-sampled from a pyramid of the
+  // environment, each sample read at the level whose texels match the solid
+  // angle it stands for. Glossy levels keep small bright sources (a
+  // studio's softboxes) as highlights instead of smearing them into the
+  // background; the sharpest level is fine enough for a narrow lobe.
+  std::vector<FRenderEnvironment> Pyramid;
+  {
+    const int32 W0 = std::clamp(Source.Width, 16, 512);
+    auto First = std::make_shared<std::vector<FLinearColor>>();
+    Resample(Source, W0, std::max(W0 / 2, 1), *First);
+    FRenderEnvironment L0;
+    L0.Width = W0;
+    L0.Height = std::max(W0 / 2, 1);
+    L0.Pixels = First;
+    Pyramid.push_back(L0);
+    while (Pyramid.back().Width > 8) {
+      const FRenderEnvironment& Prev = Pyramid.back();
+      auto Next = std::make_shared<std::vector<FLinearColor>>();
+      Resample(Prev, Prev.Width / 2, std::max(Prev.Height / 2, 1), *Next);
+      FRenderEnvironment L;
+      L.Width = Prev.Width / 2;
+      L.Height = std::max(Prev.Height / 2, 1);
+      L.Pixels = Next;
+      Pyramid.push_back(L);
+    }
+  }
+  const float TexelOmega = 4.0f * kPi / (float(Pyramid[0].Width) * float(Pyramid[0].Height));
+  auto ReadPyramid = [&Pyramid](FVec2f UV, float Lod) {
+    Lod = std::clamp(Lod, 0.0f, float(Pyramid.size() - 1));
+    const int32 A = std::min(int32(Lod), int32(Pyramid.size()) - 1), B = std::min(A + 1, int32(Pyramid.size()) - 1);
+    const float T = Lod - float(A);
+    const FLinearColor CA = SampleEquirectBilinear(Pyramid[size_t(A)], UV.X, UV.Y);
+    if (T <= 0.0f || A == B) return CA;
+    const FLinearColor CB = SampleEquirectBilinear(Pyramid[size_t(B)], UV.X, UV.Y);
+    return FLinearColor(CA.R + (CB.R - CA.R) * T, CA.G + (CB.G - CA.G) * T, CA.B + (CB.B - CA.B) * T, 1.0f);
   };
-  constexpr FLevelSize Sizes[NumSpecularLevels - 1] = {
-      {48, 24, 128, 64}, {32, 16, 64, 32}, {16, 8, 64, 32}, {16, 8, 32, 16}, {16, 8, 32, 16}};
+  struct FLevelSize {
+    int32 OutW, OutH;
+  };
+  constexpr FLevelSize Sizes[NumSpecularLevels - 1] = {{256, 128}, {128, 64}, {64, 32}, {32, 16}, {32, 16}};
+  constexpr uint32 kLobeSamples = 64;
   for (int32 LI = 0; LI < NumSpecularLevels - 1; ++LI) {
     const FLevelSize& S = Sizes[LI];
     const float Roughness = float(LI + 1) / float(NumSpecularLevels - 1);
     const float Alpha = Roughness * Roughness;
-    std::vector<FLinearColor> Src;
-    Resample(BaseEnv, S.SrcW, S.SrcH, Src);
-    std::vector<FVec3f> SrcDir(Src.size());
-    std::vector<float> SrcOmega(Src.size());
-    for (int32 Y = 0; Y < S.SrcH; ++Y)
-      for (int32 X = 0; X < S.SrcW; ++X) {
-        const float V = (Y + 0.5f) / S.SrcH;
-        SrcDir[size_t(Y) * S.SrcW + X] = EquirectToDirection((X + 0.5f) / S.SrcW, V);
-        SrcOmega[size_t(Y) * S.SrcW + X] = std::sin(kPi * V);
-      }
+    // The lobe's half vectors about +Z, the same for every texel.
+    struct FLobeSample {
+      FVec3f H;
+      float Lod;
+    };
+    std::vector<FLobeSample> Lobe;
+    Lobe.reserve(kLobeSamples);
+    for (uint32 I = 0; I < kLobeSamples; ++I) {
+      const FVec2f U = Hammersley(I, kLobeSamples);
+      const float A2 = Alpha * Alpha;
+      const float CosT = std::sqrt((1.0f - U.X) / std::max(1.0f + (A2 - 1.0f) * U.X, 1e-8f));
+      const float SinT = std::sqrt(std::max(0.0f, 1.0f - CosT * CosT));
+      const float Phi = 2.0f * kPi * U.Y;
+      // With N = V the pdf of the reflected direction is D / 4.
+      const float Pdf = GGX_D(CosT, Alpha) / 4.0f;
+      const float SampleOmega = 1.0f / (float(kLobeSamples) * std::max(Pdf, 1e-8f));
+      Lobe.push_back({{SinT * std::cos(Phi), SinT * std::sin(Phi), CosT},
+                      std::max(0.0f, 0.5f * std::log2(SampleOmega / TexelOmega) + 1.0f)});
+    }
     FImage& Img = Levels.emplace_back();
     Img.Width = S.OutW;
     Img.Height = S.OutH;
     Img.Pixels.resize(size_t(S.OutW) * S.OutH);
-    // Rows apart on the threads: about a tenth of a second on one, and the first frame waits for it.
-    const int32 Threads = int32(std::max(1u, std::thread::hardware_concurrency()));
-    ParallelFor(Threads, size_t(S.OutH), [&](size_t Row) {
+    // Rows apart on the pool: the first frame waits for this.
+    ParallelFor(int32(std::max(1u, std::thread::hardware_concurrency())), size_t(S.OutH), [&](size_t Row) {
       const int32 Y = int32(Row);
       for (int32 X = 0; X < S.OutW; ++X) {
-        const FVec3f R = EquirectToDirection((X + 0.5f) / S.OutW, (Y + 0.5f) / S.OutH);
+        const FVec3f N = EquirectToDirection((X + 0.5f) / S.OutW, (Y + 0.5f) / S.OutH);
+        const FVec3f Helper = std::fabs(N.Z) < 0.9f ? FVec3f{0, 0, 1} : FVec3f{1, 0, 0};
+        const FVec3f T = Normalize(Cross(Helper, N)), B = Cross(N, T);
         double Acc[3] = {0, 0, 0}, Wsum = 0;
-        for (size_t I = 0; I < Src.size(); ++I) {
-          const float NoL = Dot(R, SrcDir[I]);
+        for (const FLobeSample& L : Lobe) {
+          const FVec3f H = T * L.H.X + B * L.H.Y + N * L.H.Z;
+          const FVec3f Dir = H * (2.0f * L.H.Z) - N;
+          const float NoL = Dot(N, Dir);
           if (NoL <= 0.0f) continue;
-          const float NoH = std::sqrt(0.5f * (1.0f + NoL));  // H halfway between R and L
-          const double Wt = double(GGX_D(NoH, Alpha)) * NoL * SrcOmega[I];
-          Acc[0] += Src[I].R * Wt;
-          Acc[1] += Src[I].G * Wt;
-          Acc[2] += Src[I].B * Wt;
-          Wsum += Wt;
+          const FLinearColor C = ReadPyramid(DirectionToEquirect(Dir), L.Lod);
+          Acc[0] += C.R * NoL;
+          Acc[1] += C.G * NoL;
+          Acc[2] += C.B * NoL;
+          Wsum += NoL;
         }
         FLinearColor& O = Img.Pixels[size_t(Y) * S.OutW + X];
         O = Wsum > 0 ? FLinearColor(float(Acc[0] / Wsum), float(Acc[1] / Wsum), float(Acc[2] / Wsum), 1.0f)

@@ -1,14 +1,14 @@
 #pragma once
-// Runs Fn(I) for every I in [0, Count) on up to Threads threads (the caller's
-// included), handing out indices one at a time in increasing order.
+// Runs Fn(I) for every I in [0, Count) on up to Threads threads of the
+// engine's task pool (the caller's included), handing out indices one at a
+// time in increasing order. No thread is started per call.
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <thread>
-#include <vector>
 
 #include "engine/core/Types.h"
+#include "engine/tasks/ParallelFor.h"
 
 namespace kelvo::renderer {
 
@@ -19,14 +19,11 @@ void ParallelFor(int32 Threads, size_t Count, const F& Fn) {
     for (size_t I = 0; I < Count; ++I) Fn(I);
     return;
   }
+  // N takers of one index at a time: the pool runs as many as it has workers.
   std::atomic<size_t> Next{0};
-  auto Work = [&] {
+  tasks::ParallelForChunks(N, 1, [&](size_t, size_t) {
     for (size_t I = Next.fetch_add(1); I < Count; I = Next.fetch_add(1)) Fn(I);
-  };
-  std::vector<std::jthread> Workers;
-  Workers.reserve(N - 1);
-  for (size_t T = 1; T < N; ++T) Workers.emplace_back(Work);
-  Work();
+  });
 }
 
 }  // namespace kelvo::renderer

@@ -19,15 +19,17 @@ uint32 Hash(uint32 X) {
   return X;
 }
 
-// The R2 sequence shifted by a pixel's rotation.
+constexpr double kR2A1 = 0.7548776662466927, kR2A2 = 0.5698402909980532;
+
+double Fract(double V) { return V - std::floor(V); }
+
+// The R2 sequence shifted by a pixel's offset (toroidally).
 class FSequence {
  public:
-  explicit FSequence(uint32 Pixel)
-      : R1(double(Hash(Pixel) >> 8) / 16777216.0), R2(double(Hash(Pixel ^ 0x5bd1e995u) >> 8) / 16777216.0) {}
+  FSequence(FVec2f Shift, FVec2f Extra) : R1(double(Shift.X) + Extra.X), R2(double(Shift.Y) + Extra.Y) {}
   FVec2f Point(uint32 Index) const {
-    constexpr double A1 = 0.7548776662466927, A2 = 0.5698402909980532;
-    const double X = R1 + A1 * double(Index), Y = R2 + A2 * double(Index);
-    return {float(X - std::floor(X)), float(Y - std::floor(Y))};
+    return {std::min(float(Fract(R1 + kR2A1 * double(Index))), 0.99999994f),
+            std::min(float(Fract(R2 + kR2A2 * double(Index))), 0.99999994f)};
   }
 
  private:
@@ -96,10 +98,32 @@ std::vector<float> GroundSkyLuminance(const FRenderEnvironment& Env) {
   return Cells;
 }
 
+int32 OcclusionRaysPerSample(int32 SamplesPerPixel) {
+  const int32 N = std::max(SamplesPerPixel, 1);
+  return std::max(kOcclusionRays, (kMinRaysPerPixel + N - 1) / N);
+}
+
+int32 GroundPacketsPerPixel(int32 SamplesPerPixel) {
+  const int32 Rays = std::max(2 * kMinRaysPerPixel, 2 * std::max(SamplesPerPixel, 1));
+  return (Rays + kGroundRays - 1) / kGroundRays;
+}
+
 FOcclusionSeed MakeOcclusionSeed(const FFrame& Fr, int32 PX, int32 PY, int32 Sample) {
   FOcclusionSeed S;
-  S.Pixel = Hash(uint32(PX) * 0x9E3779B1u ^ Hash(uint32(PY) + Fr.Seed * 0x85EBCA77u));
+  // Interleaved gradient noise in one dimension and the R2 dither in the
+  // other: neighbours get far-apart shifts, with no clumps as white noise has.
+  const uint32 H = Hash(Fr.Seed * 0x85EBCA77u + 0x27d4eb2fu);
+  const double OX = double(H & 0xFFFFu) / 65536.0, OY = double(H >> 16) / 65536.0;
+  const double Ign = Fract(52.9829189 * Fract(0.06711056 * double(PX) + 0.00583715 * double(PY)));
+  const double Dither = Fract(kR2A1 * double(PX) + kR2A2 * double(PY));
+  S.Shift = {float(Fract(Ign + OX)), float(Fract(Dither + OY))};
   S.FirstIndex = Fr.SampleBase + uint32(Sample);
+  return S;
+}
+
+FOcclusionSeed MakePixelSeed(const FFrame& Fr, int32 PX, int32 PY) {
+  FOcclusionSeed S = MakeOcclusionSeed(Fr, PX, PY, 0);
+  S.FirstIndex = Fr.SampleBase / uint32(std::max(Fr.Samples, 1));
   return S;
 }
 
@@ -108,36 +132,40 @@ float EnvironmentVisibility(const FFrame& Fr, const FVec3f& P, const FVec3f& Geo
   if (!HasCasters(Fr)) return 1.0f;
   const float Reach = std::max(Fr.Lighting.SceneScale * kOcclusionReach, 1.0f);
   int32 Open = 0;
-  const FSequence Sequence(Seed.Pixel);
-  for (int32 K = 0; K < kOcclusionRays; ++K) {
-    FVec3f D = AboutNormal(N, Sequence.Point(Seed.FirstIndex * kOcclusionRays + uint32(K)));
+  const int32 Rays = Fr.OcclusionRays;
+  const FSequence Sequence(Seed.Shift, {0.0f, 0.0f});
+  for (int32 K = 0; K < Rays; ++K) {
+    FVec3f D = AboutNormal(N, Sequence.Point(Seed.FirstIndex * uint32(Rays) + uint32(K)));
     // A shading normal may lean a ray under the face: it leaves by the face's side.
     if (Dot(D, GeoN) <= 0.0f) D = Normalize(D + GeoN * (1e-3f - 2.0f * Dot(D, GeoN)));
     Open += Blocked(Fr, P, GeoN, D, Reach) ? 0 : 1;
   }
-  return float(Open) / float(kOcclusionRays);
+  return float(Open) / float(Rays);
 }
 
-float GroundLightShare(const FFrame& Fr, const FVec3f& P, const FOcclusionSeed& Seed, FVec2f LightSample) {
-  if (!HasCasters(Fr)) return 1.0f;
-  const FRenderScene& Scene = *Fr.Scene;
-  const FVec3f Up{0, 0, 1};
+FGroundSky TraceGroundSky(const FFrame& Fr, const FVec3f& P, const FOcclusionSeed& Seed) {
+  FGroundSky Out;
+  if (!HasCasters(Fr) || Fr.GroundSky.size() != size_t(kGroundSkyCells) * kGroundSkyCells) return Out;
+  static_assert(kGroundRays == 4, "the ground's rays are traced in packets of four");
   constexpr float Infinity = std::numeric_limits<float>::infinity();
-  FShadowCatcher Catcher;
-  if (Fr.GroundSky.size() == size_t(kGroundSkyCells) * kGroundSkyCells) {
-    static_assert(kGroundRays == 4, "the ground's rays are traced as one packet of four");
+  const FVec3f Up{0, 0, 1};
+  const float Eps = 0.02f + 2e-5f * Fr.Lighting.SceneScale;
+  const FVec3f Origin = P + Up * Eps;
+  const FSequence Sequence(Seed.Shift, {0.381966f, 0.618034f});
+  const FSteepRayTest Steep(*Fr.Lighting.Shadows, Origin);
+  const int32 Packets = Fr.GroundPackets;
+  const float RayWeight = 3.14159265f / float(kGroundRays * Packets);
+  FShadowCatcher Sky;
+  for (int32 Packet = 0; Packet < Packets; ++Packet) {
     FVec3f Dirs[kGroundRays];
-    float Sky[kGroundRays];
-    const float Eps = 0.02f + 2e-5f * Fr.Lighting.SceneScale;
-    const FVec3f Origin = P + Up * Eps;
-    const FSequence Sequence(Seed.Pixel ^ 0x68e31da4u);
-    const FSteepRayTest Steep(*Fr.Lighting.Shadows, Origin);
+    float SkyLum[kGroundRays];
     bool bAny = false;
     for (int32 K = 0; K < kGroundRays; ++K) {
-      const FVec2f U = Sequence.Point(Seed.FirstIndex * kGroundRays + uint32(K));
+      const uint32 Index = (Seed.FirstIndex * uint32(Packets) + uint32(Packet)) * kGroundRays + uint32(K);
+      const FVec2f U = Sequence.Point(Index);
       const int32 CX = std::min(int32(U.X * kGroundSkyCells), kGroundSkyCells - 1);
       const int32 CY = std::min(int32(U.Y * kGroundSkyCells), kGroundSkyCells - 1);
-      Sky[K] = Fr.GroundSky[size_t(CY) * kGroundSkyCells + CX];
+      SkyLum[K] = Fr.GroundSky[size_t(CY) * kGroundSkyCells + CX];
       // A zero direction is traced as open.
       Dirs[K] = Steep.Misses(U) ? FVec3f{0, 0, 0} : CosineDirectionAboutUp(U.X, U.Y);
       bAny |= Dot(Dirs[K], Dirs[K]) > 0.0f;
@@ -145,18 +173,33 @@ float GroundLightShare(const FFrame& Fr, const FVec3f& P, const FOcclusionSeed& 
     bool Hit[kGroundRays] = {false, false, false, false};
     if (bAny) Fr.Lighting.Shadows->Occluded4(Origin, Dirs, Infinity, Fr.Lighting.ShadowFilter, Hit);
     // Cosine-weighted: each ray carries pi L / K of irradiance.
-    for (int32 K = 0; K < kGroundRays; ++K) Catcher.Add(Sky[K] * (3.14159265f / kGroundRays), Hit[K] ? 0.0f : 1.0f);
+    for (int32 K = 0; K < kGroundRays; ++K) Sky.Add(SkyLum[K] * RayWeight, Hit[K] ? 0.0f : 1.0f);
   }
+  Out.Total = Sky.Total();
+  Out.Arrives = Sky.Ratio();
+  return Out;
+}
+
+FGroundLight GroundLightShare(const FFrame& Fr, const FVec3f& P, const FGroundSky& Sky, FVec2f LightSample) {
+  if (!HasCasters(Fr)) return {};
+  const FVec3f Up{0, 0, 1};
+  FShadowCatcher Lights;
   FLightingContext Open = Fr.Lighting;
   Open.Shadows = nullptr;
-  for (const FRenderLight& Light : Scene.Lights) {
+  for (const FRenderLight& Light : Fr.Scene->Lights) {
     FVec3f L;
     const float Unshadowed = Luminance(LightIrradiance(Light, P, Up, Up, Open, L, LightSample));
     if (!(Unshadowed > 0.0f)) continue;
     const float Shadowed = Luminance(LightIrradiance(Light, P, Up, Up, Fr.Lighting, L, LightSample));
-    Catcher.Add(Unshadowed, Shadowed / Unshadowed);
+    Lights.Add(Unshadowed, Shadowed / Unshadowed);
   }
-  return Catcher.Ratio();
+  const double Total = Sky.Total + Lights.Total();
+  FGroundLight Out;
+  if (!(Total > 0.0)) return Out;
+  Out.EnvironmentWeight = float(Sky.Total / Total);
+  Out.EnvironmentArrives = Sky.Arrives;
+  Out.LightsArrive = float(Lights.Arriving() / Total);
+  return Out;
 }
 
 }  // namespace kelvo::renderer::raster

@@ -85,6 +85,8 @@ struct FFrame {
   FShadowBVH::FHitFilter ShadowFilter;
   float Exposure = 1.0f;
   int32 Threads = 1;
+  // Environment occlusion rays per sample; packets of the ground's rays per pixel.
+  int32 OcclusionRays = 2, GroundPackets = 2;
 };
 
 // The pixel column (or row) holding screen coordinate V, kept inside the image;

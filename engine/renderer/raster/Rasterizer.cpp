@@ -10,6 +10,7 @@
 #include "engine/renderer/ParallelFor.h"
 #include "engine/renderer/raster/FramePrep.h"
 #include "engine/renderer/raster/Occlusion.h"
+#include "engine/renderer/raster/OcclusionFilter.h"
 #include "engine/renderer/raster/RasterFrame.h"
 #include "engine/renderer/raster/Shading.h"
 #include "engine/renderer/raster/TileRender.h"
@@ -95,6 +96,8 @@ bool FRasterizer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
   Fr.Samples = std::clamp(Settings.SpatialSamples, 1, kMaxSpatialSamples);
   Fr.SampleBase = uint32(std::max(0, Settings.TemporalSampleIndex)) * uint32(Fr.Samples);
   Fr.Seed = Settings.Seed;
+  Fr.OcclusionRays = OcclusionRaysPerSample(Fr.Samples);
+  Fr.GroundPackets = GroundPacketsPerPixel(Fr.Samples);
   for (int32 S = 0; S < Fr.Samples; ++S)
     Fr.Jitter.push_back(SamplePosition(S, Fr.Samples, Settings.Seed, Settings.TemporalSampleIndex));
   Fr.Jitter.push_back({0.5f, 0.5f});
@@ -130,11 +133,13 @@ bool FRasterizer::Render(const FRenderScene& Scene, const FRenderSettings& Setti
 
   const int32 NumTiles = Fr.TilesX * Fr.TilesY;
   std::atomic<int32> TilesDone{0};
+  FOcclusionLayers Layers(NP);
   ParallelFor(Fr.Threads, size_t(NumTiles), [&](size_t I) {
-    RenderTile(Fr, int32(I) % Fr.TilesX, int32(I) / Fr.TilesX, Out);
+    RenderTile(Fr, int32(I) % Fr.TilesX, int32(I) / Fr.TilesX, Layers, Out);
     const int32 Done = TilesDone.fetch_add(1) + 1;
     if (Settings.Progress) Settings.Progress(float(Done) / float(NumTiles));
   });
+  ComposeFiltered(Fr, Layers, Out);
   return true;
 }
 

@@ -129,7 +129,17 @@ FLinearColor LightIrradiance(const FRenderLight& Light, const FVec3f& P, const F
 }
 
 FLinearColor ShadeSurface(const FSurface& S, const FLightingContext& Ctx) {
-  if (S.bUnlit) return {S.UnlitColor.R + S.Emissive.R, S.UnlitColor.G + S.Emissive.G, S.UnlitColor.B + S.Emissive.B, 1};
+  const FShadedParts P = ShadeSurfaceParts(S, Ctx);
+  const float V = S.EnvironmentVisibility;
+  return {P.Rest.R + P.Environment.R * V, P.Rest.G + P.Environment.G * V, P.Rest.B + P.Environment.B * V, 1.0f};
+}
+
+FShadedParts ShadeSurfaceParts(const FSurface& S, const FLightingContext& Ctx) {
+  FShadedParts Parts;
+  if (S.bUnlit) {
+    Parts.Rest = {S.UnlitColor.R + S.Emissive.R, S.UnlitColor.G + S.Emissive.G, S.UnlitColor.B + S.Emissive.B, 1};
+    return Parts;
+  }
   const FVec3f N = S.Normal, V = S.View;
   const float NoV = std::clamp(Dot(N, V), 1e-4f, 1.0f);
   const float Rough = std::clamp(S.Roughness, 0.0f, 1.0f);
@@ -137,17 +147,15 @@ FLinearColor ShadeSurface(const FSurface& S, const FLightingContext& Ctx) {
   const float Alpha = std::max(Rough * Rough, 0.002f);
   const FEnvBRDF Env = EnvironmentBRDF(NoV, Rough);
   // Directional albedo of the specular lobe, with the energy single scattering
-  // misses added back (Fdez-Aguera's multiple-scattering term), so rough
+  // misses added back: the lobe scaled by 1 + F0 (1 / Ess - 1), for the
+  // environment as for the lights and as the path tracer does, so rough
   // metals do not darken; the diffuse gets what the lobe leaves.
-  const float Ess = Env.Scale + Env.Bias, Ems = 1.0f - Ess;
+  const float Ess = Env.Scale + Env.Bias;
   const float F0c[3] = {S.F0.R, S.F0.G, S.F0.B};
   float SpecAlbedo[3], DirectBoost[3];
   for (int C = 0; C < 3; ++C) {
-    const float FssEss = F0c[C] * Env.Scale + Env.Bias;
-    const float Favg = F0c[C] + (1.0f - F0c[C]) / 21.0f;
-    const float Fms = FssEss * Favg / std::max(1.0f - Ems * Favg, 1e-4f);
-    SpecAlbedo[C] = std::min(FssEss + Fms * Ems, 1.0f);
     DirectBoost[C] = 1.0f + F0c[C] * (1.0f / std::max(Ess, 1e-3f) - 1.0f);
+    SpecAlbedo[C] = std::min((F0c[C] * Env.Scale + Env.Bias) * DirectBoost[C], 1.0f);
   }
   const float Kd[3] = {S.DiffuseColor.R * (1.0f - SpecAlbedo[0] * S.SpecularScale),
                        S.DiffuseColor.G * (1.0f - SpecAlbedo[1] * S.SpecularScale),
@@ -160,10 +168,10 @@ FLinearColor ShadeSurface(const FSurface& S, const FLightingContext& Ctx) {
     const FLinearColor Diff = Ctx.Environment->Diffuse(EnvironmentLocalDirection(E, N));
     const FVec3f R = ArrivingLookupDirection(Scene, S.Position, N * (2.0f * Dot(N, V)) - V);
     const FLinearColor Spec = Ctx.Environment->Specular(EnvironmentLocalDirection(E, R), Rough);
-    const float K = E.Intensity * S.Occlusion * S.EnvironmentVisibility;
-    Out[0] += K * (Kd[0] * Diff.R + Spec.R * SpecAlbedo[0] * S.SpecularScale);
-    Out[1] += K * (Kd[1] * Diff.G + Spec.G * SpecAlbedo[1] * S.SpecularScale);
-    Out[2] += K * (Kd[2] * Diff.B + Spec.B * SpecAlbedo[2] * S.SpecularScale);
+    const float K = E.Intensity * S.Occlusion;
+    Parts.Environment = {K * (Kd[0] * Diff.R + Spec.R * SpecAlbedo[0] * S.SpecularScale),
+                         K * (Kd[1] * Diff.G + Spec.G * SpecAlbedo[1] * S.SpecularScale),
+                         K * (Kd[2] * Diff.B + Spec.B * SpecAlbedo[2] * S.SpecularScale), 1.0f};
   }
 
   for (const FRenderLight& Light : Scene.Lights) {
@@ -185,7 +193,8 @@ FLinearColor ShadeSurface(const FSurface& S, const FLightingContext& Ctx) {
     const float Ec[3] = {E.R, E.G, E.B};
     for (int C = 0; C < 3; ++C) Out[C] += Ec[C] * (Kd[C] / kPi + Spec * F[C] * DirectBoost[C]);
   }
-  return {Out[0], Out[1], Out[2], 1.0f};
+  Parts.Rest = {Out[0], Out[1], Out[2], 1.0f};
+  return Parts;
 }
 
 }  // namespace kelvo::renderer

@@ -48,6 +48,15 @@ FVec2f SquareToDisk(FVec2f S);
 // Outgoing radiance towards the viewer.
 FLinearColor ShadeSurface(const FSurface& S, const FLightingContext& Ctx);
 
+// The same radiance in two parts: the environment's light as if nothing
+// blocked it (S.EnvironmentVisibility not applied), and the rest. The
+// rasteriser filters the visibility across pixels before it scales the first.
+struct FShadedParts {
+  FLinearColor Rest{0, 0, 0, 1};
+  FLinearColor Environment{0, 0, 0, 1};
+};
+FShadedParts ShadeSurfaceParts(const FSurface& S, const FLightingContext& Ctx);
+
 // Irradiance a light delivers at P on a surface facing N (cosine included), and
 // the unit direction towards it; zero when it is behind, out of reach or shadowed.
 FLinearColor LightIrradiance(const FRenderLight& Light, const FVec3f& P, const FVec3f& N, const FVec3f& GeoN,

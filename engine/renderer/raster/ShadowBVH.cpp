@@ -68,6 +68,15 @@ bool MayTouch(const FVec3f& O, const FVec3f& D, float MaxT, const FVec3f& Lo, co
   return true;
 }
 
+// One Embree device for every casters' BVH of the process: a device of its
+// own per build started Embree's worker threads and allocator afresh each
+// time, which spun for about a quarter of a still's time on some models.
+// Embree devices are thread-safe; every BVH holds its own reference.
+RTCDevice SharedDevice() {
+  static const FEmbreeDevice Device(rtcNewDevice(nullptr));
+  return Device.Get();
+}
+
 void InitContext(FFilterContext& Context, const FShadowBVH::FHitFilter* Filter, const std::vector<uint32>& MeshOf,
                  const std::vector<std::vector<uint32>>& TriOf) {
   rtcInitIntersectContext(&Context.Base);
@@ -87,8 +96,10 @@ FShadowBVH::~FShadowBVH() = default;
 
 FShadowBVH::FShadowBVH(std::span<const FMesh> Meshes) {
   auto Built = std::make_unique<FEmbree>();
-  Built->Device = FEmbreeDevice(rtcNewDevice(nullptr));
-  if (!Built->Device) return;
+  RTCDevice Shared = SharedDevice();
+  if (!Shared) return;
+  rtcRetainDevice(Shared);
+  Built->Device = FEmbreeDevice(Shared);
   Built->Scene = FEmbreeScene(rtcNewScene(Built->Device.Get()));
   if (!Built->Scene) return;
   // A still traces a few rays per pixel over a few passes: the quicker build

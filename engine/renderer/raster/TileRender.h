@@ -6,7 +6,11 @@
 
 namespace kelvo::renderer::raster {
 
-// Fills the tile's pixels of Out (already sized); tiles may run on any threads at once.
-void RenderTile(const FFrame& Fr, int32 TileX, int32 TileY, FRenderedImage& Out);
+struct FOcclusionLayers;
+
+// Fills the tile's pixels of Layers and of Out's pixels (the light the
+// occlusion filter leaves alone), coverage and stencil (all already sized);
+// tiles may run on any threads at once.
+void RenderTile(const FFrame& Fr, int32 TileX, int32 TileY, FOcclusionLayers& Layers, FRenderedImage& Out);
 
 }  // namespace kelvo::renderer::raster

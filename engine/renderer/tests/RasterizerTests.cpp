@@ -478,32 +478,44 @@ TEST(Rasterizer, SamplesDrawnInOneCallMatchOneSamplePerCall) {
   Scene.Meshes.push_back(test::MakeSphere({0, 0, 0}, 50.0f, 24, 48));
   Scene.Meshes.push_back(test::MakeWall(80.0f, 300.0f));
   Scene.Meshes.push_back(test::MakeFloor(-50.0f, 300.0f));
-  Scene.Environment = test::UniformEnvironment(1.0f);
   FRenderLight Bulb;
   Bulb.Position = {-200, 100, 150};
   Bulb.Radiance = {50000, 50000, 50000, 1};
   Scene.Lights.push_back(Bulb);
   Scene.Camera = test::FrontCamera(300.0f);
   constexpr int32 N = 4;
-  FRenderSettings S = Size(32, 24, N);
-  S.Seed = 7;
-  S.TemporalSampleIndex = 1;  // the second temporal sample: samples N .. 2N - 1
-  const FRenderedImage Together = RenderOk(Scene, S);
-  std::vector<FLinearColor> Mean(Together.Pixels.size(), FLinearColor(0, 0, 0, 0));
-  S.SpatialSamples = 1;
-  for (int32 I = 0; I < N; ++I) {
-    S.TemporalSampleIndex = N + I;
-    const FRenderedImage One = RenderOk(Scene, S);
-    ASSERT_EQ(One.Pixels.size(), Mean.size());
-    for (size_t P = 0; P < Mean.size(); ++P) {
-      Mean[P].R += One.Pixels[P].R / N;
-      Mean[P].G += One.Pixels[P].G / N;
+  auto Compare = [&](float Tolerance, float MeanTolerance) {
+    FRenderSettings S = Size(32, 24, N);
+    S.Seed = 7;
+    S.TemporalSampleIndex = 1;  // the second temporal sample: samples N .. 2N - 1
+    const FRenderedImage Together = RenderOk(Scene, S);
+    std::vector<FLinearColor> Mean(Together.Pixels.size(), FLinearColor(0, 0, 0, 0));
+    S.SpatialSamples = 1;
+    for (int32 I = 0; I < N; ++I) {
+      S.TemporalSampleIndex = N + I;
+      const FRenderedImage One = RenderOk(Scene, S);
+      ASSERT_EQ(One.Pixels.size(), Mean.size());
+      for (size_t P = 0; P < Mean.size(); ++P) {
+        Mean[P].R += One.Pixels[P].R / N;
+        Mean[P].G += One.Pixels[P].G / N;
+      }
     }
-  }
-  for (size_t P = 0; P < Mean.size(); ++P) {
-    ASSERT_NEAR(Together.Pixels[P].R, Mean[P].R, 1e-4f * (1.0f + Mean[P].R)) << "pixel " << P;
-    ASSERT_NEAR(Together.Pixels[P].G, Mean[P].G, 1e-4f * (1.0f + Mean[P].G)) << "pixel " << P;
-  }
+    double SumTogether = 0.0, SumMean = 0.0;
+    for (size_t P = 0; P < Mean.size(); ++P) {
+      ASSERT_NEAR(Together.Pixels[P].R, Mean[P].R, Tolerance * (1.0f + Mean[P].R)) << "pixel " << P;
+      ASSERT_NEAR(Together.Pixels[P].G, Mean[P].G, Tolerance * (1.0f + Mean[P].G)) << "pixel " << P;
+      SumTogether += Together.Pixels[P].R;
+      SumMean += Mean[P].R;
+    }
+    EXPECT_NEAR(SumTogether, SumMean, MeanTolerance * SumMean);
+  };
+  // The light's shadow rays walk one sequence however the samples are split.
+  Compare(1e-4f, 1e-4f);
+  // Under an environment a call of one sample traces more occlusion rays per
+  // sample and the filter smooths each call's: the same light on the whole,
+  // pixels apart only by the occlusion rays' noise (a few rays a pixel here).
+  Scene.Environment = test::UniformEnvironment(1.0f);
+  Compare(0.25f, 0.02f);
 }
 
 // Progress comes once per 32x32 tile, from the worker threads, and ends at the whole image.
