@@ -6,13 +6,15 @@
 
 #include "engine/core/FileHelper.h"
 
+#include "engine/core/testing/ScopedEnv.h"
 #include "engine/core/tests/TempDir.h"
 #include "engine/platform/HeadlessFileDialogs.h"
 #include "engine/platform/PlatformFileDialogs.h"
 #include "engine/platform/ScriptedFileDialogs.h"
 #include "engine/platform/ZenityFileDialogs.h"
 #include "engine/platform/tests/FakeProgram.h"
-#include "engine/platform/tests/ScopedEnv.h"
+
+using kelvo::test::FScopedEnv;
 
 using FArgs = std::vector<FString>;
 
