@@ -28,11 +28,11 @@ const char* LexToString(EErrorCode Code) {
   return "Unknown";
 }
 
-FError FError::Make(EErrorCode Code, FString Message, const std::source_location Location) {
+FError FError::Make(EErrorCode InCode, FString InMessage, const FSourceLocation Location) {
   // Only the file's name: the build folder's prefix says nothing in a log.
-  std::string_view File = Location.file_name();
+  std::string_view File = Location.File;
   if (const auto Slash = File.rfind('/'); Slash != std::string_view::npos) File.remove_prefix(Slash + 1);
-  return {Code, std::move(Message), str::Printf("%.*s:%u", int(File.size()), File.data(), unsigned(Location.line()))};
+  return {InCode, std::move(InMessage), str::Printf("%.*s:%u", int(File.size()), File.data(), Location.Line)};
 }
 
 FString FError::Describe() const {

@@ -5,7 +5,6 @@
 // instead of a bool and an out-parameter. Callers that speak an older form
 // (bool plus FString&, a subsystem's own error enum) map it at their edge.
 
-#include <source_location>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -29,14 +28,23 @@ enum class EErrorCode : uint8 {
 
 const char* LexToString(EErrorCode Code);
 
+// Where in our code a call was made, taken as a default argument. (Not
+// std::source_location: clang with this standard library lacks it.)
+struct FSourceLocation {
+  const char* File = "";
+  unsigned Line = 0;
+  static constexpr FSourceLocation Current(const char* InFile = __builtin_FILE(), unsigned InLine = __builtin_LINE()) {
+    return {InFile, InLine};
+  }
+};
+
 struct FError {
   EErrorCode Code = EErrorCode::Unknown;
   FString Message;
   // "file:line" of the code that raised it; for logs, never shown to the user.
   FString Where;
 
-  static FError Make(EErrorCode Code, FString Message,
-                     const std::source_location Location = std::source_location::current());
+  static FError Make(EErrorCode InCode, FString InMessage, const FSourceLocation Location = FSourceLocation::Current());
 
   // "Message (Code at Where)", the form logs use.
   FString Describe() const;
@@ -48,7 +56,7 @@ struct FUnexpected {
 };
 
 inline FUnexpected Unexpected(EErrorCode Code, FString Message,
-                              const std::source_location Location = std::source_location::current()) {
+                              const FSourceLocation Location = FSourceLocation::Current()) {
   return {FError::Make(Code, std::move(Message), Location)};
 }
 inline FUnexpected Unexpected(FError Error) { return {std::move(Error)}; }
@@ -61,7 +69,7 @@ class [[nodiscard]] TExpected {
  public:
   TExpected() requires std::is_default_constructible_v<T> : State(std::in_place_index<0>) {}
   TExpected(T Value) : State(std::in_place_index<0>, std::move(Value)) {}
-  TExpected(FUnexpected Failure) : State(std::in_place_index<1>, std::move(Failure.Error)) {}
+  TExpected(FUnexpected InFailure) : State(std::in_place_index<1>, std::move(InFailure.Error)) {}
 
   bool HasValue() const { return State.index() == 0; }
   explicit operator bool() const { return HasValue(); }
@@ -102,7 +110,7 @@ template <>
 class [[nodiscard]] TExpected<void> {
  public:
   TExpected() = default;
-  TExpected(FUnexpected Failure) : Failure(std::move(Failure.Error)), Failed(true) {}
+  TExpected(FUnexpected InFailure) : Failure(std::move(InFailure.Error)), Failed(true) {}
 
   bool HasValue() const { return !Failed; }
   explicit operator bool() const { return HasValue(); }

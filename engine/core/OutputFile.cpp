@@ -15,7 +15,7 @@ namespace kelvo::file {
 namespace {
 
 FUnexpected Failure(EErrorCode Code, const FString& Path, const FString& Reason,
-                    const std::source_location Location = std::source_location::current()) {
+                    const FSourceLocation Location = FSourceLocation::Current()) {
   return Unexpected(Code, Path + ": " + Reason, Location);
 }
 
