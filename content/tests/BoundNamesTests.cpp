@@ -105,12 +105,26 @@ std::string QuotedAt(const std::string& Line, std::size_t From) {
   return Line.compare(From + 1 + Name.size(), 1, "\"") == 0 ? Name : std::string();
 }
 
-// Names a line binds to `this`: delegate handlers and latent callbacks.
-std::vector<std::pair<std::string, bool>> NamesBoundIn(const std::string& Line) {
+// The name a file gives a constant: `constexpr const char* Constant = "Name";`.
+std::string ConstantIn(const std::string& Text, const std::string& Constant) {
+  const std::string Definition = "const char* " + Constant + " = ";
+  const std::size_t At = Text.find(Definition);
+  return At == std::string::npos ? std::string() : QuotedAt(Text, At + Definition.size());
+}
+
+// Names a line binds to `this`: delegate handlers, by a literal or by a
+// constant of the file, and latent callbacks.
+std::vector<std::pair<std::string, bool>> NamesBoundIn(const std::string& Line, const std::string& FileText) {
   std::vector<std::pair<std::string, bool>> Out;
   for (const char* Call : {"AddDynamic(this, ", "AddUniqueDynamic(this, ", "BindUFunction(this, "})
-    for (std::size_t At = Line.find(Call); At != std::string::npos; At = Line.find(Call, At + 1))
-      if (std::string Name = QuotedAt(Line, At + std::strlen(Call)); !Name.empty()) Out.emplace_back(Name, false);
+    for (std::size_t At = Line.find(Call); At != std::string::npos; At = Line.find(Call, At + 1)) {
+      const std::size_t Argument = At + std::strlen(Call);
+      std::string Name = QuotedAt(Line, Argument);
+      if (const std::string Constant = IdentifierAt(Line, Argument);
+          Name.empty() && !Constant.empty() && Line.compare(Argument + Constant.size(), 1, ")") == 0)
+        Name = ConstantIn(FileText, Constant);
+      if (!Name.empty()) Out.emplace_back(Name, false);
+    }
   for (const char* Call : {"ForCallback(", "FLatentActionInfo("})
     for (std::size_t At = Line.find(Call); At != std::string::npos; At = Line.find(Call, At + 1)) {
       const std::size_t Quote = Line.find('"', At);
@@ -146,15 +160,16 @@ TEST(BoundNamesTest, EveryNameBoundInTheTreeResolves) {
   std::map<FString, FString> PathOfCppClass;  // "UFoo" -> "/Script/KELVO.Foo"
   std::vector<FBinding> Found;
   for (const fs::path& Path : Sources(Root)) {
-    std::istringstream Lines(ReadText(Path));
+    const std::string Text = ReadText(Path);
+    std::istringstream Lines(Text);
     std::string Line;
     std::string Current;
     for (int Number = 1; std::getline(Lines, Line); ++Number) {
       if (const auto Implemented = ImplementedClassIn(Line)) PathOfCppClass[Implemented->first] = Implemented->second;
       if (std::string Begun = ClassBegunBy(Line); !Begun.empty()) Current = Begun;
-      const std::size_t Text = Line.find_first_not_of(" \t");
-      if (Text == std::string::npos || Line.compare(Text, 2, "//") == 0) continue;  // comments show examples
-      for (const auto& [Name, bLatent] : NamesBoundIn(Line))
+      const std::size_t First = Line.find_first_not_of(" \t");
+      if (First == std::string::npos || Line.compare(First, 2, "//") == 0) continue;  // comments show examples
+      for (const auto& [Name, bLatent] : NamesBoundIn(Line, Text))
         Found.push_back({fs::relative(Path, Root).string(), Number, Current, Name, bLatent});
     }
   }
