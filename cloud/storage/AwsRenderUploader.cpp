@@ -62,7 +62,7 @@ void UAwsRenderUploader::OnPutModelFile() {
   Sending = UploadFiles[static_cast<std::size_t>(NextFileIndex++)];
   bSuccess = false;
   S3Client->PutObject(this, bSuccess, BuildPutObjectRequest(Sending), PutResult, ErrorType, ErrorMessage,
-                      FLatentActionInfo::ForCallback("OnPutModelFile", this));
+                      FLatentActionInfo(0, 826, "OnPutModelFile", this));
 }
 
 FPutObjectRequest UAwsRenderUploader::BuildPutObjectRequest(const FString& LocalFile) const {

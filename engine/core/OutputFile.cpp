@@ -14,10 +14,7 @@
 namespace kelvo::file {
 namespace {
 
-FUnexpected Failure(EErrorCode Code, const FString& Path, const FString& Reason,
-                    const FSourceLocation Location = FSourceLocation::Current()) {
-  return Unexpected(Code, Path + ": " + Reason, Location);
-}
+FString Failure(const FString& Path, const FString& Reason) { return Path + ": " + Reason; }
 
 FString SystemReason(const char* What) { return FString(What) + ": " + std::strerror(errno); }
 
@@ -48,22 +45,25 @@ FString TemporaryNameFor(const FString& Path) {
 
 }  // namespace
 
-TExpected<void> WriteOutputFile(const FString& Path, std::span<const uint8> Bytes) {
+bool WriteOutputFile(const FString& Path, std::span<const uint8> Bytes, FString& OutError) {
   if (Path.empty() || Path.find('\0') != FString::npos || Path.back() == '/' ||
       FPaths::GetCleanFilename(Path).empty()) {
-    return Failure(EErrorCode::InvalidArgument, Path, "no file name to write");
+    OutError = Failure(Path, "no file name to write");
+    return false;
   }
   struct stat Existing {};
   if (::lstat(Path.c_str(), &Existing) == 0) {
     if (S_ISLNK(Existing.st_mode)) {
-      return Failure(EErrorCode::WrongKind, Path, "it is a symbolic link; it is not followed or replaced");
+      OutError = Failure(Path, "it is a symbolic link; it is not followed or replaced");
+      return false;
     }
     if (!S_ISREG(Existing.st_mode)) {
-      return Failure(EErrorCode::WrongKind, Path,
-                     S_ISDIR(Existing.st_mode) ? "it is a folder" : "it is not a regular file");
+      OutError = Failure(Path, S_ISDIR(Existing.st_mode) ? "it is a folder" : "it is not a regular file");
+      return false;
     }
   } else if (errno != ENOENT) {
-    return Failure(EErrorCode::Io, Path, SystemReason("cannot look at it"));
+    OutError = Failure(Path, SystemReason("cannot look at it"));
+    return false;
   }
 
   FString Temporary;
@@ -74,7 +74,8 @@ TExpected<void> WriteOutputFile(const FString& Path, std::span<const uint8> Byte
     if (!Fd.IsValid() && errno != EEXIST) break;
   }
   if (!Fd.IsValid()) {
-    return Failure(EErrorCode::Io, Path, SystemReason("cannot create a file in its folder"));
+    OutError = Failure(Path, SystemReason("cannot create a file in its folder"));
+    return false;
   }
 
   FString Reason;
@@ -87,16 +88,13 @@ TExpected<void> WriteOutputFile(const FString& Path, std::span<const uint8> Byte
   if (Reason.empty() && ::rename(Temporary.c_str(), Path.c_str()) != 0) Reason = SystemReason("cannot put in place");
   if (!Reason.empty()) {
     ::unlink(Temporary.c_str());
-    return Failure(EErrorCode::Io, Path, Reason);
+    OutError = Failure(Path, Reason);
+    return false;
   }
   const FString Folder = FPaths::GetPath(Path);
   FScopedFd FolderFd(::open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (FolderFd.IsValid()) ::fsync(FolderFd.Get());
-  return {};
-}
-
-bool WriteOutputFile(const FString& Path, std::span<const uint8> Bytes, FString& OutError) {
-  return WriteOutputFile(Path, Bytes).Into(OutError);
+  return true;
 }
 
 }  // namespace kelvo::file

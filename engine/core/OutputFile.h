@@ -7,7 +7,6 @@
 
 #include <span>
 
-#include "engine/core/Expected.h"
 #include "engine/core/String.h"
 #include "engine/core/Types.h"
 
@@ -15,7 +14,6 @@ namespace kelvo::file {
 
 // False with OutError ("<path>: <reason>") when nothing was written; the
 // previous file at Path is then untouched. Missing folders are not made.
-TExpected<void> WriteOutputFile(const FString& Path, std::span<const uint8> Bytes);
 bool WriteOutputFile(const FString& Path, std::span<const uint8> Bytes, FString& OutError);
 
 }  // namespace kelvo::file

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "engine/core/FileRead.h"
-#include "engine/core/OutputFile.h"
 #include "engine/core/tests/TempDir.h"
 
 namespace {
@@ -64,9 +63,9 @@ TEST(ExpectedTest, HoldsMoveOnlyValues) {
   EXPECT_EQ(*Taken, 5);
 }
 
-// The file reads and the output write say what kind of failure each was,
-// and still give the same words through their older bool form.
-TEST(ExpectedTest, FileReadsAndOutputWritesNameTheKindOfFailure) {
+// The file reads say what kind of failure each was, and still give the same
+// words through their older bool form.
+TEST(ExpectedTest, FileReadsNameTheKindOfFailure) {
   FTempDir Dir;
   { std::ofstream(Dir / "five.txt") << "12345"; }
   ::mkdir((Dir / "folder").c_str(), 0755);
@@ -100,13 +99,6 @@ TEST(ExpectedTest, FileReadsAndOutputWritesNameTheKindOfFailure) {
   const auto Five = kelvo::file::LoadRegularFile(Dir / "five.txt", 5);
   ASSERT_TRUE(Five) << Five.Error().Describe();
   EXPECT_EQ(Five->size(), 5u);
-
-  const uint8 Byte = 1;
-  const auto OntoFolder = kelvo::file::WriteOutputFile(Dir / "folder", {&Byte, 1});
-  ASSERT_FALSE(OntoFolder);
-  EXPECT_EQ(OntoFolder.Error().Code, EErrorCode::WrongKind);
-  EXPECT_EQ(OntoFolder.Error().Message, Dir / "folder: it is a folder");
-  EXPECT_TRUE(kelvo::file::WriteOutputFile(Dir / "one.bin", {&Byte, 1}));
 }
 
 }  // namespace
