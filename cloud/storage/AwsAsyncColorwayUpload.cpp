@@ -60,7 +60,7 @@ void UAwsAsyncColorwayUpload::Activate() {
     return Finish();
   }
   S3Client->PutObject(WorldContext.Get(), bRequestSucceeded, Request, PutObjectResult, ErrorType, ErrorMessage,
-                      FLatentActionInfo(0, 410, "OnUploadColorwayComplete", this));
+                      FLatentActionInfo::ForCallback("OnUploadColorwayComplete", this));
 }
 
 void UAwsAsyncColorwayUpload::OnUploadColorwayComplete() {

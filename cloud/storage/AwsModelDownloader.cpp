@@ -69,7 +69,7 @@ void UAwsModelDownloader::StartDownload() {
   SetDownloadState(EModelDownloadState::INPROGRESS);
   DownloadingFile = ModelSaveLocation;
   S3Client->GetObject(this, bRequestSucceeded, Request, GetObjectResult, ErrorType, ErrorMessage,
-                      FLatentActionInfo(0, 876, "OnGetModelFile", this));
+                      FLatentActionInfo::ForCallback("OnGetModelFile", this));
 }
 
 void UAwsModelDownloader::StopDownload() {
@@ -203,7 +203,7 @@ void UAwsModelDownloader::DownloadNextCompanionFile() {
     }
     DownloadingFile = Local;
     S3Client->GetObject(this, bRequestSucceeded, MakeGetObjectRequest(CompanionKey(Name)), GetObjectResult, ErrorType,
-                        ErrorMessage, FLatentActionInfo(0, 875, "OnGetExtraFileComplete", this));
+                        ErrorMessage, FLatentActionInfo::ForCallback("OnGetExtraFileComplete", this));
     return;
   }
 }

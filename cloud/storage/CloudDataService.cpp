@@ -23,14 +23,14 @@ void UAwsDataService::Connect() {
   if (bHeadBucketBusy || !S3Client) return;
   bHeadBucketBusy = true;
   S3Client->HeadBucket(GetWorld(), bHeadBucketSuccess, HeadBucketRequest, HeadBucketError, HeadBucketMessage,
-                       FLatentActionInfo(0, 111, "OnHeadBucketComplete", this));
+                       FLatentActionInfo::ForCallback("OnHeadBucketComplete", this));
 }
 
 std::vector<FString> UAwsDataService::RequestBucketList() {
   if (!bListBucketsBusy && S3Client) {
     bListBucketsBusy = true;
     S3Client->ListBuckets(GetWorld(), bListBucketsSuccess, ListBucketsResult, ListBucketsError, ListBucketsMessage,
-                          FLatentActionInfo(0, 333, "OnListBucketsComplete", this));
+                          FLatentActionInfo::ForCallback("OnListBucketsComplete", this));
   }
   return {};
 }
@@ -41,5 +41,5 @@ void UAwsDataService::RequestObjectList() {
   FListObjectsRequest Request;
   Request.bucket = ContentBucket;
   S3Client->ListObjects(GetWorld(), bListObjectsSuccess, Request, ListObjectsResult, ListObjectsError,
-                        ListObjectsMessage, FLatentActionInfo(0, 444, "OnListObjectsComplete", this));
+                        ListObjectsMessage, FLatentActionInfo::ForCallback("OnListObjectsComplete", this));
 }

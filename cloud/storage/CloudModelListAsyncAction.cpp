@@ -48,7 +48,7 @@ void UCloudModelListAsyncAction::Activate() {
   Request.prefix = ListPrefix;
   Request.delimiter = Delimiter;
   S3Client->ListObjectsV2(WorldContext.Get(), bSuccess, Request, ListResult, ErrorType, ErrorMessage,
-                          FLatentActionInfo(0, 444, "OnListObjectsComplete", this));
+                          FLatentActionInfo::ForCallback("OnListObjectsComplete", this));
 }
 
 void UCloudModelListAsyncAction::OnListObjectsComplete() {

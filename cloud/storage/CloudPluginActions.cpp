@@ -49,7 +49,7 @@ void UGetCloudPluginsAsyncActions::Activate() {
   ListRequest.bucket = Settings.ContentBucket;
   ListRequest.prefix = kCloudPluginPrefix;
   S3Client->ListObjects(WorldContext.Get(), bSuccess, ListRequest, ListResult, ErrorType, ErrorMessage,
-                        FLatentActionInfo(0, 450, "OnListObjectsComplete", this));
+                        FLatentActionInfo::ForCallback("OnListObjectsComplete", this));
 }
 
 void UGetCloudPluginsAsyncActions::OnListObjectsComplete() {
@@ -93,9 +93,9 @@ void UPluginDownloadAsyncAction::Activate() {
     SetReadyToDestroy();
     return;
   }
-  DownloadHandler = TransferManagerObject->DownloadFile(WorldContext.Get(), BucketName, kCloudPluginPrefix + DlcName,
-                                                        PaksFolder() + DlcName, {},
-                                                        FLatentActionInfo(0, 452, "OnDownloadObjectComplete", this));
+  DownloadHandler = TransferManagerObject->DownloadFile(
+      WorldContext.Get(), BucketName, kCloudPluginPrefix + DlcName, PaksFolder() + DlcName, {},
+      FLatentActionInfo::ForCallback("OnDownloadObjectComplete", this));
   if (UGameInstance* Instance = RegisteredWithGameInstance.Get())
     if (auto* Cloud = Instance->GetSubsystem<UKelvoCloudSubsystem>(); Cloud && DownloadHandler)
       Cloud->DlcHandlerList.push_back(DownloadHandler);

@@ -1,6 +1,6 @@
 #pragma once
-// A running engine over the registered content, with the hub signed in as a
-// user who sees the base packs' rows.
+// Fixtures of the content tests: a running engine over the registered
+// content, and the same with the hub signed in.
 
 #include <gtest/gtest.h>
 
@@ -12,18 +12,15 @@
 
 namespace kelvo::content::test {
 
-class FContentTest : public ::testing::Test {
+// A running engine over the registered content: the set-up every content
+// test repeats. GameModeClass null is the engine's own game mode.
+class FContentEngineTest : public ::testing::Test {
  protected:
-  explicit FContentTest(const FString& CommandLine = "", UClass* GameModeClass = nullptr)
+  explicit FContentEngineTest(const FString& CommandLine = "", UClass* GameModeClass = nullptr)
       : Engine(CommandLine, GameModeClass) {}
 
   static void SetUpTestSuite() { RegisterContent(); }
-  void SetUp() override {
-    ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
-    Hub = Engine.Hub();
-    ASSERT_NE(Hub, nullptr);
-    Hub->UserUID = "uid-1";
-  }
+  void SetUp() override { ASSERT_TRUE(Engine.Started()) << Engine.GetStartError(); }
 
   // Ticks until bDone is set. Renders write their files and downloads arrive
   // on other threads, so the limit is time: a fast build ticks through any
@@ -35,6 +32,22 @@ class FContentTest : public ::testing::Test {
   }
 
   kelvo::test::FKelvoTestEngine Engine;
+};
+
+// The same with the hub signed in as a user who sees the base packs' rows.
+class FContentTest : public FContentEngineTest {
+ protected:
+  explicit FContentTest(const FString& CommandLine = "", UClass* GameModeClass = nullptr)
+      : FContentEngineTest(CommandLine, GameModeClass) {}
+
+  void SetUp() override {
+    FContentEngineTest::SetUp();
+    if (HasFatalFailure()) return;
+    Hub = Engine.Hub();
+    ASSERT_NE(Hub, nullptr);
+    Hub->UserUID = "uid-1";
+  }
+
   UKelvoSubsystem* Hub = nullptr;
 };
 

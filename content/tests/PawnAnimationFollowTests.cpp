@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "content/KelvoContent.h"
+#include "content/tests/ContentTestFixture.h"
 #include "content/ui/ContentScreens.h"
 #include "engine/core/ConsoleManager.h"
 #include "engine/core/tests/TempDir.h"
@@ -29,11 +30,12 @@ class UCameraWatchingClient : public UKelvoViewportClient {
 };
 KELVO_IMPLEMENT_CLASS(UCameraWatchingClient, "CameraWatchingClient", "/Script/KelvoContentTests")
 
-class PawnAnimationFollowTest : public ::testing::Test {
+class PawnAnimationFollowTest : public kelvo::content::test::FContentEngineTest {
  protected:
-  static void SetUpTestSuite() { kelvo::content::RegisterContent(); }
+  PawnAnimationFollowTest() : FContentEngineTest("", kelvo::content::GameModeClass()) {}
   void SetUp() override {
-    ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
+    FContentEngineTest::SetUp();
+    if (HasFatalFailure()) return;
     Pawn = Cast<ABP_KelvoPawn>(Engine.GetWorld()->GetFirstPlayerController()->GetPawn());
     ASSERT_NE(Pawn, nullptr);
     UGameInstance* GameInstance = Engine.GetLoop().GetGameInstance();
@@ -59,7 +61,6 @@ class PawnAnimationFollowTest : public ::testing::Test {
     Fps->Set(60);
   }
 
-  kelvo::test::FKelvoTestEngine Engine{"", kelvo::content::GameModeClass()};
   ABP_KelvoPawn* Pawn = nullptr;
   UCameraWatchingClient* Client = nullptr;
   UGameViewportClient* Previous = nullptr;

@@ -10,8 +10,10 @@
 
 #include "content/KelvoContent.h"
 #include "content/ui/ContentScreens.h"
+#include "content/tests/ContentTestFixture.h"
 #include "content/ui/SettingsPanels.h"
 #include "engine/core/Paths.h"
+#include "engine/core/testing/ScopedEnv.h"
 #include "engine/platform/PlatformFileDialogs.h"
 #include "engine/widgets/CommonWidgets.h"
 #include "engine/widgets/Panels.h"
@@ -24,7 +26,6 @@
 #include "session/errors/ErrorManager.h"
 #include "session/presets/CameraCurve.h"
 #include "session/tests/KelvoTestEngine.h"
-#include "session/tests/ScopedEnv.h"
 #include "tools/account-service/testing/AccountServiceProcess.h"
 
 namespace {
@@ -32,15 +33,15 @@ namespace {
 using kelvo::test::FKelvoTestEngine;
 
 // The application's game mode: the content's controller, pawn and screens.
-class ScreensContentTest : public ::testing::Test {
+class ScreensContentTest : public kelvo::content::test::FContentEngineTest {
  protected:
-  static void SetUpTestSuite() { kelvo::content::RegisterContent(); }
+  ScreensContentTest() : FContentEngineTest("", kelvo::content::GameModeClass()) {}
   void SetUp() override {
-    ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
+    FContentEngineTest::SetUp();
+    if (HasFatalFailure()) return;
     PC = Cast<ABP_KelvoPC>(Engine.GetWorld()->GetFirstPlayerController());
     ASSERT_NE(PC, nullptr);
   }
-  FKelvoTestEngine Engine{"", kelvo::content::GameModeClass()};
   ABP_KelvoPC* PC = nullptr;
 };
 

@@ -31,80 +31,86 @@ std::size_t ReadInto(int Fd, uint8* Data, std::size_t Size, FString& OutWhy) {
   return Done;
 }
 
-bool CheckSize(const FRegularFile& File, uint64 MaxBytes, FString& OutWhy) {
-  if (File.Size <= MaxBytes) return true;
-  OutWhy = str::Printf("it is larger than %llu bytes", static_cast<unsigned long long>(MaxBytes));
-  return false;
+TExpected<void> CheckSize(const FRegularFile& File, uint64 MaxBytes) {
+  if (File.Size <= MaxBytes) return {};
+  return Unexpected(EErrorCode::TooLarge,
+                    str::Printf("it is larger than %llu bytes", static_cast<unsigned long long>(MaxBytes)));
+}
+
+FUnexpected SystemError() {
+  const int Code = errno;
+  return Unexpected(Code == ENOENT || Code == ENOTDIR ? EErrorCode::NotFound : EErrorCode::Io, std::strerror(Code));
 }
 
 }  // namespace
 
-bool OpenRegularFile(const FString& Path, FRegularFile& Out, FString& OutWhy) {
+TExpected<FRegularFile> OpenRegularFile(const FString& Path) {
   // A NUL would cut the path short at the system call and name another file.
-  if (Path.empty() || Path.find('\0') != FString::npos) {
-    OutWhy = "no usable file name";
-    return false;
-  }
+  if (Path.empty() || Path.find('\0') != FString::npos)
+    return Unexpected(EErrorCode::InvalidArgument, "no usable file name");
   // Non-blocking until the descriptor is known to be a regular file: opening a
   // FIFO for reading would otherwise wait for a writer.
   FScopedFd Fd(::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (!Fd.IsValid()) {
-    OutWhy = std::strerror(errno);
-    return false;
-  }
+  if (!Fd.IsValid()) return SystemError();
   struct stat St {};
-  if (::fstat(Fd.Get(), &St) != 0) {
-    OutWhy = std::strerror(errno);
-    return false;
-  }
-  if (!S_ISREG(St.st_mode) || St.st_size < 0) {
-    OutWhy = S_ISDIR(St.st_mode) ? "it is a folder" : "it is not a regular file";
-    return false;
-  }
+  if (::fstat(Fd.Get(), &St) != 0) return SystemError();
+  if (!S_ISREG(St.st_mode) || St.st_size < 0)
+    return Unexpected(EErrorCode::WrongKind, S_ISDIR(St.st_mode) ? "it is a folder" : "it is not a regular file");
   // Regular files read the same either way; reads should block normally.
   const int Flags = ::fcntl(Fd.Get(), F_GETFL);
   if (Flags >= 0) ::fcntl(Fd.Get(), F_SETFL, Flags & ~O_NONBLOCK);
+  FRegularFile Out;
   Out.Fd = std::move(Fd);
   Out.Size = uint64(St.st_size);
-  return true;
+  return Out;
 }
 
-bool ReadWholeFile(const FRegularFile& File, uint64 MaxBytes, FFileBytes& Out, FString& OutWhy) {
-  if (!CheckSize(File, MaxBytes, OutWhy)) return false;
+bool OpenRegularFile(const FString& Path, FRegularFile& Out, FString& OutWhy) {
+  return OpenRegularFile(Path).Into(Out, OutWhy);
+}
+
+TExpected<FFileBytes> ReadWholeFile(const FRegularFile& File, uint64 MaxBytes) {
+  if (auto Fits = CheckSize(File, MaxBytes); !Fits) return Unexpected(Fits.Error());
   FFileBytes Bytes;
   Bytes.Size = std::size_t(File.Size);
   Bytes.Data.reset(new (std::nothrow) uint8[Bytes.Size ? Bytes.Size : 1]);
-  if (!Bytes.Data) {
-    OutWhy = "out of memory";
-    return false;
+  if (!Bytes.Data) return Unexpected(EErrorCode::OutOfMemory, "out of memory");
+  FString Why;
+  if (ReadInto(File.Fd.Get(), Bytes.Data.get(), Bytes.Size, Why) != Bytes.Size)
+    return Why.empty() ? Unexpected(EErrorCode::Io, "it ended early") : Unexpected(EErrorCode::Io, Why);
+  return Bytes;
+}
+
+bool ReadWholeFile(const FRegularFile& File, uint64 MaxBytes, FFileBytes& Out, FString& OutWhy) {
+  return ReadWholeFile(File, MaxBytes).Into(Out, OutWhy);
+}
+
+TExpected<std::vector<uint8>> LoadRegularFile(const FString& Path, int64 MaxBytes) {
+  auto File = OpenRegularFile(Path);
+  if (!File) return Unexpected(File.Error());
+  if (auto Fits = CheckSize(*File, MaxBytes < 0 ? 0 : uint64(MaxBytes)); !Fits) {
+    KELVO_LOG(LogFileHelper, Warning, "%s is larger than %lld bytes", Path.c_str(), static_cast<long long>(MaxBytes));
+    return Unexpected(Fits.Error());
   }
-  if (ReadInto(File.Fd.Get(), Bytes.Data.get(), Bytes.Size, OutWhy) != Bytes.Size) {
-    if (OutWhy.empty()) OutWhy = "it ended early";
-    return false;
-  }
-  Out = std::move(Bytes);
-  return true;
+  std::vector<uint8> Bytes(std::size_t(File->Size));
+  FString Why;
+  // A file that shrank while being read gives what it still had.
+  Bytes.resize(ReadInto(File->Fd.Get(), Bytes.data(), Bytes.size(), Why));
+  if (!Why.empty()) return Unexpected(EErrorCode::Io, Why);
+  return Bytes;
 }
 
 bool LoadRegularFile(std::vector<uint8>& Out, const FString& Path, int64 MaxBytes, FString& OutWhy) {
-  FRegularFile File;
-  if (!OpenRegularFile(Path, File, OutWhy)) return false;
-  if (!CheckSize(File, MaxBytes < 0 ? 0 : uint64(MaxBytes), OutWhy)) {
-    KELVO_LOG(LogFileHelper, Warning, "%s is larger than %lld bytes", Path.c_str(), static_cast<long long>(MaxBytes));
-    return false;
-  }
-  std::vector<uint8> Bytes(std::size_t(File.Size));
-  OutWhy.clear();
-  Bytes.resize(ReadInto(File.Fd.Get(), Bytes.data(), Bytes.size(), OutWhy));
-  if (!OutWhy.empty()) return false;
-  Out = std::move(Bytes);
-  return true;
+  return LoadRegularFile(Path, MaxBytes).Into(Out, OutWhy);
 }
 
 bool LoadRegularFileToString(FString& Out, const FString& Path, int64 MaxBytes, FString& OutWhy) {
-  std::vector<uint8> Bytes;
-  if (!LoadRegularFile(Bytes, Path, MaxBytes, OutWhy)) return false;
-  Out = FFileHelper::BufferToString(Bytes);
+  auto Bytes = LoadRegularFile(Path, MaxBytes);
+  if (!Bytes) {
+    OutWhy = Bytes.Error().Message;
+    return false;
+  }
+  Out = FFileHelper::BufferToString(*Bytes);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/core/Expected.h"
 #include "engine/core/ScopedFd.h"
 #include "engine/core/String.h"
 #include "engine/core/Types.h"
@@ -23,6 +24,7 @@ struct FRegularFile {
 // The one place a file is opened for reading and its descriptor checked. False
 // with OutWhy in a few words: the system's text ("No such file or
 // directory"), "it is a folder", "it is not a regular file".
+TExpected<FRegularFile> OpenRegularFile(const FString& Path);
 bool OpenRegularFile(const FString& Path, FRegularFile& Out, FString& OutWhy);
 
 // Bytes that are not zero-filled before they are read into.
@@ -35,9 +37,11 @@ struct FFileBytes {
 // Exactly File.Size bytes from the start of File; false when the file is
 // larger than MaxBytes (OutWhy "it is larger than N bytes") or yields fewer
 // bytes than it had.
+TExpected<FFileBytes> ReadWholeFile(const FRegularFile& File, uint64 MaxBytes);
 bool ReadWholeFile(const FRegularFile& File, uint64 MaxBytes, FFileBytes& Out, FString& OutWhy);
 
 // False with OutWhy as OpenRegularFile says, or "it is larger than N bytes".
+TExpected<std::vector<uint8>> LoadRegularFile(const FString& Path, int64 MaxBytes);
 bool LoadRegularFile(std::vector<uint8>& Out, const FString& Path, int64 MaxBytes, FString& OutWhy);
 // The same, decoded as FFileHelper::LoadFileToString does.
 bool LoadRegularFileToString(FString& Out, const FString& Path, int64 MaxBytes, FString& OutWhy);

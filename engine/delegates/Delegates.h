@@ -191,8 +191,12 @@ struct FScriptDelegateBinding {
 template <class... Args>
 class TDynamicMulticastDelegate {
  public:
+  // Binding a name the object's class has no void(Args...) function for is
+  // logged as an error at once, not found silently at each broadcast.
   void AddDynamic(UObject* object, const FName& functionName) {
     if (!::IsValid(object)) return;
+    if (!object->GetClass()->template FindFunction<void(UObject*, Args...)>(functionName))
+      kelvo::object::LogUnresolvedFunction(object->GetClass(), functionName, "AddDynamic");
     // Bindings of objects that have died are dropped here rather than kept forever.
     std::erase_if(Bindings, [](const FScriptDelegateBinding& b) { return !b.Object.IsValid(); });
     Bindings.push_back({TWeakObjectPtr<UObject>(object), functionName});
@@ -267,6 +271,8 @@ template <class R, class... Args>
 class TDynamicDelegate<R(Args...)> {
  public:
   void BindUFunction(UObject* object, const FName& functionName) {
+    if (::IsValid(object) && !object->GetClass()->template FindFunction<R(UObject*, Args...)>(functionName))
+      kelvo::object::LogUnresolvedFunction(object->GetClass(), functionName, "BindUFunction");
     Binding = {TWeakObjectPtr<UObject>(object), functionName};
   }
   void Unbind() { Binding = {}; }

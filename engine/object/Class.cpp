@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Log.h"
 #include "engine/object/Object.h"
 
 UClass::UClass(FName name, UClass* super, Factory factory, FString packageName)
@@ -20,6 +21,18 @@ bool UClass::HasFunctionNamed(const FName& functionName) const {
     if (c->Functions.Contains(functionName)) return true;
   return false;
 }
+
+namespace kelvo::object {
+void LogUnresolvedFunction(const UClass* cls, const FName& functionName, const char* use) {
+  const FString Class = cls ? cls->GetName() : FString("(no class)");
+  if (cls && cls->HasFunctionNamed(functionName))
+    KELVO_LOG(LogObject, Error, "%s: %s has a function %s, but of another signature", use, Class.c_str(),
+              functionName.ToString().c_str());
+  else
+    KELVO_LOG(LogObject, Error, "%s: %s has no function %s", use, Class.c_str(),
+              functionName.IsNone() ? "(none)" : functionName.ToString().c_str());
+}
+}  // namespace kelvo::object
 
 FClassRegistry& FClassRegistry::Get() {
   static FClassRegistry registry;

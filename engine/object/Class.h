@@ -72,6 +72,13 @@ class UClass {
   TMap<FName, std::any> Functions;
 };
 
+namespace kelvo::object {
+// Logs, as an error, a function name that `cls` does not answer to with the
+// signature asked for: absent, or registered with another signature. `use`
+// says who asked ("AddDynamic", "latent callback", ...).
+void LogUnresolvedFunction(const UClass* cls, const FName& functionName, const char* use);
+}  // namespace kelvo::object
+
 // The registry of every class, by name; filled as classes are first used or
 // registered at start-up.
 class FClassRegistry {

@@ -113,12 +113,15 @@ class UObject {
   // Calls the function registered under `name` with signature Sig. For a void
   // function the result says whether it was found; otherwise it is empty when
   // the class has no such function. A content event that the content does not
-  // implement is simply not found, so calling it does nothing.
+  // implement is simply not found, so calling it does nothing; a function of
+  // that name with another signature is a fault and is logged as an error.
   template <class Sig, class... CallArgs>
   auto CallFunctionByName(const FName& name, CallArgs&&... args) {
     using Stored = typename kelvo::object::TStoredSignature<Sig>::Type;
     using R = typename kelvo::object::TStoredSignature<Sig>::Result;
     const std::function<Stored>* fn = GetClass()->template FindFunction<Stored>(name);
+    if (!fn && GetClass()->HasFunctionNamed(name))
+      kelvo::object::LogUnresolvedFunction(GetClass(), name, "CallFunctionByName");
     if constexpr (std::is_void_v<R>) {
       if (!fn) return false;
       (*fn)(this, std::forward<CallArgs>(args)...);

@@ -100,45 +100,35 @@ FPakFile::FPakFile(const FString& InFilename) : Filename(InFilename) {
   if (ec) Error = "unreadable pack: " + Filename;
 }
 
-bool FPakFile::ExtractTo(const FString& Folder, FString& OutError, uint64 MaxTotalBytes) const {
-  if (!bValid) {
-    OutError = Error;
-    return false;
-  }
+kelvo::TExpected<void> FPakFile::Extract(const FString& Folder, uint64 MaxTotalBytes) const {
+  using kelvo::EErrorCode;
+  using kelvo::Unexpected;
+  if (!bValid) return Unexpected(EErrorCode::Malformed, Error);
   std::error_code ec;
   fs::remove_all(fs::path(Folder), ec);
   fs::create_directories(fs::path(Folder), ec);
   FUnzHandle Zip(unzOpen64(Filename.c_str()));
-  if (!Zip) {
-    OutError = "not a pack: " + Filename;
-    return false;
-  }
+  if (!Zip) return Unexpected(EErrorCode::Malformed, "not a pack: " + Filename);
   uint64 Written = 0;
   for (const FString& File : Files) {
-    if (unzLocateFile(Zip.get(), File.c_str(), 1) != UNZ_OK) {
-      OutError = "missing entry " + File + " in " + Filename;
-      return false;
-    }
+    if (unzLocateFile(Zip.get(), File.c_str(), 1) != UNZ_OK)
+      return Unexpected(EErrorCode::NotFound, "missing entry " + File + " in " + Filename);
     FString Bytes;
-    if (!ReadCurrent(Zip.get(), Bytes, MaxTotalBytes - Written)) {
-      OutError = "damaged entry " + File + " in " + Filename;
-      return false;
-    }
+    if (!ReadCurrent(Zip.get(), Bytes, MaxTotalBytes - Written))
+      return Unexpected(EErrorCode::Malformed, "damaged entry " + File + " in " + Filename);
     Written += Bytes.size();
-    if (Written > MaxTotalBytes) {
-      OutError = "pack unpacks to too many bytes: " + Filename;
-      return false;
-    }
+    if (Written > MaxTotalBytes) return Unexpected(EErrorCode::TooLarge, "pack unpacks to too many bytes: " + Filename);
     const fs::path Target = fs::path(Folder) / File;
     fs::create_directories(Target.parent_path(), ec);
     std::ofstream Out(Target, std::ios::binary | std::ios::trunc);
     Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-    if (!Out.good()) {
-      OutError = "cannot write " + Target.string();
-      return false;
-    }
+    if (!Out.good()) return Unexpected(EErrorCode::Io, "cannot write " + Target.string());
   }
-  return true;
+  return {};
+}
+
+bool FPakFile::ExtractTo(const FString& Folder, FString& OutError, uint64 MaxTotalBytes) const {
+  return Extract(Folder, MaxTotalBytes).Into(OutError);
 }
 
 FString FPakFile::FindRegistryFolder(const FString& InMountPoint) const {

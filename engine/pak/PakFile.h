@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "engine/core/Expected.h"
 #include "engine/core/String.h"
 #include "engine/core/Types.h"
 
@@ -34,7 +35,9 @@ class FPakFile {
   // empty when its last segment is empty or not a plain name.
   static FString RootPathOfFolder(const FString& RegistryFolder);
 
-  // Writes every file below `Folder` (made fresh); false with a reason.
+  // Writes every file below `Folder` (made fresh), or says why it could not.
+  kelvo::TExpected<void> Extract(const FString& Folder, uint64 MaxTotalBytes = uint64(8) << 30) const;
+  // The same, false with the reason in OutError.
   bool ExtractTo(const FString& Folder, FString& OutError, uint64 MaxTotalBytes = uint64(8) << 30) const;
 
  private:

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "engine/core/FileManager.h"
+#include "engine/core/Log.h"
 #include "engine/framework/GameThreadQueue.h"
 #include "engine/platform/UserTempDirectory.h"
 #include "engine/s3/S3CurlWorker.h"
@@ -35,7 +36,8 @@ void Deliver(const std::shared_ptr<FS3Transfer>& Transfer, const FLatentActionIn
         return;
       }
       Fill(Result);
-      kelvo::object::RunLatentCallback(Info, Target);
+      if (!kelvo::object::RunLatentCallback(Info, Target) && Target.IsValid())
+        KELVO_LOG(LogS3, Error, "an S3 completion was not delivered to %s", Info.ExecutionFunction.ToString().c_str());
     });
   };
   kelvo::s3::FS3CurlWorker::Get().Start(Transfer);

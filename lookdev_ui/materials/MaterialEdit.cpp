@@ -1,5 +1,7 @@
 #include "lookdev_ui/materials/MaterialEdit.h"
 
+#include <cstddef>
+#include <iterator>
 #include <tuple>
 #include <vector>
 
@@ -12,25 +14,129 @@
 #include "lookdev_ui/materials/MaterialManager.h"
 #include "lookdev_ui/materials/ModelMatInst.h"
 
+// ---------------------------------------------------------------- tables
+
+namespace {
+
+// One descriptor per parameter: the material's parameter name, the panel's
+// members for it and the handlers bound by name. The rows below are built from
+// these, so a parameter is described in one place.
+using UEdit = UMaterialEdit;
+using FDefaults = FMaterialDefaults;
+
+struct FScalarDesc {
+  const char* ParamName;
+  FName UEdit::*Name;
+  float UEdit::*Cached;
+  bool UEdit::*bActive;
+  bool UEdit::*bDiff;
+  float FDefaults::*Default;
+  UWidget* UEdit::*Box;
+  USpinBox* UEdit::*Spin;
+  UButton* UEdit::*Reset;
+  const char* ChangedHandler;
+  const char* ResetHandler;
+};
+
+struct FColorDesc {
+  const char* ParamName;
+  FName UEdit::*Name;
+  FLinearColor UEdit::*Cached;
+  bool UEdit::*bActive;
+  bool UEdit::*bDiff;
+  FLinearColor FDefaults::*Default;
+  UWidget* UEdit::*Box;
+  UButton* UEdit::*Button;  // null for the UV transform, which has spin boxes
+  UButton* UEdit::*Reset;
+  const char* ClickHandler;
+  const char* ResetHandler;
+};
+
+struct FTextureDesc {
+  const char* ParamName;
+  FName UEdit::*Name;
+  UTexture2D* UEdit::*Cached;
+  bool UEdit::*bActive;
+  bool UEdit::*bDiff;
+  UTexture2D* FDefaults::*Default;
+  UWidget* UEdit::*Box;
+  UButton* UEdit::*MapButton;
+  UButton* UEdit::*Reset;
+  UImage* UEdit::*Preview;
+  UTextBlock* UEdit::*NameText;
+  const char* ChangeHandler;
+  const char* ResetHandler;
+};
+
+// In the order of EScalar, EColor and ETexture.
+constexpr FScalarDesc ScalarParams[] = {
+    {"MetallicFactor", &UEdit::MetOrGlossParamName, &UEdit::MetOrGlossScaleCached, &UEdit::bMetOrGlossScaleActive,
+     &UEdit::bMetOrGlossScaleDiff, &FDefaults::DefaultMetOrGlossScale, &UEdit::ScaleBoxMetOrGloss,
+     &UEdit::SpinMetOrGlossScale, &UEdit::MetOrGlossScaleReset, "OnMetOrGlossScaleChanged", "OnMetOrGlossScaleReset"},
+    {"RoughnessFactor", &UEdit::RoughScaleParamName, &UEdit::RoughScaleCached, &UEdit::bRoughScaleActive,
+     &UEdit::bRoughScaleDiff, &FDefaults::DefaultRoughScale, &UEdit::ScaleBoxRough, &UEdit::SpinRoughScale,
+     &UEdit::RoughScaleReset, "OnRoughScaleChanged", "OnRoughScaleReset"},
+    {"NormalScale", &UEdit::NormalScaleParamName, &UEdit::NormScaleCached, &UEdit::bNormScaleActive,
+     &UEdit::bNormScaleDiff, &FDefaults::DefaultNormalScale, &UEdit::ScaleBoxNormal, &UEdit::SpinNormalScale,
+     &UEdit::NormalScaleReset, "OnNormalScaleChanged", "OnNormalScaleReset"},
+    {"OcclusionStrength", &UEdit::OccScaleParamName, &UEdit::OccScaleCached, &UEdit::bOccScaleActive,
+     &UEdit::bOccScaleDiff, &FDefaults::DefaultOccScale, &UEdit::ScaleBoxOcc, &UEdit::SpinOccScale,
+     &UEdit::OccScaleReset, "OnOccScaleChanged", "OnOccScaleReset"},
+    {"AlphaCutoff", &UEdit::AlphaCutoffScaleParamName, &UEdit::AlphaCutoffCached, &UEdit::bAlphaCutoffActive,
+     &UEdit::bAlphaCutoffDiff, &FDefaults::DefaultAlphaScale, &UEdit::OpacityParam, &UEdit::SpinOpacityCutoff,
+     &UEdit::OpacityScaleReset, "OnAlphaCutoffChanged", "OnAlphaCutoffReset"},
+    {"IOR", &UEdit::RefractionIndexParamName, &UEdit::RefractionIndexCached, &UEdit::bRefractionIndexActive,
+     &UEdit::bRefractionIndexDiff, &FDefaults::DefaultRefractionScale, &UEdit::RefractionParam,
+     &UEdit::SpinRefractionIndex, &UEdit::RefractionIndexReset, "OnRefractionIndexChanged", "OnRefractionIndexReset"},
+};
+
+constexpr FColorDesc ColorParams[] = {
+    {"BaseColor", &UEdit::BaseColorParamName, &UEdit::BaseColorCached, &UEdit::bBaseColorActive, &UEdit::bBaseColorDiff,
+     &FDefaults::DefaultBaseColor, &UEdit::BoxColorBase, &UEdit::ColorPickBase, &UEdit::BaseColorReset,
+     "OnBaseColorClick", "OnBaseColorReset"},
+    {"EmissiveColor", &UEdit::EmissColorParamName, &UEdit::EmissColorCached, &UEdit::bEmissColorActive,
+     &UEdit::bEmissColorDiff, &FDefaults::DefaultEmissColor, &UEdit::BoxColorEmiss, &UEdit::ColorPickEmiss,
+     &UEdit::EmissColorReset, "OnEmissColorClick", "OnEmissColorReset"},
+    {"SpecularColor", &UEdit::SpecColorParamName, &UEdit::SpecColorCached, &UEdit::bSpecColorActive,
+     &UEdit::bSpecColorDiff, &FDefaults::DefaultSpecColor, &UEdit::BoxColorSpec, &UEdit::ColorPickSpec,
+     &UEdit::SpecColorReset, "OnSpecColorClick", "OnSpecColorReset"},
+    {"UVTransform", &UEdit::UvColorParamName, &UEdit::UvColorCached, &UEdit::bUvActive, &UEdit::bUvColorDiff,
+     &FDefaults::DefaultUvColor, &UEdit::UvParam, nullptr, &UEdit::UvColorReset, "", "OnUvColorReset"},
+};
+
+constexpr FTextureDesc TextureParams[] = {
+    {"BaseColorMap", &UEdit::BaseMapParamName, &UEdit::BaseMapCached, &UEdit::bBaseMapActive, &UEdit::bBaseMapDiff,
+     &FDefaults::DefaultBaseMap, &UEdit::BoxMapBase, &UEdit::MapButtonBase, &UEdit::BaseMapReset, &UEdit::MapImageColor,
+     &UEdit::MapNameTextColor, "OnMapBaseChange", "OnBaseMapReset"},
+    {"EmissiveMap", &UEdit::EmissMapParamName, &UEdit::EmissMapCached, &UEdit::bEmissMapActive, &UEdit::bEmissMapDiff,
+     &FDefaults::DefaultEmissMap, &UEdit::BoxMapEmiss, &UEdit::MapButtonEmiss, &UEdit::EmissMapReset,
+     &UEdit::MapImageEmiss, &UEdit::MapNameTextEmiss, "OnMapEmissChange", "OnEmissMapReset"},
+    {"MetallicRoughnessMap", &UEdit::MetMapParamName, &UEdit::MetMapCached, &UEdit::bMetMapActive, &UEdit::bMetMapDiff,
+     &FDefaults::DefaultMetMap, &UEdit::BoxMapMet, &UEdit::MapButtonMet, &UEdit::MetMapReset, &UEdit::MapImageMet,
+     &UEdit::MapNameTextMet, "OnMapMetChange", "OnMetMapReset"},
+    {"SpecularMap", &UEdit::SpecMapParamName, &UEdit::SpecMapCached, &UEdit::bSpecMapActive, &UEdit::bSpecMapDiff,
+     &FDefaults::DefaultSpecMap, &UEdit::BoxMapSpec, &UEdit::MapButtonSpec, &UEdit::SpecMapReset, &UEdit::MapImageSpec,
+     &UEdit::MapNameTextSpec, "OnMapSpecChange", "OnSpecMapReset"},
+    {"NormalMap", &UEdit::NormalMapParamName, &UEdit::NormalMapCached, &UEdit::bNormMapActive, &UEdit::bNormMapDiff,
+     &FDefaults::DefaultNormalMap, &UEdit::BoxMapNorm, &UEdit::MapButtonNorm, &UEdit::NormalMapReset,
+     &UEdit::MapImageNormal, &UEdit::MapNameTextNormal, "OnMapNormChange", "OnNormMapReset"},
+    {"OcclusionMap", &UEdit::OccMapParamName, &UEdit::OccMapCached, &UEdit::bOccMapActive, &UEdit::bOccMapDiff,
+     &FDefaults::DefaultOccMap, &UEdit::BoxMapOcc, &UEdit::MapButtonOcc, &UEdit::OccMapReset, &UEdit::MapImageOcc,
+     &UEdit::MapNameTextOcc, "OnMapOccChange", "OnOccMapReset"},
+};
+
+}  // namespace
+
 KELVO_IMPLEMENT_CLASS(UMaterialEdit, "MaterialEdit", "/Script/KELVO")
 
-UMaterialEdit::UMaterialEdit()
-    : BaseColorParamName("BaseColor"),
-      BaseMapParamName("BaseColorMap"),
-      EmissColorParamName("EmissiveColor"),
-      EmissMapParamName("EmissiveMap"),
-      MetOrGlossParamName("MetallicFactor"),
-      RoughScaleParamName("RoughnessFactor"),
-      MetMapParamName("MetallicRoughnessMap"),
-      SpecColorParamName("SpecularColor"),
-      SpecMapParamName("SpecularMap"),
-      NormalScaleParamName("NormalScale"),
-      NormalMapParamName("NormalMap"),
-      OccScaleParamName("OcclusionStrength"),
-      OccMapParamName("OcclusionMap"),
-      AlphaCutoffScaleParamName("AlphaCutoff"),
-      RefractionIndexParamName("IOR"),
-      UvColorParamName("UVTransform") {}
+UMaterialEdit::UMaterialEdit() {
+  static_assert(std::size(ScalarParams) == std::size_t(EScalar::Num));
+  static_assert(std::size(ColorParams) == std::size_t(EColor::Num));
+  static_assert(std::size(TextureParams) == std::size_t(ETexture::Num));
+  for (const FScalarDesc& D : ScalarParams) this->*D.Name = FName(D.ParamName);
+  for (const FColorDesc& D : ColorParams) this->*D.Name = FName(D.ParamName);
+  for (const FTextureDesc& D : TextureParams) this->*D.Name = FName(D.ParamName);
+}
 
 void UMaterialEdit::RegisterFunctions(UClass& Class) {
   Class.AddMemberFunction("InitFromMatInst", &UMaterialEdit::InitFromMatInst);
@@ -181,80 +287,30 @@ void UMaterialEdit::BindWidgets() {
 // ---------------------------------------------------------------- tables
 
 UMaterialEdit::FScalarRow UMaterialEdit::Scalar(EScalar Which) {
-  FMaterialDefaults& D = ActiveMatDefaults;
-  switch (Which) {
-    case EScalar::MetOrGloss:
-      return {MetOrGlossParamName,        MetOrGlossScaleCached,   bMetOrGlossScaleActive, bMetOrGlossScaleDiff,
-              D.DefaultMetOrGlossScale,   ScaleBoxMetOrGloss,      SpinMetOrGlossScale,    MetOrGlossScaleReset,
-              "OnMetOrGlossScaleChanged", "OnMetOrGlossScaleReset"};
-    case EScalar::Rough:
-      return {RoughScaleParamName, RoughScaleCached, bRoughScaleActive, bRoughScaleDiff,       D.DefaultRoughScale,
-              ScaleBoxRough,       SpinRoughScale,   RoughScaleReset,   "OnRoughScaleChanged", "OnRoughScaleReset"};
-    case EScalar::Normal:
-      return {NormalScaleParamName, NormScaleCached, bNormScaleActive, bNormScaleDiff,         D.DefaultNormalScale,
-              ScaleBoxNormal,       SpinNormalScale, NormalScaleReset, "OnNormalScaleChanged", "OnNormalScaleReset"};
-    case EScalar::Occ:
-      return {OccScaleParamName, OccScaleCached, bOccScaleActive, bOccScaleDiff,       D.DefaultOccScale,
-              ScaleBoxOcc,       SpinOccScale,   OccScaleReset,   "OnOccScaleChanged", "OnOccScaleReset"};
-    case EScalar::AlphaCutoff:
-      return {AlphaCutoffScaleParamName, AlphaCutoffCached,   bAlphaCutoffActive, bAlphaCutoffDiff,
-              D.DefaultAlphaScale,       OpacityParam,        SpinOpacityCutoff,  OpacityScaleReset,
-              "OnAlphaCutoffChanged",    "OnAlphaCutoffReset"};
-    case EScalar::Refraction:
-    case EScalar::Num:
-      break;
-  }
-  return {RefractionIndexParamName,   RefractionIndexCached,   bRefractionIndexActive, bRefractionIndexDiff,
-          D.DefaultRefractionScale,   RefractionParam,         SpinRefractionIndex,    RefractionIndexReset,
-          "OnRefractionIndexChanged", "OnRefractionIndexReset"};
+  const FScalarDesc& D = ScalarParams[std::size_t(Which)];
+  return {this->*D.Name, this->*D.Cached, this->*D.bActive, this->*D.bDiff,   ActiveMatDefaults.*D.Default,
+          this->*D.Box,  this->*D.Spin,   this->*D.Reset,   D.ChangedHandler, D.ResetHandler};
 }
 
 UMaterialEdit::FColorRow UMaterialEdit::Color(EColor Which) {
-  FMaterialDefaults& D = ActiveMatDefaults;
-  switch (Which) {
-    case EColor::Base:
-      return {BaseColorParamName, BaseColorCached, bBaseColorActive, bBaseColorDiff,     D.DefaultBaseColor,
-              BoxColorBase,       ColorPickBase,   BaseColorReset,   "OnBaseColorClick", "OnBaseColorReset"};
-    case EColor::Emiss:
-      return {EmissColorParamName, EmissColorCached, bEmissColorActive, bEmissColorDiff,     D.DefaultEmissColor,
-              BoxColorEmiss,       ColorPickEmiss,   EmissColorReset,   "OnEmissColorClick", "OnEmissColorReset"};
-    case EColor::Spec:
-      return {SpecColorParamName, SpecColorCached, bSpecColorActive, bSpecColorDiff,     D.DefaultSpecColor,
-              BoxColorSpec,       ColorPickSpec,   SpecColorReset,   "OnSpecColorClick", "OnSpecColorReset"};
-    case EColor::Uv:
-    case EColor::Num:
-      break;
-  }
-  return {UvColorParamName, UvColorCached, bUvActive,    bUvColorDiff, D.DefaultUvColor,
-          UvParam,          nullptr,       UvColorReset, "",           "OnUvColorReset"};
+  const FColorDesc& D = ColorParams[std::size_t(Which)];
+  return {this->*D.Name,
+          this->*D.Cached,
+          this->*D.bActive,
+          this->*D.bDiff,
+          ActiveMatDefaults.*D.Default,
+          this->*D.Box,
+          D.Button ? this->*D.Button : nullptr,
+          this->*D.Reset,
+          D.ClickHandler,
+          D.ResetHandler};
 }
 
 UMaterialEdit::FTextureRow UMaterialEdit::Texture(ETexture Which) {
-  FMaterialDefaults& D = ActiveMatDefaults;
-  switch (Which) {
-    case ETexture::Base:
-      return {BaseMapParamName, BaseMapCached, bBaseMapActive, bBaseMapDiff,     D.DefaultBaseMap,  BoxMapBase,
-              MapButtonBase,    BaseMapReset,  MapImageColor,  MapNameTextColor, "OnMapBaseChange", "OnBaseMapReset"};
-    case ETexture::Emiss:
-      return {EmissMapParamName, EmissMapCached,   bEmissMapActive,    bEmissMapDiff,
-              D.DefaultEmissMap, BoxMapEmiss,      MapButtonEmiss,     EmissMapReset,
-              MapImageEmiss,     MapNameTextEmiss, "OnMapEmissChange", "OnEmissMapReset"};
-    case ETexture::Met:
-      return {MetMapParamName, MetMapCached, bMetMapActive, bMetMapDiff,    D.DefaultMetMap,  BoxMapMet,
-              MapButtonMet,    MetMapReset,  MapImageMet,   MapNameTextMet, "OnMapMetChange", "OnMetMapReset"};
-    case ETexture::Spec:
-      return {SpecMapParamName, SpecMapCached, bSpecMapActive, bSpecMapDiff,    D.DefaultSpecMap,  BoxMapSpec,
-              MapButtonSpec,    SpecMapReset,  MapImageSpec,   MapNameTextSpec, "OnMapSpecChange", "OnSpecMapReset"};
-    case ETexture::Normal:
-      return {NormalMapParamName, NormalMapCached,   bNormMapActive,    bNormMapDiff,
-              D.DefaultNormalMap, BoxMapNorm,        MapButtonNorm,     NormalMapReset,
-              MapImageNormal,     MapNameTextNormal, "OnMapNormChange", "OnNormMapReset"};
-    case ETexture::Occ:
-    case ETexture::Num:
-      break;
-  }
-  return {OccMapParamName, OccMapCached, bOccMapActive, bOccMapDiff,    D.DefaultOccMap,  BoxMapOcc,
-          MapButtonOcc,    OccMapReset,  MapImageOcc,   MapNameTextOcc, "OnMapOccChange", "OnOccMapReset"};
+  const FTextureDesc& D = TextureParams[std::size_t(Which)];
+  return {this->*D.Name,   this->*D.Cached,    this->*D.bActive, this->*D.bDiff,   ActiveMatDefaults.*D.Default,
+          this->*D.Box,    this->*D.MapButton, this->*D.Reset,   this->*D.Preview, this->*D.NameText,
+          D.ChangeHandler, D.ResetHandler};
 }
 
 std::vector<UMaterialEdit::FParamState> UMaterialEdit::AllParams() {

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "engine/core/Log.h"
+#include "engine/core/testing/ScopedEnv.h"
 #include "session/InstallationSettings.h"
-#include "session/tests/ScopedEnv.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "session/tests/ScopedEnv.h"
+#include "engine/core/testing/ScopedEnv.h"
 #include "engine/framework/AssetLoading.h"
 #include "engine/framework/Volume.h"
 #include "engine/image/Texture.h"

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "session/tests/ScopedEnv.h"
 #include "desktop/KelvoDirectoryWatcherModule.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/FileHelper.h"
 #include "engine/core/Log.h"
+#include "engine/core/testing/ScopedEnv.h"
 #include "engine/core/tests/TempDir.h"
 #include "engine/json/JsonValue.h"
 #include "session/InstallationSettings.h"

@@ -8,10 +8,10 @@
 #include <fstream>
 
 #include "engine/core/Log.h"
+#include "engine/core/testing/ScopedEnv.h"
 #include "engine/core/tests/TempDir.h"
 #include "session/InstallationSettings.h"
 #include "session/SettingsFileCheck.h"
-#include "session/tests/ScopedEnv.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "cloud/account/KelvoRecoverPassword.h"
 #include "cloud/account/KelvoSaveSettings.h"
 #include "engine/core/Log.h"
+#include "engine/core/testing/ScopedEnv.h"
 #include "engine/framework/Engine.h"
 #include "session/InstallationSettings.h"
 #include "session/errors/ErrorManager.h"
 #include "session/tests/KelvoTestEngine.h"
-#include "session/tests/ScopedEnv.h"
 #include "tools/account-service/testing/AccountServiceProcess.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "cloud/account/AccountApiUrl.h"
+#include "engine/core/testing/ScopedEnv.h"
 #include "session/InstallationSettings.h"
-#include "session/tests/ScopedEnv.h"
 
 namespace {
 

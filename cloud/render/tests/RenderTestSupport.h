@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "cloud/render/KelvoRender.h"
+#include "engine/core/testing/ScopedEnv.h"
 #include "session/tests/KelvoTestEngine.h"
-#include "session/tests/ScopedEnv.h"
 #include "tools/render-service/testing/RenderServiceProcess.h"
 
 namespace kelvo::test {

@@ -6,13 +6,15 @@
 
 #include "engine/core/FileHelper.h"
 
+#include "engine/core/testing/ScopedEnv.h"
 #include "engine/core/tests/TempDir.h"
 #include "engine/platform/HeadlessFileDialogs.h"
 #include "engine/platform/PlatformFileDialogs.h"
 #include "engine/platform/ScriptedFileDialogs.h"
 #include "engine/platform/ZenityFileDialogs.h"
 #include "engine/platform/tests/FakeProgram.h"
-#include "engine/platform/tests/ScopedEnv.h"
+
+using kelvo::test::FScopedEnv;
 
 using FArgs = std::vector<FString>;
 
@@ -100,8 +102,8 @@ FString WriteWaitingZenity(const FTempDir& dir, const FString& output, int exitC
   const FString path = dir / "zenity";
   const FString script = "#!/bin/sh\necho $$ > '" + dir / "pid.tmp" + "'\nmv '" + dir / "pid.tmp" + "' '" +
                          dir / "pid" + "'\nn=0\nwhile [ ! -e '" + dir / "go" +
-                         "' ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done\nprintf '" + output +
-                         "'\nexit " + kelvo::str::FromInt(exitCode) + "\n";
+                         "' ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done\nprintf '" + output + "'\nexit " +
+                         kelvo::str::FromInt(exitCode) + "\n";
   FFileHelper::SaveStringToFile(script, path, EEncodingOptions::ForceUTF8WithoutBOM, EFileWrite::None, 0755);
   return path;
 }

@@ -3,10 +3,12 @@
 #include "engine/core/FileHelper.h"
 #include "engine/core/FileManager.h"
 #include "engine/core/Paths.h"
+#include "engine/core/testing/ScopedEnv.h"
 #include "engine/core/tests/TempDir.h"
 #include "engine/platform/PlatformProcess.h"
 #include "engine/platform/tests/FakeProgram.h"
-#include "engine/platform/tests/ScopedEnv.h"
+
+using kelvo::test::FScopedEnv;
 
 using namespace std::chrono_literals;
 

@@ -7,10 +7,12 @@
 
 #include "engine/core/FileHelper.h"
 #include "engine/core/Paths.h"
+#include "engine/core/testing/ScopedEnv.h"
 #include "engine/core/tests/TempDir.h"
 #include "engine/platform/PlatformProcess.h"
 #include "engine/platform/UserTempDirectory.h"
-#include "engine/platform/tests/ScopedEnv.h"
+
+using kelvo::test::FScopedEnv;
 
 namespace {
 
