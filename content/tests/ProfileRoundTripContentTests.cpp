@@ -24,7 +24,7 @@
 #include "session/presets/CameraPreset.h"
 #include "session/presets/KelvoLightRig.h"
 #include "session/tests/KelvoTestEngine.h"
-#include "session/tests/ScopedEnv.h"
+#include "engine/core/testing/ScopedEnv.h"
 #include "tools/account-service/testing/AccountServiceProcess.h"
 
 namespace {
