@@ -26,6 +26,19 @@ struct FEngineShowFlags {
   bool PathTracing = false;
 };
 
+// The renderers the deferred passes draw with. The engine's movie render
+// subsystem keeps one set for every job, so that what a renderer keeps between
+// frames (the environment's prefiltered lighting, texture mips, the shadow
+// casters' BVH) is built once per scene, not once per job.
+struct FMoviePipelineRenderers {
+  FMoviePipelineRenderers();
+  ~FMoviePipelineRenderers();
+  FMoviePipelineRenderers(const FMoviePipelineRenderers&) = delete;
+  FMoviePipelineRenderers& operator=(const FMoviePipelineRenderers&) = delete;
+  std::unique_ptr<kelvo::renderer::IRenderer> Rasterizer;
+  std::unique_ptr<kelvo::renderer::IRenderer> PathTracer;
+};
+
 class UMoviePipelineDeferredPassBase : public UMoviePipelineRenderPass {
   KELVO_CLASS(UMoviePipelineDeferredPassBase, UMoviePipelineRenderPass)
 
@@ -82,8 +95,7 @@ class UMoviePipelineDeferredPassBase : public UMoviePipelineRenderPass {
   std::unique_ptr<kelvo::renderer::FRenderProgress> Progress;
   // The last sample pass of the frame that the latest rasteriser call drew.
   int32 LastSampleDrawnAhead = -1;
-  std::unique_ptr<kelvo::renderer::IRenderer> Rasterizer;
-  std::unique_ptr<kelvo::renderer::IRenderer> PathTracer;
+  std::shared_ptr<const FMoviePipelineRenderers> Renderers;
   std::vector<std::pair<FMoviePipelinePassIdentifier, FMoviePipelineSampleAccumulator>> Accumulators;
 };
 
