@@ -9,6 +9,9 @@
 // RenderSample_GameThread and calling RenderView and AccumulateSample.
 
 #include <memory>
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Name.h"
@@ -37,6 +40,20 @@ struct FMoviePipelineRenderers {
   FMoviePipelineRenderers& operator=(const FMoviePipelineRenderers&) = delete;
   std::unique_ptr<kelvo::renderer::IRenderer> Rasterizer;
   std::unique_ptr<kelvo::renderer::IRenderer> PathTracer;
+
+  // What a pass keeps from job to job beside the renderers (a decoded
+  // environment image, say): one T, made on first use.
+  template <class T>
+  std::shared_ptr<T> GetShared() const {
+    const std::lock_guard Lock(SharedMutex);
+    std::shared_ptr<void>& Slot = Shared[std::type_index(typeid(T))];
+    if (!Slot) Slot = std::make_shared<T>();
+    return std::static_pointer_cast<T>(Slot);
+  }
+
+ private:
+  mutable std::mutex SharedMutex;
+  mutable std::unordered_map<std::type_index, std::shared_ptr<void>> Shared;
 };
 
 class UMoviePipelineDeferredPassBase : public UMoviePipelineRenderPass {
@@ -86,6 +103,8 @@ class UMoviePipelineDeferredPassBase : public UMoviePipelineRenderPass {
                         const kelvo::renderer::FRenderedImage& InImage, EMoviePipelineAlphaSource InAlphaSource);
   // Reports a failed sample to the pipeline, which then ends the job as failed.
   void FailSample(const FString& Error);
+  // Null outside Setup and Teardown.
+  const FMoviePipelineRenderers* GetRenderers() const noexcept { return Renderers.get(); }
 
   FIntPoint BackbufferResolution{0, 0};
 

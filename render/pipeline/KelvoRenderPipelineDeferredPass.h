@@ -29,10 +29,13 @@ class UKelvoRenderPipelineDeferredPass : public UMoviePipelineDeferredPassBase {
  protected:
   void GatherOutputPassesImpl(std::vector<FMoviePipelinePassIdentifier>& ExpectedRenderPasses) override;
   void SetupImpl(const FMoviePipelineRenderPassInitSettings& InPassInitSettings) override;
+  void TeardownImpl() override;
 
  private:
-  // Decoding an environment image once per job, not once per sample.
-  mutable kelvo::render::FHdrEnvironmentCache EnvironmentCache;
+  // The decoded environment image, shared by every job's pass (through the
+  // shared renderers) so that it is decoded once and the renderer's
+  // prefiltered lighting of it is kept; a finished job's pass lets go of it.
+  std::shared_ptr<kelvo::render::FHdrEnvironmentCache> EnvironmentCache;
   mutable bool bEnvironmentWarned = false;
 };
 
