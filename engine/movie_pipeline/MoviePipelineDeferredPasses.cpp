@@ -196,8 +196,8 @@ bool UMoviePipelineDeferredPassBase::RenderView(const FMoviePipelineRenderPassMe
   EViewModeIndex viewMode = EViewModeIndex::VMI_Lit;
   GetViewShowFlags(showFlags, viewMode);
   const bool bPathTrace = viewMode == EViewModeIndex::VMI_PathTracing;
-  const kelvo::renderer::IRenderer* renderer =
-      !Renderers ? nullptr : bPathTrace ? Renderers->PathTracer.get() : Renderers->Rasterizer.get();
+  const kelvo::renderer::IRenderer* renderer = nullptr;
+  if (Renderers) renderer = bPathTrace ? Renderers->PathTracer.get() : Renderers->Rasterizer.get();
   if (!renderer) {
     OutError = bPathTrace ? "The path tracer is not available in this build; the path-traced pass cannot render"
                           : "The rasteriser is not available in this build; the deferred pass cannot render";
