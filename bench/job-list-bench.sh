@@ -55,6 +55,7 @@ else:
     print("%8d  %9.2fs  %9.1f  %12.1f  %12.1f  %10.2f  %9.2f  %9.1f" % (
         r["jobs"], r["first_png_s"], r["rate"], r["rate_first_tenth"], r["rate_last_tenth"], ratio,
         r.get("kb_per_job", 0.0), r["peak_mib"]))
+    print("%8s  PNG/s per tenth: %s" % ("", " ".join("%.0f" % t for t in r["rate_per_tenth"])))
 PY
   rm -rf "$out"
 done

@@ -59,6 +59,11 @@ def run(report, n, argv):
         first, last = times[:k], times[-k:]
         result["rate_first_tenth"] = (k - 1) / (first[-1] - first[0]) if first[-1] > first[0] else 0.0
         result["rate_last_tenth"] = (k - 1) / (last[-1] - last[0]) if last[-1] > last[0] else 0.0
+        tenths = []
+        for i in range(10):
+            part = times[i * len(times) // 10:(i + 1) * len(times) // 10]
+            tenths.append((len(part) - 1) / (part[-1] - part[0]) if len(part) > 1 and part[-1] > part[0] else 0.0)
+        result["rate_per_tenth"] = tenths
     if "tenth" in rss and "ninth_tenth" in rss and n >= 10:
         result["kb_per_job"] = (rss["ninth_tenth"] - rss["tenth"]) / (n * 0.8)
     result["peak_mib"] = peak / 1024.0
