@@ -255,6 +255,8 @@ void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
   UMoviePipelineQueue* EngineQueue = QueueSubsystem->GetQueue();
   const int32 Serial = EngineQueue->GetQueueSerialNumber();
   EngineQueue->CopyFrom(Queue);
+  // The staging list is spent: its jobs live on as the engine queue's copies.
+  Queue->MarkAsGarbage();
   if (EngineQueue->GetQueueSerialNumber() == Serial) return;
   Runner->RenderQueue(*QueueSubsystem);
 }

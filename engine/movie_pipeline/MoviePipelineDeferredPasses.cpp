@@ -4,8 +4,10 @@
 
 #include "engine/core/ConsoleManager.h"
 #include "engine/core/Log.h"
+#include "engine/framework/Engine.h"
 #include "engine/framework/World.h"
 #include "engine/movie_pipeline/MoviePipeline.h"
+#include "engine/movie_pipeline/MoviePipelineQueueEngineSubsystem.h"
 #include "engine/movie_pipeline/MoviePipelineStencilLayerScope.h"
 #include "engine/renderer/LensSampling.h"
 #include "engine/renderer/RendererConsoleVariables.h"
@@ -125,6 +127,17 @@ bool UMoviePipelineDeferredPassBase::GetPathTracingSettings(int32& OutSamplesPer
   return true;
 }
 
+FMoviePipelineRenderers::FMoviePipelineRenderers() {
+#if defined(KELVO_MOVIE_PIPELINE_HAS_RASTERIZER)
+  Rasterizer = std::make_unique<kelvo::renderer::FRasterizer>();
+#endif
+#if defined(KELVO_MOVIE_PIPELINE_HAS_PATHTRACER)
+  PathTracer = std::make_unique<kelvo::renderer::FPathTracer>();
+#endif
+}
+
+FMoviePipelineRenderers::~FMoviePipelineRenderers() = default;
+
 UMoviePipelineDeferredPass_PathTracer::UMoviePipelineDeferredPass_PathTracer() { PassIdentifier.Name = "PathTracer"; }
 
 void UMoviePipelineDeferredPassBase::CopyPropertiesFrom(const UMoviePipelineSetting& Source) {
@@ -157,19 +170,15 @@ void UMoviePipelineDeferredPassBase::SetupImpl(const FMoviePipelineRenderPassIni
   Accumulators.clear();
   LastSampleDrawnAhead = -1;
   Progress = std::make_unique<kelvo::renderer::FRenderProgress>(PassIdentifier.Name);
-#if defined(KELVO_MOVIE_PIPELINE_HAS_RASTERIZER)
-  Rasterizer = std::make_unique<kelvo::renderer::FRasterizer>();
-#endif
-#if defined(KELVO_MOVIE_PIPELINE_HAS_PATHTRACER)
-  PathTracer = std::make_unique<kelvo::renderer::FPathTracer>();
-#endif
+  const UGameEngine* engine = GEngine();
+  auto* subsystem = engine ? engine->GetEngineSubsystem<UMoviePipelineQueueEngineSubsystem>() : nullptr;
+  Renderers = subsystem ? subsystem->GetRenderers() : std::make_shared<const FMoviePipelineRenderers>();
 }
 
 void UMoviePipelineDeferredPassBase::TeardownImpl() {
   Accumulators.clear();
   Progress.reset();
-  Rasterizer.reset();
-  PathTracer.reset();
+  Renderers.reset();
 }
 
 void UMoviePipelineDeferredPassBase::GatherOutputPassesImpl(
@@ -215,7 +224,8 @@ bool UMoviePipelineDeferredPassBase::RenderView(const FMoviePipelineRenderPassMe
   EViewModeIndex viewMode = EViewModeIndex::VMI_Lit;
   GetViewShowFlags(showFlags, viewMode);
   const bool bPathTrace = viewMode == EViewModeIndex::VMI_PathTracing;
-  const kelvo::renderer::IRenderer* renderer = bPathTrace ? PathTracer.get() : Rasterizer.get();
+  const kelvo::renderer::IRenderer* renderer = nullptr;
+  if (Renderers) renderer = bPathTrace ? Renderers->PathTracer.get() : Renderers->Rasterizer.get();
   if (!renderer) {
     OutError = bPathTrace ? "The path tracer is not available in this build; the path-traced pass cannot render"
                           : "The rasteriser is not available in this build; the deferred pass cannot render";

@@ -9,6 +9,9 @@
 // RenderSample_GameThread and calling RenderView and AccumulateSample.
 
 #include <memory>
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Name.h"
@@ -24,6 +27,33 @@ enum class EViewModeIndex : uint8 { VMI_Lit, VMI_Unlit, VMI_PathTracing };
 
 struct FEngineShowFlags {
   bool PathTracing = false;
+};
+
+// The renderers the deferred passes draw with. The engine's movie render
+// subsystem keeps one set for every job, so that what a renderer keeps between
+// frames (the environment's prefiltered lighting, texture mips, the shadow
+// casters' BVH) is built once per scene, not once per job.
+struct FMoviePipelineRenderers {
+  FMoviePipelineRenderers();
+  ~FMoviePipelineRenderers();
+  FMoviePipelineRenderers(const FMoviePipelineRenderers&) = delete;
+  FMoviePipelineRenderers& operator=(const FMoviePipelineRenderers&) = delete;
+  std::unique_ptr<kelvo::renderer::IRenderer> Rasterizer;
+  std::unique_ptr<kelvo::renderer::IRenderer> PathTracer;
+
+  // What a pass keeps from job to job beside the renderers (a decoded
+  // environment image, say): one T, made on first use.
+  template <class T>
+  std::shared_ptr<T> GetShared() const {
+    const std::lock_guard Lock(SharedMutex);
+    std::shared_ptr<void>& Slot = Shared[std::type_index(typeid(T))];
+    if (!Slot) Slot = std::make_shared<T>();
+    return std::static_pointer_cast<T>(Slot);
+  }
+
+ private:
+  mutable std::mutex SharedMutex;
+  mutable std::unordered_map<std::type_index, std::shared_ptr<void>> Shared;
 };
 
 class UMoviePipelineDeferredPassBase : public UMoviePipelineRenderPass {
@@ -77,6 +107,8 @@ class UMoviePipelineDeferredPassBase : public UMoviePipelineRenderPass {
   // post-process. A subclass adds its colour transform after it.
   virtual void FinishResolvedFrame(const FMoviePipelineRenderPassMetrics& InSampleState, FIntPoint InSize,
                                    std::vector<FLinearColor>& InOutPixels) const;
+  // Null outside Setup and Teardown.
+  const FMoviePipelineRenderers* GetRenderers() const noexcept { return Renderers.get(); }
 
   FIntPoint BackbufferResolution{0, 0};
 
@@ -86,8 +118,7 @@ class UMoviePipelineDeferredPassBase : public UMoviePipelineRenderPass {
   std::unique_ptr<kelvo::renderer::FRenderProgress> Progress;
   // The last sample pass of the frame that the latest rasteriser call drew.
   int32 LastSampleDrawnAhead = -1;
-  std::unique_ptr<kelvo::renderer::IRenderer> Rasterizer;
-  std::unique_ptr<kelvo::renderer::IRenderer> PathTracer;
+  std::shared_ptr<const FMoviePipelineRenderers> Renderers;
   std::vector<std::pair<FMoviePipelinePassIdentifier, FMoviePipelineSampleAccumulator>> Accumulators;
 };
 

@@ -40,27 +40,34 @@ UMoviePipelineQueue* UMoviePipelineLinearExecutorBase::GetQueue() const { return
 
 UMoviePipelineExecutorJob* UMoviePipelineLinearExecutorBase::GetCurrentJob() const {
   const UMoviePipelineQueue* queue = Queue.Get();
-  if (!queue) return nullptr;
-  const std::vector<UMoviePipelineExecutorJob*> jobs = queue->GetJobs();
-  if (CurrentPipelineIndex < 0 || CurrentPipelineIndex >= static_cast<int32>(jobs.size())) return nullptr;
-  return jobs[static_cast<std::size_t>(CurrentPipelineIndex)];
+  return queue ? queue->GetJobAt(CurrentPipelineIndex) : nullptr;
 }
 
 void UMoviePipelineLinearExecutorBase::StartPipelineByIndex(int32 InPipelineIndex) {
   CurrentPipelineIndex = InPipelineIndex;
-  const UMoviePipelineQueue* queue = Queue.Get();
-  const int32 numJobs = queue ? static_cast<int32>(queue->GetJobs().size()) : 0;
-  if (bCancelAll || InPipelineIndex < 0 || InPipelineIndex >= numJobs) {
-    OnExecutorFinished();
+  if (bStartingJob) {
+    bNextJobAsked = true;
     return;
   }
-  UMoviePipelineExecutorJob* job = GetCurrentJob();
-  if (job->IsConsumed() || !job->bEnabled) {
-    OnIndividualPipelineFinished(nullptr);
-    return;
-  }
-  job->SetConsumed(true);
-  StartJob(job);
+  bStartingJob = true;
+  do {
+    bNextJobAsked = false;
+    const UMoviePipelineQueue* queue = Queue.Get();
+    const int32 numJobs = queue ? queue->NumJobs() : 0;
+    if (bCancelAll || CurrentPipelineIndex < 0 || CurrentPipelineIndex >= numJobs) {
+      bStartingJob = false;
+      OnExecutorFinished();
+      return;
+    }
+    UMoviePipelineExecutorJob* job = GetCurrentJob();
+    if (!job || job->IsConsumed() || !job->bEnabled) {
+      OnIndividualPipelineFinished(nullptr);
+    } else {
+      job->SetConsumed(true);
+      StartJob(job);
+    }
+  } while (bNextJobAsked);
+  bStartingJob = false;
 }
 
 void UMoviePipelineLinearExecutorBase::OnIndividualPipelineFinished(UMoviePipeline* FinishedPipeline) {
@@ -91,7 +98,7 @@ void UMoviePipelineLinearExecutorBase::OnExecutorFinishedImpl() {
 
 FString UMoviePipelineLinearExecutorBase::GetWindowTitle() const {
   const UMoviePipelineQueue* queue = Queue.Get();
-  const int32 numJobs = queue ? static_cast<int32>(queue->GetJobs().size()) : 0;
+  const int32 numJobs = queue ? queue->NumJobs() : 0;
   const UMoviePipeline* pipeline = ActiveMoviePipeline.Get();
   const int32 percent = pipeline ? static_cast<int32>(pipeline->GetCompletionPercentage() * 100.0f) : 0;
   return kelvo::str::Printf("Movie Pipeline - [%d/%d] Jobs (%d%%)", std::min(CurrentPipelineIndex + 1, numJobs),

@@ -30,7 +30,9 @@ class UMoviePipelineLinearExecutorBase : public UMoviePipelineExecutorBase {
   void CancelAllJobs() override;
 
   // The job at the index, or, past the last job (or after CancelAllJobs), the
-  // end of the render.
+  // end of the render. Called again while a job is being started (a job that
+  // ends at once), it only moves the index on: the outer call starts the next
+  // job, so a long run of skipped or failing jobs does not nest.
   void StartPipelineByIndex(int32 InPipelineIndex);
   // The current job's pipeline is done (null when the job was skipped without one).
   virtual void OnIndividualPipelineFinished(UMoviePipeline* FinishedPipeline);
@@ -57,4 +59,6 @@ class UMoviePipelineLinearExecutorBase : public UMoviePipelineExecutorBase {
  private:
   bool bCancelAll = false;
   bool bFinished = false;
+  bool bStartingJob = false;
+  bool bNextJobAsked = false;
 };

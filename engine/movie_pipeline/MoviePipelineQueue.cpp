@@ -47,3 +47,8 @@ std::vector<UMoviePipelineExecutorJob*> UMoviePipelineQueue::GetJobs() const {
     if (UMoviePipelineExecutorJob* alive = job.Get()) out.push_back(alive);
   return out;
 }
+
+UMoviePipelineExecutorJob* UMoviePipelineQueue::GetJobAt(int32 Index) const noexcept {
+  if (Index < 0 || Index >= NumJobs()) return nullptr;
+  return Jobs[static_cast<std::size_t>(Index)].Get();
+}

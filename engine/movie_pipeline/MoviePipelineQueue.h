@@ -21,6 +21,11 @@ class UMoviePipelineQueue : public UObject {
   void CopyFrom(const UMoviePipelineQueue* InQueue);
 
   std::vector<UMoviePipelineExecutorJob*> GetJobs() const;
+  // The length of the list and one job of it, without copying the list (a
+  // running executor asks every frame). A job freed outside the queue keeps
+  // its place and reads null.
+  int32 NumJobs() const noexcept { return static_cast<int32>(Jobs.size()); }
+  UMoviePipelineExecutorJob* GetJobAt(int32 Index) const noexcept;
   int32 GetQueueSerialNumber() const noexcept { return QueueSerialNumber; }
 
  private:

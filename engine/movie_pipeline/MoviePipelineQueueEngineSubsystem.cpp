@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/framework/FullSpeedTicks.h"
+#include "engine/movie_pipeline/MoviePipelineDeferredPasses.h"
 #include "engine/movie_pipeline/MoviePipelineExecutorBase.h"
 #include "engine/movie_pipeline/MoviePipelineQueue.h"
 
@@ -19,6 +20,7 @@ void UMoviePipelineQueueEngineSubsystem::Deinitialize() {
     FFullSpeedTicks::Remove();
   }
   ActiveExecutor.Reset();
+  Renderers.reset();
   Super::Deinitialize();
 }
 
@@ -26,6 +28,11 @@ UMoviePipelineQueue* UMoviePipelineQueueEngineSubsystem::GetQueue() const { retu
 
 UMoviePipelineExecutorBase* UMoviePipelineQueueEngineSubsystem::GetActiveExecutor() const {
   return ActiveExecutor.Get();
+}
+
+std::shared_ptr<const FMoviePipelineRenderers> UMoviePipelineQueueEngineSubsystem::GetRenderers() {
+  if (!Renderers) Renderers = std::make_shared<const FMoviePipelineRenderers>();
+  return Renderers;
 }
 
 bool UMoviePipelineQueueEngineSubsystem::IsRendering() const { return ActiveExecutor.Get() != nullptr; }

@@ -2,11 +2,14 @@
 // The engine's render queue and the executor rendering it. Reach it with
 // GEngine()->GetEngineSubsystem<UMoviePipelineQueueEngineSubsystem>().
 
+#include <memory>
+
 #include "engine/delegates/Delegates.h"
 #include "engine/framework/Subsystem.h"
 
 class UMoviePipelineExecutorBase;
 class UMoviePipelineQueue;
+struct FMoviePipelineRenderers;
 
 class UMoviePipelineQueueEngineSubsystem : public UEngineSubsystem {
   KELVO_CLASS(UMoviePipelineQueueEngineSubsystem, UEngineSubsystem)
@@ -26,6 +29,8 @@ class UMoviePipelineQueueEngineSubsystem : public UEngineSubsystem {
   UMoviePipelineExecutorBase* RenderQueueWithExecutor(UClass* InExecutorType);
 
   UMoviePipelineExecutorBase* GetActiveExecutor() const;
+  // The renderers every job's passes share; made on first use.
+  std::shared_ptr<const FMoviePipelineRenderers> GetRenderers();
   bool IsRendering() const;
 
   // After the active executor finished: executor, success.
@@ -38,4 +43,5 @@ class UMoviePipelineQueueEngineSubsystem : public UEngineSubsystem {
   // Executors live inside the subsystem until it ends, so that their state
   // can still be read after they finished.
   TWeakObjectPtr<UMoviePipelineExecutorBase> ActiveExecutor;
+  std::shared_ptr<const FMoviePipelineRenderers> Renderers;
 };

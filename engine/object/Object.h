@@ -163,7 +163,9 @@ class FUObjectArray {
   // object may have been made at the same address; weak pointers tell apart.)
   bool IsAlive(const UObject* object) const noexcept;
   // Frees garbage objects and every object inside one, newest first so that an
-  // inner object goes before its outer. Returns how many were freed.
+  // inner object goes before its outer. Returns how many were freed. Costs
+  // what is freed, not what lives: it starts from the objects marked since the
+  // last collection and follows each object's list of inner objects.
   std::size_t CollectGarbage();
   // Frees everything, newest first (process end).
   void DestroyAll();
@@ -172,6 +174,8 @@ class FUObjectArray {
   // `baseName` (the class name when none) numbered from the class's counter,
   // skipping names already taken inside `outer`.
   FName MakeUniqueName(const UClass* cls, const FName& baseName, const UObject* outer);
+  // The live object of that name directly inside `outer` (the oldest slot when
+  // several share it); looked up by name, not found by a walk.
   UObject* FindObject(const UObject* outer, const FName& name) const;
   // `fn` may make new objects; those made during the walk may or may not be visited.
   template <class Fn>
@@ -181,15 +185,34 @@ class FUObjectArray {
   }
 
  private:
+  friend class UObject;
+  // Each slot is in its outer's list of inner objects (slot indices), so that
+  // a collection finds what a garbage object holds without a walk.
   struct Slot {
     std::unique_ptr<UObject> Object;
     std::uint32_t Serial = 0;
+    std::int32_t Outer = -1;
+    std::int32_t FirstInner = -1;
+    std::int32_t PrevSibling = -1;
+    std::int32_t NextSibling = -1;
   };
+  struct PendingGarbage {
+    std::int32_t Index;
+    std::uint32_t Serial;
+  };
+  void NoteGarbage(const UObject& object);
+  void LinkToOuter(std::int32_t index, std::int32_t outer);
+  void UnlinkFromOuter(std::int32_t index);
+  static std::size_t NameKey(const UObject* outer, const FName& name) noexcept;
   void Free(std::size_t index);
 
   std::vector<Slot> Slots;
   std::vector<std::int32_t> FreeSlots;
   std::unordered_map<const UObject*, std::int32_t> LiveIndex;
+  // Slot indices by the hash of (outer, name); a lookup compares the candidates.
+  std::unordered_multimap<std::size_t, std::int32_t> ByName;
+  // Marked as garbage since the last collection.
+  std::vector<PendingGarbage> Pending;
   TMap<FName, std::int32_t> NameCounters;
   std::uint32_t NextSerial = 1;
   std::size_t Live = 0;

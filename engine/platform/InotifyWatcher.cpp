@@ -58,7 +58,8 @@ bool FInotifyWatcher::RemoveWatch(int32 watchId) {
 std::vector<FDirectoryEvent> FInotifyWatcher::Poll() {
   std::vector<FDirectoryEvent> events;
   if (!IsValid()) return events;
-  const auto buffer = std::make_unique<char[]>(ReadBufferSize);
+  // Not zeroed: read() fills what Parse looks at, and a poll comes every frame.
+  const auto buffer = std::make_unique_for_overwrite<char[]>(ReadBufferSize);
   for (int i = 0; i < MaxReadsPerPoll; ++i) {
     const ssize_t n = ::read(Fd.Get(), buffer.get(), ReadBufferSize);
     if (n > 0) {

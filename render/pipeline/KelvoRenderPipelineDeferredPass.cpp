@@ -32,7 +32,9 @@ FMoviePipelinePassIdentifier UKelvoRenderPipelineDeferredPass::GetLayerPassIdent
 
 void UKelvoRenderPipelineDeferredPass::SetupImpl(const FMoviePipelineRenderPassInitSettings& InPassInitSettings) {
   Super::SetupImpl(InPassInitSettings);
-  EnvironmentCache = {};
+  const FMoviePipelineRenderers* Renderers = GetRenderers();
+  EnvironmentCache = Renderers ? Renderers->GetShared<kelvo::render::FHdrEnvironmentCache>()
+                               : std::make_shared<kelvo::render::FHdrEnvironmentCache>();
   bEnvironmentWarned = false;
   OutputColorSpace = kelvo::render::EOutputColorSpace::Linear;
   const UMoviePipeline* Pipeline = GetPipeline();
@@ -45,6 +47,11 @@ void UKelvoRenderPipelineDeferredPass::SetupImpl(const FMoviePipelineRenderPassI
   if (StencilLayers.size() > 1)
     KELVO_LOG(LogKelvoRender, Warning, "Pass %s renders only its first stencil layer, %s", PassIdentifier.Name.c_str(),
               StencilLayers.front().ToString().c_str());
+}
+
+void UKelvoRenderPipelineDeferredPass::TeardownImpl() {
+  EnvironmentCache.reset();
+  Super::TeardownImpl();
 }
 
 void UKelvoRenderPipelineDeferredPass::GatherOutputPassesImpl(
@@ -92,7 +99,9 @@ void UKelvoRenderPipelineDeferredPass::SetupRenderScene(kelvo::renderer::FRender
   const FString RowId = Hub->GetCurrentHdrRowID().ToString();
   if (!Hub->GetHdrRow(RowId, Row)) {
     Error = "there is no HDR row '" + RowId + "'";
-  } else if (EnvironmentCache.Fill(Row, InOutScene.Environment, Error)) {
+  } else if (!EnvironmentCache) {
+    Error = "the pass was not set up";
+  } else if (EnvironmentCache->Fill(Row, InOutScene.Environment, Error)) {
     // The scene placed the projection geometry; the row says its shape and height.
     if (InOutScene.Backdrop.IsValid()) kelvo::render::ApplyHdrRow(Row, InOutScene.Backdrop);
     return;

@@ -33,12 +33,15 @@ class UKelvoRenderPipelineDeferredPass : public UMoviePipelineDeferredPassBase {
   void SetupImpl(const FMoviePipelineRenderPassInitSettings& InPassInitSettings) override;
   void FinishResolvedFrame(const FMoviePipelineRenderPassMetrics& InSampleState, FIntPoint InSize,
                            std::vector<FLinearColor>& InOutPixels) const override;
+  void TeardownImpl() override;
 
  private:
   // The destination of the job's colour setting; Linear when it has none or it is off.
   kelvo::render::EOutputColorSpace OutputColorSpace = kelvo::render::EOutputColorSpace::Linear;
-  // Decoding an environment image once per job, not once per sample.
-  mutable kelvo::render::FHdrEnvironmentCache EnvironmentCache;
+  // The decoded environment image, shared by every job's pass (through the
+  // shared renderers) so that it is decoded once and the renderer's
+  // prefiltered lighting of it is kept; a finished job's pass lets go of it.
+  std::shared_ptr<kelvo::render::FHdrEnvironmentCache> EnvironmentCache;
   mutable bool bEnvironmentWarned = false;
 };
 

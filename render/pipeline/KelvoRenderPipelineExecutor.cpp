@@ -33,6 +33,13 @@ namespace {
 constexpr const char* OnMapLoadFinishedName = "OnMapLoadFinished";
 constexpr const char* QuittingReason = "the application is quitting";
 
+struct FReleaseOnReturn {
+  UObject* Object;
+  ~FReleaseOnReturn() {
+    if (Object) Object->MarkAsGarbage();
+  }
+};
+
 APlayerController* FirstLocalPlayerController(UWorld* World) {
   UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
   ULocalPlayer* Player = GameInstance ? GameInstance->GetFirstGamePlayer() : nullptr;
@@ -184,6 +191,10 @@ void UKelvoRenderPipelineExecutor::OnMoviePipelineFinished(const FMoviePipelineO
   if (Pipeline) Pipeline->OnMoviePipelineWorkFinishedDelegateNative.Remove(WorkFinishedHandle);
   FCoreDelegates::OnBeginFrame.Remove(BeginFrameHandle);
   ActiveMoviePipeline.Reset();
+  // A finished pipeline is of no further use: it goes at the next collection,
+  // once this report is done, rather than staying in the world until the end
+  // of the queue.
+  const FReleaseOnReturn Release{Pipeline};
   if (bJobReported) return;
   if (Output.bInterrupted) {
     OnExecutorErrored(Pipeline, true,

@@ -86,6 +86,27 @@ TEST_F(RenderExecutorTest, AnAutomatedRunQuitsAfterTheLastJobWithoutShowingTheHu
   EXPECT_TRUE(FPaths::FileExists(Dir / "second.png"));
 }
 
+TEST_F(RenderExecutorTest, AFinishedJobLeavesNoPipelineBehind) {
+  AddSubject();
+  const auto LivePipelines = [] {
+    int32 Count = 0;
+    FUObjectArray::Get().ForEachObject([&Count](const UObject* Object) {
+      if (Object->IsA<UMoviePipeline>()) ++Count;
+    });
+    return Count;
+  };
+  Hub->RenderJobs({Still("first"), Still("second"), Still("third")});
+  std::vector<int32> DuringRun;
+  ASSERT_TRUE(TickUntil([&] {
+    DuringRun.push_back(LivePipelines());
+    return RenderFinished();
+  })) << "the render never finished";
+  CollectGarbage();
+  EXPECT_EQ(LivePipelines(), 0);
+  for (const int32 Count : DuringRun) EXPECT_LE(Count, 1) << "a finished job's pipeline is freed before the next job's";
+  EXPECT_TRUE(FPaths::FileExists(Dir / "third.png"));
+}
+
 TEST_F(RenderExecutorTest, AnAutomatedRunWithAFailedJobEndsWithAFailure) {
   AddSubject();
   Hub->bAutomatedRendering = true;

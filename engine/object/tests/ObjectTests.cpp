@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "engine/object/WeakObjectPtr.h"
@@ -45,14 +47,24 @@ class UDestructionProbe : public UObject {
   };
   std::vector<FRecord>* Log = nullptr;
   int* BeginDestroyCalls = nullptr;
+  // Made inside this object while it is being destroyed.
+  TWeakObjectPtr<UObject>* MadeWhileDying = nullptr;
   void BeginDestroy() override {
     if (BeginDestroyCalls) ++*BeginDestroyCalls;
+    if (MadeWhileDying) *MadeWhileDying = NewObject<UTestThing>(this, FName("Latecomer"));
   }
   ~UDestructionProbe() override {
     if (Log) Log->push_back({GetName(), FUObjectArray::Get().IsAlive(GetOuter())});
   }
 };
 KELVO_IMPLEMENT_CLASS(UDestructionProbe, "DestructionProbe", "/Script/EngineTests")
+
+// "<plain>_<digits>".
+bool HasNumberedForm(const std::string& name, const std::string& plain) {
+  if (name.size() <= plain.size() + 1 || name.compare(0, plain.size() + 1, plain + "_") != 0) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(plain.size() + 1), name.end(),
+                     [](char ch) { return ch >= '0' && ch <= '9'; });
+}
 
 UDestructionProbe* MakeProbe(UObject* outer, const char* name, std::vector<UDestructionProbe::FRecord>& log) {
   UDestructionProbe* p = NewObject<UDestructionProbe>(outer, FName(name));
@@ -207,6 +219,158 @@ TEST(ObjectLifetimeTest, WeakPointerConversionsAndNull) {
   const TWeakObjectPtr<UTestThing> toGarbage(derived);
   EXPECT_TRUE(toGarbage.IsExplicitlyNull()) << "a weak pointer to garbage is null from the start";
   CollectGarbage();
+}
+
+// A tree of objects: node i has the outer Outers[i] (-1: the transient package).
+struct FGarbageCase {
+  const char* Name;
+  std::vector<int> Outers;
+  std::vector<int> Marked;
+  std::vector<int> Freed;  // every other node survives
+};
+
+std::vector<FGarbageCase> GarbageCases() {
+  std::vector<FGarbageCase> cases = {
+      {"nothing marked frees nothing", {-1, 0, 1}, {}, {}},
+      {"a marked leaf goes alone", {-1, 0, 1}, {2}, {2}},
+      {"a marked middle takes what is below it", {-1, 0, 1, 2, 0}, {1}, {1, 2, 3}},
+      {"an outer and its inner both marked are freed once", {-1, 0, 1}, {2, 0}, {0, 1, 2}},
+      {"siblings of a marked node survive", {-1, 0, 0, 0, 2}, {2}, {2, 4}},
+      {"two marked trees", {-1, 0, -1, 2, -1}, {0, 2}, {0, 1, 2, 3}},
+  };
+  // Long shapes: a chain and a fan, each freed from its root.
+  FGarbageCase chain{"a deep chain", {-1}, {0}, {0}};
+  FGarbageCase fan{"a wide fan beside a survivor", {-1, -1}, {0}, {0}};
+  for (int i = 1; i < 2000; ++i) {
+    chain.Outers.push_back(i - 1);
+    chain.Freed.push_back(i);
+    fan.Outers.push_back(0);
+    fan.Freed.push_back(i + 1);
+  }
+  cases.push_back(chain);
+  cases.push_back(fan);
+  return cases;
+}
+
+TEST(GarbageCollectionTest, FreesWhatIsInsideGarbageAndKeepsTheRest) {
+  for (const FGarbageCase& c : GarbageCases()) {
+    SCOPED_TRACE(c.Name);
+    std::vector<UDestructionProbe::FRecord> log;
+    std::vector<UDestructionProbe*> nodes;
+    std::vector<TWeakObjectPtr<UDestructionProbe>> weak;
+    for (const int outer : c.Outers) {
+      UObject* parent = outer < 0 ? nullptr : nodes[static_cast<std::size_t>(outer)];
+      nodes.push_back(MakeProbe(parent, "Node", log));
+      weak.emplace_back(nodes.back());
+    }
+    const std::string nodeName = nodes[0]->GetName();
+    for (const int m : c.Marked) nodes[static_cast<std::size_t>(m)]->MarkAsGarbage();
+
+    EXPECT_EQ(CollectGarbage(), c.Freed.size());
+    EXPECT_EQ(log.size(), c.Freed.size());
+    for (const UDestructionProbe::FRecord& r : log) EXPECT_TRUE(r.bOuterAlive) << "inner objects go first";
+    std::vector<bool> freed(nodes.size(), false);
+    for (const int f : c.Freed) freed[static_cast<std::size_t>(f)] = true;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      EXPECT_EQ(weak[i].IsValid(), !freed[i]) << "node " << i;
+      EXPECT_EQ(FUObjectArray::Get().IsAlive(nodes[i]), !freed[i]) << "node " << i;
+    }
+    EXPECT_EQ(CollectGarbage(), 0u) << "a second collection finds nothing new";
+
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (freed[i]) continue;
+      nodes[i]->Log = nullptr;
+      nodes[i]->MarkAsGarbage();
+    }
+    CollectGarbage();
+    EXPECT_EQ(FUObjectArray::Get().FindObject(GetTransientPackage(), FName(nodeName)), nullptr);
+  }
+}
+
+TEST(GarbageCollectionTest, ObjectMadeInsideGarbageIsFreedWithIt) {
+  std::vector<UDestructionProbe::FRecord> log;
+  UDestructionProbe* outer = MakeProbe(nullptr, "Outer", log);
+  outer->MarkAsGarbage();
+  UDestructionProbe* late = MakeProbe(outer, "MadeAfterTheMark", log);
+  const TWeakObjectPtr<UDestructionProbe> weakLate(late);
+  EXPECT_TRUE(weakLate.IsValid()) << "not garbage until the collection";
+  EXPECT_EQ(CollectGarbage(), 2u);
+  EXPECT_FALSE(weakLate.IsValid());
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].Name, "MadeAfterTheMark");
+}
+
+TEST(GarbageCollectionTest, ObjectMadeInsideADyingOuterGoesAtTheNextCollection) {
+  std::vector<UDestructionProbe::FRecord> log;
+  UDestructionProbe* outer = MakeProbe(nullptr, "Dying", log);
+  TWeakObjectPtr<UObject> latecomer;
+  outer->MadeWhileDying = &latecomer;
+  outer->MarkAsGarbage();
+  EXPECT_EQ(CollectGarbage(), 1u);
+  UObject* orphan = latecomer.Get();
+  EXPECT_EQ(orphan, nullptr) << "its outer is gone, so it is garbage at once";
+  EXPECT_TRUE(latecomer.IsStale());
+  EXPECT_EQ(CollectGarbage(), 1u);
+  EXPECT_EQ(CollectGarbage(), 0u);
+}
+
+TEST(ObjectNamingTest, UniqueNamesKeepTheirFormAndSkipTakenNames) {
+  UTestThing* outer = NewObject<UTestThing>(nullptr, FName("NamingOuter"));
+  UTestThing* other = NewObject<UTestThing>(nullptr, FName("OtherOuter"));
+  FUObjectArray& objects = FUObjectArray::Get();
+  struct FCase {
+    const char* Base;  // null: the class name
+    const char* Plain;
+  };
+  for (const FCase& c : {FCase{nullptr, "TestThing"}, FCase{"Shot", "Shot"}, FCase{"Take_7", "Take"}}) {
+    SCOPED_TRACE(c.Plain);
+    const FName base = c.Base ? FName(c.Base) : NAME_None;
+    const FName first = objects.MakeUniqueName(UTestThing::StaticClass(), base, outer);
+    ASSERT_TRUE(HasNumberedForm(first.ToString(), c.Plain)) << first.ToString();
+    // The next two numbers are taken by hand: the name after them comes next.
+    const std::int32_t n = std::stoi(first.ToString().substr(std::string(c.Plain).size() + 1));
+    const std::string plain(c.Plain);
+    NewObject<UTestThing>(outer, FName(plain + "_" + std::to_string(n + 1)));
+    NewObject<UTestThing>(outer, FName(plain + "_" + std::to_string(n + 2)));
+    EXPECT_EQ(objects.MakeUniqueName(UTestThing::StaticClass(), base, outer).ToString(),
+              plain + "_" + std::to_string(n + 3));
+
+    std::vector<UTestThing*> made;
+    for (int i = 0; i < 300; ++i)
+      made.push_back(
+          NewObject<UTestThing>(i % 2 ? outer : other, objects.MakeUniqueName(UTestThing::StaticClass(), base, outer)));
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      EXPECT_TRUE(HasNumberedForm(made[i]->GetName(), c.Plain)) << made[i]->GetName();
+      EXPECT_EQ(objects.FindObject(made[i]->GetOuter(), made[i]->GetFName()), made[i]);
+      for (std::size_t j = i + 1; j < made.size(); ++j) ASSERT_NE(made[i]->GetName(), made[j]->GetName());
+    }
+  }
+  outer->MarkAsGarbage();
+  other->MarkAsGarbage();
+  CollectGarbage();
+}
+
+TEST(ObjectNamingTest, FindObjectByOuterAndNameFollowsLifetime) {
+  UTestThing* a = NewObject<UTestThing>(nullptr, FName("FindA"));
+  UTestThing* b = NewObject<UTestThing>(nullptr, FName("FindB"));
+  UTestThing* inA = NewObject<UTestThing>(a, FName("Child"));
+  UTestThing* inB = NewObject<UTestThing>(b, FName("Child"));
+  FUObjectArray& objects = FUObjectArray::Get();
+  EXPECT_EQ(objects.FindObject(a, FName("child")), inA);
+  EXPECT_EQ(objects.FindObject(b, FName("CHILD")), inB);
+  EXPECT_EQ(objects.FindObject(nullptr, FName("/Engine/Transient")), GetTransientPackage());
+  EXPECT_EQ(objects.FindObject(GetTransientPackage(), FName("Child")), nullptr) << "only directly inside the outer";
+
+  inA->MarkAsGarbage();
+  EXPECT_EQ(objects.FindObject(a, FName("Child")), nullptr) << "garbage is not found";
+  CollectGarbage();
+  UTestThing* again = NewObject<UTestThing>(a, FName("Child"));
+  EXPECT_EQ(objects.FindObject(a, FName("Child")), again) << "the name is free again";
+  EXPECT_EQ(objects.FindObject(b, FName("Child")), inB);
+  a->MarkAsGarbage();
+  b->MarkAsGarbage();
+  CollectGarbage();
+  EXPECT_EQ(objects.FindObject(GetTransientPackage(), FName("FindA")), nullptr);
 }
 
 TEST(ClassRegistryTest, DerivedClassesInRegistrationOrderAndLookups) {
