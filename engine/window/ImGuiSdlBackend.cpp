@@ -32,7 +32,17 @@ FImGuiSdlBackend::~FImGuiSdlBackend() {
 
 bool FImGuiSdlBackend::ProcessEvent(const SDL_Event& Event) const {
   ImGui_ImplSDL2_ProcessEvent(&Event);
-  const ImGuiIO& IO = ImGui::GetIO();
+  ImGuiIO& IO = ImGui::GetIO();
+  // The backend reads the modifiers from SDL's state, which already holds every
+  // event pumped so far: a Ctrl pressed and released around a click in one
+  // batch would read as released. The event's own modifiers are those of its time.
+  if (Event.type == SDL_KEYDOWN || Event.type == SDL_KEYUP) {
+    const Uint16 Mods = Event.key.keysym.mod;
+    IO.KeyShift = (Mods & KMOD_SHIFT) != 0;
+    IO.KeyCtrl = (Mods & KMOD_CTRL) != 0;
+    IO.KeyAlt = (Mods & KMOD_ALT) != 0;
+    IO.KeySuper = (Mods & KMOD_GUI) != 0;
+  }
   switch (Event.type) {
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
