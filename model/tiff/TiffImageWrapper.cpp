@@ -412,7 +412,7 @@ bool FTiffImageWrapper::DecodeSamples(std::vector<uint8>& Samples, std::size_t& 
   return true;
 }
 
-bool FTiffImageWrapper::DecodeStrip(std::span<const uint8> Strip, std::size_t RowBytes, std::size_t Rows,
+void FTiffImageWrapper::DecodeStrip(std::span<const uint8> Strip, std::size_t RowBytes, std::size_t Rows,
                                     FTiffLzwDecoder& Lzw, std::span<uint8> Out) const {
   switch (Compression) {
     case 1:
@@ -433,9 +433,9 @@ bool FTiffImageWrapper::DecodeStrip(std::span<const uint8> Strip, std::size_t Ro
       break;
     }
     default:
-      return false;
+      // Refused before any strip is decoded.
+      break;
   }
-  return true;
 }
 
 namespace {
