@@ -68,7 +68,6 @@ class FTiffImageWrapper {
                    std::span<uint8> Out) const;
   void UndoPredictor(std::span<uint8> Rows, std::size_t RowBytes, std::size_t SamplesPerRowPixel) const;
   void ToBGRA(const std::vector<uint8>& Samples, std::size_t RowBytes, std::size_t Planes);
-  void ToBGRA8(const std::vector<uint8>& Samples, std::size_t RowBytes);
   // Rows [FirstRow, FirstRow + Rows) of RawData from their samples; strips on
   // several threads write their own rows.
   void ToBGRA8Rows(const uint8* Samples, std::size_t RowBytes, std::size_t FirstRow, std::size_t Rows);
