@@ -12,7 +12,6 @@ node to sign in as, ends with 1 and says why.
 import json
 import os
 import re
-import shutil
 import socket
 import subprocess
 import sys
@@ -23,9 +22,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kelvo_services  # noqa: E402
 
-BUILD, ROOT = (os.path.abspath(p) for p in sys.argv[1:3])
-KELVO = os.path.join(BUILD, "app", "kelvo")
-MODEL = os.path.join(ROOT, "examples", "models", "Vase", "Vase.gltf")
+BUILD, ROOT, KELVO, _, _, MODEL = kelvo_services.paths(sys.argv)
 RUN_LIMIT_SECONDS = 300
 BUCKET = "user-data"
 OWNER_UID = "owner-of-the-job"
@@ -221,7 +218,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    finally:
-        shutil.rmtree(WORK, ignore_errors=True)
+    kelvo_services.run_main(main, WORK)

@@ -3,13 +3,45 @@ service (tools/account-service) over TLS and the S3 server (tools/s3-server)
 with signature checking, each on a free port of 127.0.0.1 and each ending when
 its standard input closes, so neither outlives the test."""
 
+import collections
 import os
 import re
 import secrets
+import shutil
 import subprocess
 import sys
 import time
 import urllib.parse
+
+Paths = collections.namedtuple("Paths", "build root kelvo remember users model")
+
+
+def paths(argv):
+    """What a test finds from its arguments, <build folder> <source folder>: the two folders, kelvo,
+    kelvo-remember-user, the demo users of the account service and the bundled vase."""
+    build, root = (os.path.abspath(p) for p in argv[1:3])
+    return Paths(build, root, os.path.join(build, "app", "kelvo"),
+                 os.path.join(build, "tools", "remember-user", "kelvo-remember-user"),
+                 os.path.join(root, "tools", "account-service", "demo-users.json"),
+                 os.path.join(root, "examples", "models", "Vase", "Vase.gltf"))
+
+
+def remember_user(remember, email, password, env):
+    """Remembers the user in the saved folder env names, as kelvo-remember-user does for a person."""
+    subprocess.run([remember, email], input=(password + "\n").encode(), env=env, check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def run_main(main, work):
+    """Exits with main's status and removes the test's folder (kept, and named, with
+    KELVO_KEEP_TEST_FILES set)."""
+    try:
+        sys.exit(main())
+    finally:
+        if os.environ.get("KELVO_KEEP_TEST_FILES"):
+            print(work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
 
 
 def _wait_for_line(proc, log, pattern, what):

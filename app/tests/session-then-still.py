@@ -13,7 +13,6 @@ file rather than from the job.
 
 import json
 import os
-import shutil
 import signal
 import ssl
 import subprocess
@@ -25,11 +24,7 @@ import urllib.request
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kelvo_services  # noqa: E402
 
-BUILD, ROOT = (os.path.abspath(p) for p in sys.argv[1:3])
-KELVO = os.path.join(BUILD, "app", "kelvo")
-REMEMBER = os.path.join(BUILD, "tools", "remember-user", "kelvo-remember-user")
-USERS = os.path.join(ROOT, "tools", "account-service", "demo-users.json")
-MODEL = os.path.join(ROOT, "examples", "models", "Vase", "Vase.gltf")
+BUILD, ROOT, KELVO, REMEMBER, USERS, MODEL = kelvo_services.paths(sys.argv)
 PASS_PHRASE = "session-pass-phrase-of-31-chars"
 LIMIT_SECONDS = 120
 
@@ -105,8 +100,7 @@ def main():
     failures = []
     try:
         env = env_for(url, ca)
-        subprocess.run([REMEMBER, DEMO["email"]], input=(DEMO["password"] + "\n").encode(), env=env, check=True,
-                       stdout=subprocess.DEVNULL)
+        kelvo_services.remember_user(REMEMBER, DEMO["email"], DEMO["password"], env)
         for round_ in (1, 2):
             log_path = os.path.join(WORK, "round-%d.log" % round_)
             with open(log_path, "w") as log:
@@ -137,10 +131,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    finally:
-        if not os.environ.get("KELVO_KEEP_TEST_FILES"):
-            shutil.rmtree(WORK, ignore_errors=True)
-        else:
-            print(WORK)
+    kelvo_services.run_main(main, WORK)

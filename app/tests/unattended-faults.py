@@ -11,7 +11,6 @@ full of control characters, a reply that trickles in).
 import json
 import os
 import re
-import shutil
 import socket
 import subprocess
 import sys
@@ -22,11 +21,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kelvo_services  # noqa: E402
 
-BUILD, ROOT = (os.path.abspath(p) for p in sys.argv[1:3])
-KELVO = os.path.join(BUILD, "app", "kelvo")
-REMEMBER = os.path.join(BUILD, "tools", "remember-user", "kelvo-remember-user")
-USERS = os.path.join(ROOT, "tools", "account-service", "demo-users.json")
-MODEL = os.path.join(ROOT, "examples", "models", "Vase", "Vase.gltf")
+BUILD, ROOT, KELVO, REMEMBER, USERS, MODEL = kelvo_services.paths(sys.argv)
 # Generous for a loaded machine; a case that hangs fails here instead of blocking the suite.
 RUN_LIMIT_SECONDS = 90
 
@@ -125,8 +120,7 @@ def base_env(saved, url, ca):
 
 def remember(saved, password, pass_phrase=PASS_PHRASE):
     env = dict(os.environ, KELVO_SAVED_DIR=saved, KELVO_PASS_PHRASE=pass_phrase)
-    subprocess.run([REMEMBER, DEMO["email"]], input=(password + "\n").encode(), env=env, check=True,
-                   stdout=subprocess.DEVNULL)
+    kelvo_services.remember_user(REMEMBER, DEMO["email"], password, env)
 
 
 def job(folder, **overrides):
@@ -386,7 +380,4 @@ def expect_log_and_no_file(out, model, err):
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    finally:
-        shutil.rmtree(WORK, ignore_errors=True)
+    kelvo_services.run_main(main, WORK)

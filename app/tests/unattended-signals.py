@@ -14,7 +14,6 @@ import json
 import os
 import re
 import resource
-import shutil
 import signal
 import subprocess
 import sys
@@ -24,11 +23,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kelvo_services  # noqa: E402
 
-BUILD, ROOT = (os.path.abspath(p) for p in sys.argv[1:3])
-KELVO = os.path.join(BUILD, "app", "kelvo")
-REMEMBER = os.path.join(BUILD, "tools", "remember-user", "kelvo-remember-user")
-USERS = os.path.join(ROOT, "tools", "account-service", "demo-users.json")
-MODEL = os.path.join(ROOT, "examples", "models", "Vase", "Vase.gltf")
+BUILD, ROOT, KELVO, REMEMBER, USERS, MODEL = kelvo_services.paths(sys.argv)
 RUN_LIMIT_SECONDS = 240
 # Far below the PNG of a 1280x720 still, far above anything else the run writes.
 FILE_SIZE_LIMIT = 48 * 1024
@@ -44,9 +39,8 @@ def prepare(name, url, ca):
     folder = os.path.join(WORK, name)
     saved = os.path.join(folder, "Saved") + "/"
     os.makedirs(saved)
-    subprocess.run([REMEMBER, DEMO["email"]], input=(DEMO["password"] + "\n").encode(), check=True,
-                   env=dict(os.environ, KELVO_SAVED_DIR=saved, KELVO_PASS_PHRASE=PASS_PHRASE),
-                   stdout=subprocess.DEVNULL)
+    kelvo_services.remember_user(REMEMBER, DEMO["email"], DEMO["password"],
+                                 dict(os.environ, KELVO_SAVED_DIR=saved, KELVO_PASS_PHRASE=PASS_PHRASE))
     out = os.path.join(folder, "Renders")
     os.makedirs(out)
     settings = os.path.join(folder, "s.json")
@@ -159,7 +153,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    finally:
-        shutil.rmtree(WORK, ignore_errors=True)
+    kelvo_services.run_main(main, WORK)

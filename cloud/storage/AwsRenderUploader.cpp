@@ -1,7 +1,5 @@
 #include "cloud/storage/AwsRenderUploader.h"
 
-#include <algorithm>
-
 #include "cloud/storage/StorageKeys.h"
 #include "cloud/storage/StorageSettings.h"
 #include "engine/core/FileManager.h"
@@ -31,17 +29,11 @@ void UAwsRenderUploader::Setup(const FString& InUserId, const FString& Folder) {
     TimePrefix = Leaf.substr(Dash + 1);
   }
   KeyPrefix = FPaths::Combine("Users", UserId, "Renders", DatePart);
-  const bool bPlainFolder = DatePart.empty() || kelvo::cloud::IsPlainFileName(DatePart);
+  bPlainDatePart = DatePart.empty() || kelvo::cloud::IsPlainFileName(DatePart);
   std::vector<FString> Names;
   IFileManager::Get().FindFiles(Names, Folder);
   UploadFiles.clear();
-  RefusedFiles.clear();
-  for (const FString& Name : Names) {
-    const FString Path = FPaths::Combine(Folder, Name);
-    UploadFiles.push_back(Path);
-    // Listed but never sent: the upload reports it as failed.
-    if (!bPlainFolder || !kelvo::cloud::IsPlainFileName(ObjectName(Path))) RefusedFiles.push_back(Path);
-  }
+  for (const FString& Name : Names) UploadFiles.push_back(FPaths::Combine(Folder, Name));
 }
 
 FString UAwsRenderUploader::ObjectName(const FString& LocalFile) const {
@@ -73,7 +65,8 @@ void UAwsRenderUploader::OnPutModelFile() {
   }
   while (NextFileIndex >= 0 && NextFileIndex < static_cast<int32>(UploadFiles.size()) && S3Client) {
     const FString& File = UploadFiles[static_cast<std::size_t>(NextFileIndex++)];
-    if (std::find(RefusedFiles.begin(), RefusedFiles.end(), File) != RefusedFiles.end()) {
+    // Listed but never sent: the upload reports it as failed.
+    if (!bPlainDatePart || !kelvo::cloud::IsPlainFileName(ObjectName(File))) {
       FailedFiles.push_back(File);
       KELVO_LOG(LogKelvoCloud, Error, "The render %s is not uploaded: its key would not be plain names",
                 FPaths::GetCleanFilename(File).c_str());

@@ -54,8 +54,9 @@ class UAwsRenderUploader : public UObject {
   FString TimePrefix;
   FString BucketName;
   std::vector<FString> FailedFiles;
-  // Files whose key would not be plain segments; never sent.
-  std::vector<FString> RefusedFiles;
+  // Whether the folder's date part is a plain key segment; files are never
+  // sent under one that is not.
+  bool bPlainDatePart = true;
   // The file whose put is in flight.
   FString Sending;
 };

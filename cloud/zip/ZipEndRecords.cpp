@@ -9,23 +9,12 @@
 #include <vector>
 
 #include "cloud/zip/ZipFormat.h"
+#include "cloud/zip/ZipInputFile.h"
 #include "engine/core/ScopedFd.h"
 #include "engine/core/Types.h"
 
 namespace kelvo::zip {
 namespace {
-
-bool ReadExact(int Fd, uint64 Offset, uint8* Out, std::size_t Count) {
-  while (Count > 0) {
-    const ssize_t Got = ::pread(Fd, Out, Count, static_cast<off_t>(Offset));
-    if (Got < 0 && errno == EINTR) continue;
-    if (Got <= 0) return false;
-    Out += Got;
-    Offset += static_cast<uint64>(Got);
-    Count -= static_cast<std::size_t>(Got);
-  }
-  return true;
-}
 
 bool WriteExact(int Fd, uint64 Offset, const uint8* Data, std::size_t Count) {
   while (Count > 0) {
@@ -50,7 +39,7 @@ bool CountEntries(int Fd, uint64 Offset, uint64 Size, uint64& OutCount) {
     if (Window.empty() || Position < WindowAt || Position + Count > WindowAt + Window.size()) {
       Window.resize(static_cast<std::size_t>(std::min<uint64>(std::max(WindowBytes, Count), Size - Position)));
       WindowAt = Position;
-      if (!ReadExact(Fd, Offset + WindowAt, Window.data(), Window.size())) return nullptr;
+      if (!ReadExactAt(Fd, Offset + WindowAt, Window.data(), Window.size())) return nullptr;
     }
     const uint8* At = Window.data() + (Position - WindowAt);
     Position += Count;
@@ -82,7 +71,7 @@ bool AddZip64EndRecordsWhereNeeded(const FString& ArchivePath, FString& OutError
   const uint64 TailSize = std::min<uint64>(static_cast<uint64>(FileSize), ZipEndRecordSize + ZipMaxCommentSize);
   const uint64 TailStart = static_cast<uint64>(FileSize) - TailSize;
   std::vector<uint8> Tail(static_cast<std::size_t>(TailSize));
-  if (!ReadExact(Fd.Get(), TailStart, Tail.data(), Tail.size())) return Fail("cannot read");
+  if (!ReadExactAt(Fd.Get(), TailStart, Tail.data(), Tail.size())) return Fail("cannot read");
   std::size_t EndAt = Tail.size();
   for (std::size_t At = Tail.size() - ZipEndRecordSize + 1; At-- > 0;) {
     if (ReadLe32(&Tail[At]) == ZipEndRecordSignature &&
@@ -95,7 +84,7 @@ bool AddZip64EndRecordsWhereNeeded(const FString& ArchivePath, FString& OutError
   const uint64 EndOffset = TailStart + EndAt;
   if (EndOffset >= Zip64LocatorSize) {
     uint8 Locator[4];
-    if (ReadExact(Fd.Get(), EndOffset - Zip64LocatorSize, Locator, sizeof(Locator)) &&
+    if (ReadExactAt(Fd.Get(), EndOffset - Zip64LocatorSize, Locator, sizeof(Locator)) &&
         ReadLe32(Locator) == Zip64LocatorSignature)
       return true;
   }

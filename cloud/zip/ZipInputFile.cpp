@@ -19,11 +19,10 @@ bool FZipInputFile::Open(const FString& Path) {
   return true;
 }
 
-bool FZipInputFile::ReadAt(uint64 Offset, void* Out, std::size_t Count) const {
-  if (!Fd.IsValid() || Offset > Bytes || Count > Bytes - Offset) return false;
+bool ReadExactAt(int Fd, uint64 Offset, void* Out, std::size_t Count) {
   auto* At = static_cast<uint8*>(Out);
   while (Count > 0) {
-    const ssize_t Got = ::pread(Fd.Get(), At, Count, static_cast<off_t>(Offset));
+    const ssize_t Got = ::pread(Fd, At, Count, static_cast<off_t>(Offset));
     if (Got < 0 && errno == EINTR) continue;
     if (Got <= 0) return false;
     At += Got;
@@ -31,6 +30,11 @@ bool FZipInputFile::ReadAt(uint64 Offset, void* Out, std::size_t Count) const {
     Count -= static_cast<std::size_t>(Got);
   }
   return true;
+}
+
+bool FZipInputFile::ReadAt(uint64 Offset, void* Out, std::size_t Count) const {
+  if (!Fd.IsValid() || Offset > Bytes || Count > Bytes - Offset) return false;
+  return ReadExactAt(Fd.Get(), Offset, Out, Count);
 }
 
 }  // namespace kelvo::zip

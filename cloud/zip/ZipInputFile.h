@@ -10,6 +10,10 @@
 
 namespace kelvo::zip {
 
+// Reads exactly `Count` bytes of `Fd` at `Offset`, through interruptions;
+// false on a short read or error.
+bool ReadExactAt(int Fd, uint64 Offset, void* Out, std::size_t Count);
+
 class FZipInputFile {
  public:
   // False when the path is no readable regular file.

@@ -10,8 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
-
+#include "engine/core/fuzz/FuzzScratchFolder.h"
 #include "engine/framework/PackageName.h"
 #include "engine/framework/World.h"
 #include "model/SubjectActor.h"
@@ -22,19 +21,10 @@ namespace {
 
 class FImportFuzzWorld {
  public:
-  FImportFuzzWorld() {
+  FImportFuzzWorld() : Folder("kelvo-gltf-import-fuzz") {
     FLog::Get().SetMaxVerbosity(ELogVerbosity::Error);
     if (UKelvoSubsystem* Hub = Engine.Hub()) Hub->UserUID = "fuzz";
     FPackageName::RegisterMountPoint("/glTF/", KELVO_GLTF_PACK_DIR "/");
-    const std::filesystem::path Memory = std::filesystem::is_directory("/dev/shm")
-                                             ? std::filesystem::path("/dev/shm")
-                                             : std::filesystem::temp_directory_path();
-    Folder = Memory / ("kelvo-gltf-import-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(Folder);
-  }
-  ~FImportFuzzWorld() {
-    std::error_code Ignored;
-    std::filesystem::remove_all(Folder, Ignored);
   }
   FImportFuzzWorld(const FImportFuzzWorld&) = delete;
   FImportFuzzWorld& operator=(const FImportFuzzWorld&) = delete;
@@ -43,7 +33,7 @@ class FImportFuzzWorld {
     UWorld* World = Engine.GetWorld();
     if (!World) return;
     const bool bBinary = Size >= 4 && std::memcmp(Data, "glTF", 4) == 0;
-    const std::filesystem::path Model = Folder / (bBinary ? "model.glb" : "model.gltf");
+    const std::filesystem::path Model = Folder.Path() / (bBinary ? "model.glb" : "model.gltf");
     std::ofstream(Model, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(Data), std::streamsize(Size));
     ASubjectActor* Subject = World->SpawnActor<ASubjectActor>();
@@ -63,7 +53,7 @@ class FImportFuzzWorld {
 
  private:
   kelvo::test::FKelvoTestEngine Engine;
-  std::filesystem::path Folder;
+  kelvo::fuzz::FFuzzScratchFolder Folder;
 };
 
 }  // namespace

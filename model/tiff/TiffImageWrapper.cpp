@@ -412,7 +412,7 @@ bool FTiffImageWrapper::DecodeSamples(std::vector<uint8>& Samples, std::size_t& 
   return true;
 }
 
-bool FTiffImageWrapper::DecodeStrip(std::span<const uint8> Strip, std::size_t RowBytes, std::size_t Rows,
+void FTiffImageWrapper::DecodeStrip(std::span<const uint8> Strip, std::size_t RowBytes, std::size_t Rows,
                                     FTiffLzwDecoder& Lzw, std::span<uint8> Out) const {
   switch (Compression) {
     case 1:
@@ -433,9 +433,9 @@ bool FTiffImageWrapper::DecodeStrip(std::span<const uint8> Strip, std::size_t Ro
       break;
     }
     default:
-      return false;
+      // Refused before any strip is decoded.
+      break;
   }
-  return true;
 }
 
 namespace {
@@ -499,8 +499,9 @@ void FTiffImageWrapper::ToBGRA(const std::vector<uint8>& Samples, std::size_t Ro
     }
   };
   RawData.resize(W * H * 4);
+  // One plane of 8-bit samples never comes here: DecodeSamples turns it
+  // into BGRA strip by strip.
   uint8* Out = RawData.data();
-  if (Planes == 1 && Bits == 8) return ToBGRA8(Samples, RowBytes);
   for (std::size_t Y = 0; Y < H; ++Y) {
     for (std::size_t X = 0; X < W; ++X, Out += 4) {
       if (PhotometricInterpretation == 2) {
@@ -516,10 +517,6 @@ void FTiffImageWrapper::ToBGRA(const std::vector<uint8>& Samples, std::size_t Ro
       }
     }
   }
-}
-
-void FTiffImageWrapper::ToBGRA8(const std::vector<uint8>& Samples, std::size_t RowBytes) {
-  ToBGRA8Rows(Samples.data(), RowBytes, 0, std::size_t(Height));
 }
 
 void FTiffImageWrapper::ToBGRA8Rows(const uint8* Samples, std::size_t RowBytes, std::size_t FirstRow,

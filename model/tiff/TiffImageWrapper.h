@@ -61,14 +61,13 @@ class FTiffImageWrapper {
   // The samples of every row, rows of RowBytes bytes after each other (one
   // plane, or each plane after the other); false with LastError on failure.
   bool DecodeSamples(std::vector<uint8>& Samples, std::size_t& RowBytes, std::size_t& Planes);
-  // Decodes one strip into Out, which holds its Rows rows and is zero; false
-  // for a compression it does not know (checked before, as strips are
-  // decoded on several threads at once).
-  bool DecodeStrip(std::span<const uint8> Strip, std::size_t RowBytes, std::size_t Rows, class FTiffLzwDecoder& Lzw,
+  // Decodes one strip into Out, which holds its Rows rows and is zero. The
+  // compression is checked before, as strips are decoded on several threads
+  // at once.
+  void DecodeStrip(std::span<const uint8> Strip, std::size_t RowBytes, std::size_t Rows, class FTiffLzwDecoder& Lzw,
                    std::span<uint8> Out) const;
   void UndoPredictor(std::span<uint8> Rows, std::size_t RowBytes, std::size_t SamplesPerRowPixel) const;
   void ToBGRA(const std::vector<uint8>& Samples, std::size_t RowBytes, std::size_t Planes);
-  void ToBGRA8(const std::vector<uint8>& Samples, std::size_t RowBytes);
   // Rows [FirstRow, FirstRow + Rows) of RawData from their samples; strips on
   // several threads write their own rows.
   void ToBGRA8Rows(const uint8* Samples, std::size_t RowBytes, std::size_t FirstRow, std::size_t Rows);

@@ -24,10 +24,11 @@ class StorageActionTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(Env.IsReady()) << Env.Problem(); }
 
-  FEvents List(const FString& Prefix, const FString& Delimiter, const FString& Extensions, UObject* Context) {
+  FEvents List(const FString& Prefix, const FString& Delimiter, const FString& Extensions, UObject* Context,
+               const FString& UserId = "u") {
     FEvents Events;
     UCloudModelListAsyncAction* Action =
-        UCloudModelListAsyncAction::GetCloudModelList(Context, "u", Prefix, Delimiter, Extensions);
+        UCloudModelListAsyncAction::GetCloudModelList(Context, UserId, Prefix, Delimiter, Extensions);
     Action->FoundFolder.AddLambda([&Events](FString Name) { Events.Folders.push_back(Name); });
     Action->FoundModel.AddLambda([&Events](FString Name) { Events.Models.push_back(Name); });
     Action->Complete.AddLambda([&Events](FString) { Events.bCompleted = true; });
@@ -73,17 +74,7 @@ TEST_F(StorageActionTest, TheModelListRefusesAUserIdOrFolderThatLeavesTheUsersMo
   const FCase Cases[] = {{"../v", ""},  {"u/../v", ""}, {"a/b", ""}, {"", ""}, {"u", "../../v/Models"},
                          {"u", "/abs"}, {"u", "a//b"},  {"u", ".."}};
   for (const FCase& Case : Cases) {
-    FEvents Events;
-    UCloudModelListAsyncAction* Action =
-        UCloudModelListAsyncAction::GetCloudModelList(Env.GameInstance(), Case.UserId, Case.Prefix, "/", ".glb;");
-    Action->FoundModel.AddLambda([&Events](FString Name) { Events.Models.push_back(Name); });
-    Action->Complete.AddLambda([&Events](FString) { Events.bCompleted = true; });
-    Action->Failure.AddLambda([&Events](FString Why) {
-      Events.bFailed = true;
-      Events.Failed = Why;
-    });
-    Action->Activate();
-    EXPECT_TRUE(FStorageTestEnvironment::Pump([&Events] { return Events.bCompleted || Events.bFailed; }));
+    const FEvents Events = List(Case.Prefix, "/", ".glb;", Env.GameInstance(), Case.UserId);
     EXPECT_TRUE(Events.bFailed) << Case.UserId << " " << Case.Prefix;
     EXPECT_TRUE(Events.Models.empty()) << Case.UserId << " " << Case.Prefix;
   }

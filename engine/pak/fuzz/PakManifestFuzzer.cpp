@@ -6,35 +6,19 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string_view>
 #include <vector>
 
 #include <minizip/zip.h>
-#include <unistd.h>
 
+#include "engine/core/fuzz/FuzzScratchFolder.h"
 #include "engine/pak/PakFile.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class FPakFuzzPlace {
  public:
-  FPakFuzzPlace() {
-    const fs::path Memory = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    Root = Memory / ("kelvo-pak-fuzz-" + std::to_string(::getpid()));
-    fs::create_directories(Root);
-    Pack = Root / "fuzz.pak";
-    Out = Root / "a" / "b" / "out";
-  }
-  ~FPakFuzzPlace() {
-    std::error_code Ignored;
-    fs::remove_all(Root, Ignored);
-  }
-  FPakFuzzPlace(const FPakFuzzPlace&) = delete;
-  FPakFuzzPlace& operator=(const FPakFuzzPlace&) = delete;
+  FPakFuzzPlace() : Place("kelvo-pak-fuzz", "fuzz.pak") {}
 
   void Open(std::string_view Input) {
     std::vector<std::string_view> Parts;
@@ -45,25 +29,17 @@ class FPakFuzzPlace {
       Start = Nul + 1;
     }
     if (!Write(Parts)) return;
-    const FPakFile Pak(Pack.string());
+    const FPakFile Pak(Place.InputPath().string());
     (void)Pak.FindRegistryFolder("");
     (void)FPakFile::RootPathOfFolder(Pak.FindRegistryFolder(Pak.GetMountPoint()));
     FString Error;
-    (void)Pak.ExtractTo(Out.string(), Error, 1 << 20);
-    for (auto It = fs::recursive_directory_iterator(Root); It != fs::recursive_directory_iterator(); ++It) {
-      if (It->path() == Out) {
-        It.disable_recursion_pending();
-        continue;
-      }
-      if (It->path() != Pack && It->path() != Root / "a" && It->path() != Root / "a" / "b") std::abort();
-    }
-    std::error_code Ignored;
-    fs::remove_all(Out, Ignored);
+    (void)Pak.ExtractTo(Place.OutPath().string(), Error, 1 << 20);
+    Place.CheckNothingEscapedAndClear();
   }
 
  private:
   bool Write(const std::vector<std::string_view>& Parts) const {
-    zipFile Zip = zipOpen64(Pack.c_str(), APPEND_STATUS_CREATE);
+    zipFile Zip = zipOpen64(Place.InputPath().c_str(), APPEND_STATUS_CREATE);
     if (!Zip) return false;
     bool bOk = true;
     for (std::size_t Index = 0; Index < Parts.size() && bOk; ++Index) {
@@ -77,9 +53,7 @@ class FPakFuzzPlace {
     return zipClose(Zip, nullptr) == ZIP_OK && bOk;
   }
 
-  fs::path Root;
-  fs::path Pack;
-  fs::path Out;
+  kelvo::fuzz::FFuzzExtractPlace Place;
 };
 
 }  // namespace

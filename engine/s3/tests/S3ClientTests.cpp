@@ -74,6 +74,15 @@ class S3ClientTest : public ::testing::Test {
   bool Wait() const {
     return PumpUntil([this] { return Target->Calls > 0; });
   }
+  // Gets Key of the user-data bucket through By into Target->Got; false when the call never ended.
+  bool GetUserData(US3ClientObject* By, const FString& Key) {
+    Target->Calls = 0;
+    FGetObjectRequest Get;
+    Get.bucket = "user-data";
+    Get.key = Key;
+    By->GetObject(Target, Target->bSuccess, Get, Target->Got, Target->Error, Target->Message, Latent());
+    return Wait();
+  }
 
   static inline FS3ServerProcess* Server = nullptr;
   US3ClientObject* Client = nullptr;
@@ -97,12 +106,7 @@ TEST_F(S3ClientTest, AnObjectPutFromAFileComesBackIntoAPrivateFileOfTheKit) {
   ASSERT_TRUE(Server->Get("user-data", Put.key, Stored));
   EXPECT_EQ(Stored, "chair bytes");
 
-  Target->Calls = 0;
-  FGetObjectRequest Get;
-  Get.bucket = "user-data";
-  Get.key = Put.key;
-  Client->GetObject(Target, Target->bSuccess, Get, Target->Got, Target->Error, Target->Message, Latent());
-  ASSERT_TRUE(Wait());
+  ASSERT_TRUE(GetUserData(Client, Put.key));
   ASSERT_TRUE(Target->bSuccess) << Target->Message;
   EXPECT_EQ(ReadFile(Target->Got.body), "chair bytes");
   EXPECT_EQ(Target->Got.contentLength, 11);
@@ -132,23 +136,14 @@ TEST_F(S3ClientTest, ALargeTransferAboveTheFloorRateIsNotCut) {
   ASSERT_TRUE(Wait());
   std::filesystem::remove(Local);
   ASSERT_TRUE(Target->bSuccess) << Target->Message;
-  Target->Calls = 0;
-  FGetObjectRequest Get;
-  Get.bucket = "user-data";
-  Get.key = Put.key;
-  Floored->GetObject(Target, Target->bSuccess, Get, Target->Got, Target->Error, Target->Message, Latent());
-  ASSERT_TRUE(Wait());
+  ASSERT_TRUE(GetUserData(Floored, Put.key));
   ASSERT_TRUE(Target->bSuccess) << Target->Message;
   EXPECT_EQ(Target->Got.contentLength, static_cast<int64>(Bytes.size()));
   std::filesystem::remove(Target->Got.body);
 }
 
 TEST_F(S3ClientTest, AMissingObjectFailsAndLeavesNoFile) {
-  FGetObjectRequest Get;
-  Get.bucket = "user-data";
-  Get.key = "Users/u/Models/none.glb";
-  Client->GetObject(Target, Target->bSuccess, Get, Target->Got, Target->Error, Target->Message, Latent());
-  ASSERT_TRUE(Wait());
+  ASSERT_TRUE(GetUserData(Client, "Users/u/Models/none.glb"));
   EXPECT_FALSE(Target->bSuccess);
   EXPECT_EQ(Target->Error, ES3Error::NO_SUCH_KEY);
   EXPECT_TRUE(Target->Got.body.empty());
