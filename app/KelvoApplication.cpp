@@ -175,7 +175,7 @@ int RunKelvo(int argc, char** argv) {
   const UGameInstance* Instance = Loop.GetGameInstance();
   const UKelvoSubsystem* Hub = Instance ? Instance->GetSubsystem<UKelvoSubsystem>() : nullptr;
   const kelvo::window::FDisplayChoice Display = kelvo::window::ChooseDisplayMode(
-      kelvo::window::FDisplayEnvironment::Current(), Hub && Hub->IsAutomatedRendering());
+      kelvo::window::FDisplayEnvironment::Current(), Hub && Hub->GetRunMode().IsAutomated());
   kelvo::window::LogDisplayChoice(Display);
   const int RunCode =
       Display.Mode == kelvo::window::EDisplayMode::Window ? RunInWindow(Loop, Arguments.bExecCmds) : Loop.Run();

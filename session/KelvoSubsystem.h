@@ -19,6 +19,8 @@
 #include "session/KelvoTypes.h"
 #include "session/RenderJob.h"
 #include "session/materials/MaterialRow.h"
+#include "session/runmode/KelvoRunMode.h"
+#include "session/signin/KelvoSignInState.h"
 #include "session/scenes/SceneRows.h"
 
 class AActor;
@@ -53,6 +55,11 @@ extern TWeakObjectPtr<UWorld> CachedGameWorld;
 class UKelvoSubsystem : public UGameInstanceSubsystem {
   KELVO_CLASS(UKelvoSubsystem, UGameInstanceSubsystem)
 
+  friend struct FKelvoSubsystemTestAccess;
+  // Declared first: the aliases below bind to them.
+  FKelvoRunMode RunMode;
+  FKelvoSignInState SignInState;
+
  public:
   UKelvoSubsystem();
   ~UKelvoSubsystem() override;
@@ -76,6 +83,15 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   EViewportLayoutEnum GetViewportLayout() const { return ViewportLayout; }
   void SignUserIn(FString InUserID);
   void SignUserOut();
+  // Who is signed in, with what, and how far the sign-in has got.
+  const FKelvoSignInState& GetSignIn() const { return SignInState; }
+  // The log-in screen's (or a render node's) user name and password for the next sign-in.
+  void EnterCredentials(FString InUserName, FString InPassword) {
+    SignInState.EnterCredentials(std::move(InUserName), std::move(InPassword));
+  }
+  void SetRememberUser(bool bRemember) { SignInState.SetRememberUser(bRemember); }
+  // The player controller's mark that the main screen was reached after sign-in.
+  void MarkFullySignedIn() { SignInState.MarkFullySignedIn(); }
   static void SortNames(std::vector<FName>& NameArray);
   static FText NameToDisplayText(const FName& Name, const bool bIsBool);
   static FText GetVersionText();
@@ -115,10 +131,15 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   static float SMPTEToSeconds(FString SMPTE, int32 FrameRate);
   static void RegisterFileFunctions(UClass& Class);
   FName GetCurrentSceneRowName() const { return CurrentSceneRowName; }
-  bool IsAutomatedRendering() const { return bAutomatedRendering; }
+  // How this process runs; decided by the hub at start-up and sign-in.
+  const FKelvoRunMode& GetRunMode() const { return RunMode; }
+  // The content's questions about the run mode, by name.
+  bool IsAutomatedRendering() const { return RunMode.IsAutomated(); }
   bool HasAutomatedRenderingStarted() const { return bAutomatedRenderingStarted; }
-  bool IsRunningCloudMachine() const { return bRunningCloudMachine; }
-  bool IsAutoLoginAllowed() const { return !bRunningCloudMachine; }
+  bool IsRunningCloudMachine() const { return RunMode.IsCloudMachine(); }
+  bool IsAutoLoginAllowed() const { return RunMode.AllowsAutoLogin(); }
+  // The player controller's start of the unattended jobs.
+  void MarkAutomatedRenderingStarted() { bAutomatedRenderingStarted = true; }
   static bool IsRayTracingEnabled();
   static bool IsWithEditor() { return false; }
   static bool IsWithPathTracing() { return false; }
@@ -212,7 +233,7 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   // and user levels, the render jobs, the usage counters and the sessions.
   void ApplyUserProfile(const USerializer& Reply);
   // Sign-in: the account is a render node (no local user file is written).
-  void MarkCloudRenderNode() { bCloudRenderNode = true; }
+  void MarkCloudRenderNode() { RunMode = RunMode.AsRenderNode(); }
   // The subject actor's last model file, for the next open-file dialog.
   void SetLastFileName(FString FileName) { LastFileName = std::move(FileName); }
   // Saves the user's profile to the account when a user is fully signed in.
@@ -317,14 +338,10 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   FString LastFileName;
   FOnCurrentSubjectChanged OnCurrentSubjectChanged;
   FOnSubjectTransformChanged OnSubjectTransformChanged;
-  FString UserID;
-  FString UserUID;
-  FString UserCompany;
-  FString UserName;
-  FString Password;
-  bool bRememberUser = false;
-  TOptional<FString> SettingsFileUID;
-  bool bFullySignedIn = false;
+  // Kept public for render/, model/ and their tests, which read and set the
+  // account's uid and company directly; aliases into the sign-in state.
+  FString& UserUID = SignInState.UserUID;
+  FString& UserCompany = SignInState.UserCompany;
   FOnUserSignedIn OnUserSignedIn;
   FOnSettingsLoaded OnSettingsChanged;
   FOnCinematicModeChanged OnCinematicModeChanged;
@@ -332,7 +349,6 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   FRenderJob StillRenderJob;
   FRenderJob MovieRenderJob;
   std::vector<FRenderJob> BatchRenderJobs;
-  bool bCloudRenderNode = false;
   TMap<FString, FKelvoSettings> Sessions;
   std::vector<FRenderJob> BatchRenderJobsSettingsFile;
   FOnRenderJobsChanged OnRenderJobsChanged;
@@ -349,8 +365,6 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   std::int32_t MonthlyTotalRenders = 0;
   FString LastSeen;
   FTimespan TotalTime;
-  // Monotonic seconds at the last sign-in or profile load; 0 before either.
-  double SignInMonotonicSeconds = 0;
   FKelvoSettings CompositedSettings{FKelvoSettings::Neutral()};
 
  private:
@@ -372,16 +386,19 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   DirectoryWatchService* SettingsDirectoryWatcher = nullptr;
   FString SettingsWatchDirectory;
   FDelegateHandle SettingsWatchHandle;
-  FDateTime SignInTime;
   EViewportLayoutEnum ViewportLayout = EViewportLayoutEnum::VL_Ortho;
   FName CurrentSceneRowName;
   FName CurrentHdrRowID;
   ULevelStreaming* CurrentSceneLevel = nullptr;
   FString CurrentModelFileName;
   FString PendingSessionCameraPresetID;
-  bool bAutomatedRendering = false;
+  // Kept public for the tests in render/ and model/, which set the run mode
+  // directly; aliases of the run mode's own flags, so there is one value.
+  bool& bAutomatedRendering = RunMode.bAutomated;
+  bool& bRunningCloudMachine = RunMode.bCloudMachine;
+  // Kept public for the tests in render/ and lookdev_ui/; the player
+  // controller sets it through MarkAutomatedRenderingStarted.
   bool bAutomatedRenderingStarted = false;
-  bool bRunningCloudMachine = false;
 
   static void RegisterFunctions(UClass& Class);
   // The camera-preset and animation operations, by name.
@@ -402,6 +419,8 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
 
  private:
   void ReadLocalUserFile();
+  // The settings file's "Renderings": its jobs, and an unattended run when there are any.
+  void ReadSettingsFileJobs(const USerializer& Serializer);
   // Read once from the installation; says once in the log when there is no pass phrase.
   const FInstallationSettings& GetInstallationSettings();
   // SettingsDirectoryWatcher while its module still runs it, else null.

@@ -51,7 +51,7 @@ void UKelvoSubsystem::CompositeSettings() {
   // keeps its one-shot values (the command line, the settings file's
   // scalars) for the composition that does: used up unapplied, a
   // -ModelFile= or a top-level "ModelFile" would leave an empty studio.
-  const bool bApplies = !bAutomatedRendering || bAutomatedRenderingStarted;
+  const bool bApplies = !RunMode.IsAutomated() || bAutomatedRenderingStarted;
   CompositedSettings = FKelvoSettings::Neutral();
   for (int Level = 0; Level < static_cast<int>(ESettingsLevelEnum::NumLevels); ++Level) {
     const auto Key = static_cast<ESettingsLevelEnum>(Level);
@@ -264,7 +264,7 @@ void UKelvoSubsystem::SetCurrentSubject(IKelvoSubject* InSubject) {
     KELVO_LOG(LogKelvo, Warning, "SetCurrentSubject: the subject is no live object; the hub holds none");
   SubjectObject = Object;
   IKelvoSubject* Subject = GetSubject();
-  if (Subject) Subject->SetRunningCloudMachine(bRunningCloudMachine);
+  if (Subject) Subject->SetRunningCloudMachine(RunMode.IsCloudMachine());
   OnCurrentSubjectChanged.Broadcast(GetCurrentSubject());
 }
 

@@ -106,6 +106,11 @@ void UKelvoSubsystem::ApplyUserProfile(const USerializer& Reply) {
   ReadRenderings(Reply, Hub);
   ReadAnalytics(Reply, Hub);
   ReadSessions(Reply, Hub);
-  Reply.ReadString("uid", Hub.UserUID);
-  Reply.ReadString("Company", Hub.UserCompany);
+  // Absent fields keep what the hub had.
+  FString Uid = SignInState.GetUserUID();
+  FString Company = SignInState.GetUserCompany();
+  Reply.ReadString("uid", Uid);
+  Reply.ReadString("Company", Company);
+  SignInState.SetUserUID(std::move(Uid));
+  SignInState.SetUserCompany(std::move(Company));
 }

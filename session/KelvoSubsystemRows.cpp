@@ -43,19 +43,20 @@ void UKelvoSubsystem::NoticeMountedContent() {
 TMap<FName, UPluginInfo*> UKelvoSubsystem::GetPluginInfos() {
   // Which packs a user sees depends on the user: nobody signed in sees none,
   // and the list is built once the user is known.
-  if (UserUID.empty()) return {};
+  if (SignInState.GetUserUID().empty()) return {};
   NoticeMountedContent();
   if (!bPluginInfosDirty) return PluginInfos;
   PluginInfos.Empty();
   const FString AllPacksCompany = FInstallationSettings::Load().AllPacksCompany;
-  const bool bSeesAll = !AllPacksCompany.empty() && UserCompany == AllPacksCompany;
+  const bool bSeesAll = !AllPacksCompany.empty() && SignInState.GetUserCompany() == AllPacksCompany;
   for (const FAssetData& Asset : IAssetRegistry::Get().GetAssetsByClass(UPluginInfo::StaticClass()->GetPathName())) {
     UObject* Object = Asset.ObjectPath.ResolveObject();
     if (!Object) Object = Asset.GetAsset();
     UPluginInfo* Pack = Cast<UPluginInfo>(Object);
     if (!Pack) continue;
     // Companies compare exactly: a pack is meant for one spelling.
-    if (Pack->Company.empty() || Pack->Company == UserCompany || bSeesAll) PluginInfos.Add(Pack->ID, Pack);
+    if (Pack->Company.empty() || Pack->Company == SignInState.GetUserCompany() || bSeesAll)
+      PluginInfos.Add(Pack->ID, Pack);
   }
   bPluginInfosDirty = false;
   return PluginInfos;
@@ -66,7 +67,7 @@ bool UKelvoSubsystem::PluginIsActive(FName PluginName) { return GetPluginInfos()
 // ---------------------------------------------------------------- rows
 
 TMap<FName, FSceneRow> UKelvoSubsystem::GetSceneRows() {
-  if (UserUID.empty()) return {};
+  if (SignInState.GetUserUID().empty()) return {};
   NoticeMountedContent();
   if (bSceneRowsDirty) {
     kelvo::packs::GatherRows(GetPluginInfos(), &UPluginInfo::SceneTable, SceneRows);
@@ -76,7 +77,7 @@ TMap<FName, FSceneRow> UKelvoSubsystem::GetSceneRows() {
 }
 
 TMap<FName, FHdrRow> UKelvoSubsystem::GetHDRIRows() {
-  if (UserUID.empty()) return {};
+  if (SignInState.GetUserUID().empty()) return {};
   NoticeMountedContent();
   if (bHdrRowsDirty) {
     kelvo::packs::GatherRows(GetPluginInfos(), &UPluginInfo::HDRITable, HdrRows);
@@ -86,7 +87,7 @@ TMap<FName, FHdrRow> UKelvoSubsystem::GetHDRIRows() {
 }
 
 TMap<FName, FMaterialRow> UKelvoSubsystem::GetMaterialRows() {
-  if (UserUID.empty()) return {};
+  if (SignInState.GetUserUID().empty()) return {};
   NoticeMountedContent();
   if (bMaterialRowsDirty) {
     // Rebuilt with the rows, so a pack the user no longer sees drops out.
@@ -98,7 +99,7 @@ TMap<FName, FMaterialRow> UKelvoSubsystem::GetMaterialRows() {
 }
 
 TSet<FName> UKelvoSubsystem::GetMaterialPluginIDs() {
-  if (UserUID.empty()) return {};
+  if (SignInState.GetUserUID().empty()) return {};
   GetMaterialRows();
   return MaterialPluginIDs;
 }
@@ -106,7 +107,7 @@ TSet<FName> UKelvoSubsystem::GetMaterialPluginIDs() {
 // ---------------------------------------------------------------- HDR rows
 
 bool UKelvoSubsystem::GetHdrRow(FString InHdrRowID, FHdrRow& OutHdrRow) {
-  if (UserUID.empty()) return false;
+  if (SignInState.GetUserUID().empty()) return false;
   GetHDRIRows();  // builds HdrRows when they are stale
   const FHdrRow* Found = HdrRows.Find(FName(InHdrRowID));
   if (!Found) return false;
@@ -132,7 +133,7 @@ void UKelvoSubsystem::SetCurrentHdrRow(FName HdrID) {
 // ---------------------------------------------------------------- materials
 
 UMaterialInterface* UKelvoSubsystem::GetMaterial(const FName& FullID) {
-  if (UserUID.empty()) return nullptr;
+  if (SignInState.GetUserUID().empty()) return nullptr;
   GetMaterialRows();  // builds MaterialRows when they are stale
   // The cached row, so that the loaded material stays found through it.
   const FMaterialRow* Row = MaterialRows.Find(FullID);

@@ -46,7 +46,7 @@ void CheckSettingsNames(UKelvoSubsystem& Hub, const FKelvoSettings& Settings, co
 }  // namespace
 
 FString WhyProfileCannotRender(UKelvoSubsystem& Hub) {
-  if (Hub.UserUID.empty())
+  if (Hub.GetSignIn().GetUserUID().empty())
     return "the account profile holds no \"uid\": without the user's id no content pack, scene or HDR row is "
            "available";
   if (Hub.GetSceneRows().IsEmpty()) return "the content packs of this account give it no scene rows";

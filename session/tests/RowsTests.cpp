@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "session/tests/ScopedEnv.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 #include "engine/framework/AssetLoading.h"
 #include "engine/framework/Volume.h"
 #include "engine/image/Texture.h"
@@ -166,7 +167,7 @@ TEST_F(RowPacksTest, RowsAskedForBeforeTheUserIsKnownStayToBeBuiltAndAppearAfter
 
 TEST_F(RowPacksTest, AfterSignOutTheNextUserSeesOnlyTheirOwnPacks) {
   Mount({"RowsOpen", "RowsAcme"});
-  Hub->UserID = "acme-user";
+  FKelvoSubsystemTestAccess::UserID(*Hub) = "acme-user";
   Hub->UserCompany = "Acme";
   ASSERT_EQ(Keys(Hub->GetSceneRows()), (Strings{"Open:Hall", "Open:Loft", "Acme:Yard"}));
   Hub->SignUserOut();
