@@ -92,14 +92,12 @@ UKelvoSubsystem* UKelvoSubsystem::Get(const UObject* WorldContextObject) {
 }
 
 FKelvoSettings& UKelvoSubsystem::AccessLevel(ESettingsLevelEnum SettingsLevel) {
-  FKelvoSettings& Level = SettingsLevels.FindOrAdd(SettingsLevel);
-  Level.bReadOnly = SettingsLevel != ESettingsLevelEnum::SL_User;
-  return Level;
+  return SettingsLevels.Access(SettingsLevel);
 }
 
 FKelvoSettings UKelvoSubsystem::GetSettings(ESettingsLevelEnum SettingsLevel) { return AccessLevel(SettingsLevel); }
 
-bool UKelvoSubsystem::GetShowLights() const { return CompositedSettings.ShowLights.value_or(false); }
+bool UKelvoSubsystem::GetShowLights() const { return GetCompositedSettings().ShowLights.value_or(false); }
 
 void UKelvoSubsystem::SetShowLights(bool bShow, ESettingsLevelEnum SettingsLevel) {
   FKelvoSettings& Level = AccessLevel(SettingsLevel);
@@ -169,7 +167,7 @@ void UKelvoSubsystem::SignUserOut() {
     OnSelectedObjectChanged.Broadcast(Previous, nullptr);
   }
   SignInState.End();
-  SettingsLevels.Empty();
+  SettingsLevels.Clear();
   StillRenderJob = FRenderJob();
   MovieRenderJob = FRenderJob();
   MovieRenderJob.Type = ERenderJobTypeEnum::RT_MOVIE;

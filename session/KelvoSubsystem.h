@@ -20,6 +20,7 @@
 #include "session/RenderJob.h"
 #include "session/materials/MaterialRow.h"
 #include "session/runmode/KelvoRunMode.h"
+#include "session/settings/KelvoSettingsLevels.h"
 #include "session/signin/KelvoSignInState.h"
 #include "session/scenes/SceneRows.h"
 
@@ -59,6 +60,7 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   // Declared first: the aliases below bind to them.
   FKelvoRunMode RunMode;
   FKelvoSignInState SignInState;
+  FKelvoSettingsLevels SettingsLevels;
 
  public:
   UKelvoSubsystem();
@@ -245,7 +247,10 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
 
   // Level access: the level's record, created when absent, read-only unless it is the user level.
   FKelvoSettings& AccessLevel(ESettingsLevelEnum SettingsLevel);
-  bool HasLevel(ESettingsLevelEnum SettingsLevel) const { return SettingsLevels.Contains(SettingsLevel); }
+  bool HasLevel(ESettingsLevelEnum SettingsLevel) const { return SettingsLevels.Has(SettingsLevel); }
+  // The levels as they stand, and the composite of the last composition.
+  const FKelvoSettingsLevels& GetSettingsLevels() const { return SettingsLevels; }
+  const FKelvoSettings& GetCompositedSettings() const { return SettingsLevels.GetComposite(); }
 
   // Scenes, HDR rows and materials. Rows are keyed by "<pack id>:<row name>"
   // and come only from the packs the signed-in user may see; before a user id
@@ -365,7 +370,8 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   std::int32_t MonthlyTotalRenders = 0;
   FString LastSeen;
   FTimespan TotalTime;
-  FKelvoSettings CompositedSettings{FKelvoSettings::Neutral()};
+  // The content reads the composite under this name (read-only).
+  const FKelvoSettings& CompositedSettings = SettingsLevels.GetComposite();
 
  private:
   // The content mounts seen when the packs and rows were gathered: a pack
@@ -381,7 +387,6 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   UMoviePipelineMasterConfig* MovieDefaultConfig = nullptr;
 
  public:
-  TMap<ESettingsLevelEnum, FKelvoSettings> SettingsLevels;
   FString SettingsFilePath;
   DirectoryWatchService* SettingsDirectoryWatcher = nullptr;
   FString SettingsWatchDirectory;

@@ -110,7 +110,7 @@ ULevelSequence* UKelvoSubsystem::GenerateJobLevelSequence(const FRenderJob& Job,
   if (Job.Type == ERenderJobTypeEnum::RT_MOVIE) {
     const FString AnimationId = Job.Settings.CurrentAnimation
                                     ? *Job.Settings.CurrentAnimation
-                                    : Hub->CompositedSettings.CurrentAnimation.value_or(FString());
+                                    : Hub->GetCompositedSettings().CurrentAnimation.value_or(FString());
     UKelvoAnimation* Animation = Hub->GetAnimation(AnimationId);
     if (!Animation) return nullptr;
     ULevelSequence* Sequence = Animation->GenerateLevelSequence(SequenceNameOf(Job), true);
@@ -271,11 +271,12 @@ FString UKelvoSubsystem::CreateApiJsonFile(const std::vector<FRenderJob>& Jobs) 
       FKelvoSettings& Settings = Job.Settings;
       Settings.ModelFile = GetSubjectModelFileName();
       if (!Settings.CurrentScene) Settings.CurrentScene = CurrentSceneRowName;
-      if (!Settings.CurrentLightRig) Settings.CurrentLightRig = CompositedSettings.CurrentLightRig.value_or(FString());
+      if (!Settings.CurrentLightRig)
+        Settings.CurrentLightRig = GetCompositedSettings().CurrentLightRig.value_or(FString());
       // The HDR scene is the row "HDR" of whichever pack holds it.
       if (kelvo::str::EqualsIgnoreCase(RowNameOf(Settings.CurrentScene->ToString()), "HDR") && !Settings.CurrentHDR)
         Settings.CurrentHDR = CurrentHdrRowID;
-      if (!Settings.CurrentAnimation) Settings.CurrentAnimation = CompositedSettings.CurrentAnimation;
+      if (!Settings.CurrentAnimation) Settings.CurrentAnimation = GetCompositedSettings().CurrentAnimation;
 
       FSerializerScope Element(Renderings);
       Job.WriteToSerializer(Serializer, true);

@@ -168,7 +168,9 @@ bool UKelvoSubsystem::DeleteCustomMaterial(FString PresetID, ESettingsLevelEnum 
 }
 
 UMaterialData* UKelvoSubsystem::GetCustomMaterial(FString CustomMaterialID) const {
-  return CompositedSettings.CustomMaterials.FindRef(CustomMaterialID);
+  return GetCompositedSettings().CustomMaterials.FindRef(CustomMaterialID);
 }
 
-TMap<FString, UMaterialData*> UKelvoSubsystem::GetCustomMaterials() const { return CompositedSettings.CustomMaterials; }
+TMap<FString, UMaterialData*> UKelvoSubsystem::GetCustomMaterials() const {
+  return GetCompositedSettings().CustomMaterials;
+}

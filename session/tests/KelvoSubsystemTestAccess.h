@@ -1,7 +1,8 @@
 #pragma once
-// Tests set up sign-in states that no single hub operation makes (a token
-// held before a sign-in, a settings-file uid without a settings file); this
-// reaches the hub's sign-in state for them. Test code only.
+// Tests set up states that no single hub operation makes (a token held
+// before a sign-in, a settings-file uid without a settings file, levels
+// emptied between cases); this reaches the hub's parts for them. Test code
+// only.
 
 #include "session/KelvoSubsystem.h"
 
@@ -9,5 +10,6 @@ struct FKelvoSubsystemTestAccess {
   static FKelvoSignInState& SignIn(UKelvoSubsystem& Hub) { return Hub.SignInState; }
   static FString& UserID(UKelvoSubsystem& Hub) { return Hub.SignInState.UserID; }
   static bool& FullySignedIn(UKelvoSubsystem& Hub) { return Hub.SignInState.bFullySignedIn; }
+  static FKelvoSettingsLevels& SettingsLevels(UKelvoSubsystem& Hub) { return Hub.SettingsLevels; }
   static TOptional<FString>& SettingsFileUID(UKelvoSubsystem& Hub) { return Hub.SignInState.SettingsFileUID; }
 };

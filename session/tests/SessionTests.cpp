@@ -6,6 +6,7 @@
 #include "engine/framework/LevelStreaming.h"
 #include "engine/json/JsonValue.h"
 #include "session/KelvoSubsystem.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 #include "session/presets/CameraPreset.h"
 #include "session/presets/KelvoAnimation.h"
 #include "session/presets/KelvoLightRig.h"
@@ -190,7 +191,7 @@ TEST_F(SessionTest, RemovingUserPresetsClearsTheCurrentIdItNames) {
       {EKelvoPresetType::ViewPreset, {"view-a", "unknown"}, nullptr, nullptr, 1},
   };
   for (const FCase& Case : Cases) {
-    Hub->SettingsLevels.Empty();
+    FKelvoSubsystemTestAccess::SettingsLevels(*Hub).Clear();
     FKelvoSettings& User = Level(ESettingsLevelEnum::SL_User);
     User.Animations.Add("anim-a", NewObject<UKelvoAnimation>(Hub));
     User.Animations.Add("anim-b", NewObject<UKelvoAnimation>(Hub));

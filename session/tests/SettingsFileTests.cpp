@@ -100,7 +100,7 @@ TEST_F(SettingsFileTest, StartUpReadsTheFileAndWatchesItsFolderUnlessItRendersUn
 
     EXPECT_EQ(Hub->SettingsFilePath, SettingsPath);
     EXPECT_EQ(Hub->GetSignIn().GetSettingsFileUID(), Case.Uid);
-    const FKelvoSettings* Level = Hub->SettingsLevels.Find(ESettingsLevelEnum::SL_SettingsFile);
+    const FKelvoSettings* Level = Hub->GetSettingsLevels().Find(ESettingsLevelEnum::SL_SettingsFile);
     EXPECT_EQ(SceneOf(Level ? Level->CurrentScene : TOptional<FName>()), Case.Scene);
     if (Level) {
       EXPECT_TRUE(Level->bReadOnly);

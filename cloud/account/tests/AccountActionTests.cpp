@@ -156,7 +156,7 @@ TEST_F(AccountActionTest, SignInReadsTheProfileIntoTheHub) {
   for (const FLevelCase& Case : {FLevelCase{ESettingsLevelEnum::SL_Default, "default.glb", true},
                                  FLevelCase{ESettingsLevelEnum::SL_Enterprise, "company.glb", true},
                                  FLevelCase{ESettingsLevelEnum::SL_User, "mine.glb", false}}) {
-    const FKelvoSettings* Level = Hub->SettingsLevels.Find(Case.Level);
+    const FKelvoSettings* Level = Hub->GetSettingsLevels().Find(Case.Level);
     ASSERT_NE(Level, nullptr);
     EXPECT_EQ(Level->ModelFile.value_or(""), Case.ModelFile);
     EXPECT_EQ(Level->bReadOnly, Case.bReadOnly);
