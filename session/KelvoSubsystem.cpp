@@ -174,7 +174,7 @@ void UKelvoSubsystem::SignUserOut() {
   BatchRenderJobs.clear();
   Sessions.Empty();
   // The next user's content-pack filter applies to every cached row.
-  bSceneRowsDirty = bMaterialRowsDirty = bHdrRowsDirty = bPluginInfosDirty = true;
+  PackRows.MarkStale();
   OnUserSignedIn.Broadcast(false);
 }
 

@@ -18,6 +18,7 @@
 #include "session/KelvoSettings.h"
 #include "session/KelvoTypes.h"
 #include "session/RenderJob.h"
+#include "session/materials/KelvoPackRows.h"
 #include "session/materials/MaterialRow.h"
 #include "session/runmode/KelvoRunMode.h"
 #include "session/settings/KelvoSettingsLevels.h"
@@ -61,6 +62,7 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   FKelvoRunMode RunMode;
   FKelvoSignInState SignInState;
   FKelvoSettingsLevels SettingsLevels;
+  FKelvoPackRows PackRows;
 
  public:
   UKelvoSubsystem();
@@ -277,11 +279,8 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   UMaterialData* GetCustomMaterial(FString CustomMaterialID) const;
   TMap<FString, UMaterialData*> GetCustomMaterials() const;
   static void RegisterRowFunctions(UClass& Class);
-  TMap<FName, UPluginInfo*> PluginInfos;
-  TMap<FName, FMaterialRow> MaterialRows;
-  TSet<FName> MaterialPluginIDs;
-  TMap<FName, FSceneRow> SceneRows;
-  TMap<FName, FHdrRow> HdrRows;
+  // The packs and rows as cached, stale or not.
+  const FKelvoPackRows& GetPackRows() const { return PackRows; }
 
   // Camera presets. Delete and Update take the preset's id (its map key), not
   // its display name; the getters read the composed settings.
@@ -361,10 +360,6 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   FOnMenuItemClicked OnMenuItemClicked;
   FVector2D BoundZoomStartPos;
   FOnBoundZoom OnBoundZoom;
-  bool bPluginInfosDirty = true;
-  bool bMaterialRowsDirty = true;
-  bool bHdrRowsDirty = true;
-  bool bSceneRowsDirty = true;
   std::int32_t StillRenders = 0;
   std::int32_t AnimationRenders = 0;
   std::int32_t MonthlyTotalRenders = 0;
@@ -374,10 +369,6 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   const FKelvoSettings& CompositedSettings = SettingsLevels.GetComposite();
 
  private:
-  // The content mounts seen when the packs and rows were gathered: a pack
-  // mounted later (a downloaded one) makes them stale.
-  unsigned PackMountGeneration = 0;
-  void NoticeMountedContent();
   // The object behind the current IKelvoSubject.
   TWeakObjectPtr<UObject> SubjectObject;
   std::shared_ptr<ITextureOpener> TextureOpener;

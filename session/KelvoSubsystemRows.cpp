@@ -3,14 +3,9 @@
 
 #include "engine/core/Guid.h"
 #include "engine/framework/AssetLoading.h"
-#include "engine/framework/AssetRegistry.h"
-#include "engine/framework/PackageName.h"
 #include "engine/image/Material.h"
-#include "session/InstallationSettings.h"
 #include "session/KelvoSubsystem.h"
 #include "session/materials/MaterialData.h"
-#include "session/materials/PackRows.h"
-#include "session/materials/PluginInfo.h"
 #include "session/scenes/HdrOverrides.h"
 
 void UKelvoSubsystem::RegisterRowFunctions(UClass& Class) {
@@ -31,85 +26,42 @@ void UKelvoSubsystem::RegisterRowFunctions(UClass& Class) {
   Class.AddMemberFunction("GetCustomMaterials", &UKelvoSubsystem::GetCustomMaterials);
 }
 
-// ---------------------------------------------------------------- content packs
-
-void UKelvoSubsystem::NoticeMountedContent() {
-  const unsigned Generation = FPackageName::Generation();
-  if (Generation == PackMountGeneration) return;
-  PackMountGeneration = Generation;
-  bSceneRowsDirty = bMaterialRowsDirty = bHdrRowsDirty = bPluginInfosDirty = true;
-}
+// ---------------------------------------------------------------- content packs and rows
+// Nobody signed in sees no pack and no row, and the lists stay to be built
+// once the user is known.
 
 TMap<FName, UPluginInfo*> UKelvoSubsystem::GetPluginInfos() {
-  // Which packs a user sees depends on the user: nobody signed in sees none,
-  // and the list is built once the user is known.
   if (SignInState.GetUserUID().empty()) return {};
-  NoticeMountedContent();
-  if (!bPluginInfosDirty) return PluginInfos;
-  PluginInfos.Empty();
-  const FString AllPacksCompany = FInstallationSettings::Load().AllPacksCompany;
-  const bool bSeesAll = !AllPacksCompany.empty() && SignInState.GetUserCompany() == AllPacksCompany;
-  for (const FAssetData& Asset : IAssetRegistry::Get().GetAssetsByClass(UPluginInfo::StaticClass()->GetPathName())) {
-    UObject* Object = Asset.ObjectPath.ResolveObject();
-    if (!Object) Object = Asset.GetAsset();
-    UPluginInfo* Pack = Cast<UPluginInfo>(Object);
-    if (!Pack) continue;
-    // Companies compare exactly: a pack is meant for one spelling.
-    if (Pack->Company.empty() || Pack->Company == SignInState.GetUserCompany() || bSeesAll)
-      PluginInfos.Add(Pack->ID, Pack);
-  }
-  bPluginInfosDirty = false;
-  return PluginInfos;
+  return PackRows.Packs(SignInState.GetUserCompany());
 }
 
 bool UKelvoSubsystem::PluginIsActive(FName PluginName) { return GetPluginInfos().Contains(PluginName); }
 
-// ---------------------------------------------------------------- rows
-
 TMap<FName, FSceneRow> UKelvoSubsystem::GetSceneRows() {
   if (SignInState.GetUserUID().empty()) return {};
-  NoticeMountedContent();
-  if (bSceneRowsDirty) {
-    kelvo::packs::GatherRows(GetPluginInfos(), &UPluginInfo::SceneTable, SceneRows);
-    bSceneRowsDirty = false;
-  }
-  return SceneRows;
+  return PackRows.SceneRows(SignInState.GetUserCompany());
 }
 
 TMap<FName, FHdrRow> UKelvoSubsystem::GetHDRIRows() {
   if (SignInState.GetUserUID().empty()) return {};
-  NoticeMountedContent();
-  if (bHdrRowsDirty) {
-    kelvo::packs::GatherRows(GetPluginInfos(), &UPluginInfo::HDRITable, HdrRows);
-    bHdrRowsDirty = false;
-  }
-  return HdrRows;
+  return PackRows.HdrRows(SignInState.GetUserCompany());
 }
 
 TMap<FName, FMaterialRow> UKelvoSubsystem::GetMaterialRows() {
   if (SignInState.GetUserUID().empty()) return {};
-  NoticeMountedContent();
-  if (bMaterialRowsDirty) {
-    // Rebuilt with the rows, so a pack the user no longer sees drops out.
-    MaterialPluginIDs.Empty();
-    kelvo::packs::GatherRows(GetPluginInfos(), &UPluginInfo::MaterialTable, MaterialRows, &MaterialPluginIDs);
-    bMaterialRowsDirty = false;
-  }
-  return MaterialRows;
+  return PackRows.MaterialRows(SignInState.GetUserCompany());
 }
 
 TSet<FName> UKelvoSubsystem::GetMaterialPluginIDs() {
   if (SignInState.GetUserUID().empty()) return {};
-  GetMaterialRows();
-  return MaterialPluginIDs;
+  return PackRows.MaterialPackIDs(SignInState.GetUserCompany());
 }
 
 // ---------------------------------------------------------------- HDR rows
 
 bool UKelvoSubsystem::GetHdrRow(FString InHdrRowID, FHdrRow& OutHdrRow) {
   if (SignInState.GetUserUID().empty()) return false;
-  GetHDRIRows();  // builds HdrRows when they are stale
-  const FHdrRow* Found = HdrRows.Find(FName(InHdrRowID));
+  const FHdrRow* Found = PackRows.HdrRows(SignInState.GetUserCompany()).Find(FName(InHdrRowID));
   if (!Found) return false;
   FHdrRow Row = *Found;
   kelvo::scenes::ApplyHdrOverrides(AccessLevel(ESettingsLevelEnum::SL_User), InHdrRowID, Row);
@@ -134,9 +86,8 @@ void UKelvoSubsystem::SetCurrentHdrRow(FName HdrID) {
 
 UMaterialInterface* UKelvoSubsystem::GetMaterial(const FName& FullID) {
   if (SignInState.GetUserUID().empty()) return nullptr;
-  GetMaterialRows();  // builds MaterialRows when they are stale
   // The cached row, so that the loaded material stays found through it.
-  const FMaterialRow* Row = MaterialRows.Find(FullID);
+  const FMaterialRow* Row = PackRows.MaterialRows(SignInState.GetUserCompany()).Find(FullID);
   return Row ? Row->Material.LoadSynchronous() : nullptr;
 }
 

@@ -99,7 +99,8 @@ TEST_F(HubTest, SignInThenSignOutFiresEventsInOrderAndKeepsTheUserName) {
   const FKelvoSettings Default = Hub->GetSettings(ESettingsLevelEnum::SL_Default);
   EXPECT_TRUE(Default.bReadOnly);
   EXPECT_FALSE(Default.ModelFile.has_value());
-  EXPECT_TRUE(Hub->bSceneRowsDirty && Hub->bHdrRowsDirty && Hub->bMaterialRowsDirty && Hub->bPluginInfosDirty);
+  EXPECT_TRUE(Hub->GetPackRows().AreSceneRowsStale() && Hub->GetPackRows().AreHdrRowsStale() &&
+              Hub->GetPackRows().AreMaterialRowsStale() && Hub->GetPackRows().ArePacksStale());
 
   Lines().clear();
   Hub->SignUserOut();

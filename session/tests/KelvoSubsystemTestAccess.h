@@ -11,5 +11,6 @@ struct FKelvoSubsystemTestAccess {
   static FString& UserID(UKelvoSubsystem& Hub) { return Hub.SignInState.UserID; }
   static bool& FullySignedIn(UKelvoSubsystem& Hub) { return Hub.SignInState.bFullySignedIn; }
   static FKelvoSettingsLevels& SettingsLevels(UKelvoSubsystem& Hub) { return Hub.SettingsLevels; }
+  static FKelvoPackRows& PackRows(UKelvoSubsystem& Hub) { return Hub.PackRows; }
   static TOptional<FString>& SettingsFileUID(UKelvoSubsystem& Hub) { return Hub.SignInState.SettingsFileUID; }
 };

@@ -89,7 +89,8 @@ TEST_F(RowPacksTest, RowIdsArePackIdAndRowNameInPackOrderThenTableOrder) {
   ASSERT_NE(Grey.TextureCube, nullptr);
   EXPECT_TRUE(Grey.TextureCube->SourceFile.ends_with("RowsOpen/Content/Sky.hdr")) << Grey.TextureCube->SourceFile;
   EXPECT_EQ(Grey.GeometryType, EHDRGeometryType::Box);
-  EXPECT_FALSE(Hub->bPluginInfosDirty || Hub->bSceneRowsDirty || Hub->bHdrRowsDirty);
+  EXPECT_FALSE(Hub->GetPackRows().ArePacksStale() || Hub->GetPackRows().AreSceneRowsStale() ||
+               Hub->GetPackRows().AreHdrRowsStale());
 }
 
 TEST_F(RowPacksTest, PacksAreListedForTheirCompanyExactlyOrForEverybody) {
@@ -114,7 +115,7 @@ TEST_F(RowPacksTest, PacksAreListedForTheirCompanyExactlyOrForEverybody) {
     FScopedEnv AllPacks(FInstallationSettings::AllPacksCompanyVariable, Case.AllPacksCompany);
     FScopedEnv NoFile(FInstallationSettings::SettingsFileVariable, nullptr);
     Hub->UserCompany = Case.UserCompany;
-    Hub->bPluginInfosDirty = true;
+    FKelvoSubsystemTestAccess::PackRows(*Hub).MarkPacksStale();
     EXPECT_EQ(Keys(Hub->GetPluginInfos()), Case.Expected);
     EXPECT_EQ(Hub->PluginIsActive("Acme"), Hub->GetPluginInfos().Contains("Acme"));
   }
@@ -157,7 +158,8 @@ TEST_F(RowPacksTest, RowsAskedForBeforeTheUserIsKnownStayToBeBuiltAndAppearAfter
   EXPECT_EQ(Hub->GetMaterialPluginIDs().Num(), 0u);
   FHdrRow Row;
   EXPECT_FALSE(Hub->GetHdrRow("Open:Grey", Row));
-  EXPECT_TRUE(Hub->bPluginInfosDirty && Hub->bSceneRowsDirty && Hub->bHdrRowsDirty && Hub->bMaterialRowsDirty);
+  EXPECT_TRUE(Hub->GetPackRows().ArePacksStale() && Hub->GetPackRows().AreSceneRowsStale() &&
+              Hub->GetPackRows().AreHdrRowsStale() && Hub->GetPackRows().AreMaterialRowsStale());
 
   Hub->UserUID = "uid-1";
   EXPECT_EQ(Keys(Hub->GetSceneRows()), (Strings{"Open:Hall", "Open:Loft"}));
