@@ -377,17 +377,30 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   UMoviePipelineMasterConfig* StillDefaultConfig = nullptr;
   UMoviePipelineMasterConfig* MovieDefaultConfig = nullptr;
 
- public:
   FString SettingsFilePath;
-  DirectoryWatchService* SettingsDirectoryWatcher = nullptr;
   FString SettingsWatchDirectory;
   FDelegateHandle SettingsWatchHandle;
   EViewportLayoutEnum ViewportLayout = EViewportLayoutEnum::VL_Ortho;
+  FString CurrentModelFileName;
+  FString PendingSessionCameraPresetID;
+
+ public:
+  // The settings file named by "-Settings=", the folder watched for it
+  // (empty while none is) and that registration.
+  const FString& GetSettingsFilePath() const { return SettingsFilePath; }
+  const FString& GetSettingsWatchDirectory() const { return SettingsWatchDirectory; }
+  const FDelegateHandle& GetSettingsWatchHandle() const { return SettingsWatchHandle; }
+  // The model file the next composition imports once the scene has loaded.
+  const FString& GetModelFileToImport() const { return CurrentModelFileName; }
+  // The session whose camera preset applies once the scene has loaded.
+  const FString& GetPendingSessionCameraPresetID() const { return PendingSessionCameraPresetID; }
+  // Kept public for model/ (the subject actor ticks it).
+  DirectoryWatchService* SettingsDirectoryWatcher = nullptr;
+  // Kept public for model/, render/, cloud/render and content tests, which
+  // read the current scene and HDR row and the streamed level directly.
   FName CurrentSceneRowName;
   FName CurrentHdrRowID;
   ULevelStreaming* CurrentSceneLevel = nullptr;
-  FString CurrentModelFileName;
-  FString PendingSessionCameraPresetID;
   // Kept public for the tests in render/ and model/, which set the run mode
   // directly; aliases of the run mode's own flags, so there is one value.
   bool& bAutomatedRendering = RunMode.bAutomated;

@@ -135,7 +135,7 @@ TEST_F(SessionTest, LoadingASessionAppliesItsCameraOnceItsSceneIsShown) {
 
   Hub->LoadSession("no-such-session");
   EXPECT_TRUE(TakeLog().empty());
-  EXPECT_TRUE(Hub->PendingSessionCameraPresetID.empty());
+  EXPECT_TRUE(Hub->GetPendingSessionCameraPresetID().empty());
 
   Hub->LoadSession(Id);
   const FKelvoSettings& After = Level(ESettingsLevelEnum::SL_User);
@@ -144,12 +144,12 @@ TEST_F(SessionTest, LoadingASessionAppliesItsCameraOnceItsSceneIsShown) {
   EXPECT_EQ(After.Name, FString("Me"));
   EXPECT_EQ(After.CameraPresets.Num(), 1u);
   EXPECT_EQ(After.CameraPresets.FindRef("Mine"), Mine);
-  EXPECT_EQ(Hub->PendingSessionCameraPresetID, Id);
+  EXPECT_EQ(Hub->GetPendingSessionCameraPresetID(), Id);
   EXPECT_EQ(TakeLog(), (std::vector<FString>{"SettingsChanged"})) << "the camera waits for the scene";
 
   Tick();
   EXPECT_EQ(TakeLog(), (std::vector<FString>{"SetCameraPresetValues(1 2 3 - immediate focus)", "SceneChanged"}));
-  EXPECT_TRUE(Hub->PendingSessionCameraPresetID.empty());
+  EXPECT_TRUE(Hub->GetPendingSessionCameraPresetID().empty());
 }
 
 TEST_F(SessionTest, TheSessionCameraIsAppliedOnlyWhenTheSessionHasOne) {
@@ -172,7 +172,7 @@ TEST(SessionWithoutKelvoPawnTest, ThePendingCameraIsDroppedSilently) {
   UKelvoSubsystem* Hub = Engine.Hub();
   const FString Id = Hub->CreateNewSession("Look");
   Hub->LoadSession(Id);
-  EXPECT_TRUE(Hub->PendingSessionCameraPresetID.empty());
+  EXPECT_TRUE(Hub->GetPendingSessionCameraPresetID().empty());
 }
 
 TEST_F(SessionTest, RemovingUserPresetsClearsTheCurrentIdItNames) {

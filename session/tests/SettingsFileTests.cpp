@@ -98,7 +98,7 @@ TEST_F(SettingsFileTest, StartUpReadsTheFileAndWatchesItsFolderUnlessItRendersUn
     UKelvoSubsystem* Hub = Engine->Hub();
     ASSERT_NE(Hub, nullptr);
 
-    EXPECT_EQ(Hub->SettingsFilePath, SettingsPath);
+    EXPECT_EQ(Hub->GetSettingsFilePath(), SettingsPath);
     EXPECT_EQ(Hub->GetSignIn().GetSettingsFileUID(), Case.Uid);
     const FKelvoSettings* Level = Hub->GetSettingsLevels().Find(ESettingsLevelEnum::SL_SettingsFile);
     EXPECT_EQ(SceneOf(Level ? Level->CurrentScene : TOptional<FName>()), Case.Scene);
@@ -107,8 +107,8 @@ TEST_F(SettingsFileTest, StartUpReadsTheFileAndWatchesItsFolderUnlessItRendersUn
     }
     EXPECT_EQ(Hub->IsAutomatedRendering(), Case.bAutomated);
     EXPECT_EQ(Hub->BatchRenderJobsSettingsFile.size(), Case.Jobs);
-    EXPECT_EQ(Hub->SettingsWatchHandle.IsValid(), Case.bWatched);
-    EXPECT_EQ(Hub->SettingsWatchDirectory, Case.bWatched ? Folder : FString());
+    EXPECT_EQ(Hub->GetSettingsWatchHandle().IsValid(), Case.bWatched);
+    EXPECT_EQ(Hub->GetSettingsWatchDirectory(), Case.bWatched ? Folder : FString());
   }
 }
 
@@ -134,10 +134,10 @@ TEST_F(SettingsFileTest, ARelativePathIsMadeAbsoluteBeforeItIsReadAndWatched) {
   FKelvoTestEngine Engine("-Settings=" + kelvo::str::ReplaceAll(Relative, "/", "\\"));
   ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
   UKelvoSubsystem* Hub = Engine.Hub();
-  EXPECT_EQ(Hub->SettingsFilePath, SettingsPath);
+  EXPECT_EQ(Hub->GetSettingsFilePath(), SettingsPath);
   EXPECT_EQ(Hub->GetSignIn().GetSettingsFileUID(), "relative");
-  EXPECT_EQ(Hub->SettingsWatchDirectory, Folder);
-  EXPECT_TRUE(Hub->SettingsWatchHandle.IsValid());
+  EXPECT_EQ(Hub->GetSettingsWatchDirectory(), Folder);
+  EXPECT_TRUE(Hub->GetSettingsWatchHandle().IsValid());
 }
 
 TEST_F(SettingsFileTest, SavingTheWatchedFileReadsItAgainAndComposites) {
@@ -212,7 +212,7 @@ TEST_F(SettingsFileTest, DestroyingTheHubRemovesItsWatch) {
   FCommandLine::Set("-Settings=" + SettingsPath);
   UKelvoSubsystem* Hub = NewObject<UKelvoSubsystem>();
   Hub->ReadSettingsFile();
-  const FDelegateHandle Handle = Hub->SettingsWatchHandle;
+  const FDelegateHandle Handle = Hub->GetSettingsWatchHandle();
   ASSERT_TRUE(Handle.IsValid());
   Hub->MarkAsGarbage();
   CollectGarbage();
