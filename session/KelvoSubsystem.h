@@ -454,8 +454,7 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
  private:
   TWeakObjectPtr<UErrorManager> ErrorManager;
 
- public:
-  // Account sign-in
+ private:
   // Set while a sign-in reads the account profile; no profile save goes out meanwhile.
   bool bReadingProfile = false;
 };

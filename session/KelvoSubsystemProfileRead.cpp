@@ -9,15 +9,13 @@ namespace {
 // a half-read profile.
 class FProfileReadScope {
  public:
-  explicit FProfileReadScope(UKelvoSubsystem& InHub) : Hub(InHub), bWasReading(InHub.bReadingProfile) {
-    Hub.bReadingProfile = true;
-  }
-  ~FProfileReadScope() { Hub.bReadingProfile = bWasReading; }
+  explicit FProfileReadScope(bool& InReading) : bReading(InReading), bWasReading(InReading) { bReading = true; }
+  ~FProfileReadScope() { bReading = bWasReading; }
   FProfileReadScope(const FProfileReadScope&) = delete;
   FProfileReadScope& operator=(const FProfileReadScope&) = delete;
 
  private:
-  UKelvoSubsystem& Hub;
+  bool& bReading;
   const bool bWasReading;
 };
 
@@ -96,7 +94,7 @@ void ReadSessions(const USerializer& Reply, UKelvoSubsystem& Hub) {
 
 void UKelvoSubsystem::ApplyUserProfile(const USerializer& Reply) {
   UKelvoSubsystem& Hub = *this;
-  const FProfileReadScope Reading(Hub);
+  const FProfileReadScope Reading(bReadingProfile);
   ReadLevel(Reply, "defSettings", ESettingsLevelEnum::SL_Default, Hub);
   ReadLevel(Reply, "entSettings", ESettingsLevelEnum::SL_Enterprise, Hub);
   const TSharedPtr<FJsonObject> User = Reply.ReadObject("usrSettings");

@@ -5,6 +5,8 @@
 // the password is held in clear in memory only and is never written to a log
 // or file from here (the local user file keeps only its protected form).
 
+#include <utility>
+
 #include "engine/core/DateTime.h"
 #include "engine/core/Map.h"
 #include "engine/core/String.h"
