@@ -198,7 +198,7 @@ int RunKelvo(int argc, char** argv) {
   // An automated run never waits on a window, display or not.
   const UGameInstance* Instance = Loop.GetGameInstance();
   const UKelvoSubsystem* Hub = Instance ? Instance->GetSubsystem<UKelvoSubsystem>() : nullptr;
-  const bool bAutomated = Hub && Hub->IsAutomatedRendering();
+  const bool bAutomated = Hub && Hub->GetRunMode().IsAutomated();
   EndRunOnStopSignal(bAutomated);
   const kelvo::window::FDisplayChoice Display =
       kelvo::window::ChooseDisplayMode(kelvo::window::FDisplayEnvironment::Current(), bAutomated);

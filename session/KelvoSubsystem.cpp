@@ -68,10 +68,10 @@ void UKelvoSubsystem::RegisterFunctions(UClass& Class) {
 void UKelvoSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
   Super::Initialize(Collection);
   CachedGameWorld.Reset();
-  bRunningCloudMachine = FParse::Param(FCommandLine::Get(), "Cloud");
+  RunMode = FKelvoRunMode::Started(FParse::Param(FCommandLine::Get(), "Cloud"));
   ReadSettingsFile();
   ParseCommandLine(AccessLevel(ESettingsLevelEnum::SL_CommandLine));
-  if (bRunningCloudMachine) return;
+  if (!RunMode.ReadsLocalUserFile()) return;
   ReadLocalUserFile();
 }
 
@@ -92,14 +92,12 @@ UKelvoSubsystem* UKelvoSubsystem::Get(const UObject* WorldContextObject) {
 }
 
 FKelvoSettings& UKelvoSubsystem::AccessLevel(ESettingsLevelEnum SettingsLevel) {
-  FKelvoSettings& Level = SettingsLevels.FindOrAdd(SettingsLevel);
-  Level.bReadOnly = SettingsLevel != ESettingsLevelEnum::SL_User;
-  return Level;
+  return SettingsLevels.Access(SettingsLevel);
 }
 
 FKelvoSettings UKelvoSubsystem::GetSettings(ESettingsLevelEnum SettingsLevel) { return AccessLevel(SettingsLevel); }
 
-bool UKelvoSubsystem::GetShowLights() const { return CompositedSettings.ShowLights.value_or(false); }
+bool UKelvoSubsystem::GetShowLights() const { return GetCompositedSettings().ShowLights.value_or(false); }
 
 void UKelvoSubsystem::SetShowLights(bool bShow, ESettingsLevelEnum SettingsLevel) {
   FKelvoSettings& Level = AccessLevel(SettingsLevel);
@@ -147,20 +145,17 @@ void UKelvoSubsystem::SetViewportLayout(const UObject* WorldContextObject, EView
 }
 
 void UKelvoSubsystem::SignUserIn(FString InUserID) {
-  if (InUserID.empty() || kelvo::str::EqualsIgnoreCase(InUserID, UserID)) {
+  if (!SignInState.Begin(std::move(InUserID))) {
     // An empty or repeated token means the account service has nothing new for us.
     if (APlayerController* Controller = UGameplayStatics::GetPlayerController(CachedGameWorld.Get(), 0))
       Controller->ConsoleCommand("quit", true);
     return;
   }
-  UserID = std::move(InUserID);
-  SignInTime = FDateTime::Now();
-  SignInMonotonicSeconds = FPlatformTime::Seconds();
   OnUserSignedIn.Broadcast(true);
 }
 
 void UKelvoSubsystem::SignUserOut() {
-  if (UserID.empty()) return;
+  if (!SignInState.IsSignedIn()) return;
   if (Mode != EKelvoModeEnum::Mode_Default) {
     const EKelvoModeEnum Previous = Mode;
     Mode = EKelvoModeEnum::Mode_Default;
@@ -171,19 +166,15 @@ void UKelvoSubsystem::SignUserOut() {
     SelectedObject.Reset();
     OnSelectedObjectChanged.Broadcast(Previous, nullptr);
   }
-  UserID.clear();
-  Password.clear();
-  UserUID.clear();
-  UserCompany.clear();
-  SettingsLevels.Empty();
+  SignInState.End();
+  SettingsLevels.Clear();
   StillRenderJob = FRenderJob();
   MovieRenderJob = FRenderJob();
   MovieRenderJob.Type = ERenderJobTypeEnum::RT_MOVIE;
   BatchRenderJobs.clear();
   Sessions.Empty();
   // The next user's content-pack filter applies to every cached row.
-  bSceneRowsDirty = bMaterialRowsDirty = bHdrRowsDirty = bPluginInfosDirty = true;
-  bFullySignedIn = false;
+  PackRows.MarkStale();
   OnUserSignedIn.Broadcast(false);
 }
 
@@ -204,7 +195,8 @@ bool UKelvoSubsystem::IsRayTracingEnabled() { return IsMoviePipelinePathTracerAv
 void UKelvoSubsystem::SaveUserSettingsToFirebase() {
   // A profile being read would be saved half-read.
   if (bReadingProfile) return;
-  if (UserUID.empty() || !bFullySignedIn || bAutomatedRendering || !CurrentRenderPipelineSequences.empty()) return;
+  const bool bSignedIn = !SignInState.GetUserUID().empty() && SignInState.IsFullySignedIn();
+  if (!bSignedIn || RunMode.IsAutomated() || !CurrentRenderPipelineSequences.empty()) return;
   UWorld* World = GetWorld();
   if (auto* GameMode = Cast<AKelvoGameModeBase>(World ? World->GetAuthGameMode() : nullptr)) GameMode->SaveSettings();
   // What was saved to the account is on disk too, should the program end abruptly.

@@ -18,7 +18,11 @@
 #include "session/KelvoSettings.h"
 #include "session/KelvoTypes.h"
 #include "session/RenderJob.h"
+#include "session/materials/KelvoPackRows.h"
 #include "session/materials/MaterialRow.h"
+#include "session/runmode/KelvoRunMode.h"
+#include "session/settings/KelvoSettingsLevels.h"
+#include "session/signin/KelvoSignInState.h"
 #include "session/scenes/SceneRows.h"
 
 class AActor;
@@ -53,6 +57,13 @@ extern TWeakObjectPtr<UWorld> CachedGameWorld;
 class UKelvoSubsystem : public UGameInstanceSubsystem {
   KELVO_CLASS(UKelvoSubsystem, UGameInstanceSubsystem)
 
+  friend struct FKelvoSubsystemTestAccess;
+  // Declared first: the aliases below bind to them.
+  FKelvoRunMode RunMode;
+  FKelvoSignInState SignInState;
+  FKelvoSettingsLevels SettingsLevels;
+  FKelvoPackRows PackRows;
+
  public:
   UKelvoSubsystem();
   ~UKelvoSubsystem() override;
@@ -76,6 +87,15 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   EViewportLayoutEnum GetViewportLayout() const { return ViewportLayout; }
   void SignUserIn(FString InUserID);
   void SignUserOut();
+  // Who is signed in, with what, and how far the sign-in has got.
+  const FKelvoSignInState& GetSignIn() const { return SignInState; }
+  // The log-in screen's (or a render node's) user name and password for the next sign-in.
+  void EnterCredentials(FString InUserName, FString InPassword) {
+    SignInState.EnterCredentials(std::move(InUserName), std::move(InPassword));
+  }
+  void SetRememberUser(bool bRemember) { SignInState.SetRememberUser(bRemember); }
+  // The player controller's mark that the main screen was reached after sign-in.
+  void MarkFullySignedIn() { SignInState.MarkFullySignedIn(); }
   static void SortNames(std::vector<FName>& NameArray);
   static FText NameToDisplayText(const FName& Name, const bool bIsBool);
   static FText GetVersionText();
@@ -115,10 +135,15 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   static float SMPTEToSeconds(FString SMPTE, int32 FrameRate);
   static void RegisterFileFunctions(UClass& Class);
   FName GetCurrentSceneRowName() const { return CurrentSceneRowName; }
-  bool IsAutomatedRendering() const { return bAutomatedRendering; }
+  // How this process runs; decided by the hub at start-up and sign-in.
+  const FKelvoRunMode& GetRunMode() const { return RunMode; }
+  // The content's questions about the run mode, by name.
+  bool IsAutomatedRendering() const { return RunMode.IsAutomated(); }
   bool HasAutomatedRenderingStarted() const { return bAutomatedRenderingStarted; }
-  bool IsRunningCloudMachine() const { return bRunningCloudMachine; }
-  bool IsAutoLoginAllowed() const { return !bRunningCloudMachine; }
+  bool IsRunningCloudMachine() const { return RunMode.IsCloudMachine(); }
+  bool IsAutoLoginAllowed() const { return RunMode.AllowsAutoLogin(); }
+  // The player controller's start of the unattended jobs.
+  void MarkAutomatedRenderingStarted() { bAutomatedRenderingStarted = true; }
   static bool IsRayTracingEnabled();
   static bool IsWithEditor() { return false; }
   static bool IsWithPathTracing() { return false; }
@@ -212,7 +237,7 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   // and user levels, the render jobs, the usage counters and the sessions.
   void ApplyUserProfile(const USerializer& Reply);
   // Sign-in: the account is a render node (no local user file is written).
-  void MarkCloudRenderNode() { bCloudRenderNode = true; }
+  void MarkCloudRenderNode() { RunMode = RunMode.AsRenderNode(); }
   // The subject actor's last model file, for the next open-file dialog.
   void SetLastFileName(FString FileName) { LastFileName = std::move(FileName); }
   // Saves the user's profile to the account when a user is fully signed in.
@@ -224,7 +249,10 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
 
   // Level access: the level's record, created when absent, read-only unless it is the user level.
   FKelvoSettings& AccessLevel(ESettingsLevelEnum SettingsLevel);
-  bool HasLevel(ESettingsLevelEnum SettingsLevel) const { return SettingsLevels.Contains(SettingsLevel); }
+  bool HasLevel(ESettingsLevelEnum SettingsLevel) const { return SettingsLevels.Has(SettingsLevel); }
+  // The levels as they stand, and the composite of the last composition.
+  const FKelvoSettingsLevels& GetSettingsLevels() const { return SettingsLevels; }
+  const FKelvoSettings& GetCompositedSettings() const { return SettingsLevels.GetComposite(); }
 
   // Scenes, HDR rows and materials. Rows are keyed by "<pack id>:<row name>"
   // and come only from the packs the signed-in user may see; before a user id
@@ -251,11 +279,8 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   UMaterialData* GetCustomMaterial(FString CustomMaterialID) const;
   TMap<FString, UMaterialData*> GetCustomMaterials() const;
   static void RegisterRowFunctions(UClass& Class);
-  TMap<FName, UPluginInfo*> PluginInfos;
-  TMap<FName, FMaterialRow> MaterialRows;
-  TSet<FName> MaterialPluginIDs;
-  TMap<FName, FSceneRow> SceneRows;
-  TMap<FName, FHdrRow> HdrRows;
+  // The packs and rows as cached, stale or not.
+  const FKelvoPackRows& GetPackRows() const { return PackRows; }
 
   // Camera presets. Delete and Update take the preset's id (its map key), not
   // its display name; the getters read the composed settings.
@@ -317,14 +342,10 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   FString LastFileName;
   FOnCurrentSubjectChanged OnCurrentSubjectChanged;
   FOnSubjectTransformChanged OnSubjectTransformChanged;
-  FString UserID;
-  FString UserUID;
-  FString UserCompany;
-  FString UserName;
-  FString Password;
-  bool bRememberUser = false;
-  TOptional<FString> SettingsFileUID;
-  bool bFullySignedIn = false;
+  // Kept public for render/, model/ and their tests, which read and set the
+  // account's uid and company directly; aliases into the sign-in state.
+  FString& UserUID = SignInState.UserUID;
+  FString& UserCompany = SignInState.UserCompany;
   FOnUserSignedIn OnUserSignedIn;
   FOnSettingsLoaded OnSettingsChanged;
   FOnCinematicModeChanged OnCinematicModeChanged;
@@ -332,7 +353,6 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   FRenderJob StillRenderJob;
   FRenderJob MovieRenderJob;
   std::vector<FRenderJob> BatchRenderJobs;
-  bool bCloudRenderNode = false;
   TMap<FString, FKelvoSettings> Sessions;
   std::vector<FRenderJob> BatchRenderJobsSettingsFile;
   FOnRenderJobsChanged OnRenderJobsChanged;
@@ -340,24 +360,15 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   FOnMenuItemClicked OnMenuItemClicked;
   FVector2D BoundZoomStartPos;
   FOnBoundZoom OnBoundZoom;
-  bool bPluginInfosDirty = true;
-  bool bMaterialRowsDirty = true;
-  bool bHdrRowsDirty = true;
-  bool bSceneRowsDirty = true;
   std::int32_t StillRenders = 0;
   std::int32_t AnimationRenders = 0;
   std::int32_t MonthlyTotalRenders = 0;
   FString LastSeen;
   FTimespan TotalTime;
-  // Monotonic seconds at the last sign-in or profile load; 0 before either.
-  double SignInMonotonicSeconds = 0;
-  FKelvoSettings CompositedSettings{FKelvoSettings::Neutral()};
+  // The content reads the composite under this name (read-only).
+  const FKelvoSettings& CompositedSettings = SettingsLevels.GetComposite();
 
  private:
-  // The content mounts seen when the packs and rows were gathered: a pack
-  // mounted later (a downloaded one) makes them stale.
-  unsigned PackMountGeneration = 0;
-  void NoticeMountedContent();
   // The object behind the current IKelvoSubject.
   TWeakObjectPtr<UObject> SubjectObject;
   std::shared_ptr<ITextureOpener> TextureOpener;
@@ -366,22 +377,37 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   UMoviePipelineMasterConfig* StillDefaultConfig = nullptr;
   UMoviePipelineMasterConfig* MovieDefaultConfig = nullptr;
 
- public:
-  TMap<ESettingsLevelEnum, FKelvoSettings> SettingsLevels;
   FString SettingsFilePath;
-  DirectoryWatchService* SettingsDirectoryWatcher = nullptr;
   FString SettingsWatchDirectory;
   FDelegateHandle SettingsWatchHandle;
-  FDateTime SignInTime;
   EViewportLayoutEnum ViewportLayout = EViewportLayoutEnum::VL_Ortho;
+  FString CurrentModelFileName;
+  FString PendingSessionCameraPresetID;
+
+ public:
+  // The settings file named by "-Settings=", the folder watched for it
+  // (empty while none is) and that registration.
+  const FString& GetSettingsFilePath() const { return SettingsFilePath; }
+  const FString& GetSettingsWatchDirectory() const { return SettingsWatchDirectory; }
+  const FDelegateHandle& GetSettingsWatchHandle() const { return SettingsWatchHandle; }
+  // The model file the next composition imports once the scene has loaded.
+  const FString& GetModelFileToImport() const { return CurrentModelFileName; }
+  // The session whose camera preset applies once the scene has loaded.
+  const FString& GetPendingSessionCameraPresetID() const { return PendingSessionCameraPresetID; }
+  // Kept public for model/ (the subject actor ticks it).
+  DirectoryWatchService* SettingsDirectoryWatcher = nullptr;
+  // Kept public for model/, render/, cloud/render and content tests, which
+  // read the current scene and HDR row and the streamed level directly.
   FName CurrentSceneRowName;
   FName CurrentHdrRowID;
   ULevelStreaming* CurrentSceneLevel = nullptr;
-  FString CurrentModelFileName;
-  FString PendingSessionCameraPresetID;
-  bool bAutomatedRendering = false;
+  // Kept public for the tests in render/ and model/, which set the run mode
+  // directly; aliases of the run mode's own flags, so there is one value.
+  bool& bAutomatedRendering = RunMode.bAutomated;
+  bool& bRunningCloudMachine = RunMode.bCloudMachine;
+  // Kept public for the tests in render/ and lookdev_ui/; the player
+  // controller sets it through MarkAutomatedRenderingStarted.
   bool bAutomatedRenderingStarted = false;
-  bool bRunningCloudMachine = false;
 
   static void RegisterFunctions(UClass& Class);
   // The camera-preset and animation operations, by name.
@@ -402,6 +428,8 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
 
  private:
   void ReadLocalUserFile();
+  // The settings file's "Renderings": its jobs, and an unattended run when there are any.
+  void ReadSettingsFileJobs(const USerializer& Serializer);
   // Read once from the installation; says once in the log when there is no pass phrase.
   const FInstallationSettings& GetInstallationSettings();
   // SettingsDirectoryWatcher while its module still runs it, else null.
@@ -426,8 +454,7 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
  private:
   TWeakObjectPtr<UErrorManager> ErrorManager;
 
- public:
-  // Account sign-in
+ private:
   // Set while a sign-in reads the account profile; no profile save goes out meanwhile.
   bool bReadingProfile = false;
 };

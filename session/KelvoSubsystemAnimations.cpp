@@ -17,7 +17,7 @@ UKelvoAnimation* UKelvoSubsystem::CreateNewAnimation(ESettingsLevelEnum Settings
 
 void UKelvoSubsystem::DeleteAnimation(UKelvoAnimation* Animation, ESettingsLevelEnum SettingsLevel) {
   TOptional<FString> Id;
-  for (const auto& [Key, Value] : CompositedSettings.Animations) {
+  for (const auto& [Key, Value] : GetCompositedSettings().Animations) {
     if (Value == Animation) {
       Id = Key;
       break;
@@ -32,21 +32,21 @@ void UKelvoSubsystem::DeleteAnimation(UKelvoAnimation* Animation, ESettingsLevel
 }
 
 UKelvoAnimation* UKelvoSubsystem::GetAnimation(const FString& AnimationID) const {
-  return CompositedSettings.Animations.FindRef(AnimationID);
+  return GetCompositedSettings().Animations.FindRef(AnimationID);
 }
 
-TMap<FString, UKelvoAnimation*> UKelvoSubsystem::GetAnimations() const { return CompositedSettings.Animations; }
+TMap<FString, UKelvoAnimation*> UKelvoSubsystem::GetAnimations() const { return GetCompositedSettings().Animations; }
 
 UKelvoAnimation* UKelvoSubsystem::GetCurrentAnimation() const { return GetAnimation(GetCurrentAnimationID()); }
 
 FString UKelvoSubsystem::GetCurrentAnimationID() const {
-  return CompositedSettings.CurrentAnimation.value_or(FString());
+  return GetCompositedSettings().CurrentAnimation.value_or(FString());
 }
 
 std::int32_t UKelvoSubsystem::GetCurrentAnimationIndex() const {
   const FString Current = GetCurrentAnimationID();
   std::int32_t Index = 0;
-  for (const auto& Entry : CompositedSettings.Animations) {
+  for (const auto& Entry : GetCompositedSettings().Animations) {
     if (kelvo::str::EqualsIgnoreCase(Entry.first, Current)) return Index;
     ++Index;
   }

@@ -51,31 +51,12 @@ void UKelvoSubsystem::CompositeSettings() {
   // keeps its one-shot values (the command line, the settings file's
   // scalars) for the composition that does: used up unapplied, a
   // -ModelFile= or a top-level "ModelFile" would leave an empty studio.
-  const bool bApplies = !bAutomatedRendering || bAutomatedRenderingStarted;
-  CompositedSettings = FKelvoSettings::Neutral();
-  for (int Level = 0; Level < static_cast<int>(ESettingsLevelEnum::NumLevels); ++Level) {
-    const auto Key = static_cast<ESettingsLevelEnum>(Level);
-    FKelvoSettings& Record = AccessLevel(Key);
-    CompositedSettings += Record;
-    if (!bApplies) continue;
-    if (Key == ESettingsLevelEnum::SL_SettingsFile) {
-      // Scalars of the settings file act on one composition; its maps stay.
-      Record.ModelFile.reset();
-      Record.CurrentScene.reset();
-      Record.CurrentHDR.reset();
-      Record.Name.reset();
-      Record.CurrentLightRig.reset();
-      Record.ShowLights.reset();
-      Record.CurrentAnimation.reset();
-    } else if (Key == ESettingsLevelEnum::SL_CommandLine) {
-      // The command line acts on the first composition only.
-      SettingsLevels.Remove(Key);
-    }
-  }
+  const bool bApplies = !RunMode.IsAutomated() || bAutomatedRenderingStarted;
+  SettingsLevels.Recompose(bApplies);
   if (!bApplies) return;
 
   ApplyComposedLightRig();
-  CurrentModelFileName = CompositedSettings.ModelFile.value_or(FString());
+  CurrentModelFileName = GetCompositedSettings().ModelFile.value_or(FString());
   ApplyComposedHdr();
   ApplyComposedScene();
   SaveUserSettingsToFirebase();
@@ -83,14 +64,14 @@ void UKelvoSubsystem::CompositeSettings() {
 }
 
 void UKelvoSubsystem::ApplyComposedLightRig() {
-  UKelvoLightRig* NewRig = CompositedSettings.CurrentLightRig
-                               ? CompositedSettings.LightRigs.FindRef(*CompositedSettings.CurrentLightRig)
+  UKelvoLightRig* NewRig = GetCompositedSettings().CurrentLightRig
+                               ? GetCompositedSettings().LightRigs.FindRef(*GetCompositedSettings().CurrentLightRig)
                                : nullptr;
   if (!::IsValid(NewRig)) NewRig = nullptr;
-  if (!NewRig && CompositedSettings.CurrentLightRig && !CompositedSettings.CurrentLightRig->empty() &&
+  if (!NewRig && GetCompositedSettings().CurrentLightRig && !GetCompositedSettings().CurrentLightRig->empty() &&
       NewRig != CurrentLightRig)
     KELVO_LOG(LogKelvo, Warning, "No light rig '%s': the studio is lit without a rig",
-              CompositedSettings.CurrentLightRig->c_str());
+              GetCompositedSettings().CurrentLightRig->c_str());
   if (NewRig == CurrentLightRig) return;
   if (::IsValid(CurrentLightRig)) {
     UObject* Selected = SelectedObject.Get();
@@ -113,7 +94,7 @@ void UKelvoSubsystem::ApplyComposedLightRig() {
 }
 
 void UKelvoSubsystem::ApplyComposedHdr() {
-  CurrentHdrRowID = CompositedSettings.CurrentHDR.value_or(NAME_None);
+  CurrentHdrRowID = GetCompositedSettings().CurrentHDR.value_or(NAME_None);
   if (GetHDRIRows().Contains(CurrentHdrRowID)) return;
   // The pack may simply not be mounted yet, so the user's own choice stays
   // in the user level; only what is shown now falls back.
@@ -121,12 +102,12 @@ void UKelvoSubsystem::ApplyComposedHdr() {
     KELVO_LOG(LogKelvo, Warning, "No HDR row '%s' for this user: the view shows '%s' instead",
               CurrentHdrRowID.ToString().c_str(), FallbackHdrRowId().ToString().c_str());
   CurrentHdrRowID = FallbackHdrRowId();
-  CompositedSettings.CurrentHDR = CurrentHdrRowID;
+  SettingsLevels.ShowHdr(CurrentHdrRowID);
 }
 
 void UKelvoSubsystem::ApplyComposedScene() {
   const TMap<FName, FSceneRow> Rows = GetSceneRows();
-  const FName Wanted = CompositedSettings.CurrentScene.value_or(NAME_None);
+  const FName Wanted = GetCompositedSettings().CurrentScene.value_or(NAME_None);
   const bool bLevelLoaded = ::IsValid(CurrentSceneLevel);
   if (Wanted != CurrentSceneRowName) {
     if (const FSceneRow* Row = Rows.Find(Wanted)) {
@@ -140,7 +121,7 @@ void UKelvoSubsystem::ApplyComposedScene() {
   if (bLevelLoaded) {
     // An unknown scene keeps the loaded one; as with the HDR row, the user
     // level keeps the choice for when its pack is there.
-    CompositedSettings.CurrentScene = CurrentSceneRowName;
+    SettingsLevels.ShowScene(CurrentSceneRowName);
     OnSceneLoaded();
     return;
   }
@@ -149,7 +130,7 @@ void UKelvoSubsystem::ApplyComposedScene() {
     OnSceneLoaded();
     return;
   }
-  CompositedSettings.CurrentScene = Ids.front();
+  SettingsLevels.ShowScene(Ids.front());
   ApplySceneRow(Ids.front(), *Rows.Find(Ids.front()));
 }
 
@@ -184,7 +165,7 @@ void UKelvoSubsystem::ApplySceneRow(const FName& RowId, const FSceneRow& Row) {
 void UKelvoSubsystem::OnSceneLoaded() {
   ALevelScriptActor* Script = ::IsValid(CurrentSceneLevel) ? CurrentSceneLevel->GetLevelScriptActor() : nullptr;
   if (Script) {
-    const FJsonObject* SceneSettings = CompositedSettings.Scenes.Find(CurrentSceneRowName.ToString());
+    const FJsonObject* SceneSettings = GetCompositedSettings().Scenes.Find(CurrentSceneRowName.ToString());
     if (SceneSettings && Script->ImplementsFunction("Load")) {
       auto* Serializer = NewObject<USerializer>(this);
       Serializer->SetRootObject(SceneSettings->Clone());
@@ -245,11 +226,11 @@ void UKelvoSubsystem::SetCurrentKelvoSettings(FString InSceneID, FString InHdrID
 
 FKelvoSettings UKelvoSubsystem::GetShownChoices() const {
   FKelvoSettings Shown;
-  Shown.CurrentScene = CompositedSettings.CurrentScene;
-  Shown.CurrentHDR = CompositedSettings.CurrentHDR;
-  Shown.CurrentLightRig = CompositedSettings.CurrentLightRig;
-  Shown.ShowLights = CompositedSettings.ShowLights;
-  Shown.CurrentAnimation = CompositedSettings.CurrentAnimation;
+  Shown.CurrentScene = GetCompositedSettings().CurrentScene;
+  Shown.CurrentHDR = GetCompositedSettings().CurrentHDR;
+  Shown.CurrentLightRig = GetCompositedSettings().CurrentLightRig;
+  Shown.ShowLights = GetCompositedSettings().ShowLights;
+  Shown.CurrentAnimation = GetCompositedSettings().CurrentAnimation;
   return Shown;
 }
 
@@ -264,7 +245,7 @@ void UKelvoSubsystem::SetCurrentSubject(IKelvoSubject* InSubject) {
     KELVO_LOG(LogKelvo, Warning, "SetCurrentSubject: the subject is no live object; the hub holds none");
   SubjectObject = Object;
   IKelvoSubject* Subject = GetSubject();
-  if (Subject) Subject->SetRunningCloudMachine(bRunningCloudMachine);
+  if (Subject) Subject->SetRunningCloudMachine(RunMode.IsCloudMachine());
   OnCurrentSubjectChanged.Broadcast(GetCurrentSubject());
 }
 

@@ -29,7 +29,7 @@ UKelvoLightRig* UKelvoSubsystem::CreateNewLightRig(ESettingsLevelEnum SettingsLe
 void UKelvoSubsystem::DeleteLightRig(UKelvoLightRig* LightRig, ESettingsLevelEnum SettingsLevel) {
   if (!LightRig) return;
   FString Id;
-  for (const auto& [Key, Value] : CompositedSettings.LightRigs) {
+  for (const auto& [Key, Value] : GetCompositedSettings().LightRigs) {
     if (Value == LightRig) {
       Id = Key;
       break;
@@ -45,17 +45,19 @@ void UKelvoSubsystem::DeleteLightRig(UKelvoLightRig* LightRig, ESettingsLevelEnu
 }
 
 UKelvoLightRig* UKelvoSubsystem::GetLightRig(const FString& LightRigID) const {
-  return CompositedSettings.LightRigs.FindRef(LightRigID);
+  return GetCompositedSettings().LightRigs.FindRef(LightRigID);
 }
 
-TMap<FString, UKelvoLightRig*> UKelvoSubsystem::GetLightRigs() const { return CompositedSettings.LightRigs; }
+TMap<FString, UKelvoLightRig*> UKelvoSubsystem::GetLightRigs() const { return GetCompositedSettings().LightRigs; }
 
-FString UKelvoSubsystem::GetCurrentLightRigID() const { return CompositedSettings.CurrentLightRig.value_or(FString()); }
+FString UKelvoSubsystem::GetCurrentLightRigID() const {
+  return GetCompositedSettings().CurrentLightRig.value_or(FString());
+}
 
 std::int32_t UKelvoSubsystem::GetCurrentLightRigIndex() const {
   const FString Current = GetCurrentLightRigID();
   std::int32_t Index = 0;
-  for (const auto& Entry : CompositedSettings.LightRigs) {
+  for (const auto& Entry : GetCompositedSettings().LightRigs) {
     if (kelvo::str::EqualsIgnoreCase(Entry.first, Current)) return Index;
     ++Index;
   }

@@ -49,10 +49,12 @@ bool UKelvoSubsystem::DeleteCameraPreset(const FString& PresetName, ESettingsLev
 }
 
 UCameraPreset* UKelvoSubsystem::GetCameraPreset(const FString& CameraPresetID) const {
-  return CompositedSettings.CameraPresets.FindRef(CameraPresetID);
+  return GetCompositedSettings().CameraPresets.FindRef(CameraPresetID);
 }
 
-TMap<FString, UCameraPreset*> UKelvoSubsystem::GetCameraPresets() const { return CompositedSettings.CameraPresets; }
+TMap<FString, UCameraPreset*> UKelvoSubsystem::GetCameraPresets() const {
+  return GetCompositedSettings().CameraPresets;
+}
 
 void UKelvoSubsystem::UpdateCameraPreset(const FString& PresetName, std::vector<float> Values, bool bSmartOrigin,
                                          bool bAutoFocus) {

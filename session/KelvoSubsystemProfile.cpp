@@ -10,7 +10,8 @@
 
 FTimespan UKelvoSubsystem::GetTotalTimeIncludingThisSession() const {
   // Measured on the monotonic clock: a wall-clock change cannot make it shrink.
-  const double Elapsed = SignInMonotonicSeconds > 0 ? FPlatformTime::Seconds() - SignInMonotonicSeconds : 0.0;
+  const double Start = SignInState.GetSignInMonotonicSeconds();
+  const double Elapsed = Start > 0 ? FPlatformTime::Seconds() - Start : 0.0;
   return TotalTime + FTimespan::FromSeconds(Elapsed > 0 ? Elapsed : 0.0);
 }
 
@@ -81,6 +82,6 @@ void UKelvoSubsystem::SaveUserSettings(USerializer* Serializer) {
   // The sign-in reads the account's identity from the stored profile: a
   // service that keeps the body as sent would otherwise lose it, and with it
   // every content pack of the user.
-  if (!UserUID.empty()) Serializer->WriteString("uid", UserUID);
-  Serializer->WriteString("Company", UserCompany);
+  if (!SignInState.GetUserUID().empty()) Serializer->WriteString("uid", SignInState.GetUserUID());
+  Serializer->WriteString("Company", SignInState.GetUserCompany());
 }

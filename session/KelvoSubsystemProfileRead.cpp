@@ -9,15 +9,13 @@ namespace {
 // a half-read profile.
 class FProfileReadScope {
  public:
-  explicit FProfileReadScope(UKelvoSubsystem& InHub) : Hub(InHub), bWasReading(InHub.bReadingProfile) {
-    Hub.bReadingProfile = true;
-  }
-  ~FProfileReadScope() { Hub.bReadingProfile = bWasReading; }
+  explicit FProfileReadScope(bool& InReading) : bReading(InReading), bWasReading(InReading) { bReading = true; }
+  ~FProfileReadScope() { bReading = bWasReading; }
   FProfileReadScope(const FProfileReadScope&) = delete;
   FProfileReadScope& operator=(const FProfileReadScope&) = delete;
 
  private:
-  UKelvoSubsystem& Hub;
+  bool& bReading;
   const bool bWasReading;
 };
 
@@ -96,7 +94,7 @@ void ReadSessions(const USerializer& Reply, UKelvoSubsystem& Hub) {
 
 void UKelvoSubsystem::ApplyUserProfile(const USerializer& Reply) {
   UKelvoSubsystem& Hub = *this;
-  const FProfileReadScope Reading(Hub);
+  const FProfileReadScope Reading(bReadingProfile);
   ReadLevel(Reply, "defSettings", ESettingsLevelEnum::SL_Default, Hub);
   ReadLevel(Reply, "entSettings", ESettingsLevelEnum::SL_Enterprise, Hub);
   const TSharedPtr<FJsonObject> User = Reply.ReadObject("usrSettings");
@@ -106,6 +104,11 @@ void UKelvoSubsystem::ApplyUserProfile(const USerializer& Reply) {
   ReadRenderings(Reply, Hub);
   ReadAnalytics(Reply, Hub);
   ReadSessions(Reply, Hub);
-  Reply.ReadString("uid", Hub.UserUID);
-  Reply.ReadString("Company", Hub.UserCompany);
+  // Absent fields keep what the hub had.
+  FString Uid = SignInState.GetUserUID();
+  FString Company = SignInState.GetUserCompany();
+  Reply.ReadString("uid", Uid);
+  Reply.ReadString("Company", Company);
+  SignInState.SetUserUID(std::move(Uid));
+  SignInState.SetUserCompany(std::move(Company));
 }

@@ -110,7 +110,7 @@ ULevelSequence* UKelvoSubsystem::GenerateJobLevelSequence(const FRenderJob& Job,
   if (Job.Type == ERenderJobTypeEnum::RT_MOVIE) {
     const FString AnimationId = Job.Settings.CurrentAnimation
                                     ? *Job.Settings.CurrentAnimation
-                                    : Hub->CompositedSettings.CurrentAnimation.value_or(FString());
+                                    : Hub->GetCompositedSettings().CurrentAnimation.value_or(FString());
     UKelvoAnimation* Animation = Hub->GetAnimation(AnimationId);
     if (!Animation) return nullptr;
     ULevelSequence* Sequence = Animation->GenerateLevelSequence(SequenceNameOf(Job), true);
@@ -186,22 +186,22 @@ void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
   if (!Queue) return;
 
   FString OutputFolder;
-  if (bRunningCloudMachine)
+  if (RunMode.IsCloudMachine())
     if (IKelvoCloudFolders* Cloud = GetCloudFolders()) OutputFolder = Cloud->MakeRenderDirectory();
 
-  bool bWarmUp = bAutomatedRendering;
+  bool bWarmUp = RunMode.IsAutomated();
   int32 Queued = 0;
   int32 Skipped = 0;
   for (const FRenderJob& Job : Jobs) {
     if (!Job.OutputFile) {
-      if (bAutomatedRendering) {
+      if (RunMode.IsAutomated()) {
         KELVO_LOG(LogKelvoRender, Error, "Render job '%s' skipped: it names no OutputFile", Job.GetName().c_str());
         ++Skipped;
       }
       continue;
     }
     // Attended renders keep their fallbacks (the loaded scene, the grey studio, the current rig), said in the log.
-    if (!bAutomatedRendering)
+    if (!RunMode.IsAutomated())
       for (const FString& Unknown : kelvo::session::UnknownNamesOf(*this, Job))
         KELVO_LOG(LogKelvoRender, Warning, "%s; it renders with what is current instead", Unknown.c_str());
     if (const FString Refusal = Runner->CheckRenderJob(Job); !Refusal.empty()) {
@@ -223,7 +223,7 @@ void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
     const bool bFlatBackground = SceneId == FName("Scene_FlatBackground:FlatBackground");
     const bool bStill = Job.Type == ERenderJobTypeEnum::RT_STILL;
     FKelvoQueuedJobOptions Options;
-    Options.bCloudJob = bCloudRenderNode;
+    Options.bCloudJob = RunMode.IsRenderNode();
     Options.bSmartOrigin = bSmartOrigin;
     Options.bAutoFocus = bAutoFocus;
     Options.bFlatBackground = bFlatBackground;
@@ -237,14 +237,14 @@ void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
   }
 
   // An unattended run with nothing it can render would end as a success with no picture.
-  if (bAutomatedRendering && Queued == 0) {
+  if (RunMode.IsAutomated() && Queued == 0) {
     KELVO_LOG(LogKelvoRender, Error, "None of the settings file's render jobs can be rendered");
     std::fprintf(stderr, "kelvo: none of the render jobs can be rendered; see the log above\n");
     Engine->RequestExit(1);
     return;
   }
   // Nor may the others pass for the whole run: a job of the file would be missing.
-  if (bAutomatedRendering && Skipped > 0) {
+  if (RunMode.IsAutomated() && Skipped > 0) {
     std::fprintf(stderr, "kelvo: %d of the %zu render jobs cannot be rendered; see the log above\n", Skipped,
                  Jobs.size());
     CurrentRenderPipelineSequences.clear();
@@ -264,8 +264,8 @@ void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
 FString UKelvoSubsystem::CreateApiJsonFile(const std::vector<FRenderJob>& Jobs) {
   if (!GetSubject()) return {};
   USerializer* Serializer = NewObject<USerializer>(this);
-  Serializer->WriteString("uid", UserUID);
-  Serializer->WriteString("Company", UserCompany);
+  Serializer->WriteString("uid", SignInState.GetUserUID());
+  Serializer->WriteString("Company", SignInState.GetUserCompany());
   {
     FSerializerArrayScope Renderings(*Serializer, "Renderings");
     for (const FRenderJob& Source : Jobs) {
@@ -273,11 +273,12 @@ FString UKelvoSubsystem::CreateApiJsonFile(const std::vector<FRenderJob>& Jobs) 
       FKelvoSettings& Settings = Job.Settings;
       Settings.ModelFile = GetSubjectModelFileName();
       if (!Settings.CurrentScene) Settings.CurrentScene = CurrentSceneRowName;
-      if (!Settings.CurrentLightRig) Settings.CurrentLightRig = CompositedSettings.CurrentLightRig.value_or(FString());
+      if (!Settings.CurrentLightRig)
+        Settings.CurrentLightRig = GetCompositedSettings().CurrentLightRig.value_or(FString());
       // The HDR scene is the row "HDR" of whichever pack holds it.
       if (kelvo::str::EqualsIgnoreCase(RowNameOf(Settings.CurrentScene->ToString()), "HDR") && !Settings.CurrentHDR)
         Settings.CurrentHDR = CurrentHdrRowID;
-      if (!Settings.CurrentAnimation) Settings.CurrentAnimation = CompositedSettings.CurrentAnimation;
+      if (!Settings.CurrentAnimation) Settings.CurrentAnimation = GetCompositedSettings().CurrentAnimation;
 
       FSerializerScope Element(Renderings);
       Job.WriteToSerializer(Serializer, true);

@@ -3,14 +3,9 @@
 
 #include "engine/core/Guid.h"
 #include "engine/framework/AssetLoading.h"
-#include "engine/framework/AssetRegistry.h"
-#include "engine/framework/PackageName.h"
 #include "engine/image/Material.h"
-#include "session/InstallationSettings.h"
 #include "session/KelvoSubsystem.h"
 #include "session/materials/MaterialData.h"
-#include "session/materials/PackRows.h"
-#include "session/materials/PluginInfo.h"
 #include "session/scenes/HdrOverrides.h"
 
 void UKelvoSubsystem::RegisterRowFunctions(UClass& Class) {
@@ -31,84 +26,42 @@ void UKelvoSubsystem::RegisterRowFunctions(UClass& Class) {
   Class.AddMemberFunction("GetCustomMaterials", &UKelvoSubsystem::GetCustomMaterials);
 }
 
-// ---------------------------------------------------------------- content packs
-
-void UKelvoSubsystem::NoticeMountedContent() {
-  const unsigned Generation = FPackageName::Generation();
-  if (Generation == PackMountGeneration) return;
-  PackMountGeneration = Generation;
-  bSceneRowsDirty = bMaterialRowsDirty = bHdrRowsDirty = bPluginInfosDirty = true;
-}
+// ---------------------------------------------------------------- content packs and rows
+// Nobody signed in sees no pack and no row, and the lists stay to be built
+// once the user is known.
 
 TMap<FName, UPluginInfo*> UKelvoSubsystem::GetPluginInfos() {
-  // Which packs a user sees depends on the user: nobody signed in sees none,
-  // and the list is built once the user is known.
-  if (UserUID.empty()) return {};
-  NoticeMountedContent();
-  if (!bPluginInfosDirty) return PluginInfos;
-  PluginInfos.Empty();
-  const FString AllPacksCompany = FInstallationSettings::Load().AllPacksCompany;
-  const bool bSeesAll = !AllPacksCompany.empty() && UserCompany == AllPacksCompany;
-  for (const FAssetData& Asset : IAssetRegistry::Get().GetAssetsByClass(UPluginInfo::StaticClass()->GetPathName())) {
-    UObject* Object = Asset.ObjectPath.ResolveObject();
-    if (!Object) Object = Asset.GetAsset();
-    UPluginInfo* Pack = Cast<UPluginInfo>(Object);
-    if (!Pack) continue;
-    // Companies compare exactly: a pack is meant for one spelling.
-    if (Pack->Company.empty() || Pack->Company == UserCompany || bSeesAll) PluginInfos.Add(Pack->ID, Pack);
-  }
-  bPluginInfosDirty = false;
-  return PluginInfos;
+  if (SignInState.GetUserUID().empty()) return {};
+  return PackRows.Packs(SignInState.GetUserCompany());
 }
 
 bool UKelvoSubsystem::PluginIsActive(FName PluginName) { return GetPluginInfos().Contains(PluginName); }
 
-// ---------------------------------------------------------------- rows
-
 TMap<FName, FSceneRow> UKelvoSubsystem::GetSceneRows() {
-  if (UserUID.empty()) return {};
-  NoticeMountedContent();
-  if (bSceneRowsDirty) {
-    kelvo::packs::GatherRows(GetPluginInfos(), &UPluginInfo::SceneTable, SceneRows);
-    bSceneRowsDirty = false;
-  }
-  return SceneRows;
+  if (SignInState.GetUserUID().empty()) return {};
+  return PackRows.SceneRows(SignInState.GetUserCompany());
 }
 
 TMap<FName, FHdrRow> UKelvoSubsystem::GetHDRIRows() {
-  if (UserUID.empty()) return {};
-  NoticeMountedContent();
-  if (bHdrRowsDirty) {
-    kelvo::packs::GatherRows(GetPluginInfos(), &UPluginInfo::HDRITable, HdrRows);
-    bHdrRowsDirty = false;
-  }
-  return HdrRows;
+  if (SignInState.GetUserUID().empty()) return {};
+  return PackRows.HdrRows(SignInState.GetUserCompany());
 }
 
 TMap<FName, FMaterialRow> UKelvoSubsystem::GetMaterialRows() {
-  if (UserUID.empty()) return {};
-  NoticeMountedContent();
-  if (bMaterialRowsDirty) {
-    // Rebuilt with the rows, so a pack the user no longer sees drops out.
-    MaterialPluginIDs.Empty();
-    kelvo::packs::GatherRows(GetPluginInfos(), &UPluginInfo::MaterialTable, MaterialRows, &MaterialPluginIDs);
-    bMaterialRowsDirty = false;
-  }
-  return MaterialRows;
+  if (SignInState.GetUserUID().empty()) return {};
+  return PackRows.MaterialRows(SignInState.GetUserCompany());
 }
 
 TSet<FName> UKelvoSubsystem::GetMaterialPluginIDs() {
-  if (UserUID.empty()) return {};
-  GetMaterialRows();
-  return MaterialPluginIDs;
+  if (SignInState.GetUserUID().empty()) return {};
+  return PackRows.MaterialPackIDs(SignInState.GetUserCompany());
 }
 
 // ---------------------------------------------------------------- HDR rows
 
 bool UKelvoSubsystem::GetHdrRow(FString InHdrRowID, FHdrRow& OutHdrRow) {
-  if (UserUID.empty()) return false;
-  GetHDRIRows();  // builds HdrRows when they are stale
-  const FHdrRow* Found = HdrRows.Find(FName(InHdrRowID));
+  if (SignInState.GetUserUID().empty()) return false;
+  const FHdrRow* Found = PackRows.HdrRows(SignInState.GetUserCompany()).Find(FName(InHdrRowID));
   if (!Found) return false;
   FHdrRow Row = *Found;
   kelvo::scenes::ApplyHdrOverrides(AccessLevel(ESettingsLevelEnum::SL_User), InHdrRowID, Row);
@@ -132,10 +85,9 @@ void UKelvoSubsystem::SetCurrentHdrRow(FName HdrID) {
 // ---------------------------------------------------------------- materials
 
 UMaterialInterface* UKelvoSubsystem::GetMaterial(const FName& FullID) {
-  if (UserUID.empty()) return nullptr;
-  GetMaterialRows();  // builds MaterialRows when they are stale
+  if (SignInState.GetUserUID().empty()) return nullptr;
   // The cached row, so that the loaded material stays found through it.
-  const FMaterialRow* Row = MaterialRows.Find(FullID);
+  const FMaterialRow* Row = PackRows.MaterialRows(SignInState.GetUserCompany()).Find(FullID);
   return Row ? Row->Material.LoadSynchronous() : nullptr;
 }
 
@@ -167,7 +119,9 @@ bool UKelvoSubsystem::DeleteCustomMaterial(FString PresetID, ESettingsLevelEnum 
 }
 
 UMaterialData* UKelvoSubsystem::GetCustomMaterial(FString CustomMaterialID) const {
-  return CompositedSettings.CustomMaterials.FindRef(CustomMaterialID);
+  return GetCompositedSettings().CustomMaterials.FindRef(CustomMaterialID);
 }
 
-TMap<FString, UMaterialData*> UKelvoSubsystem::GetCustomMaterials() const { return CompositedSettings.CustomMaterials; }
+TMap<FString, UMaterialData*> UKelvoSubsystem::GetCustomMaterials() const {
+  return GetCompositedSettings().CustomMaterials;
+}

@@ -50,9 +50,9 @@ void UKelvoSubsystem::RegisterSessionFunctions(UClass& Class) {
 void UKelvoSubsystem::TakeSessionSnapshot(FKelvoSettings& Session) {
   Session.ModelFile = GetSubjectModelFileName();
   Session.CurrentScene = CurrentSceneRowName;
-  Session.CurrentLightRig = CompositedSettings.CurrentLightRig.value_or(FString());
+  Session.CurrentLightRig = GetCompositedSettings().CurrentLightRig.value_or(FString());
   Session.CurrentHDR = CurrentHdrRowID;
-  Session.CurrentAnimation = CompositedSettings.CurrentAnimation.value_or(FString());
+  Session.CurrentAnimation = GetCompositedSettings().CurrentAnimation.value_or(FString());
 
   bool bSmartOrigin = false;
   bool bAutoFocus = false;

@@ -14,23 +14,23 @@ namespace {
 
 const FName WatcherModuleName("KelvoDirectoryWatcher");
 
-// Jobs of the file replace those of an earlier read of it.
-void ReadRenderJobs(const USerializer& Serializer, UKelvoSubsystem& Hub) {
-  Hub.BatchRenderJobsSettingsFile.clear();
+}  // namespace
+
+void UKelvoSubsystem::ReadSettingsFileJobs(const USerializer& Serializer) {
+  // Jobs of the file replace those of an earlier read of it.
+  BatchRenderJobsSettingsFile.clear();
   const std::vector<TSharedPtr<FJsonValue>>* Renderings = Serializer.ReadArray("Renderings");
   if (!Renderings || Renderings->empty()) return;
   // Set first: job readers build camera presets only for unattended runs.
-  Hub.bAutomatedRendering = true;
+  RunMode = RunMode.WithUnattendedJobs();
   for (const TSharedPtr<FJsonValue>& Element : *Renderings) {
     const TSharedPtr<FJsonObject>* Object = nullptr;
     FSerializerScope Scope(Serializer, Element && Element->TryGetObject(Object) ? *Object : nullptr);
     FRenderJob Job;
-    Job.LoadFromSerializer(&Serializer, &Hub);
-    Hub.BatchRenderJobsSettingsFile.push_back(std::move(Job));
+    Job.LoadFromSerializer(&Serializer, this);
+    BatchRenderJobsSettingsFile.push_back(std::move(Job));
   }
 }
-
-}  // namespace
 
 void UKelvoSubsystem::ReadSettingsFile() {
   FString Path;
@@ -42,14 +42,14 @@ void UKelvoSubsystem::ReadSettingsFile() {
   USerializer* Serializer = NewObject<USerializer>(GetTransientPackage());
   if (Serializer->LoadFromFile(SettingsFilePath)) {
     FString Uid;
-    if (Serializer->ReadString("uid", Uid)) SettingsFileUID = std::move(Uid);
+    if (Serializer->ReadString("uid", Uid)) SignInState.SetSettingsFileUID(std::move(Uid));
     AccessLevel(ESettingsLevelEnum::SL_SettingsFile).LoadFromSerializer(Serializer, this);
-    ReadRenderJobs(*Serializer, *this);
+    ReadSettingsFileJobs(*Serializer);
   }
   Serializer->MarkAsGarbage();
 
   // Unattended runs render what they were given; nobody edits the file meanwhile.
-  if (bAutomatedRendering || bRunningCloudMachine || bCloudRenderNode) return;
+  if (!RunMode.WatchesSettingsFile()) return;
   const FString Folder = FPaths::GetPath(SettingsFilePath);
   if (kelvo::str::EqualsIgnoreCase(Folder, SettingsWatchDirectory)) return;
 

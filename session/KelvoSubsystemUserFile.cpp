@@ -45,14 +45,16 @@ const FInstallationSettings& UKelvoSubsystem::GetInstallationSettings() {
 void UKelvoSubsystem::ReadLocalUserFile() {
   USerializer* Serializer = NewObject<USerializer>(this);
   if (Serializer->LoadFromFile(GetLocalUserFilePath())) {
-    if (Serializer->ReadString("UserName", UserName)) {
-      bRememberUser = true;
+    if (FString UserName; Serializer->ReadString("UserName", UserName)) {
+      SignInState.SetRememberUser(true);
+      FString Password;
       FString Protected;
       const TOptional<FString>& PassPhrase = GetInstallationSettings().PassPhrase;
       if (Serializer->ReadString("Password", Protected)) {
         StoredUserFileIdentity = FStoredUserFileIdentity{UserName, Protected};
         if (PassPhrase) Password = Decrypt(Protected, *PassPhrase);
       }
+      SignInState.EnterCredentials(std::move(UserName), std::move(Password));
     }
     Serializer->ReadString("LastImportedFileName", LastFileName);
   }
@@ -60,9 +62,11 @@ void UKelvoSubsystem::ReadLocalUserFile() {
 }
 
 void UKelvoSubsystem::SaveGame() {
-  if (bRunningCloudMachine || bCloudRenderNode) return;
+  if (!RunMode.WritesLocalUserFile()) return;
   USerializer* Serializer = NewObject<USerializer>(this);
-  if (bRememberUser) {
+  if (SignInState.RemembersUser()) {
+    const FString& UserName = SignInState.GetUserName();
+    const FString& Password = SignInState.GetPassword();
     const TOptional<FString>& PassPhrase = GetInstallationSettings().PassPhrase;
     // A password this run could not read (no pass phrase, or another one) is
     // not this run's to drop: the remembered one stays for a run that has it.

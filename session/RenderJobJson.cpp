@@ -54,7 +54,7 @@ bool FRenderJob::LoadFromSerializer(const USerializer* Serializer, UKelvoSubsyst
   if (Type.has_value() && *Type == ERenderJobTypeEnum::RT_STILL) {
     const bool bHadPreset = Serializer->ReadString("CameraPresetToApply", CameraPresetToApply);
     const bool bCurrent = !bHadPreset || kelvo::str::EqualsIgnoreCase(*CameraPresetToApply, CurrentId);
-    if (bCurrent && Hub && Hub->IsAutomatedRendering()) {
+    if (bCurrent && Hub && Hub->GetRunMode().IsAutomated()) {
       if (TSharedPtr<FJsonObject> CameraObject = Serializer->ReadObject("CurrentCameraPreset")) {
         UCameraPreset* Preset = NewObject<UCameraPreset>(Hub);
         Preset->bUserDefined = true;

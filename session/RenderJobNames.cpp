@@ -46,7 +46,7 @@ void CheckSettingsNames(UKelvoSubsystem& Hub, const FKelvoSettings& Settings, co
 }  // namespace
 
 FString WhyProfileCannotRender(UKelvoSubsystem& Hub) {
-  if (Hub.UserUID.empty())
+  if (Hub.GetSignIn().GetUserUID().empty())
     return "the account profile holds no \"uid\": without the user's id no content pack, scene or HDR row is "
            "available";
   if (Hub.GetSceneRows().IsEmpty()) return "the content packs of this account give it no scene rows";
@@ -81,7 +81,7 @@ bool CheckUnattendedRun(UKelvoSubsystem& Hub, const std::vector<FRenderJob>& Job
     if (Hub.HasLevel(ESettingsLevelEnum::SL_SettingsFile))
       CheckSettingsNames(Hub, Hub.AccessLevel(ESettingsLevelEnum::SL_SettingsFile), "the settings file", Reasons);
     // Without a model the studio alone would pass for the job's picture.
-    const bool bComposedModel = !Hub.CompositedSettings.ModelFile.value_or(FString()).empty();
+    const bool bComposedModel = !Hub.GetCompositedSettings().ModelFile.value_or(FString()).empty();
     for (const FRenderJob& Job : Jobs) {
       for (FString& Reason : UnknownNamesOf(Hub, Job)) Reasons.push_back(std::move(Reason));
       if (!bComposedModel && Job.Settings.ModelFile.value_or(FString()).empty())

@@ -24,8 +24,8 @@ void UKelvoLogIn::SetupRequest(FHttpRequest& Request) {
 void UKelvoLogIn::WriteRequestBody(USerializer* Serializer) {
   const UKelvoSubsystem* Hub = KelvoSubsystem.Get();
   if (!Hub) return;
-  Serializer->WriteString("email", Hub->UserName);
-  Serializer->WriteString("password", Hub->Password);
+  Serializer->WriteString("email", Hub->GetSignIn().GetUserName());
+  Serializer->WriteString("password", Hub->GetSignIn().GetPassword());
 }
 
 EKelvoApiReturnCode UKelvoLogIn::HandleResponse(USerializer* Serializer) {
@@ -46,9 +46,9 @@ void UKelvoLogIn::RequestProfile() {
   if (!Request) return Fail();
   Request->SetHeader("Authorization", kelvo::str::Printf("Bearer %s", Token.c_str()));
   UKelvoSubsystem* Hub = KelvoSubsystem.Get();
-  if (bRenderNode && Hub && Hub->SettingsFileUID.has_value()) {
+  if (bRenderNode && Hub && Hub->GetSignIn().GetSettingsFileUID().has_value()) {
     USerializer* Body = NewObject<USerializer>(this);
-    Body->WriteString("uid", *Hub->SettingsFileUID);
+    Body->WriteString("uid", *Hub->GetSignIn().GetSettingsFileUID());
     Request->SetContentAsString(Body->ToString());
     Hub->MarkCloudRenderNode();
   }

@@ -19,7 +19,7 @@ UKelvoSaveSettings* UKelvoSaveSettings::KelvoSaveSettings(UKelvoSubsystem* InKel
 
 void UKelvoSaveSettings::SetupRequest(FHttpRequest& Request) {
   if (const UKelvoSubsystem* Hub = KelvoSubsystem.Get())
-    Request.SetHeader("Authorization", kelvo::str::Printf("Bearer %s", Hub->UserID.c_str()));
+    Request.SetHeader("Authorization", kelvo::str::Printf("Bearer %s", Hub->GetSignIn().GetUserID().c_str()));
 }
 
 void UKelvoSaveSettings::WriteRequestBody(USerializer* Serializer) {

@@ -247,7 +247,7 @@ void UKelvoRender::OnReleaseResponse(FHttpRequestPtr InRequest, FHttpResponsePtr
 FString UKelvoRender::MakeMetadata() const {
   const UKelvoSubsystem* Hub = KelvoSubsystem.Get();
   if (!Hub) return render::MakeMetadata("unknown", "unknown");
-  return render::MakeMetadata(UKelvoSubsystem::GetVersionText().ToString(), Hub->UserUID);
+  return render::MakeMetadata(UKelvoSubsystem::GetVersionText().ToString(), Hub->GetSignIn().GetUserUID());
 }
 
 FString UKelvoRender::MakeFormField(const FString& Name, const FString& Value) const {

@@ -73,14 +73,13 @@ class ProfileRoundTripTest : public ::testing::Test {
   // Signs the remembered user in through the log-in screen, as a session does.
   void SignIn(FKelvoTestEngine& Engine) {
     UKelvoSubsystem* Hub = Engine.Hub();
-    Hub->UserName = Email;
-    Hub->Password = "pw";
+    Hub->EnterCredentials(Email, "pw");
     auto* PC = Cast<ABP_KelvoPC>(Engine.GetWorld()->GetFirstPlayerController());
     ASSERT_NE(PC, nullptr);
     auto* LogIn = Cast<UWBP_LogIn>(PC->GetLogInWidget());
     ASSERT_NE(LogIn, nullptr);
     ASSERT_TRUE(LogIn->OnAutoLogin());
-    ASSERT_TRUE(TickUntil(Engine, [Hub] { return Hub->bFullySignedIn; })) << "the sign-in never ended";
+    ASSERT_TRUE(TickUntil(Engine, [Hub] { return Hub->GetSignIn().IsFullySignedIn(); })) << "the sign-in never ended";
     // The composition of the sign-in streams its scene in over a few frames.
     for (int Frame = 0; Frame < 60; ++Frame) Engine.GetLoop().Tick();
   }
@@ -200,19 +199,18 @@ TEST(ProfileWithoutUidTest, TheUserSeesWhyTheStudioIsEmpty) {
   FKelvoTestEngine Engine{"", kelvo::content::GameModeClass()};
   ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
   UKelvoSubsystem* Hub = Engine.Hub();
-  Hub->UserName = Email;
-  Hub->Password = "pw";
+  Hub->EnterCredentials(Email, "pw");
   auto* PC = Cast<ABP_KelvoPC>(Engine.GetWorld()->GetFirstPlayerController());
   ASSERT_NE(PC, nullptr);
   auto* LogIn = Cast<UWBP_LogIn>(PC->GetLogInWidget());
   ASSERT_NE(LogIn, nullptr);
   ASSERT_TRUE(LogIn->OnAutoLogin());
   const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!Hub->bFullySignedIn && std::chrono::steady_clock::now() < GiveUp) {
+  while (!Hub->GetSignIn().IsFullySignedIn() && std::chrono::steady_clock::now() < GiveUp) {
     Engine.GetLoop().Tick();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_TRUE(Hub->bFullySignedIn);
+  ASSERT_TRUE(Hub->GetSignIn().IsFullySignedIn());
   const FString Shown = Hub->GetErrorManager()->GetRecentError(EErrorType::Login).ErrorMessage;
   EXPECT_NE(Shown.find("holds no \"uid\""), FString::npos) << Shown;
   auto* Hud = Cast<UWBP_KelvoHUD>(PC->GetHudWidget());

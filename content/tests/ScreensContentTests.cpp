@@ -23,6 +23,7 @@
 #include "engine/framework/World.h"
 #include "model/SubjectActor.h"
 #include "session/KelvoSubsystem.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 #include "session/errors/ErrorManager.h"
 #include "session/presets/CameraCurve.h"
 #include "session/tests/KelvoTestEngine.h"
@@ -50,7 +51,7 @@ TEST_F(ScreensContentTest, StartsOnTheContentLogInScreenWithoutARememberedUser) 
   ASSERT_NE(LogIn, nullptr);
   EXPECT_TRUE(LogIn->IsInViewport());
   EXPECT_FALSE(LogIn->OnAutoLogin()) << "nobody is remembered";
-  EXPECT_TRUE(Engine.Hub()->UserID.empty());
+  EXPECT_TRUE(Engine.Hub()->GetSignIn().GetUserID().empty());
   EXPECT_NE(Cast<ABP_KelvoPawn>(PC->GetPawn()), nullptr);
 }
 
@@ -259,8 +260,7 @@ TEST(UnattendedSignInTest, ARefusedSignInEndsTheRunWithAFailure) {
   ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
   UKelvoSubsystem* Hub = Engine.Hub();
   Hub->bAutomatedRendering = true;
-  Hub->UserName = "ada@example.test";
-  Hub->Password = "wrong";
+  Hub->EnterCredentials("ada@example.test", "wrong");
   auto* PC = Cast<ABP_KelvoPC>(Engine.GetWorld()->GetFirstPlayerController());
   ASSERT_NE(PC, nullptr);
   auto* LogIn = Cast<UWBP_LogIn>(PC->GetLogInWidget());
@@ -274,7 +274,7 @@ TEST(UnattendedSignInTest, ARefusedSignInEndsTheRunWithAFailure) {
   ASSERT_TRUE(GEngine()->IsExitRequested()) << "the run never ended";
   EXPECT_EQ(GEngine()->GetExitCode(), 1);
   EXPECT_EQ(Hub->GetErrorManager()->GetRecentError(EErrorType::Login).ErrorMessage, "Wrong password");
-  EXPECT_TRUE(Hub->UserID.empty());
+  EXPECT_TRUE(Hub->GetSignIn().GetUserID().empty());
 }
 
 // The hub's profile save reaches the account service through the game mode.
@@ -290,8 +290,8 @@ TEST(ProfileSaveContentTest, TheGameModeSavesTheProfileWhenTheHubAsks) {
   ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
   UKelvoSubsystem* Hub = Engine.Hub();
   Hub->UserUID = "uid-ada";
-  Hub->UserID = "tok-ada";
-  Hub->bFullySignedIn = true;
+  FKelvoSubsystemTestAccess::UserID(*Hub) = "tok-ada";
+  Hub->MarkFullySignedIn();
 
   struct FCase {
     const char* What;
@@ -376,13 +376,13 @@ TEST(TypedSignInTest, TheLogInScreenSignsInWithWhatTheUserTyped) {
   EXPECT_NE(Message().find("not correct"), FString::npos) << Message();
   EXPECT_EQ(Message().find("wrong-pass"), FString::npos);
   EXPECT_EQ(PC->GetLogInWidget(), LogIn) << "the screen stays for another try";
-  EXPECT_EQ(Hub->UserName, "ada@example.test") << "the e-mail without the blanks around it";
+  EXPECT_EQ(Hub->GetSignIn().GetUserName(), "ada@example.test") << "the e-mail without the blanks around it";
 
   LogIn->PasswordBox->SetText(FText::FromString("right"));
   // Enter in the password box signs in as the button does.
   LogIn->PasswordBox->OnTextCommitted.Broadcast(LogIn->PasswordBox->GetText(), ETextCommit::OnEnter);
   ASSERT_TRUE(TickUntil([&] { return PC->GetHudWidget() != nullptr; })) << Message();
-  EXPECT_EQ(Hub->UserID, "tok");
+  EXPECT_EQ(Hub->GetSignIn().GetUserID(), "tok");
   EXPECT_EQ(PC->GetLogInWidget(), nullptr);
   EXPECT_FALSE(GEngine()->IsExitRequested());
 }

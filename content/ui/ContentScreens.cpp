@@ -48,9 +48,9 @@ FString NoRememberedPasswordReason(const UKelvoSubsystem& Hub) {
   if (!FInstallationSettings::Load().PassPhrase)
     return kelvo::str::Printf("no remembered password: this installation has no pass phrase (%s); %s",
                               FInstallationSettings::PassPhraseVariable, Remedy);
-  if (Hub.UserName.empty()) return kelvo::str::Printf("no remembered user: %s", Remedy);
+  if (Hub.GetSignIn().GetUserName().empty()) return kelvo::str::Printf("no remembered user: %s", Remedy);
   return kelvo::str::Printf("no remembered password for %s (none stored, or stored under another pass phrase): %s",
-                            Hub.UserName.c_str(), Remedy);
+                            Hub.GetSignIn().GetUserName().c_str(), Remedy);
 }
 
 }  // namespace
@@ -67,9 +67,9 @@ bool UWBP_LogIn::OnAutoLogin() {
   const UGameInstance* GameInstance = GetGameInstance();
   UKelvoSubsystem* Hub = GameInstance ? GameInstance->GetSubsystem<UKelvoSubsystem>() : nullptr;
   if (!Hub) return false;
-  if (Hub->UserName.empty() || Hub->Password.empty()) {
+  if (!Hub->GetSignIn().HasCredentials()) {
     // An unattended run has nobody to type a password: without one it cannot sign in, so it ends.
-    if (Hub->IsAutomatedRendering()) EndUnattendedRun(NoRememberedPasswordReason(*Hub));
+    if (Hub->GetRunMode().IsAutomated()) EndUnattendedRun(NoRememberedPasswordReason(*Hub));
     return false;
   }
   KELVO_LOG(LogKelvoContent, Log, "Signing in with the remembered user");
@@ -88,8 +88,7 @@ bool UWBP_LogIn::SignInAsRenderNode() {
         FInstallationSettings::RenderNodeUserVariable, FInstallationSettings::RenderNodePasswordVariable));
     return false;
   }
-  Hub->UserName = Settings.RenderNodeUser;
-  Hub->Password = Settings.RenderNodePassword;
+  Hub->EnterCredentials(Settings.RenderNodeUser, Settings.RenderNodePassword);
   KELVO_LOG(LogKelvoContent, Log, "Signing in as the installation's render node");
   return StartSignIn(*Hub);
 }
@@ -106,7 +105,7 @@ void UWBP_LogIn::OnLogInFailed() {
   const UGameInstance* GameInstance = GetGameInstance();
   UKelvoSubsystem* Hub = GameInstance ? GameInstance->GetSubsystem<UKelvoSubsystem>() : nullptr;
   if (!Hub) return;
-  if (!Hub->IsAutomatedRendering()) return ShowSignInFailure(*Hub);  // the screen stays for another try
+  if (!Hub->GetRunMode().IsAutomated()) return ShowSignInFailure(*Hub);  // the screen stays for another try
   FString Reason = UKelvoApiBlueprintAsyncActionBase::GetLastFailureReason();
   if (Reason.empty()) Reason = Hub->GetErrorManager()->GetRecentError(EErrorType::Login).ErrorMessage;
   EndUnattendedRun(Reason.empty() ? FString("sign-in failed") : "sign-in failed: " + Reason);
@@ -236,7 +235,7 @@ void ABP_KelvoPC::RegisterFunctions(UClass& Class) {
 void ABP_KelvoPC::BeginPlay() {
   Super::BeginPlay();
   const UKelvoSubsystem* Hub = UKelvoSubsystem::Get(this);
-  if (!Hub || !Hub->IsRunningCloudMachine() || !Hub->IsAutomatedRendering()) return;
+  if (!Hub || !Hub->GetRunMode().IsCloudMachine() || !Hub->GetRunMode().IsAutomated()) return;
   if (auto* LogIn = Cast<UWBP_LogIn>(GetLogInWidget())) LogIn->SignInAsRenderNode();
 }
 

@@ -75,8 +75,8 @@ void UWBP_LogIn::NativeConstruct() {
   // The remembered user is offered; the password never is.
   if (const UKelvoSubsystem* Hub = HubOf(*this)) {
     if (UserNameBox && UserNameBox->GetText().ToString().empty())
-      UserNameBox->SetText(FText::FromString(Hub->UserName));
-    if (RememberBox) RememberBox->SetIsChecked(Hub->bRememberUser);
+      UserNameBox->SetText(FText::FromString(Hub->GetSignIn().GetUserName()));
+    if (RememberBox) RememberBox->SetIsChecked(Hub->GetSignIn().RemembersUser());
   }
   // The keys go to the first box still empty.
   UEditableText* First = UserNameBox && UserNameBox->GetText().ToString().empty() ? UserNameBox : PasswordBox;
@@ -92,9 +92,8 @@ void UWBP_LogIn::OnSignInClicked() {
     if (MessageText) MessageText->SetText(FText::FromString("Enter your e-mail and your password."));
     return;
   }
-  Hub->UserName = User;
-  Hub->Password = Password;
-  Hub->bRememberUser = RememberBox && RememberBox->IsChecked();
+  Hub->EnterCredentials(User, Password);
+  Hub->SetRememberUser(RememberBox && RememberBox->IsChecked());
   UKelvoLogIn* Action = UKelvoLogIn::KelvoLogIn(Hub);
   if (!Action) return;
   bSigningIn = true;

@@ -105,7 +105,7 @@ TEST_F(PlayerControllerTest, SignInShowsAFreshHudEachTimeAndSignOutGoesBackToLog
   ASSERT_NE(First, nullptr);
   EXPECT_TRUE(First->IsInViewport());
   EXPECT_EQ(PC->GetLogInWidget(), nullptr);
-  EXPECT_TRUE(Hub->bFullySignedIn);
+  EXPECT_TRUE(Hub->GetSignIn().IsFullySignedIn());
   ASSERT_TRUE(HoldsMode<FInputModeGameAndUI>(*PC));
   EXPECT_FALSE(std::get<FInputModeGameAndUI>(*PC->GetInputMode()).bHideCursorDuringCapture);
 

@@ -101,7 +101,7 @@ void AKelvoPC::AddRemoveKelvoHUD(bool bAdd) {
   RemoveSlot(KelvoHUD);
   if (!bAdd) return;
   const UKelvoSubsystem* Hub = GetHub();
-  FillSlot<IKelvoHudScreen>(this, KelvoHUD, KelvoHudClass, Hub && !Hub->IsAutomatedRendering());
+  FillSlot<IKelvoHudScreen>(this, KelvoHUD, KelvoHudClass, Hub && !Hub->GetRunMode().IsAutomated());
 }
 
 void AKelvoPC::AddRemoveFatalErrorBox(bool bAdd) {
@@ -122,11 +122,11 @@ void AKelvoPC::GoToMainHUD() {
   SetDefaultGameInputMode();
   UKelvoSubsystem* Hub = GetHub();
   if (!Hub) return;
-  Hub->bFullySignedIn = true;
+  Hub->MarkFullySignedIn();
   Hub->CompositeSettings();
   // Whichever of a sign-in and GoToMainHUD comes first starts the run, once.
-  if (Hub->IsAutomatedRendering() && !Hub->HasAutomatedRenderingStarted()) {
-    Hub->bAutomatedRenderingStarted = true;
+  if (Hub->GetRunMode().IsAutomated() && !Hub->HasAutomatedRenderingStarted()) {
+    Hub->MarkAutomatedRenderingStarted();
     const std::vector<FRenderJob>& Jobs = Hub->BatchRenderJobsSettingsFile;
     // A job that names what this user does not have would render something else as a success.
     if (!Jobs.empty() && !kelvo::session::CheckUnattendedRun(*Hub, Jobs)) return;
@@ -201,7 +201,7 @@ void AKelvoPC::BeginPlay() {
     Hub->OnUserSignedIn.AddDynamic(this, OnUserSignInName);
     Hub->OnRenderJobsStartFinish.RemoveDynamic(this, RenderJobsStartFinishName);
     Hub->OnRenderJobsStartFinish.AddDynamic(this, RenderJobsStartFinishName);
-    if (!Hub->IsRunningCloudMachine())
+    if (!Hub->GetRunMode().IsCloudMachine())
       if (IKelvoLogInScreen* LogIn = ScreenOf<IKelvoLogInScreen>(KelvoLogIn)) LogIn->AutoLogin();
   }
 }
@@ -231,7 +231,7 @@ void AKelvoPC::SetUIInputMode() {
 
 void AKelvoPC::SetDefaultGameInputMode() {
   const UKelvoSubsystem* Hub = GetHub();
-  if (!Hub || Hub->IsAutomatedRendering()) {
+  if (!Hub || Hub->GetRunMode().IsAutomated()) {
     SetUIInputMode();
     return;
   }

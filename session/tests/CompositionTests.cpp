@@ -57,7 +57,7 @@ TEST_F(CompositionTest, LevelsOverlayInOrderAndTheOneShotLevelsAreConsumed) {
 
   Hub->CompositeSettings();
   EXPECT_EQ(Hub->CompositedSettings.ModelFile, FString("file.glb"));
-  EXPECT_EQ(Hub->CurrentModelFileName, "file.glb");
+  EXPECT_EQ(Hub->GetModelFileToImport(), "file.glb");
   EXPECT_EQ(Hub->CompositedSettings.CurrentLightRig, FString("RigCommandLine"));
   EXPECT_EQ(Hub->CompositedSettings.CurrentAnimation, FString("AnimUser"));
   EXPECT_FALSE(Hub->GetShowLights());
@@ -84,13 +84,13 @@ TEST_F(CompositionTest, AnUnstartedAutomatedRunComposesButAppliesNothing) {
   EXPECT_EQ(Hub->CompositedSettings.ModelFile, FString("model.glb"));
   EXPECT_EQ(Hub->CompositedSettings.CurrentHDR, FName("Pack:Hdr"));
   EXPECT_TRUE(Hub->HasLevel(ESettingsLevelEnum::SL_CommandLine)) << "kept for the composition that applies it";
-  EXPECT_EQ(Hub->CurrentModelFileName, "");
+  EXPECT_EQ(Hub->GetModelFileToImport(), "");
   EXPECT_TRUE(Hub->CurrentHdrRowID.IsNone());
   EXPECT_TRUE(Log.empty());
 
   Hub->bAutomatedRenderingStarted = true;
   Hub->CompositeSettings();
-  EXPECT_EQ(Hub->CurrentModelFileName, "model.glb");
+  EXPECT_EQ(Hub->GetModelFileToImport(), "model.glb");
   EXPECT_EQ(Log, (std::vector<FString>{"SceneChanged", "SettingsChanged"}));
   EXPECT_FALSE(Hub->HasLevel(ESettingsLevelEnum::SL_CommandLine)) << "used up once applied";
 }
@@ -104,7 +104,7 @@ TEST_F(CompositionTest, SetCurrentKelvoSettingsActsOnTheNextCompositionOnly) {
   EXPECT_EQ(Hub->CompositedSettings.CurrentScene, FName("Pack:Scene"));
   EXPECT_EQ(Hub->CompositedSettings.ModelFile, FString("model.glb"));
   EXPECT_EQ(Hub->CompositedSettings.CurrentLightRig, FString("Rig"));
-  EXPECT_EQ(Hub->CurrentModelFileName, "model.glb");
+  EXPECT_EQ(Hub->GetModelFileToImport(), "model.glb");
 
   Hub->CompositeSettings();
   EXPECT_TRUE(Hub->GetShowLights());

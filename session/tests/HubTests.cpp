@@ -5,6 +5,7 @@
 #include "engine/framework/GameViewportClient.h"
 #include "engine/movie_pipeline/MoviePipelinePathTracing.h"
 #include "session/KelvoSubsystem.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 #include "session/tests/KelvoTestEngine.h"
 
 namespace {
@@ -71,11 +72,11 @@ class HubTest : public ::testing::Test {
 TEST_F(HubTest, SignInThenSignOutFiresEventsInOrderAndKeepsTheUserName) {
   Hub->SignUserIn("token-1");
   EXPECT_EQ(Lines(), (std::vector<FString>{"SignedIn(true)"}));
-  EXPECT_EQ(Hub->UserID, "token-1");
+  EXPECT_EQ(Hub->GetSignIn().GetUserID(), "token-1");
 
-  Hub->UserName = "ada";
+  Hub->EnterCredentials("ada", Hub->GetSignIn().GetPassword());
   Hub->UserUID = "uid-1";
-  Hub->bFullySignedIn = true;
+  Hub->MarkFullySignedIn();
   Hub->SetMode(EKelvoModeEnum::Mode_LightRigEditor);
   UObject* Light = NewObject<UHubEventLog>(Hub, FName("Light"));
   Hub->SetSelectedObject(Light);
@@ -88,17 +89,18 @@ TEST_F(HubTest, SignInThenSignOutFiresEventsInOrderAndKeepsTheUserName) {
   // Leaving the editor saves the profile before the mode change is told.
   EXPECT_EQ(Lines(), (std::vector<FString>{"SaveSettings", "ModeChanged(2,0)", "SelectionChanged(Light,null)",
                                            "SignedIn(false)"}));
-  EXPECT_TRUE(Hub->UserID.empty());
+  EXPECT_TRUE(Hub->GetSignIn().GetUserID().empty());
   EXPECT_TRUE(Hub->UserUID.empty());
-  EXPECT_EQ(Hub->UserName, "ada");
-  EXPECT_FALSE(Hub->bFullySignedIn);
+  EXPECT_EQ(Hub->GetSignIn().GetUserName(), "ada");
+  EXPECT_FALSE(Hub->GetSignIn().IsFullySignedIn());
   EXPECT_FALSE(Hub->StillRenderJob.OutputFile.has_value());
   EXPECT_EQ(Hub->MovieRenderJob.Type, ERenderJobTypeEnum::RT_MOVIE);
   EXPECT_TRUE(Hub->BatchRenderJobs.empty());
   const FKelvoSettings Default = Hub->GetSettings(ESettingsLevelEnum::SL_Default);
   EXPECT_TRUE(Default.bReadOnly);
   EXPECT_FALSE(Default.ModelFile.has_value());
-  EXPECT_TRUE(Hub->bSceneRowsDirty && Hub->bHdrRowsDirty && Hub->bMaterialRowsDirty && Hub->bPluginInfosDirty);
+  EXPECT_TRUE(Hub->GetPackRows().AreSceneRowsStale() && Hub->GetPackRows().AreHdrRowsStale() &&
+              Hub->GetPackRows().AreMaterialRowsStale() && Hub->GetPackRows().ArePacksStale());
 
   Lines().clear();
   Hub->SignUserOut();
@@ -114,10 +116,10 @@ TEST_F(HubTest, EmptyOrRepeatedTokenQuits) {
     SCOPED_TRACE(C.Token);
     FKelvoTestEngine Local("", ATestKelvoGameMode::StaticClass());
     ASSERT_TRUE(Local.Started());
-    Local.Hub()->UserID = "abc";
+    FKelvoSubsystemTestAccess::UserID(*Local.Hub()) = "abc";
     Local.Hub()->SignUserIn(C.Token);
     EXPECT_EQ(GEngine()->IsExitRequested(), C.bQuits);
-    EXPECT_EQ(Local.Hub()->UserID, C.bQuits ? "abc" : "abd");
+    EXPECT_EQ(Local.Hub()->GetSignIn().GetUserID(), C.bQuits ? "abc" : "abd");
   }
 }
 
@@ -135,14 +137,14 @@ TEST_F(HubTest, SelectionTogglesAndIgnoresEmptyDeselect) {
 
 TEST_F(HubTest, ModeChangesSaveOnlyWhenLeavingAnEditor) {
   Hub->UserUID = "uid";
-  Hub->bFullySignedIn = true;
+  Hub->MarkFullySignedIn();
   Hub->SetMode(EKelvoModeEnum::Mode_Default);
   Hub->SetMode(EKelvoModeEnum::Mode_Material);
   Hub->SetMode(EKelvoModeEnum::Mode_Default);
   EXPECT_EQ(Lines(), (std::vector<FString>{"ModeChanged(0,4)", "SaveSettings", "ModeChanged(4,0)"}));
 
   Lines().clear();
-  Hub->bFullySignedIn = false;
+  FKelvoSubsystemTestAccess::FullySignedIn(*Hub) = false;
   Hub->SetMode(EKelvoModeEnum::Mode_Material);
   Hub->SetMode(EKelvoModeEnum::Mode_Default);
   EXPECT_EQ(Lines(), (std::vector<FString>{"ModeChanged(0,4)", "ModeChanged(4,0)"}))

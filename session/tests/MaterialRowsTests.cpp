@@ -54,7 +54,7 @@ TEST_F(MaterialRowsTest, PacksThatAddMaterialRowsAreListed) {
   Mount({"RowsAcme", "RowsGlobex"});
   Hub->UserCompany = "Fenwrist";
   EXPECT_EQ(Hub->GetMaterialPluginIDs().Array(), (std::vector<FName>{"Open"}));
-  EXPECT_FALSE(Hub->bMaterialRowsDirty);
+  EXPECT_FALSE(Hub->GetPackRows().AreMaterialRowsStale());
 }
 
 TEST_F(MaterialRowsTest, WithoutTheCustomMaterialClassNothingIsCreated) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/testing/ScopedEnv.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 #include "engine/framework/AssetLoading.h"
 #include "engine/framework/Volume.h"
 #include "engine/image/Texture.h"
@@ -88,7 +89,8 @@ TEST_F(RowPacksTest, RowIdsArePackIdAndRowNameInPackOrderThenTableOrder) {
   ASSERT_NE(Grey.TextureCube, nullptr);
   EXPECT_TRUE(Grey.TextureCube->SourceFile.ends_with("RowsOpen/Content/Sky.hdr")) << Grey.TextureCube->SourceFile;
   EXPECT_EQ(Grey.GeometryType, EHDRGeometryType::Box);
-  EXPECT_FALSE(Hub->bPluginInfosDirty || Hub->bSceneRowsDirty || Hub->bHdrRowsDirty);
+  EXPECT_FALSE(Hub->GetPackRows().ArePacksStale() || Hub->GetPackRows().AreSceneRowsStale() ||
+               Hub->GetPackRows().AreHdrRowsStale());
 }
 
 TEST_F(RowPacksTest, PacksAreListedForTheirCompanyExactlyOrForEverybody) {
@@ -113,7 +115,7 @@ TEST_F(RowPacksTest, PacksAreListedForTheirCompanyExactlyOrForEverybody) {
     FScopedEnv AllPacks(FInstallationSettings::AllPacksCompanyVariable, Case.AllPacksCompany);
     FScopedEnv NoFile(FInstallationSettings::SettingsFileVariable, nullptr);
     Hub->UserCompany = Case.UserCompany;
-    Hub->bPluginInfosDirty = true;
+    FKelvoSubsystemTestAccess::PackRows(*Hub).MarkPacksStale();
     EXPECT_EQ(Keys(Hub->GetPluginInfos()), Case.Expected);
     EXPECT_EQ(Hub->PluginIsActive("Acme"), Hub->GetPluginInfos().Contains("Acme"));
   }
@@ -156,7 +158,8 @@ TEST_F(RowPacksTest, RowsAskedForBeforeTheUserIsKnownStayToBeBuiltAndAppearAfter
   EXPECT_EQ(Hub->GetMaterialPluginIDs().Num(), 0u);
   FHdrRow Row;
   EXPECT_FALSE(Hub->GetHdrRow("Open:Grey", Row));
-  EXPECT_TRUE(Hub->bPluginInfosDirty && Hub->bSceneRowsDirty && Hub->bHdrRowsDirty && Hub->bMaterialRowsDirty);
+  EXPECT_TRUE(Hub->GetPackRows().ArePacksStale() && Hub->GetPackRows().AreSceneRowsStale() &&
+              Hub->GetPackRows().AreHdrRowsStale() && Hub->GetPackRows().AreMaterialRowsStale());
 
   Hub->UserUID = "uid-1";
   EXPECT_EQ(Keys(Hub->GetSceneRows()), (Strings{"Open:Hall", "Open:Loft"}));
@@ -166,7 +169,7 @@ TEST_F(RowPacksTest, RowsAskedForBeforeTheUserIsKnownStayToBeBuiltAndAppearAfter
 
 TEST_F(RowPacksTest, AfterSignOutTheNextUserSeesOnlyTheirOwnPacks) {
   Mount({"RowsOpen", "RowsAcme"});
-  Hub->UserID = "acme-user";
+  FKelvoSubsystemTestAccess::UserID(*Hub) = "acme-user";
   Hub->UserCompany = "Acme";
   ASSERT_EQ(Keys(Hub->GetSceneRows()), (Strings{"Open:Hall", "Open:Loft", "Acme:Yard"}));
   Hub->SignUserOut();

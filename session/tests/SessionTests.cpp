@@ -6,6 +6,7 @@
 #include "engine/framework/LevelStreaming.h"
 #include "engine/json/JsonValue.h"
 #include "session/KelvoSubsystem.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 #include "session/presets/CameraPreset.h"
 #include "session/presets/KelvoAnimation.h"
 #include "session/presets/KelvoLightRig.h"
@@ -134,7 +135,7 @@ TEST_F(SessionTest, LoadingASessionAppliesItsCameraOnceItsSceneIsShown) {
 
   Hub->LoadSession("no-such-session");
   EXPECT_TRUE(TakeLog().empty());
-  EXPECT_TRUE(Hub->PendingSessionCameraPresetID.empty());
+  EXPECT_TRUE(Hub->GetPendingSessionCameraPresetID().empty());
 
   Hub->LoadSession(Id);
   const FKelvoSettings& After = Level(ESettingsLevelEnum::SL_User);
@@ -143,12 +144,12 @@ TEST_F(SessionTest, LoadingASessionAppliesItsCameraOnceItsSceneIsShown) {
   EXPECT_EQ(After.Name, FString("Me"));
   EXPECT_EQ(After.CameraPresets.Num(), 1u);
   EXPECT_EQ(After.CameraPresets.FindRef("Mine"), Mine);
-  EXPECT_EQ(Hub->PendingSessionCameraPresetID, Id);
+  EXPECT_EQ(Hub->GetPendingSessionCameraPresetID(), Id);
   EXPECT_EQ(TakeLog(), (std::vector<FString>{"SettingsChanged"})) << "the camera waits for the scene";
 
   Tick();
   EXPECT_EQ(TakeLog(), (std::vector<FString>{"SetCameraPresetValues(1 2 3 - immediate focus)", "SceneChanged"}));
-  EXPECT_TRUE(Hub->PendingSessionCameraPresetID.empty());
+  EXPECT_TRUE(Hub->GetPendingSessionCameraPresetID().empty());
 }
 
 TEST_F(SessionTest, TheSessionCameraIsAppliedOnlyWhenTheSessionHasOne) {
@@ -171,7 +172,7 @@ TEST(SessionWithoutKelvoPawnTest, ThePendingCameraIsDroppedSilently) {
   UKelvoSubsystem* Hub = Engine.Hub();
   const FString Id = Hub->CreateNewSession("Look");
   Hub->LoadSession(Id);
-  EXPECT_TRUE(Hub->PendingSessionCameraPresetID.empty());
+  EXPECT_TRUE(Hub->GetPendingSessionCameraPresetID().empty());
 }
 
 TEST_F(SessionTest, RemovingUserPresetsClearsTheCurrentIdItNames) {
@@ -190,7 +191,7 @@ TEST_F(SessionTest, RemovingUserPresetsClearsTheCurrentIdItNames) {
       {EKelvoPresetType::ViewPreset, {"view-a", "unknown"}, nullptr, nullptr, 1},
   };
   for (const FCase& Case : Cases) {
-    Hub->SettingsLevels.Empty();
+    FKelvoSubsystemTestAccess::SettingsLevels(*Hub).Clear();
     FKelvoSettings& User = Level(ESettingsLevelEnum::SL_User);
     User.Animations.Add("anim-a", NewObject<UKelvoAnimation>(Hub));
     User.Animations.Add("anim-b", NewObject<UKelvoAnimation>(Hub));

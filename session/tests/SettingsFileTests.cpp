@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "session/tests/KelvoSubsystemTestAccess.h"
 #include "desktop/KelvoDirectoryWatcherModule.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/FileHelper.h"
@@ -97,17 +98,17 @@ TEST_F(SettingsFileTest, StartUpReadsTheFileAndWatchesItsFolderUnlessItRendersUn
     UKelvoSubsystem* Hub = Engine->Hub();
     ASSERT_NE(Hub, nullptr);
 
-    EXPECT_EQ(Hub->SettingsFilePath, SettingsPath);
-    EXPECT_EQ(Hub->SettingsFileUID, Case.Uid);
-    const FKelvoSettings* Level = Hub->SettingsLevels.Find(ESettingsLevelEnum::SL_SettingsFile);
+    EXPECT_EQ(Hub->GetSettingsFilePath(), SettingsPath);
+    EXPECT_EQ(Hub->GetSignIn().GetSettingsFileUID(), Case.Uid);
+    const FKelvoSettings* Level = Hub->GetSettingsLevels().Find(ESettingsLevelEnum::SL_SettingsFile);
     EXPECT_EQ(SceneOf(Level ? Level->CurrentScene : TOptional<FName>()), Case.Scene);
     if (Level) {
       EXPECT_TRUE(Level->bReadOnly);
     }
     EXPECT_EQ(Hub->IsAutomatedRendering(), Case.bAutomated);
     EXPECT_EQ(Hub->BatchRenderJobsSettingsFile.size(), Case.Jobs);
-    EXPECT_EQ(Hub->SettingsWatchHandle.IsValid(), Case.bWatched);
-    EXPECT_EQ(Hub->SettingsWatchDirectory, Case.bWatched ? Folder : FString());
+    EXPECT_EQ(Hub->GetSettingsWatchHandle().IsValid(), Case.bWatched);
+    EXPECT_EQ(Hub->GetSettingsWatchDirectory(), Case.bWatched ? Folder : FString());
   }
 }
 
@@ -133,10 +134,10 @@ TEST_F(SettingsFileTest, ARelativePathIsMadeAbsoluteBeforeItIsReadAndWatched) {
   FKelvoTestEngine Engine("-Settings=" + kelvo::str::ReplaceAll(Relative, "/", "\\"));
   ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
   UKelvoSubsystem* Hub = Engine.Hub();
-  EXPECT_EQ(Hub->SettingsFilePath, SettingsPath);
-  EXPECT_EQ(Hub->SettingsFileUID, "relative");
-  EXPECT_EQ(Hub->SettingsWatchDirectory, Folder);
-  EXPECT_TRUE(Hub->SettingsWatchHandle.IsValid());
+  EXPECT_EQ(Hub->GetSettingsFilePath(), SettingsPath);
+  EXPECT_EQ(Hub->GetSignIn().GetSettingsFileUID(), "relative");
+  EXPECT_EQ(Hub->GetSettingsWatchDirectory(), Folder);
+  EXPECT_TRUE(Hub->GetSettingsWatchHandle().IsValid());
 }
 
 TEST_F(SettingsFileTest, SavingTheWatchedFileReadsItAgainAndComposites) {
@@ -153,7 +154,7 @@ TEST_F(SettingsFileTest, SavingTheWatchedFileReadsItAgainAndComposites) {
   WriteText(SettingsPath, R"({"uid": "second", "CurrentScene": "Pack:Two"})");
   Watcher().Tick(0.f);
   EXPECT_EQ(Compositions, 1);
-  EXPECT_EQ(Hub->SettingsFileUID, "second");
+  EXPECT_EQ(Hub->GetSignIn().GetSettingsFileUID(), "second");
   EXPECT_EQ(SceneOf(Hub->CompositedSettings.CurrentScene), "Pack:Two");
 
   WriteText(SettingsPath, R"({"CurrentScene": "Pack:Three"})");
@@ -198,9 +199,9 @@ TEST_F(SettingsFileTest, OnlyAModificationOfTheSettingsFileCounts) {
   };
   for (const FCase& Case : Cases) {
     SCOPED_TRACE(Case.Change.Filename + " " + std::to_string(int(Case.Change.Action)));
-    Hub->SettingsFileUID = "first";
+    FKelvoSubsystemTestAccess::SettingsFileUID(*Hub) = "first";
     Hub->OnSettingsFileChanged({Case.Change});
-    EXPECT_EQ(Hub->SettingsFileUID, Case.bReads ? "changed" : "first");
+    EXPECT_EQ(Hub->GetSignIn().GetSettingsFileUID(), Case.bReads ? "changed" : "first");
   }
 }
 
@@ -211,7 +212,7 @@ TEST_F(SettingsFileTest, DestroyingTheHubRemovesItsWatch) {
   FCommandLine::Set("-Settings=" + SettingsPath);
   UKelvoSubsystem* Hub = NewObject<UKelvoSubsystem>();
   Hub->ReadSettingsFile();
-  const FDelegateHandle Handle = Hub->SettingsWatchHandle;
+  const FDelegateHandle Handle = Hub->GetSettingsWatchHandle();
   ASSERT_TRUE(Handle.IsValid());
   Hub->MarkAsGarbage();
   CollectGarbage();
@@ -293,9 +294,8 @@ class LocalUserFileTest : public ::testing::Test {
 TEST_F(LocalUserFileTest, SaveGameWritesTheRememberedUserForTheUserOnly) {
   FKelvoTestEngine Engine;
   UKelvoSubsystem* Hub = Engine.Hub();
-  Hub->bRememberUser = true;
-  Hub->UserName = "ada";
-  Hub->Password = "Secret-Pa55";
+  Hub->SetRememberUser(true);
+  Hub->EnterCredentials("ada", "Secret-Pa55");
   Hub->LastFileName = "/models/chair.glb";
   Hub->SaveGame();
 
@@ -324,9 +324,8 @@ TEST_F(LocalUserFileTest, ANonAsciiNameIsWrittenAsUtf16AndReadBack) {
   {
     FKelvoTestEngine Engine;
     UKelvoSubsystem* Hub = Engine.Hub();
-    Hub->bRememberUser = true;
-    Hub->UserName = "J\xC3\xBCrgen";
-    Hub->Password = "pw";
+    Hub->SetRememberUser(true);
+    Hub->EnterCredentials("J\xC3\xBCrgen", "pw");
     Hub->SaveGame();
     Bytes = ReadBytes(UserFile(Engine));
   }
@@ -336,16 +335,15 @@ TEST_F(LocalUserFileTest, ANonAsciiNameIsWrittenAsUtf16AndReadBack) {
   auto Engine = std::make_unique<FKelvoTestEngine>("", nullptr, [&](const std::filesystem::path& Saved) {
     ASSERT_TRUE(FFileHelper::SaveArrayToFile(Bytes, (Saved / "SaveGames/Settings.json").string()));
   });
-  EXPECT_EQ(Engine->Hub()->UserName, "J\xC3\xBCrgen");
-  EXPECT_EQ(Engine->Hub()->Password, "pw");
-  EXPECT_TRUE(Engine->Hub()->bRememberUser);
+  EXPECT_EQ(Engine->Hub()->GetSignIn().GetUserName(), "J\xC3\xBCrgen");
+  EXPECT_EQ(Engine->Hub()->GetSignIn().GetPassword(), "pw");
+  EXPECT_TRUE(Engine->Hub()->GetSignIn().RemembersUser());
 }
 
 TEST_F(LocalUserFileTest, WithoutRememberingOnlyTheLastFileIsWritten) {
   FKelvoTestEngine Engine;
   UKelvoSubsystem* Hub = Engine.Hub();
-  Hub->UserName = "ada";
-  Hub->Password = "Secret-Pa55";
+  Hub->EnterCredentials("ada", "Secret-Pa55");
   Hub->LastFileName = "/models/chair.glb";
   Hub->SaveGame();
   const TSharedPtr<FJsonObject> Root = ReadUserFile(Engine);
@@ -359,11 +357,11 @@ TEST_F(LocalUserFileTest, WithoutAPassPhraseThePasswordIsNeitherReadNorLostAndTh
   auto Engine = StartWithUserFile(
       R"({"UserName": "ada", "Password": "C754C959A9CD5B886E5A135B6355098C057AE26662B8287239C1582B6024EDE6"})");
   UKelvoSubsystem* Hub = Engine->Hub();
-  EXPECT_EQ(Hub->UserName, "ada");
-  EXPECT_TRUE(Hub->bRememberUser);
-  EXPECT_EQ(Hub->Password, "");
+  EXPECT_EQ(Hub->GetSignIn().GetUserName(), "ada");
+  EXPECT_TRUE(Hub->GetSignIn().RemembersUser());
+  EXPECT_EQ(Hub->GetSignIn().GetPassword(), "");
 
-  Hub->Password = "Secret-Pa55";
+  Hub->EnterCredentials(Hub->GetSignIn().GetUserName(), "Secret-Pa55");
   Hub->LastFileName = "/models/chair.glb";
   Hub->SaveGame();
   Hub->SaveGame();
@@ -408,9 +406,9 @@ TEST_F(LocalUserFileTest, StartUpReadsWhatTheFileHolds) {
     SCOPED_TRACE(Case.Name);
     auto Engine = StartWithUserFile(Case.Text);
     const UKelvoSubsystem* Hub = Engine->Hub();
-    EXPECT_EQ(Hub->UserName, Case.UserName);
-    EXPECT_EQ(Hub->Password, Case.Password);
-    EXPECT_EQ(Hub->bRememberUser, Case.bRemember);
+    EXPECT_EQ(Hub->GetSignIn().GetUserName(), Case.UserName);
+    EXPECT_EQ(Hub->GetSignIn().GetPassword(), Case.Password);
+    EXPECT_EQ(Hub->GetSignIn().RemembersUser(), Case.bRemember);
     EXPECT_EQ(Hub->LastFileName, Case.LastFile);
   }
 }
@@ -419,8 +417,8 @@ TEST_F(LocalUserFileTest, AWrongPassPhraseReadsAsAnEmptyPassword) {
   FScopedEnv OtherPassPhrase(FInstallationSettings::PassPhraseVariable, "another pass phrase");
   auto Engine = StartWithUserFile(
       R"({"UserName": "ada", "Password": "C754C959A9CD5B886E5A135B6355098C057AE26662B8287239C1582B6024EDE6"})");
-  EXPECT_EQ(Engine->Hub()->UserName, "ada");
-  EXPECT_EQ(Engine->Hub()->Password, "");
+  EXPECT_EQ(Engine->Hub()->GetSignIn().GetUserName(), "ada");
+  EXPECT_EQ(Engine->Hub()->GetSignIn().GetPassword(), "");
   // What this installation cannot read it does not overwrite either.
   Engine->Hub()->SaveGame();
   const TSharedPtr<FJsonObject> Root = ReadUserFile(*Engine);
@@ -434,9 +432,8 @@ TEST_F(LocalUserFileTest, ANewPasswordOrAnotherUserReplacesTheRememberedOne) {
   auto Engine = StartWithUserFile(
       R"({"UserName": "ada", "Password": "C754C959A9CD5B886E5A135B6355098C057AE26662B8287239C1582B6024EDE6"})");
   UKelvoSubsystem* Hub = Engine->Hub();
-  ASSERT_EQ(Hub->Password, "Secret-Pa55");
-  Hub->UserName = "grace";
-  Hub->Password = "Other-Pa55";
+  ASSERT_EQ(Hub->GetSignIn().GetPassword(), "Secret-Pa55");
+  Hub->EnterCredentials("grace", "Other-Pa55");
   Hub->SaveGame();
   const TSharedPtr<FJsonObject> Root = ReadUserFile(*Engine);
   ASSERT_TRUE(Root);
@@ -450,7 +447,7 @@ TEST_F(LocalUserFileTest, ANewPasswordOrAnotherUserReplacesTheRememberedOne) {
 TEST_F(LocalUserFileTest, ACloudMachineNeitherReadsNorWritesIt) {
   auto Engine = StartWithUserFile(R"({"UserName": "ada", "LastImportedFileName": "/m/a.glb"})", "-Cloud");
   UKelvoSubsystem* Hub = Engine->Hub();
-  EXPECT_EQ(Hub->UserName, "");
+  EXPECT_EQ(Hub->GetSignIn().GetUserName(), "");
   EXPECT_EQ(Hub->LastFileName, "");
   Hub->LastFileName = "/m/new.glb";
   Hub->SaveGame();
@@ -464,7 +461,7 @@ TEST_F(LocalUserFileTest, ACloudMachineNeitherReadsNorWritesIt) {
 TEST_F(LocalUserFileTest, ARenderNodeAccountWritesNothing) {
   FKelvoTestEngine Engine;
   UKelvoSubsystem* Hub = Engine.Hub();
-  Hub->bCloudRenderNode = true;
+  Hub->MarkCloudRenderNode();
   Hub->LastFileName = "/m/a.glb";
   Hub->SaveGame();
   EXPECT_FALSE(std::filesystem::exists(UserFile(Engine)));
@@ -474,7 +471,7 @@ TEST_F(LocalUserFileTest, AProfileSaveWritesItAtOnce) {
   FKelvoTestEngine Engine;
   UKelvoSubsystem* Hub = Engine.Hub();
   Hub->UserUID = "uid-7";
-  Hub->bFullySignedIn = true;
+  Hub->MarkFullySignedIn();
   Hub->LastFileName = "/m/first.glb";
   Hub->SaveUserSettingsToFirebase();
   const std::vector<uint8> First = ReadBytes(UserFile(Engine));

@@ -73,9 +73,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   UKelvoSubsystem* Hub = Loop.GetGameInstance()->GetSubsystem<UKelvoSubsystem>();
-  Hub->UserName = argv[1];
-  Hub->Password = Password;
-  Hub->bRememberUser = true;
+  Hub->EnterCredentials(argv[1], Password);
+  Hub->SetRememberUser(true);
   Hub->SaveGame();
   std::printf("%s\n", UKelvoSubsystem::GetLocalUserFilePath().c_str());
   Loop.Exit();

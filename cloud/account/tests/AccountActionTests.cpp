@@ -12,6 +12,7 @@
 #include "engine/core/testing/ScopedEnv.h"
 #include "engine/framework/Engine.h"
 #include "session/InstallationSettings.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 #include "session/errors/ErrorManager.h"
 #include "session/tests/KelvoTestEngine.h"
 #include "tools/account-service/testing/AccountServiceProcess.h"
@@ -99,8 +100,7 @@ class AccountActionTest : public ::testing::Test {
     Engine = std::make_unique<FKelvoTestEngine>(CommandLine, AAccountTestGameMode::StaticClass());
     ASSERT_TRUE(Engine->Started()) << Engine->GetStartError();
     Hub = Engine->Hub();
-    Hub->UserName = "ada@example.test";
-    Hub->Password = kPassword;
+    Hub->EnterCredentials("ada@example.test", kPassword);
   }
 
   // Starts a sign-in and ticks the engine until it reports.
@@ -144,7 +144,7 @@ TEST_F(AccountActionTest, SignInReadsTheProfileIntoTheHub) {
   EXPECT_EQ(Report.Failures, 0);
   EXPECT_EQ(UKelvoApiBlueprintAsyncActionBase::GetLastError(), EKelvoApiReturnCode::Success);
   EXPECT_TRUE(bSignedIn);
-  EXPECT_EQ(Hub->UserID, kToken);
+  EXPECT_EQ(Hub->GetSignIn().GetUserID(), kToken);
   EXPECT_EQ(Hub->UserUID, kUid);
   EXPECT_EQ(Hub->UserCompany, "Acme");
 
@@ -156,7 +156,7 @@ TEST_F(AccountActionTest, SignInReadsTheProfileIntoTheHub) {
   for (const FLevelCase& Case : {FLevelCase{ESettingsLevelEnum::SL_Default, "default.glb", true},
                                  FLevelCase{ESettingsLevelEnum::SL_Enterprise, "company.glb", true},
                                  FLevelCase{ESettingsLevelEnum::SL_User, "mine.glb", false}}) {
-    const FKelvoSettings* Level = Hub->SettingsLevels.Find(Case.Level);
+    const FKelvoSettings* Level = Hub->GetSettingsLevels().Find(Case.Level);
     ASSERT_NE(Level, nullptr);
     EXPECT_EQ(Level->ModelFile.value_or(""), Case.ModelFile);
     EXPECT_EQ(Level->bReadOnly, Case.bReadOnly);
@@ -196,7 +196,7 @@ TEST_F(AccountActionTest, SignInReadsTheProfileIntoTheHub) {
 TEST_F(AccountActionTest, ASecondSignInReplacesTheBatchJobsAndSavesNothingWhileReading) {
   ASSERT_EQ(SignIn().Successes, 1);
   // Signed in as the player controller leaves it: saves would now go out.
-  Hub->bFullySignedIn = true;
+  Hub->MarkFullySignedIn();
   Hub->AddNewRenderJob();
   ASSERT_EQ(AAccountTestGameMode::Saves(), 1);
   ASSERT_EQ(Hub->BatchRenderJobs.size(), 4u);
@@ -228,12 +228,11 @@ TEST_F(AccountActionTest, RenderNodeAsksForTheProfileOfTheSettingsFileUser) {
     SCOPED_TRACE(Case.What);
     StartEngine("");
     ASSERT_TRUE(Service.Reset());
-    Hub->UserName = "node@example.test";
-    Hub->Password = "node-pass";
-    Hub->SettingsFileUID = Case.SettingsFileUID;
+    Hub->EnterCredentials("node@example.test", "node-pass");
+    FKelvoSubsystemTestAccess::SettingsFileUID(*Hub) = Case.SettingsFileUID;
     const FReport Report = SignIn();
     EXPECT_EQ(Report.Successes, Case.bSucceeds ? 1 : 0);
-    EXPECT_EQ(Hub->bCloudRenderNode, Case.bCloudRenderNode);
+    EXPECT_EQ(Hub->GetRunMode().IsRenderNode(), Case.bCloudRenderNode);
     EXPECT_EQ(Hub->UserUID, Case.UserUID);
     const json Requests = Service.Requests();
     ASSERT_EQ(Requests.size(), 2u);
@@ -286,19 +285,19 @@ TEST_F(AccountActionTest, ProfilePartsAreReadOnlyWhereAndAsTheyBelong) {
     const FReport Report = SignIn();
     EXPECT_EQ(Report.Successes, 1);
     EXPECT_EQ(UKelvoApiBlueprintAsyncActionBase::GetLastError(), EKelvoApiReturnCode::Success);
-    EXPECT_EQ(Hub->UserID, kToken);
+    EXPECT_EQ(Hub->GetSignIn().GetUserID(), kToken);
     Case.Check(*Hub);
   }
 }
 
 TEST_F(AccountActionTest, TheTokenAlreadyHeldInAnyCaseEndsTheProgram) {
-  Hub->UserID = kelvo::str::ToUpper(kToken);
+  FKelvoSubsystemTestAccess::UserID(*Hub) = kelvo::str::ToUpper(kToken);
   bool bSignedIn = false;
   Hub->OnUserSignedIn.AddLambda([&](bool) { bSignedIn = true; });
   EXPECT_EQ(SignIn().Successes, 1);
   EXPECT_TRUE(QuitRequested());
   EXPECT_FALSE(bSignedIn);
-  EXPECT_EQ(Hub->UserID, kelvo::str::ToUpper(kToken));
+  EXPECT_EQ(Hub->GetSignIn().GetUserID(), kelvo::str::ToUpper(kToken));
 }
 
 TEST_F(AccountActionTest, RefusedAndBrokenRepliesFailWithAnErrorEntryOnlyForMessageMessage) {
@@ -350,7 +349,7 @@ TEST_F(AccountActionTest, RefusedAndBrokenRepliesFailWithAnErrorEntryOnlyForMess
     EXPECT_EQ(Report.Failures, 1);
     EXPECT_EQ(Report.Successes, 0);
     EXPECT_EQ(UKelvoApiBlueprintAsyncActionBase::GetLastError(), Case.LastError);
-    EXPECT_TRUE(Hub->UserID.empty());
+    EXPECT_TRUE(Hub->GetSignIn().GetUserID().empty());
     EXPECT_TRUE(Hub->BatchRenderJobs.empty());
     const std::vector<FKelvoError> List = Errors();
     if (Case.Entry) {
@@ -393,7 +392,7 @@ TEST_F(AccountActionTest, EveryFailedSignInHasAReason) {
     Rule["times"] = 1;
     ASSERT_TRUE(Service.Script(Rule));
     EXPECT_EQ(SignIn().Failures, 1);
-    EXPECT_TRUE(Hub->UserID.empty());
+    EXPECT_TRUE(Hub->GetSignIn().GetUserID().empty());
     const FString Reason = UKelvoApiBlueprintAsyncActionBase::GetLastFailureReason();
     EXPECT_NE(Reason.find(Case.Reason), FString::npos) << Reason;
     EXPECT_EQ(Errors().size(), Case.bEntry ? 1u : 0u);
@@ -401,7 +400,7 @@ TEST_F(AccountActionTest, EveryFailedSignInHasAReason) {
 }
 
 TEST_F(AccountActionTest, AWrongPasswordIsTheServicesOwnRefusal) {
-  Hub->Password = "wrong";
+  Hub->EnterCredentials(Hub->GetSignIn().GetUserName(), "wrong");
   EXPECT_EQ(SignIn().Failures, 1);
   const std::vector<FKelvoError> List = Errors();
   ASSERT_EQ(List.size(), 1u);
@@ -580,7 +579,7 @@ TEST_F(AccountActionTest, ProfileSaveRepliesAndRefusals) {
        0,
        1},
   };
-  Hub->UserID.clear();
+  FKelvoSubsystemTestAccess::UserID(*Hub).clear();
   for (const FCase& Case : Cases) {
     Service.Reset();
     const std::size_t ErrorsBefore = Errors().size();
