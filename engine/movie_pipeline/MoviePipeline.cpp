@@ -414,7 +414,9 @@ void UMoviePipeline::FinishPipeline() {
   TeardownSettings();
   PipelineState = EMovieRenderPipelineState::Finished;
   const FMoviePipelineOutputData data = BuildOutputData();
-  const char* How = data.bSuccess ? "finished successfully" : data.bInterrupted ? "was interrupted" : "finished with errors";
+  const char* How = data.bSuccess       ? "finished successfully"
+                    : data.bInterrupted ? "was interrupted"
+                                        : "finished with errors";
   KELVO_LOG(LogMovieRenderPipeline, Log, "Pipeline %s %s with %zu file(s)", GetName().c_str(), How,
             data.GetOutputFiles().size());
   OnMoviePipelineWorkFinishedDelegateNative.Broadcast(data);

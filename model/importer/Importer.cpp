@@ -11,7 +11,8 @@ KELVO_IMPLEMENT_CLASS(UImporter, "Importer", "/Script/KELVO")
 namespace {
 
 FString ReplaceQuestionMarks(FString Path) {
-  for (std::size_t At = Path.find("???"); At != FString::npos; At = Path.find("???", At + 1)) Path.replace(At, 3, 1, '_');
+  for (std::size_t At = Path.find("???"); At != FString::npos; At = Path.find("???", At + 1))
+    Path.replace(At, 3, 1, '_');
   return Path;
 }
 

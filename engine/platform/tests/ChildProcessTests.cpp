@@ -40,10 +40,11 @@ TEST(ChildProcess, PollingNeverWaitsForTheProgramAndTakesItsOutputWhenItEnds) {
   FTempDir dir;
   const FString go = dir / "go";
   // It waits for the test (at most a minute) and then prints its argument, metacharacters and all.
-  const auto child = FChildProcess::Start(
-      "sh", {"-c", "n=0; while [ ! -e \"$1\" ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done; "
-                   "printf '%s\\n' \"$2\"; exit 4",
-             "sh", go, "a; $(id) `x` | y"});
+  const auto child =
+      FChildProcess::Start("sh", {"-c",
+                                  "n=0; while [ ! -e \"$1\" ] && [ $n -lt 6000 ]; do sleep 0.01; n=$((n+1)); done; "
+                                  "printf '%s\\n' \"$2\"; exit 4",
+                                  "sh", go, "a; $(id) `x` | y"});
   ASSERT_NE(child, nullptr);
   for (int i = 0; i < 20; ++i) EXPECT_FALSE(child->Poll()) << "the program waits for the test";
   EXPECT_FALSE(child->HasEnded());

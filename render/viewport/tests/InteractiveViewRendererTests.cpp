@@ -90,15 +90,19 @@ TEST_F(InteractiveViewRendererTest, ARestingViewTakesNoSnapshotUntilSomethingItS
     std::function<void()> Apply;
   };
   const FChange Changes[] = {
-      {"a material value set from code", [&] { Material->SetVectorParameterValue("BaseColor", {1, 0, 0, 1}); }},
+      {"a material value set from code",
+       [&] {
+         Material->SetVectorParameterValue("BaseColor", {1, 0, 0, 1});
+       }},
       {"new pixels in a texture", [&] { Map->UpdateResource(); }},
       {"a moved model", [&] { Model->SetActorLocation(FVector(0, 10, 0)); }},
       {"a hidden model", [&] { Model->SetActorHiddenInGame(true); }},
       {"a shown model", [&] { Model->SetActorHiddenInGame(false); }},
       {"a light's intensity", [&] { Light->SetIntensity(20000.0f); }},
-      {"a new mesh section", [&] {
-         ASSERT_TRUE(Mesh->CreateMeshSection_LinearColor(1, {{0, 0, 0}, {0, 10, 0}, {0, 0, 10}}, {0, 1, 2}, {}, {},
-                                                         {}, {}, {}, {}, {}, false));
+      {"a new mesh section",
+       [&] {
+         ASSERT_TRUE(Mesh->CreateMeshSection_LinearColor(1, {{0, 0, 0}, {0, 10, 0}, {0, 0, 10}}, {0, 1, 2}, {}, {}, {},
+                                                         {}, {}, {}, {}, false));
        }},
       {"a moved camera", [&] { Viewer->SetActorLocation(FVector(-120, 0, 0)); }},
   };

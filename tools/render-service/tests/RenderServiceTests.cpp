@@ -35,7 +35,7 @@ class RenderServiceTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(Service.Started()) << Service.GetError(); }
 
   FTlsServiceProcess::FReply Post(const std::string& Path, const std::string& Body, const char* Type = kType,
-                               const char* Key = kKey) const {
+                                  const char* Key = kKey) const {
     return Service.Get().Send("POST", Path + "?key=" + Key, Body, {}, Type);
   }
   std::string NewCollection() const { return Post("/job/createJobCollection", "", nullptr).Body; }
@@ -44,7 +44,7 @@ class RenderServiceTest : public ::testing::Test {
         .Body;
   }
   FTlsServiceProcess::FReply Upload(const std::string& Collection, const std::string& Job,
-                                 const std::string& Bytes) const {
+                                    const std::string& Bytes) const {
     return Post("/files/upload", Form({{"taskID", "app-2"},
                                        {"message", kMessage},
                                        {"jobCollectionUUID", Collection},
