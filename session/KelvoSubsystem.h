@@ -342,10 +342,6 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   FString LastFileName;
   FOnCurrentSubjectChanged OnCurrentSubjectChanged;
   FOnSubjectTransformChanged OnSubjectTransformChanged;
-  // Kept public for render/, model/ and their tests, which read and set the
-  // account's uid and company directly; aliases into the sign-in state.
-  FString& UserUID = SignInState.UserUID;
-  FString& UserCompany = SignInState.UserCompany;
   FOnUserSignedIn OnUserSignedIn;
   FOnSettingsLoaded OnSettingsChanged;
   FOnCinematicModeChanged OnCinematicModeChanged;
@@ -394,21 +390,20 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   const FString& GetModelFileToImport() const { return CurrentModelFileName; }
   // The session whose camera preset applies once the scene has loaded.
   const FString& GetPendingSessionCameraPresetID() const { return PendingSessionCameraPresetID; }
-  // Kept public for model/ (the subject actor ticks it).
+  // Delivers the settings file's watch while its watcher is the hub's own;
+  // the subject actor calls this each frame when it watches nothing itself.
+  void TickSettingsWatcher(float DeltaSeconds);
+  // The streamed level of the current scene row; null before one is shown.
+  ULevelStreaming* GetCurrentSceneLevel() const { return CurrentSceneLevel; }
+
+ private:
   DirectoryWatchService* SettingsDirectoryWatcher = nullptr;
-  // Kept public for model/, render/, cloud/render and content tests, which
-  // read the current scene and HDR row and the streamed level directly.
   FName CurrentSceneRowName;
   FName CurrentHdrRowID;
   ULevelStreaming* CurrentSceneLevel = nullptr;
-  // Kept public for the tests in render/ and model/, which set the run mode
-  // directly; aliases of the run mode's own flags, so there is one value.
-  bool& bAutomatedRendering = RunMode.bAutomated;
-  bool& bRunningCloudMachine = RunMode.bCloudMachine;
-  // Kept public for the tests in render/ and lookdev_ui/; the player
-  // controller sets it through MarkAutomatedRenderingStarted.
   bool bAutomatedRenderingStarted = false;
 
+ public:
   static void RegisterFunctions(UClass& Class);
   // The camera-preset and animation operations, by name.
   static void RegisterPresetFunctions(UClass& Class);

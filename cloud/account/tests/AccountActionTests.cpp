@@ -145,8 +145,8 @@ TEST_F(AccountActionTest, SignInReadsTheProfileIntoTheHub) {
   EXPECT_EQ(UKelvoApiBlueprintAsyncActionBase::GetLastError(), EKelvoApiReturnCode::Success);
   EXPECT_TRUE(bSignedIn);
   EXPECT_EQ(Hub->GetSignIn().GetUserID(), kToken);
-  EXPECT_EQ(Hub->UserUID, kUid);
-  EXPECT_EQ(Hub->UserCompany, "Acme");
+  EXPECT_EQ(Hub->GetSignIn().GetUserUID(), kUid);
+  EXPECT_EQ(Hub->GetSignIn().GetUserCompany(), "Acme");
 
   struct FLevelCase {
     ESettingsLevelEnum Level;
@@ -233,7 +233,7 @@ TEST_F(AccountActionTest, RenderNodeAsksForTheProfileOfTheSettingsFileUser) {
     const FReport Report = SignIn();
     EXPECT_EQ(Report.Successes, Case.bSucceeds ? 1 : 0);
     EXPECT_EQ(Hub->GetRunMode().IsRenderNode(), Case.bCloudRenderNode);
-    EXPECT_EQ(Hub->UserUID, Case.UserUID);
+    EXPECT_EQ(Hub->GetSignIn().GetUserUID(), Case.UserUID);
     const json Requests = Service.Requests();
     ASSERT_EQ(Requests.size(), 2u);
     EXPECT_EQ(Requests[1]["path"], "/auth/me");
@@ -253,7 +253,7 @@ TEST_F(AccountActionTest, ProfilePartsAreReadOnlyWhereAndAsTheyBelong) {
        [](UKelvoSubsystem& Hub) {
          EXPECT_FALSE(Hub.HasLevel(ESettingsLevelEnum::SL_Default));
          EXPECT_FALSE(Hub.HasLevel(ESettingsLevelEnum::SL_User));
-         EXPECT_TRUE(Hub.UserUID.empty());
+         EXPECT_TRUE(Hub.GetSignIn().GetUserUID().empty());
        }},
       {"renderings at the top level",
        {{"Renderings", {{"Batch", json::array({{{"Name", "x"}}})}}}},
@@ -266,7 +266,7 @@ TEST_F(AccountActionTest, ProfilePartsAreReadOnlyWhereAndAsTheyBelong) {
          EXPECT_FALSE(Hub.HasLevel(ESettingsLevelEnum::SL_Default));
          EXPECT_TRUE(Hub.HasLevel(ESettingsLevelEnum::SL_User));
          EXPECT_EQ(Hub.Sessions.Num(), 1u);  // kept: "Sessions" was no object
-         EXPECT_EQ(Hub.UserUID, "u-1");
+         EXPECT_EQ(Hub.GetSignIn().GetUserUID(), "u-1");
        }},
       {"a total time that does not parse",
        {{"usrSettings", {{"Analytics", {{"TotalTime", "soon"}, {"StillRenders", 9}}}}}},
