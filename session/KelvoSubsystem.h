@@ -58,7 +58,7 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   KELVO_CLASS(UKelvoSubsystem, UGameInstanceSubsystem)
 
   friend struct FKelvoSubsystemTestAccess;
-  // Declared first: the aliases below bind to them.
+  // Declared first: the CompositedSettings alias below binds to them.
   FKelvoRunMode RunMode;
   FKelvoSignInState SignInState;
   FKelvoSettingsLevels SettingsLevels;
@@ -246,6 +246,9 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   void SaveUserSettings(USerializer* Serializer);
   // The profile's stored total plus the time since this sign-in.
   FTimespan GetTotalTimeIncludingThisSession() const;
+  // The accumulated use time as the account profile last gave it.
+  const FTimespan& GetStoredTotalTime() const { return TotalTime; }
+  void SetStoredTotalTime(const FTimespan& Time) { TotalTime = Time; }
 
   // Level access: the level's record, created when absent, read-only unless it is the user level.
   FKelvoSettings& AccessLevel(ESettingsLevelEnum SettingsLevel);
@@ -332,7 +335,6 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   // Members, in the order the content knows them.
   EKelvoModeEnum Mode = EKelvoModeEnum::Mode_Default;
   FOnModeChanged OnModeChanged;
-  UKelvoLightRig* CurrentLightRig = nullptr;
   float BaseLightDistance = 0;
   float BaseLightHeight = 0;
   FOnCurrentSceneChanged OnCurrentSceneChanged;
@@ -360,7 +362,6 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   std::int32_t AnimationRenders = 0;
   std::int32_t MonthlyTotalRenders = 0;
   FString LastSeen;
-  FTimespan TotalTime;
   // The content reads the composite under this name (read-only).
   const FKelvoSettings& CompositedSettings = SettingsLevels.GetComposite();
 
@@ -397,6 +398,8 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   ULevelStreaming* GetCurrentSceneLevel() const { return CurrentSceneLevel; }
 
  private:
+  UKelvoLightRig* CurrentLightRig = nullptr;
+  FTimespan TotalTime;
   DirectoryWatchService* SettingsDirectoryWatcher = nullptr;
   FName CurrentSceneRowName;
   FName CurrentHdrRowID;

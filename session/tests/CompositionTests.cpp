@@ -148,10 +148,10 @@ TEST_F(CompositionTest, TheComposedRigBecomesCurrentAndOnlyTheUsersOwnKeepsTheEd
   for (const FCase& Case : Cases) {
     Hub->SetMode(EKelvoModeEnum::Mode_LightRigEditor);
     Log.clear();
-    UKelvoLightRig* Previous = Hub->CurrentLightRig;
+    UKelvoLightRig* Previous = Hub->GetCurrentLightRig();
     Level(ESettingsLevelEnum::SL_User).CurrentLightRig = Case.RigId;
     Hub->CompositeSettings();
-    EXPECT_EQ(Hub->CurrentLightRig, Case.Expected) << Case.RigId;
+    EXPECT_EQ(Hub->GetCurrentLightRig(), Case.Expected) << Case.RigId;
     if (Case.Expected) {
       EXPECT_TRUE(Case.Expected->IsActive()) << Case.RigId;
     }

@@ -173,7 +173,7 @@ TEST_F(AccountActionTest, SignInReadsTheProfileIntoTheHub) {
   EXPECT_EQ(Hub->StillRenders, 3);
   EXPECT_EQ(Hub->AnimationRenders, 4);
   EXPECT_EQ(Hub->LastSeen, "yesterday");
-  EXPECT_EQ(Hub->TotalTime,
+  EXPECT_EQ(Hub->GetStoredTotalTime(),
             FTimespan::FromDays(1) + FTimespan::FromHours(2) + FTimespan::FromMinutes(3) + FTimespan::FromSeconds(4));
   ASSERT_EQ(Hub->Sessions.Num(), 1u);
   ASSERT_NE(Hub->Sessions.Find("s1"), nullptr);
@@ -271,7 +271,7 @@ TEST_F(AccountActionTest, ProfilePartsAreReadOnlyWhereAndAsTheyBelong) {
       {"a total time that does not parse",
        {{"usrSettings", {{"Analytics", {{"TotalTime", "soon"}, {"StillRenders", 9}}}}}},
        [Kept](UKelvoSubsystem& Hub) {
-         EXPECT_EQ(Hub.TotalTime, Kept);
+         EXPECT_EQ(Hub.GetStoredTotalTime(), Kept);
          EXPECT_EQ(Hub.StillRenders, 9);
        }},
   };
@@ -280,7 +280,7 @@ TEST_F(AccountActionTest, ProfilePartsAreReadOnlyWhereAndAsTheyBelong) {
     StartEngine("");
     ASSERT_TRUE(Service.Reset());
     ASSERT_TRUE(Service.Script({{"path", "auth/me"}, {"status", 200}, {"body", Case.Profile.dump()}, {"times", 1}}));
-    Hub->TotalTime = Kept;
+    Hub->SetStoredTotalTime(Kept);
     Hub->Sessions.Add("OLD", FKelvoSettings());
     const FReport Report = SignIn();
     EXPECT_EQ(Report.Successes, 1);
