@@ -15,6 +15,7 @@
 #include "model/SubjectActor.h"
 #include "model/importer/Importer.h"
 #include "session/tests/KelvoTestEngine.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the engine did not start: %s\n", Engine.GetStartError().c_str());
     return 1;
   }
-  Engine.Hub()->UserUID = "import-bench";
+  FKelvoSubsystemTestAccess::SignIn(*Engine.Hub()).SetUserUID("import-bench");
   FPackageName::RegisterMountPoint("/glTF/", KELVO_GLTF_PACK_DIR "/");
   ASubjectActor* Subject = Engine.GetWorld()->SpawnActor<ASubjectActor>();
   if (!Subject) {

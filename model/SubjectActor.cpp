@@ -57,8 +57,8 @@ void ASubjectActor::Tick(float DeltaSeconds) {
   // Every watch of the program is delivered from here, on the game thread.
   if (DirectoryWatcher) {
     DirectoryWatcher->Tick(DeltaSeconds);
-  } else if (UKelvoSubsystem* Hub = UKelvoSubsystem::Get(this); Hub && Hub->SettingsDirectoryWatcher) {
-    Hub->SettingsDirectoryWatcher->Tick(DeltaSeconds);
+  } else if (UKelvoSubsystem* Hub = UKelvoSubsystem::Get(this)) {
+    Hub->TickSettingsWatcher(DeltaSeconds);
   }
 }
 

@@ -91,7 +91,7 @@ FString ASubjectActor::ImportScene(FString FileName, bool bReimport) {
   MeasureBounds(true);
 
   if (!bReimport) {
-    FitToSceneVolumes(Hub ? Hub->CurrentSceneLevel : nullptr);
+    FitToSceneVolumes(Hub ? Hub->GetCurrentSceneLevel() : nullptr);
     ImportOffset = LocOffsetFromOrigin = GetActorLocation();
     ImportScale = GetActorScale3D();
     const FVector Centre = GetWorldBounds().GetCenter();

@@ -58,7 +58,7 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   KELVO_CLASS(UKelvoSubsystem, UGameInstanceSubsystem)
 
   friend struct FKelvoSubsystemTestAccess;
-  // Declared first: the aliases below bind to them.
+  // Declared first: the CompositedSettings alias below binds to them.
   FKelvoRunMode RunMode;
   FKelvoSignInState SignInState;
   FKelvoSettingsLevels SettingsLevels;
@@ -246,6 +246,9 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   void SaveUserSettings(USerializer* Serializer);
   // The profile's stored total plus the time since this sign-in.
   FTimespan GetTotalTimeIncludingThisSession() const;
+  // The accumulated use time as the account profile last gave it.
+  const FTimespan& GetStoredTotalTime() const { return TotalTime; }
+  void SetStoredTotalTime(const FTimespan& Time) { TotalTime = Time; }
 
   // Level access: the level's record, created when absent, read-only unless it is the user level.
   FKelvoSettings& AccessLevel(ESettingsLevelEnum SettingsLevel);
@@ -332,7 +335,6 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   // Members, in the order the content knows them.
   EKelvoModeEnum Mode = EKelvoModeEnum::Mode_Default;
   FOnModeChanged OnModeChanged;
-  UKelvoLightRig* CurrentLightRig = nullptr;
   float BaseLightDistance = 0;
   float BaseLightHeight = 0;
   FOnCurrentSceneChanged OnCurrentSceneChanged;
@@ -342,10 +344,6 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   FString LastFileName;
   FOnCurrentSubjectChanged OnCurrentSubjectChanged;
   FOnSubjectTransformChanged OnSubjectTransformChanged;
-  // Kept public for render/, model/ and their tests, which read and set the
-  // account's uid and company directly; aliases into the sign-in state.
-  FString& UserUID = SignInState.UserUID;
-  FString& UserCompany = SignInState.UserCompany;
   FOnUserSignedIn OnUserSignedIn;
   FOnSettingsLoaded OnSettingsChanged;
   FOnCinematicModeChanged OnCinematicModeChanged;
@@ -364,7 +362,6 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   std::int32_t AnimationRenders = 0;
   std::int32_t MonthlyTotalRenders = 0;
   FString LastSeen;
-  FTimespan TotalTime;
   // The content reads the composite under this name (read-only).
   const FKelvoSettings& CompositedSettings = SettingsLevels.GetComposite();
 
@@ -394,21 +391,22 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   const FString& GetModelFileToImport() const { return CurrentModelFileName; }
   // The session whose camera preset applies once the scene has loaded.
   const FString& GetPendingSessionCameraPresetID() const { return PendingSessionCameraPresetID; }
-  // Kept public for model/ (the subject actor ticks it).
+  // Delivers the settings file's watch while its watcher is the hub's own;
+  // the subject actor calls this each frame when it watches nothing itself.
+  void TickSettingsWatcher(float DeltaSeconds);
+  // The streamed level of the current scene row; null before one is shown.
+  ULevelStreaming* GetCurrentSceneLevel() const { return CurrentSceneLevel; }
+
+ private:
+  UKelvoLightRig* CurrentLightRig = nullptr;
+  FTimespan TotalTime;
   DirectoryWatchService* SettingsDirectoryWatcher = nullptr;
-  // Kept public for model/, render/, cloud/render and content tests, which
-  // read the current scene and HDR row and the streamed level directly.
   FName CurrentSceneRowName;
   FName CurrentHdrRowID;
   ULevelStreaming* CurrentSceneLevel = nullptr;
-  // Kept public for the tests in render/ and model/, which set the run mode
-  // directly; aliases of the run mode's own flags, so there is one value.
-  bool& bAutomatedRendering = RunMode.bAutomated;
-  bool& bRunningCloudMachine = RunMode.bCloudMachine;
-  // Kept public for the tests in render/ and lookdev_ui/; the player
-  // controller sets it through MarkAutomatedRenderingStarted.
   bool bAutomatedRenderingStarted = false;
 
+ public:
   static void RegisterFunctions(UClass& Class);
   // The camera-preset and animation operations, by name.
   static void RegisterPresetFunctions(UClass& Class);

@@ -72,7 +72,7 @@ void ReadAnalytics(const USerializer& Reply, UKelvoSubsystem& Hub) {
   FString TotalTime;
   Reply.ReadString("TotalTime", TotalTime);
   FTimespan Parsed;
-  if (FTimespan::Parse(TotalTime, Parsed)) Hub.TotalTime = Parsed;
+  if (FTimespan::Parse(TotalTime, Parsed)) Hub.SetStoredTotalTime(Parsed);
 }
 
 void ReadSessions(const USerializer& Reply, UKelvoSubsystem& Hub) {

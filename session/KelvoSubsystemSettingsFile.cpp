@@ -86,6 +86,11 @@ DirectoryWatchService* UKelvoSubsystem::GetLiveSettingsWatcher() const {
   return Module && Module->GetWatcher() == SettingsDirectoryWatcher ? SettingsDirectoryWatcher : nullptr;
 }
 
+void UKelvoSubsystem::TickSettingsWatcher(float DeltaSeconds) {
+  // A restarted module took its watcher along; the old one is not ticked.
+  if (DirectoryWatchService* Watcher = GetLiveSettingsWatcher()) Watcher->Tick(DeltaSeconds);
+}
+
 void UKelvoSubsystem::StopWatchingSettingsFile() {
   if (!SettingsWatchHandle.IsValid()) return;
   if (DirectoryWatchService* Watcher = GetLiveSettingsWatcher())

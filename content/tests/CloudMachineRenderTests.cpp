@@ -14,6 +14,7 @@
 #include "engine/core/Log.h"
 #include "engine/framework/GameInstance.h"
 #include "render/tests/RenderTestFixture.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 
 namespace {
 
@@ -45,8 +46,8 @@ class CloudMachineRenderTest : protected FPrivateTempParent, public kelvo::test:
 
 TEST_F(CloudMachineRenderTest, RendersGoToAFreshCloudFolderWhoseUploadIsAskedForAtTheEnd) {
   AddSubject();
-  Hub->bRunningCloudMachine = true;
-  Hub->UserUID = "uid-cloud";
+  FKelvoSubsystemTestAccess::SetCloudMachine(*Hub, true);
+  FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserUID("uid-cloud");
   FScopedLogCapture Capture;
   Hub->RenderJobs({Still("cloudy")});
   ASSERT_TRUE(TickUntil([this] { return RenderFinished(); }));

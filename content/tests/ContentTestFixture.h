@@ -9,6 +9,7 @@
 #include "content/KelvoContent.h"
 #include "session/KelvoSubsystem.h"
 #include "session/tests/KelvoTestEngine.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 
 namespace kelvo::content::test {
 
@@ -45,7 +46,7 @@ class FContentTest : public FContentEngineTest {
     if (HasFatalFailure()) return;
     Hub = Engine.Hub();
     ASSERT_NE(Hub, nullptr);
-    Hub->UserUID = "uid-1";
+    FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserUID("uid-1");
   }
 
   UKelvoSubsystem* Hub = nullptr;

@@ -30,15 +30,15 @@ TEST_F(FlatBackgroundSceneContentTest, TheSceneListensToResizesOnlyWhileLoaded) 
   ASSERT_NE(Client, nullptr);
   EXPECT_FALSE(FViewport::ViewportResizedEvent.IsBound()) << "the HDR scene does not listen";
   Show("Scene_FlatBackground:FlatBackground");
-  ASSERT_EQ(Hub->CurrentSceneRowName, FName("Scene_FlatBackground:FlatBackground"));
-  ASSERT_NE(Hub->CurrentSceneLevel, nullptr);
-  EXPECT_NE(Cast<ABP_FlatBackgroundScene>(Hub->CurrentSceneLevel->GetLevelScriptActor()), nullptr);
+  ASSERT_EQ(Hub->GetCurrentSceneRowName(), FName("Scene_FlatBackground:FlatBackground"));
+  ASSERT_NE(Hub->GetCurrentSceneLevel(), nullptr);
+  EXPECT_NE(Cast<ABP_FlatBackgroundScene>(Hub->GetCurrentSceneLevel()->GetLevelScriptActor()), nullptr);
   EXPECT_TRUE(FViewport::ViewportResizedEvent.IsBound());
   Client->SetViewportSize(FVector2D(1000, 500));  // nothing the content implements: no effect
 
   // Another scene replaces it: its script no longer listens.
   Show("SceneHDR:HDR");
-  ASSERT_EQ(Hub->CurrentSceneRowName, FName("SceneHDR:HDR"));
+  ASSERT_EQ(Hub->GetCurrentSceneRowName(), FName("SceneHDR:HDR"));
   EXPECT_FALSE(FViewport::ViewportResizedEvent.IsBound());
 }
 

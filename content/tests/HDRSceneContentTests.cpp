@@ -29,8 +29,8 @@ class HDRSceneContentTest : public kelvo::content::test::FContentTest {
 
 TEST_F(HDRSceneContentTest, TheBackdropFollowsTheCurrentHdrRowsProjection) {
   Show("SceneHDR:HDR");
-  ASSERT_NE(Hub->CurrentSceneLevel, nullptr);
-  EXPECT_NE(Cast<ABP_HDRScene>(Hub->CurrentSceneLevel->GetLevelScriptActor()), nullptr);
+  ASSERT_NE(Hub->GetCurrentSceneLevel(), nullptr);
+  EXPECT_NE(Cast<ABP_HDRScene>(Hub->GetCurrentSceneLevel()->GetLevelScriptActor()), nullptr);
   AHDRIBackdrop* Placed = Backdrop();
   ASSERT_NE(Placed, nullptr) << "the HDR scene places its backdrop";
   EXPECT_EQ(Placed->Shape, kelvo::renderer::EBackdropShape::Dome);
@@ -51,7 +51,7 @@ TEST_F(HDRSceneContentTest, TheBackdropFollowsTheCurrentHdrRowsProjection) {
 
   // The content keeps the shadow out of the alpha mask unless its script says otherwise.
   EXPECT_FALSE(Placed->bShadowInAlphaMask);
-  auto* Script = Cast<ABP_HDRScene>(Hub->CurrentSceneLevel->GetLevelScriptActor());
+  auto* Script = Cast<ABP_HDRScene>(Hub->GetCurrentSceneLevel()->GetLevelScriptActor());
   ASSERT_NE(Script, nullptr);
   Script->bShadowInAlphaMask = true;
   Hub->SetCurrentHdrRow(FName("SceneHDR:Studio"));
@@ -61,8 +61,8 @@ TEST_F(HDRSceneContentTest, TheBackdropFollowsTheCurrentHdrRowsProjection) {
 TEST_F(HDRSceneContentTest, TheFlatBackgroundSceneHasNoBackdrop) {
   Show("Scene_FlatBackground:FlatBackground");  // the command line's HDR scene shows first
   Show("Scene_FlatBackground:FlatBackground");
-  ASSERT_EQ(Hub->CurrentSceneRowName, FName("Scene_FlatBackground:FlatBackground"));
-  ASSERT_NE(Hub->CurrentSceneLevel, nullptr);
+  ASSERT_EQ(Hub->GetCurrentSceneRowName(), FName("Scene_FlatBackground:FlatBackground"));
+  ASSERT_NE(Hub->GetCurrentSceneLevel(), nullptr);
   EXPECT_EQ(Backdrop(), nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "session/presets/KelvoAnimation.h"
 #include "session/presets/KelvoLightRig.h"
 #include "session/tests/KelvoTestEngine.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ TEST_F(ProfileBodyTest, MembersComeInOrderAndSessionsAreNullWhenThereAreNone) {
   FKelvoTestEngine Engine;
   ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
   UKelvoSubsystem& Hub = *Engine.Hub();
-  Hub.UserUID = "uid-1";
-  Hub.UserCompany = "Acme";
+  FKelvoSubsystemTestAccess::SignIn(Hub).SetUserUID("uid-1");
+  FKelvoSubsystemTestAccess::SignIn(Hub).SetUserCompany("Acme");
   TStrongObjectPtr<USerializer> Body(NewObject<USerializer>());
   Hub.SaveUserSettings(Body.Get());
   std::vector<FString> Keys;
@@ -84,7 +85,7 @@ TEST_F(ProfileBodyTest, RoundTripKeepsTheUserLevelJobsAndSessions) {
     FKelvoTestEngine Engine;
     ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
     UKelvoSubsystem& Hub = *Engine.Hub();
-    Hub.UserUID = "uid-1";
+    FKelvoSubsystemTestAccess::SignIn(Hub).SetUserUID("uid-1");
     FKelvoSettings& User = Hub.AccessLevel(ESettingsLevelEnum::SL_User);
     User.ModelFile = "/models/shoe.glb";
     User.CurrentHDR = FName("SceneHDR:Studio");
@@ -118,7 +119,7 @@ TEST_F(ProfileBodyTest, RoundTripKeepsTheUserLevelJobsAndSessions) {
   FKelvoTestEngine Engine;
   ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
   UKelvoSubsystem& Hub = *Engine.Hub();
-  Hub.UserUID = "uid-1";
+  FKelvoSubsystemTestAccess::SignIn(Hub).SetUserUID("uid-1");
   Hub.StillRenders = 3;
   TStrongObjectPtr<USerializer> Body(NewObject<USerializer>());
   ASSERT_TRUE(Body->LoadFromString(First));

@@ -42,7 +42,7 @@ FString HubState(UKelvoSubsystem& Hub) {
   Hub.SaveUserSettings(Body.Get());
   FString Text = Body->ToString();
   if (const std::size_t At = Text.find("\"TotalTime\""); At != FString::npos) Text.erase(At, Text.find('\r', At) - At);
-  Text += "\nuid=" + Hub.UserUID + " company=" + Hub.UserCompany;
+  Text += "\nuid=" + Hub.GetSignIn().GetUserUID() + " company=" + Hub.GetSignIn().GetUserCompany();
   Text += kelvo::str::Printf("\nscene rows=%zu hdr rows=%zu", Hub.GetSceneRows().Num(), Hub.GetHDRIRows().Num());
   FHdrRow Studio;
   if (Hub.GetHdrRow("SceneHDR:Studio", Studio)) Text += kelvo::str::Printf("\nstudio intensity=%g", Studio.Intensity);

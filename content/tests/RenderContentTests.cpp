@@ -65,7 +65,7 @@ TEST_F(RenderContentTest, TheContentHandsTheHubItsStillAndMovieConfigurations) {
 }
 
 TEST_F(RenderContentTest, AStillShowsTheSubjectLitByTheHdrEnvironment) {
-  ASSERT_EQ(Hub->CurrentHdrRowID, FName("SceneHDR:Studio"));
+  ASSERT_EQ(Hub->GetCurrentHdrRowID(), FName("SceneHDR:Studio"));
   AddSubject();
   const TOptional<FDecodedImage> Lit = Render(Still("lit", false));
   ASSERT_TRUE(Lit.has_value());
@@ -85,17 +85,17 @@ TEST_F(RenderContentTest, AStillRendersAndLeavesTheSceneTheUserSees) {
   // The start's scene and HDR came from the command line, which no level keeps.
   const FString Scene = Hub->GetCurrentSceneRowName().ToString();
   ASSERT_EQ(Scene, "SceneHDR:HDR");
-  ASSERT_EQ(Hub->CurrentHdrRowID.ToString(), "SceneHDR:Studio");
+  ASSERT_EQ(Hub->GetCurrentHdrRowID().ToString(), "SceneHDR:Studio");
   const TOptional<bool> ShowLights = Hub->CompositedSettings.ShowLights;
   AddSubject();
   std::vector<FString> HdrWhileRendering;
-  Hub->OnCurrentSceneChanged.AddLambda([&] { HdrWhileRendering.push_back(Hub->CurrentHdrRowID.ToString()); });
+  Hub->OnCurrentSceneChanged.AddLambda([&] { HdrWhileRendering.push_back(Hub->GetCurrentHdrRowID().ToString()); });
 
   ASSERT_TRUE(Render(Still("view", false)).has_value());
   EXPECT_EQ(HdrWhileRendering, std::vector<FString>({"SceneHDR:Studio", "SceneHDR:Studio"}))
       << "the still shows the view's environment, and the view gets it back";
   EXPECT_EQ(Hub->GetCurrentSceneRowName().ToString(), Scene);
-  EXPECT_EQ(Hub->CurrentHdrRowID.ToString(), "SceneHDR:Studio");
+  EXPECT_EQ(Hub->GetCurrentHdrRowID().ToString(), "SceneHDR:Studio");
   EXPECT_EQ(Hub->CompositedSettings.CurrentHDR.value_or(NAME_None).ToString(), "SceneHDR:Studio");
   EXPECT_EQ(Hub->CompositedSettings.ShowLights, ShowLights) << "the job hides the lights only while it renders";
 }

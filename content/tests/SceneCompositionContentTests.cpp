@@ -29,19 +29,19 @@ class SceneCompositionContentTest : public kelvo::content::test::FContentTest {
 TEST_F(SceneCompositionContentTest, TheCommandLineSceneActsOnTheFirstCompositionOnly) {
   User().CurrentScene = FName("SceneHDR:HDR");
   Hub->CompositeSettings();
-  EXPECT_EQ(Hub->CurrentSceneRowName, FName("Scene_FlatBackground:FlatBackground"));
-  EXPECT_EQ(Hub->CurrentHdrRowID, FName("SceneHDR:Studio"));
+  EXPECT_EQ(Hub->GetCurrentSceneRowName(), FName("Scene_FlatBackground:FlatBackground"));
+  EXPECT_EQ(Hub->GetCurrentHdrRowID(), FName("SceneHDR:Studio"));
   EXPECT_FALSE(Hub->HasLevel(ESettingsLevelEnum::SL_CommandLine));
-  ASSERT_NE(Hub->CurrentSceneLevel, nullptr);
-  EXPECT_EQ(Hub->CurrentSceneLevel->GetWorldAssetPackageName(), "/Scene_FlatBackground/Maps/FlatBackground");
+  ASSERT_NE(Hub->GetCurrentSceneLevel(), nullptr);
+  EXPECT_EQ(Hub->GetCurrentSceneLevel()->GetWorldAssetPackageName(), "/Scene_FlatBackground/Maps/FlatBackground");
   Tick();
-  EXPECT_TRUE(Hub->CurrentSceneLevel->IsLevelVisible());
+  EXPECT_TRUE(Hub->GetCurrentSceneLevel()->IsLevelVisible());
   EXPECT_EQ(ScenesShown, 1);
 
   Hub->CompositeSettings();
-  EXPECT_EQ(Hub->CurrentSceneRowName, FName("SceneHDR:HDR"));
-  EXPECT_EQ(Hub->CurrentSceneLevel->GetWorldAssetPackageName(), "/SceneHDR/Maps/HDRScene");
-  EXPECT_EQ(Hub->CurrentHdrRowID, FName("SceneHDR:Grey")) << "the user level names no HDR row";
+  EXPECT_EQ(Hub->GetCurrentSceneRowName(), FName("SceneHDR:HDR"));
+  EXPECT_EQ(Hub->GetCurrentSceneLevel()->GetWorldAssetPackageName(), "/SceneHDR/Maps/HDRScene");
+  EXPECT_EQ(Hub->GetCurrentHdrRowID(), FName("SceneHDR:Grey")) << "the user level names no HDR row";
   Tick();
   EXPECT_EQ(ScenesShown, 2);
   EXPECT_EQ(Engine.GetWorld()->GetStreamingLevels().size(), 1u) << "the flat background left";
@@ -53,10 +53,10 @@ TEST_F(SceneCompositionContentTest, AnHdrRowOfAPackNotMountedFallsBackToGreyForT
   User().CurrentScene = FName("LaterPack:Garden");
   Hub->AccessLevel(ESettingsLevelEnum::SL_CommandLine).CurrentScene.reset();
   Hub->CompositeSettings();
-  EXPECT_EQ(Hub->CurrentHdrRowID, FName("SceneHDR:Grey"));
+  EXPECT_EQ(Hub->GetCurrentHdrRowID(), FName("SceneHDR:Grey"));
   EXPECT_EQ(Hub->CompositedSettings.CurrentHDR, FName("SceneHDR:Grey"));
   // Without a loaded scene the first row is shown.
-  EXPECT_EQ(Hub->CurrentSceneRowName, FName("SceneHDR:HDR"));
+  EXPECT_EQ(Hub->GetCurrentSceneRowName(), FName("SceneHDR:HDR"));
   EXPECT_EQ(Hub->CompositedSettings.CurrentScene, FName("SceneHDR:HDR"));
   // The user keeps both choices for when that pack is there.
   EXPECT_EQ(User().CurrentHDR, FName("LaterPack:Sunset"));

@@ -259,7 +259,7 @@ TEST(UnattendedSignInTest, ARefusedSignInEndsTheRunWithAFailure) {
   FKelvoTestEngine Engine{"", kelvo::content::GameModeClass()};
   ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
   UKelvoSubsystem* Hub = Engine.Hub();
-  Hub->bAutomatedRendering = true;
+  FKelvoSubsystemTestAccess::SetAutomated(*Hub, true);
   Hub->EnterCredentials("ada@example.test", "wrong");
   auto* PC = Cast<ABP_KelvoPC>(Engine.GetWorld()->GetFirstPlayerController());
   ASSERT_NE(PC, nullptr);
@@ -289,7 +289,7 @@ TEST(ProfileSaveContentTest, TheGameModeSavesTheProfileWhenTheHubAsks) {
   FKelvoTestEngine Engine{"", kelvo::content::GameModeClass()};
   ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
   UKelvoSubsystem* Hub = Engine.Hub();
-  Hub->UserUID = "uid-ada";
+  FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserUID("uid-ada");
   FKelvoSubsystemTestAccess::UserID(*Hub) = "tok-ada";
   Hub->MarkFullySignedIn();
 

@@ -15,6 +15,7 @@
 #include "session/player/KelvoPC.h"
 #include "session/player/KelvoPawn.h"
 #include "session/tests/KelvoTestEngine.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 
 namespace {
 
@@ -128,12 +129,12 @@ TEST_F(PlayerControllerTest, SignInShowsAFreshHudEachTimeAndSignOutGoesBackToLog
 }
 
 TEST_F(PlayerControllerTest, AnAutomatedRunShowsNoHudAndStartsItsJobsOnce) {
-  Hub->bAutomatedRendering = true;
+  FKelvoSubsystemTestAccess::SetAutomated(*Hub, true);
   Hub->OnUserSignedIn.Broadcast(true);
   EXPECT_EQ(Hud(), nullptr);
   EXPECT_TRUE(Hub->HasAutomatedRenderingStarted());
   EXPECT_TRUE(HoldsMode<FInputModeUIOnly>(*PC)) << "an automated run keeps the UI-only mode";
-  Hub->bAutomatedRenderingStarted = false;
+  FKelvoSubsystemTestAccess::SetAutomatedRenderingStarted(*Hub, false);
   PC->GoToMainHUD();
   EXPECT_TRUE(Hub->HasAutomatedRenderingStarted());
 }

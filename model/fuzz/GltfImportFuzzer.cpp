@@ -16,6 +16,7 @@
 #include "model/SubjectActor.h"
 #include "model/gltf/GltfImporter.h"
 #include "session/tests/KelvoTestEngine.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ class FImportFuzzWorld {
  public:
   FImportFuzzWorld() : Folder("kelvo-gltf-import-fuzz") {
     FLog::Get().SetMaxVerbosity(ELogVerbosity::Error);
-    if (UKelvoSubsystem* Hub = Engine.Hub()) Hub->UserUID = "fuzz";
+    if (UKelvoSubsystem* Hub = Engine.Hub()) FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserUID("fuzz");
     FPackageName::RegisterMountPoint("/glTF/", KELVO_GLTF_PACK_DIR "/");
   }
   FImportFuzzWorld(const FImportFuzzWorld&) = delete;

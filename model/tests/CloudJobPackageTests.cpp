@@ -12,6 +12,7 @@
 #include "session/KelvoSubsystem.h"
 #include "session/Serializer.h"
 #include "session/tests/KelvoTestEngine.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ class CloudJobPackageTest : public ::testing::Test {
     ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
     Hub = Engine.Hub();
     ASSERT_NE(Hub, nullptr);
-    Hub->UserUID = "uid-7";
-    Hub->UserCompany = "Acme";
+    FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserUID("uid-7");
+    FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserCompany("Acme");
   }
   void AddSubject() {
     ModelFile = (Engine.GetSavedDir() / "triangle.gltf").string();
@@ -77,8 +78,8 @@ TEST_F(CloudJobPackageTest, JobsAreCompletedWithTheCurrentModelSceneHdrAndCamera
   const FString PresetId =
       Hub->CreateNewCameraPreset("Front", std::vector<float>(12, 1.0f), ESettingsLevelEnum::SL_User, false, false);
   // After the composition the preset made: it would choose its own.
-  Hub->CurrentSceneRowName = FName("SceneHDR:HDR");
-  Hub->CurrentHdrRowID = FName("SceneHDR:Studio");
+  FKelvoSubsystemTestAccess::SetCurrentSceneRowName(*Hub, FName("SceneHDR:HDR"));
+  FKelvoSubsystemTestAccess::SetCurrentHdrRowID(*Hub, FName("SceneHDR:Studio"));
   FRenderJob Current;
   Current.Name = "current";
   Current.CameraPresetToApply = "current";

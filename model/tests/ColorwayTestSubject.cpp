@@ -8,6 +8,7 @@
 #include "model/colorways/MeshMaterialList.h"
 #include "model/colorways/SectionMaterial.h"
 #include "session/KelvoSubsystem.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 
 namespace kelvo::test {
 
@@ -23,7 +24,7 @@ void ColorwayTest::SetUp() {
   ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
   Hub = Engine.Hub();
   ASSERT_NE(Hub, nullptr);
-  Hub->UserUID = "uid-1";
+  FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserUID("uid-1");
   ASSERT_TRUE(FPackageName::RegisterMountPoint("/ColorwayLib/", KELVO_MODEL_TEST_DATA_DIR "/ColorwayLib/Content/"));
   ASSERT_FALSE(Temp.Get().empty());
   ASSERT_TRUE(IFileManager::Get().MakeDirectory(ModelFolder(), true));

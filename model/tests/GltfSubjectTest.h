@@ -10,6 +10,7 @@
 #include "model/tests/GltfTestFiles.h"
 #include "session/KelvoSubsystem.h"
 #include "session/tests/KelvoTestEngine.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 
 namespace kelvo::test::gltf {
 
@@ -19,7 +20,7 @@ class FGltfSubjectTest : public ::testing::Test {
     ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
     Hub = Engine.Hub();
     ASSERT_NE(Hub, nullptr);
-    Hub->UserUID = "uid-1";
+    FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserUID("uid-1");
     ASSERT_TRUE(FPackageName::RegisterMountPoint("/glTF/", KELVO_GLTF_PACK_DIR "/"));
     Subject = Engine.GetWorld()->SpawnActor<ASubjectActor>();
     ASSERT_NE(Subject, nullptr);

@@ -19,6 +19,7 @@
 #include "model/placement/ModelPlacement.h"
 #include "model/tests/ImportTestFiles.h"
 #include "session/tests/KelvoTestEngine.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 
 namespace kelvo::test {
 
@@ -295,7 +296,7 @@ class SceneFitTest : public PlacementTest {
     EXPECT_TRUE(bSuccess);
     for (int Frame = 0; Level && Frame < 10 && !Level->IsLevelVisible(); ++Frame) Engine.GetLoop().Tick();
     EXPECT_TRUE(Level && Level->GetLevelScriptActor());
-    Engine.Hub()->CurrentSceneLevel = Level;
+    FKelvoSubsystemTestAccess::SetCurrentSceneLevel(*Engine.Hub(), Level);
     return Level;
   }
 };

@@ -18,6 +18,7 @@
 #include "model/colorways/Colorway.h"
 #include "model/tests/ImportTestFiles.h"
 #include "session/tests/KelvoTestEngine.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 
 namespace kelvo::test {
 namespace {
@@ -378,10 +379,10 @@ TEST_F(SubjectActorTest, ExactRotationKeepsAnglesBeyondAHalfTurn) {
 }
 
 TEST_F(SubjectActorTest, HubHandsOverCloudFlagModelFileAndSmartOrigin) {
-  Hub->bRunningCloudMachine = true;
+  FKelvoSubsystemTestAccess::SetCloudMachine(*Hub, true);
   Hub->SetCurrentSubject(Subject);
   EXPECT_TRUE(Subject->bRunningCloudMachine);
-  Hub->bRunningCloudMachine = false;
+  FKelvoSubsystemTestAccess::SetCloudMachine(*Hub, false);
 
   const FString Path = WriteModel("h/vase.kfake", FakeModelText("Vase", 3));
   Hub->SetCurrentKelvoSettings("", "", Path, "");

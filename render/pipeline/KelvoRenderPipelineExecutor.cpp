@@ -309,7 +309,7 @@ void UKelvoRenderPipelineExecutor::OnExecutorFinishedImpl() {
   }
   // A cloud machine's renders go up before anything else.
   IKelvoCloudFolders* Cloud = Hub->IsRunningCloudMachine() ? Hub->GetCloudFolders() : nullptr;
-  if (Cloud) Cloud->UploadRenders(Hub->UserUID);
+  if (Cloud) Cloud->UploadRenders(Hub->GetSignIn().GetUserUID());
   if (Hub->IsAutomatedRendering()) {
     // A failed job fails the run: whoever started it must not take it for a success.
     const bool bJobFailed = HasAnyJobHadFatalError();

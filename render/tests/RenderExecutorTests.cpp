@@ -23,6 +23,7 @@
 #include "engine/framework/LightComponent.h"
 #include "render/tests/RenderTestFixture.h"
 #include "render/tests/RenderTestStill.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ class RenderExecutorTest : public kelvo::test::FRenderTestFixture {
   UKelvoRenderPipelineExecutor* StartBusyRun(const std::vector<FRenderJob>& Jobs, bool bAutomated = true) {
     AddSubject();
     StillConfig->FindOrAddSetting<UMoviePipelineAntiAliasingSetting>()->RenderWarmUpCount = 1000000;
-    Hub->bAutomatedRendering = bAutomated;
-    Hub->bAutomatedRenderingStarted = bAutomated;
+    FKelvoSubsystemTestAccess::SetAutomated(*Hub, bAutomated);
+    FKelvoSubsystemTestAccess::SetAutomatedRenderingStarted(*Hub, bAutomated);
     Hub->RenderJobs(Jobs);
     auto* Executor = Cast<UKelvoRenderPipelineExecutor>(
         GEngine()->GetEngineSubsystem<UMoviePipelineQueueEngineSubsystem>()->GetActiveExecutor());
@@ -67,8 +68,8 @@ TEST_F(RenderExecutorTest, TwoJobsHideTheHudOnceAndTurnCinematicModeOnAndOffPerJ
 
 TEST_F(RenderExecutorTest, AnAutomatedRunQuitsAfterTheLastJobWithoutShowingTheHud) {
   AddSubject();
-  Hub->bAutomatedRendering = true;
-  Hub->bAutomatedRenderingStarted = true;
+  FKelvoSubsystemTestAccess::SetAutomated(*Hub, true);
+  FKelvoSubsystemTestAccess::SetAutomatedRenderingStarted(*Hub, true);
   Hub->RenderJobs({Still("first"), Still("second")});
   const std::vector<UMoviePipelineExecutorJob*> Queued =
       GEngine()->GetEngineSubsystem<UMoviePipelineQueueEngineSubsystem>()->GetQueue()->GetJobs();
@@ -109,8 +110,8 @@ TEST_F(RenderExecutorTest, AFinishedJobLeavesNoPipelineBehind) {
 
 TEST_F(RenderExecutorTest, AnAutomatedRunWithAFailedJobEndsWithAFailure) {
   AddSubject();
-  Hub->bAutomatedRendering = true;
-  Hub->bAutomatedRenderingStarted = true;
+  FKelvoSubsystemTestAccess::SetAutomated(*Hub, true);
+  FKelvoSubsystemTestAccess::SetAutomatedRenderingStarted(*Hub, true);
   Hub->RenderJobs({Still("gone")});
   // The job's sequence is gone before the job starts: it cannot load.
   for (ULevelSequence* Sequence : Hub->GetCurrentRenderPipelineSequences()) Sequence->MarkAsGarbage();
@@ -123,8 +124,8 @@ TEST_F(RenderExecutorTest, AnAutomatedRunWithAFailedJobEndsWithAFailure) {
 // The job is named by its Name, which the user gave it, not by its output file.
 TEST_F(RenderExecutorTest, AFailedJobIsNamedByItsName) {
   AddSubject();
-  Hub->bAutomatedRendering = true;
-  Hub->bAutomatedRenderingStarted = true;
+  FKelvoSubsystemTestAccess::SetAutomated(*Hub, true);
+  FKelvoSubsystemTestAccess::SetAutomatedRenderingStarted(*Hub, true);
   FRenderJob Job = Still("front");
   Job.Name = "Front view";
   FScopedLogCapture Capture;
@@ -153,8 +154,8 @@ TEST_F(RenderExecutorTest, AnAttendedJobNamingAMissingHdrRowKeepsTheFallbackAndS
 }
 
 TEST_F(RenderExecutorTest, AnAutomatedRunWithNothingToRenderEndsWithAFailureAtOnce) {
-  Hub->bAutomatedRendering = true;
-  Hub->bAutomatedRenderingStarted = true;
+  FKelvoSubsystemTestAccess::SetAutomated(*Hub, true);
+  FKelvoSubsystemTestAccess::SetAutomatedRenderingStarted(*Hub, true);
   FRenderJob Flat = Still("flat");
   Flat.ResY = 0;
   Hub->RenderJobs({Flat});

@@ -110,7 +110,7 @@ bool FInteractiveViewRenderer::DrawPass(UGameViewportClient& Client, FIntPoint S
     const bool bSky = bRow && Environment.Fill(Row, Sky, Error);
     if (!bSky && !bEnvironmentWarned && Hub && !Hub->GetCurrentHdrRowID().IsNone()) {
       if (!bRow)
-        Error = Hub->UserUID.empty()
+        Error = Hub->GetSignIn().GetUserUID().empty()
                     ? FString("no account user id is known, so no content pack gives HDR rows")
                     : "no content pack of this user has the HDR row '" + Hub->GetCurrentHdrRowID().ToString() + "'";
       KELVO_LOG(LogKelvoRender, Warning, "The viewport shows no HDR environment: %s", Error.c_str());

@@ -44,8 +44,9 @@ class FKelvoRunMode {
   bool operator==(const FKelvoRunMode&) const = default;
 
  private:
-  // The hub binds the flag aliases it still keeps for older callers here.
+  // The hub decides the mode; tests set up states no start-up makes.
   friend class UKelvoSubsystem;
+  friend struct FKelvoSubsystemTestAccess;
   bool bAutomated = false;
   bool bCloudMachine = false;
   bool bRenderNode = false;

@@ -55,7 +55,6 @@ class FKelvoSignInState {
   void End();
 
  private:
-  // The hub keeps reference aliases of the uid and company for older callers.
   friend class UKelvoSubsystem;
   friend struct FKelvoSubsystemTestAccess;
   FString UserID;

@@ -18,6 +18,7 @@
 #include "session/camera/CameraFitPointSource.h"
 #include "session/camera/CameraFitter.h"
 #include "session/tests/KelvoTestEngine.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ TEST_F(CameraFitTest, TheSceneLevelsScriptChoosesWhatAZoomFitFrames) {
     Level->SetShouldBeLoaded(true);
     Level->SetShouldBeVisible(true);
     World->AddStreamingLevel(Level);
-    Hub->CurrentSceneLevel = Level;
+    FKelvoSubsystemTestAccess::SetCurrentSceneLevel(*Hub, Level);
     EXPECT_TRUE(Hub->GetSceneLevelZoomFitActors().empty()) << "loads on the next tick";
     World->Tick(0.1f);
     EXPECT_TRUE(Level->IsLevelLoaded());
@@ -246,7 +247,7 @@ TEST_F(CameraFitTest, TheSceneLevelsScriptChoosesWhatAZoomFitFrames) {
   FVector CameraPos, TargetPos;
   ASSERT_TRUE(Hub->GetCameraPositionToFitActor(Framed, false, {1, 0, 0}, 90, 1, CameraPos, TargetPos, {}, 1));
   ExpectNear(CameraPos, {200, 0, 0});
-  Hub->CurrentSceneLevel = nullptr;
+  FKelvoSubsystemTestAccess::SetCurrentSceneLevel(*Hub, nullptr);
 }
 
 // ---- camera fits ----

@@ -10,6 +10,7 @@
 #include "session/presets/KelvoLightRig.h"
 #include "session/tests/KelvoTestEngine.h"
 #include "session/tests/SceneTestPack.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST_F(CompositionTest, LevelsOverlayInOrderAndTheOneShotLevelsAreConsumed) {
 }
 
 TEST_F(CompositionTest, AnUnstartedAutomatedRunComposesButAppliesNothing) {
-  Hub->bAutomatedRendering = true;
+  FKelvoSubsystemTestAccess::SetAutomated(*Hub, true);
   Level(ESettingsLevelEnum::SL_User).ModelFile = "model.glb";
   Level(ESettingsLevelEnum::SL_CommandLine).CurrentHDR = FName("Pack:Hdr");
 
@@ -85,10 +86,10 @@ TEST_F(CompositionTest, AnUnstartedAutomatedRunComposesButAppliesNothing) {
   EXPECT_EQ(Hub->CompositedSettings.CurrentHDR, FName("Pack:Hdr"));
   EXPECT_TRUE(Hub->HasLevel(ESettingsLevelEnum::SL_CommandLine)) << "kept for the composition that applies it";
   EXPECT_EQ(Hub->GetModelFileToImport(), "");
-  EXPECT_TRUE(Hub->CurrentHdrRowID.IsNone());
+  EXPECT_TRUE(Hub->GetCurrentHdrRowID().IsNone());
   EXPECT_TRUE(Log.empty());
 
-  Hub->bAutomatedRenderingStarted = true;
+  FKelvoSubsystemTestAccess::SetAutomatedRenderingStarted(*Hub, true);
   Hub->CompositeSettings();
   EXPECT_EQ(Hub->GetModelFileToImport(), "model.glb");
   EXPECT_EQ(Log, (std::vector<FString>{"SceneChanged", "SettingsChanged"}));
@@ -115,7 +116,7 @@ TEST_F(CompositionTest, SetCurrentKelvoSettingsActsOnTheNextCompositionOnly) {
 }
 
 TEST_F(CompositionTest, SetCurrentSceneWithTheCurrentSceneDoesNothing) {
-  Hub->SetCurrentScene(Hub->CurrentSceneRowName);
+  Hub->SetCurrentScene(Hub->GetCurrentSceneRowName());
   EXPECT_TRUE(Log.empty());
   EXPECT_FALSE(Hub->HasLevel(ESettingsLevelEnum::SL_User));
 }
@@ -123,7 +124,7 @@ TEST_F(CompositionTest, SetCurrentSceneWithTheCurrentSceneDoesNothing) {
 TEST_F(CompositionTest, WithoutHdrRowsTheComposedHdrFallsBackAndTheUserKeepsItsChoice) {
   Level(ESettingsLevelEnum::SL_User).CurrentHDR = FName("SceneHDR:Studio");
   Hub->CompositeSettings();
-  EXPECT_EQ(Hub->CurrentHdrRowID, FName("SceneHDR:Grey"));
+  EXPECT_EQ(Hub->GetCurrentHdrRowID(), FName("SceneHDR:Grey"));
   EXPECT_EQ(Hub->CompositedSettings.CurrentHDR, FName("SceneHDR:Grey"));
   EXPECT_EQ(Level(ESettingsLevelEnum::SL_User).CurrentHDR, FName("SceneHDR:Studio"));
 }
@@ -147,10 +148,10 @@ TEST_F(CompositionTest, TheComposedRigBecomesCurrentAndOnlyTheUsersOwnKeepsTheEd
   for (const FCase& Case : Cases) {
     Hub->SetMode(EKelvoModeEnum::Mode_LightRigEditor);
     Log.clear();
-    UKelvoLightRig* Previous = Hub->CurrentLightRig;
+    UKelvoLightRig* Previous = Hub->GetCurrentLightRig();
     Level(ESettingsLevelEnum::SL_User).CurrentLightRig = Case.RigId;
     Hub->CompositeSettings();
-    EXPECT_EQ(Hub->CurrentLightRig, Case.Expected) << Case.RigId;
+    EXPECT_EQ(Hub->GetCurrentLightRig(), Case.Expected) << Case.RigId;
     if (Case.Expected) {
       EXPECT_TRUE(Case.Expected->IsActive()) << Case.RigId;
     }
@@ -171,11 +172,11 @@ using CompositionSceneTest = SceneTest;
 
 TEST_F(CompositionSceneTest, WithoutAChosenSceneTheFirstRowStreamsInAndLoadsOnALaterFrame) {
   Hub->CompositeSettings();
-  EXPECT_EQ(Hub->CurrentSceneRowName, FName("TestScenes:Studio"));
+  EXPECT_EQ(Hub->GetCurrentSceneRowName(), FName("TestScenes:Studio"));
   EXPECT_EQ(Hub->CompositedSettings.CurrentScene, FName("TestScenes:Studio"));
   EXPECT_FALSE(Level(ESettingsLevelEnum::SL_User).CurrentScene.has_value()) << "the user level chose nothing";
-  ASSERT_NE(Hub->CurrentSceneLevel, nullptr);
-  EXPECT_EQ(Hub->CurrentSceneLevel->GetWorldAssetPackageName(), "/TestScenes/Maps/Studio");
+  ASSERT_NE(Hub->GetCurrentSceneLevel(), nullptr);
+  EXPECT_EQ(Hub->GetCurrentSceneLevel()->GetWorldAssetPackageName(), "/TestScenes/Maps/Studio");
   EXPECT_EQ(TakeLog(), (std::vector<FString>{"SettingsChanged"})) << "the scene loads later";
 
   Tick();
@@ -194,7 +195,7 @@ TEST_F(CompositionSceneTest, OfTwoSwitchesBeforeTheFirstIsShownOnlyTheSecondLoad
   User.Scenes.Add("TestScenes:Cyclorama", ObjectOf(R"({"Cyclorama": 2})"));
   Hub->CompositeSettings();
   Tick();
-  ULevelStreaming* Plain = Hub->CurrentSceneLevel;
+  ULevelStreaming* Plain = Hub->GetCurrentSceneLevel();
   ASSERT_NE(Plain, nullptr);
   ASSERT_TRUE(Plain->IsLevelVisible());
   UObject* Selected = NewObject<UKelvoLightRig>(Hub, FName("Selected"));
@@ -202,9 +203,9 @@ TEST_F(CompositionSceneTest, OfTwoSwitchesBeforeTheFirstIsShownOnlyTheSecondLoad
   TakeLog();
 
   Hub->SetCurrentScene("TestScenes:Studio");
-  ULevelStreaming* Studio = Hub->CurrentSceneLevel;
+  ULevelStreaming* Studio = Hub->GetCurrentSceneLevel();
   Hub->SetCurrentScene("TestScenes:Cyclorama");
-  EXPECT_EQ(Hub->CurrentSceneRowName, FName("TestScenes:Cyclorama")) << "named before it is shown";
+  EXPECT_EQ(Hub->GetCurrentSceneRowName(), FName("TestScenes:Cyclorama")) << "named before it is shown";
   EXPECT_TRUE(Studio->GetIsRequestingUnloadAndRemoval());
   EXPECT_TRUE(Plain->GetIsRequestingUnloadAndRemoval());
   EXPECT_EQ(TakeLog(), (std::vector<FString>{"SelectionChanged(Selected,null)", "SettingsChanged", "SettingsChanged"}));
@@ -215,7 +216,7 @@ TEST_F(CompositionSceneTest, OfTwoSwitchesBeforeTheFirstIsShownOnlyTheSecondLoad
   EXPECT_EQ(TakeLog(), (std::vector<FString>{R"(/TestScenes/Maps/Cyclorama.Load({"Cyclorama":2}))", "SceneChanged"}));
   EXPECT_FALSE(WeakPlain.IsValid());
   EXPECT_FALSE(WeakStudio.IsValid());
-  EXPECT_EQ(Engine.GetWorld()->GetStreamingLevels(), (std::vector<ULevelStreaming*>{Hub->CurrentSceneLevel}));
+  EXPECT_EQ(Engine.GetWorld()->GetStreamingLevels(), (std::vector<ULevelStreaming*>{Hub->GetCurrentSceneLevel()}));
   // A script without a maximum volume measures the scene as 200 units about (0, 0, 200).
   EXPECT_NEAR(Hub->BaseLightDistance, std::sqrt(80000.0), 1e-3);
   EXPECT_FLOAT_EQ(Hub->BaseLightHeight, 400.0f);
@@ -227,24 +228,24 @@ TEST_F(CompositionSceneTest, OfTwoSwitchesBeforeTheFirstIsShownOnlyTheSecondLoad
 TEST_F(CompositionSceneTest, ARowWithoutALoadableLevelRunsTheSceneStepsAtOnce) {
   Hub->CompositeSettings();
   Tick();
-  ULevelStreaming* Studio = Hub->CurrentSceneLevel;
+  ULevelStreaming* Studio = Hub->GetCurrentSceneLevel();
   TakeLog();
   for (const char* RowId : {"TestScenes:Missing", "TestScenes:Void"}) {
     Hub->SetCurrentScene(RowId);
     EXPECT_EQ(TakeLog(), (std::vector<FString>{"SceneChanged", "SettingsChanged"})) << RowId;
-    EXPECT_EQ(Hub->CurrentSceneLevel, Studio) << RowId << ": the loaded level stays";
-    EXPECT_EQ(Hub->CurrentSceneRowName, FName("TestScenes:Studio")) << RowId;
+    EXPECT_EQ(Hub->GetCurrentSceneLevel(), Studio) << RowId << ": the loaded level stays";
+    EXPECT_EQ(Hub->GetCurrentSceneRowName(), FName("TestScenes:Studio")) << RowId;
   }
 }
 
 TEST_F(CompositionSceneTest, AnUnknownSceneKeepsTheLoadedOneWhileTheUserKeepsItsChoice) {
   Hub->CompositeSettings();
   Tick();
-  ULevelStreaming* Studio = Hub->CurrentSceneLevel;
+  ULevelStreaming* Studio = Hub->GetCurrentSceneLevel();
   TakeLog();
 
   Hub->SetCurrentScene("NotMounted:Scene");
-  EXPECT_EQ(Hub->CurrentSceneLevel, Studio);
+  EXPECT_EQ(Hub->GetCurrentSceneLevel(), Studio);
   EXPECT_EQ(Hub->CompositedSettings.CurrentScene, FName("TestScenes:Studio"));
   EXPECT_EQ(Level(ESettingsLevelEnum::SL_User).CurrentScene, FName("NotMounted:Scene"));
   EXPECT_EQ(TakeLog(), (std::vector<FString>{"SceneChanged", "SettingsChanged"}));
@@ -265,7 +266,7 @@ TEST_F(CompositionSceneTest, TheHdrRowFallsBackOnlyInTheComposedSettings) {
   for (const FCase& Case : Cases) {
     Level(ESettingsLevelEnum::SL_User).CurrentHDR = Case.UserChoice;
     Hub->CompositeSettings();
-    EXPECT_EQ(Hub->CurrentHdrRowID, FName(Case.Shown)) << Case.Shown;
+    EXPECT_EQ(Hub->GetCurrentHdrRowID(), FName(Case.Shown)) << Case.Shown;
     EXPECT_EQ(Hub->CompositedSettings.CurrentHDR, FName(Case.Shown)) << Case.Shown;
     EXPECT_EQ(Level(ESettingsLevelEnum::SL_User).CurrentHDR, Case.UserChoice) << Case.Shown;
   }

@@ -75,7 +75,7 @@ TEST_F(HubTest, SignInThenSignOutFiresEventsInOrderAndKeepsTheUserName) {
   EXPECT_EQ(Hub->GetSignIn().GetUserID(), "token-1");
 
   Hub->EnterCredentials("ada", Hub->GetSignIn().GetPassword());
-  Hub->UserUID = "uid-1";
+  FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserUID("uid-1");
   Hub->MarkFullySignedIn();
   Hub->SetMode(EKelvoModeEnum::Mode_LightRigEditor);
   UObject* Light = NewObject<UHubEventLog>(Hub, FName("Light"));
@@ -90,7 +90,7 @@ TEST_F(HubTest, SignInThenSignOutFiresEventsInOrderAndKeepsTheUserName) {
   EXPECT_EQ(Lines(), (std::vector<FString>{"SaveSettings", "ModeChanged(2,0)", "SelectionChanged(Light,null)",
                                            "SignedIn(false)"}));
   EXPECT_TRUE(Hub->GetSignIn().GetUserID().empty());
-  EXPECT_TRUE(Hub->UserUID.empty());
+  EXPECT_TRUE(Hub->GetSignIn().GetUserUID().empty());
   EXPECT_EQ(Hub->GetSignIn().GetUserName(), "ada");
   EXPECT_FALSE(Hub->GetSignIn().IsFullySignedIn());
   EXPECT_FALSE(Hub->StillRenderJob.OutputFile.has_value());
@@ -136,7 +136,7 @@ TEST_F(HubTest, SelectionTogglesAndIgnoresEmptyDeselect) {
 }
 
 TEST_F(HubTest, ModeChangesSaveOnlyWhenLeavingAnEditor) {
-  Hub->UserUID = "uid";
+  FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserUID("uid");
   Hub->MarkFullySignedIn();
   Hub->SetMode(EKelvoModeEnum::Mode_Default);
   Hub->SetMode(EKelvoModeEnum::Mode_Material);
@@ -175,10 +175,10 @@ TEST_F(HubTest, CompositionConsumesCommandLineAndSettingsFileScalars) {
 }
 
 TEST_F(HubTest, AutomatedRunComposesWithoutApplyingUntilStarted) {
-  Hub->bAutomatedRendering = true;
+  FKelvoSubsystemTestAccess::SetAutomated(*Hub, true);
   Hub->CompositeSettings();
   EXPECT_TRUE(Lines().empty());
-  Hub->bAutomatedRenderingStarted = true;
+  FKelvoSubsystemTestAccess::SetAutomatedRenderingStarted(*Hub, true);
   Hub->CompositeSettings();
   EXPECT_EQ(Lines(), (std::vector<FString>{"SettingsChanged"}));
 }
@@ -199,8 +199,8 @@ TEST_F(HubTest, QuadLayoutAddsPlayersUpToFourAndSingleLayoutsRemoveThem) {
 }
 
 TEST_F(HubTest, TheContentReadsThePureGettersByName) {
-  Hub->bAutomatedRendering = true;
-  Hub->bRunningCloudMachine = true;
+  FKelvoSubsystemTestAccess::SetAutomated(*Hub, true);
+  FKelvoSubsystemTestAccess::SetCloudMachine(*Hub, true);
   Hub->SetShowLights(true, ESettingsLevelEnum::SL_User);
   EXPECT_EQ(Hub->CallFunctionByName<UKelvoSubsystem*()>("Get"), Hub);
   EXPECT_EQ(Hub->CallFunctionByName<bool()>("IsAutomatedRendering"), true);
@@ -233,16 +233,16 @@ TEST_F(HubTest, EachPureGetterByNameAnswersAsItsOwnCall) {
   };
   for (const FState& State : States) {
     SCOPED_TRACE(State.Name);
-    Hub->bAutomatedRendering = State.bAutomated;
-    Hub->bAutomatedRenderingStarted = State.bStarted;
-    Hub->bRunningCloudMachine = State.bCloud;
+    FKelvoSubsystemTestAccess::SetAutomated(*Hub, State.bAutomated);
+    FKelvoSubsystemTestAccess::SetAutomatedRenderingStarted(*Hub, State.bStarted);
+    FKelvoSubsystemTestAccess::SetCloudMachine(*Hub, State.bCloud);
     EXPECT_EQ(Hub->CallFunctionByName<bool()>("IsAutomatedRendering"), State.bAutomated);
     EXPECT_EQ(Hub->CallFunctionByName<bool()>("HasAutomatedRenderingStarted"), State.bStarted);
     EXPECT_EQ(Hub->CallFunctionByName<bool()>("IsRunningCloudMachine"), State.bCloud);
     EXPECT_EQ(Hub->CallFunctionByName<bool()>("IsAutoLoginAllowed"), !State.bCloud);
   }
 
-  Hub->CurrentSceneRowName = FName("SceneHDR:HDR");
+  FKelvoSubsystemTestAccess::SetCurrentSceneRowName(*Hub, FName("SceneHDR:HDR"));
   EXPECT_EQ(Hub->CallFunctionByName<FName()>("GetCurrentSceneRowName"), FName("SceneHDR:HDR"));
   UObject* Picked = NewObject<UHubEventLog>(Hub);
   Hub->SetSelectedObject(Picked);

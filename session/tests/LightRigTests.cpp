@@ -276,7 +276,7 @@ TEST_F(LightRigHubTest, OperationsAreCallableByName) {
           .value_or(nullptr);
   ASSERT_NE(Rig, nullptr);
   EXPECT_EQ(Hub->CallFunctionByName<std::int32_t()>("GetCurrentLightRigIndex"), 0);
-  EXPECT_EQ(Hub->CallFunctionByName<UKelvoLightRig*()>("GetCurrentLightRig"), Hub->CurrentLightRig);
+  EXPECT_EQ(Hub->CallFunctionByName<UKelvoLightRig*()>("GetCurrentLightRig"), Hub->GetCurrentLightRig());
   EXPECT_TRUE(Hub->CallFunctionByName<void(UKelvoLightRig*, ESettingsLevelEnum)>("DeleteLightRig", Rig,
                                                                                  ESettingsLevelEnum::SL_User));
   EXPECT_TRUE(Hub->GetLightRigs().IsEmpty());

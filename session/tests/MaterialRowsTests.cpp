@@ -5,6 +5,7 @@
 #include "session/materials/MaterialData.h"
 #include "session/materials/MaterialRow.h"
 #include "session/tests/RowPacks.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST_F(MaterialRowsTest, FindMaterialIdGivesTheFirstRowNamingTheMaterial) {
 
 TEST_F(MaterialRowsTest, PacksThatAddMaterialRowsAreListed) {
   Mount({"RowsAcme", "RowsGlobex"});
-  Hub->UserCompany = "Fenwrist";
+  FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserCompany("Fenwrist");
   EXPECT_EQ(Hub->GetMaterialPluginIDs().Array(), (std::vector<FName>{"Open"}));
   EXPECT_FALSE(Hub->GetPackRows().AreMaterialRowsStale());
 }

@@ -10,6 +10,7 @@
 #include "engine/framework/PackageName.h"
 #include "session/KelvoSubsystem.h"
 #include "session/tests/KelvoTestEngine.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 
 namespace kelvo::test {
 
@@ -19,7 +20,7 @@ class RowPacksTest : public ::testing::Test {
     ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
     Hub = Engine.Hub();
     ASSERT_NE(Hub, nullptr);
-    Hub->UserUID = "uid-1";
+    FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserUID("uid-1");
   }
   void TearDown() override {
     for (const FString& Root : Mounted) FPackageName::UnregisterMountPoint(Root);

@@ -75,7 +75,7 @@ TEST(RowStructTest, HdrRowValuesAndDefaults) {
 
 TEST_F(RowPacksTest, RowIdsArePackIdAndRowNameInPackOrderThenTableOrder) {
   Mount({"RowsOpen", "RowsAcme"});
-  Hub->UserCompany = "Acme";
+  FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserCompany("Acme");
   EXPECT_EQ(Keys(Hub->GetPluginInfos()), (Strings{"Open", "Acme"}));
   const TMap<FName, FSceneRow> Scenes = Hub->GetSceneRows();
   EXPECT_EQ(Keys(Scenes), (Strings{"Open:Hall", "Open:Loft", "Acme:Yard"}));
@@ -114,7 +114,7 @@ TEST_F(RowPacksTest, PacksAreListedForTheirCompanyExactlyOrForEverybody) {
     SCOPED_TRACE(FString(Case.UserCompany) + " / " + (Case.AllPacksCompany ? Case.AllPacksCompany : "shipped"));
     FScopedEnv AllPacks(FInstallationSettings::AllPacksCompanyVariable, Case.AllPacksCompany);
     FScopedEnv NoFile(FInstallationSettings::SettingsFileVariable, nullptr);
-    Hub->UserCompany = Case.UserCompany;
+    FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserCompany(Case.UserCompany);
     FKelvoSubsystemTestAccess::PackRows(*Hub).MarkPacksStale();
     EXPECT_EQ(Keys(Hub->GetPluginInfos()), Case.Expected);
     EXPECT_EQ(Hub->PluginIsActive("Acme"), Hub->GetPluginInfos().Contains("Acme"));
@@ -141,7 +141,7 @@ TEST_F(RowPacksTest, MalformedInfosAreSkippedAndMalformedRowsDropOut) {
 
 TEST_F(RowPacksTest, ATableOfAnotherRowStructureContributesNoRows) {
   Mount({"RowsOpen", "RowsAcme"});
-  Hub->UserCompany = "Acme";
+  FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserCompany("Acme");
   ASSERT_TRUE(Hub->PluginIsActive("Acme"));
   // Acme's material table holds HDR rows.
   EXPECT_EQ(Keys(Hub->GetMaterialRows()), (Strings{"Open:Red", "Open:Plain", "Open:Sky", "Open:Missing"}));
@@ -150,7 +150,7 @@ TEST_F(RowPacksTest, ATableOfAnotherRowStructureContributesNoRows) {
 
 TEST_F(RowPacksTest, RowsAskedForBeforeTheUserIsKnownStayToBeBuiltAndAppearAfterwards) {
   Mount({"RowsOpen"});
-  Hub->UserUID.clear();
+  FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserUID("");
   EXPECT_TRUE(Hub->GetPluginInfos().IsEmpty());
   EXPECT_TRUE(Hub->GetSceneRows().IsEmpty());
   EXPECT_TRUE(Hub->GetHDRIRows().IsEmpty());
@@ -161,7 +161,7 @@ TEST_F(RowPacksTest, RowsAskedForBeforeTheUserIsKnownStayToBeBuiltAndAppearAfter
   EXPECT_TRUE(Hub->GetPackRows().ArePacksStale() && Hub->GetPackRows().AreSceneRowsStale() &&
               Hub->GetPackRows().AreHdrRowsStale() && Hub->GetPackRows().AreMaterialRowsStale());
 
-  Hub->UserUID = "uid-1";
+  FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserUID("uid-1");
   EXPECT_EQ(Keys(Hub->GetSceneRows()), (Strings{"Open:Hall", "Open:Loft"}));
   EXPECT_TRUE(Hub->GetHdrRow("Open:Grey", Row));
   EXPECT_EQ(Hub->GetMaterialRows().Num(), 4u);
@@ -170,13 +170,13 @@ TEST_F(RowPacksTest, RowsAskedForBeforeTheUserIsKnownStayToBeBuiltAndAppearAfter
 TEST_F(RowPacksTest, AfterSignOutTheNextUserSeesOnlyTheirOwnPacks) {
   Mount({"RowsOpen", "RowsAcme"});
   FKelvoSubsystemTestAccess::UserID(*Hub) = "acme-user";
-  Hub->UserCompany = "Acme";
+  FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserCompany("Acme");
   ASSERT_EQ(Keys(Hub->GetSceneRows()), (Strings{"Open:Hall", "Open:Loft", "Acme:Yard"}));
   Hub->SignUserOut();
   // Nobody is signed in: not even the last user's rows.
   EXPECT_TRUE(Hub->GetSceneRows().IsEmpty());
   EXPECT_FALSE(Hub->PluginIsActive("Acme"));
-  Hub->UserUID = "uid-2";
+  FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserUID("uid-2");
   EXPECT_EQ(Keys(Hub->GetSceneRows()), (Strings{"Open:Hall", "Open:Loft"}));
 }
 

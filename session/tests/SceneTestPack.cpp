@@ -6,6 +6,7 @@
 #include "engine/framework/Volume.h"
 #include "engine/json/JsonValue.h"
 #include "session/Serializer.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 
 namespace kelvo::test {
 
@@ -74,7 +75,7 @@ void SceneTest::SetUp() {
   Hub = Engine.Hub();
   ASSERT_NE(Hub, nullptr);
   // Rows come only from the packs a known user sees.
-  Hub->UserUID = "uid-1";
+  FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserUID("uid-1");
   Hub->OnSettingsChanged.AddLambda([] { SceneLog().push_back("SettingsChanged"); });
   Hub->OnCurrentSceneChanged.AddLambda([] { SceneLog().push_back("SceneChanged"); });
   Hub->OnModeChanged.AddLambda([](EKelvoModeEnum Old, EKelvoModeEnum New) {

@@ -470,7 +470,7 @@ TEST_F(LocalUserFileTest, ARenderNodeAccountWritesNothing) {
 TEST_F(LocalUserFileTest, AProfileSaveWritesItAtOnce) {
   FKelvoTestEngine Engine;
   UKelvoSubsystem* Hub = Engine.Hub();
-  Hub->UserUID = "uid-7";
+  FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserUID("uid-7");
   Hub->MarkFullySignedIn();
   Hub->LastFileName = "/m/first.glb";
   Hub->SaveUserSettingsToFirebase();

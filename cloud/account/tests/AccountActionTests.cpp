@@ -145,8 +145,8 @@ TEST_F(AccountActionTest, SignInReadsTheProfileIntoTheHub) {
   EXPECT_EQ(UKelvoApiBlueprintAsyncActionBase::GetLastError(), EKelvoApiReturnCode::Success);
   EXPECT_TRUE(bSignedIn);
   EXPECT_EQ(Hub->GetSignIn().GetUserID(), kToken);
-  EXPECT_EQ(Hub->UserUID, kUid);
-  EXPECT_EQ(Hub->UserCompany, "Acme");
+  EXPECT_EQ(Hub->GetSignIn().GetUserUID(), kUid);
+  EXPECT_EQ(Hub->GetSignIn().GetUserCompany(), "Acme");
 
   struct FLevelCase {
     ESettingsLevelEnum Level;
@@ -173,7 +173,7 @@ TEST_F(AccountActionTest, SignInReadsTheProfileIntoTheHub) {
   EXPECT_EQ(Hub->StillRenders, 3);
   EXPECT_EQ(Hub->AnimationRenders, 4);
   EXPECT_EQ(Hub->LastSeen, "yesterday");
-  EXPECT_EQ(Hub->TotalTime,
+  EXPECT_EQ(Hub->GetStoredTotalTime(),
             FTimespan::FromDays(1) + FTimespan::FromHours(2) + FTimespan::FromMinutes(3) + FTimespan::FromSeconds(4));
   ASSERT_EQ(Hub->Sessions.Num(), 1u);
   ASSERT_NE(Hub->Sessions.Find("s1"), nullptr);
@@ -233,7 +233,7 @@ TEST_F(AccountActionTest, RenderNodeAsksForTheProfileOfTheSettingsFileUser) {
     const FReport Report = SignIn();
     EXPECT_EQ(Report.Successes, Case.bSucceeds ? 1 : 0);
     EXPECT_EQ(Hub->GetRunMode().IsRenderNode(), Case.bCloudRenderNode);
-    EXPECT_EQ(Hub->UserUID, Case.UserUID);
+    EXPECT_EQ(Hub->GetSignIn().GetUserUID(), Case.UserUID);
     const json Requests = Service.Requests();
     ASSERT_EQ(Requests.size(), 2u);
     EXPECT_EQ(Requests[1]["path"], "/auth/me");
@@ -253,7 +253,7 @@ TEST_F(AccountActionTest, ProfilePartsAreReadOnlyWhereAndAsTheyBelong) {
        [](UKelvoSubsystem& Hub) {
          EXPECT_FALSE(Hub.HasLevel(ESettingsLevelEnum::SL_Default));
          EXPECT_FALSE(Hub.HasLevel(ESettingsLevelEnum::SL_User));
-         EXPECT_TRUE(Hub.UserUID.empty());
+         EXPECT_TRUE(Hub.GetSignIn().GetUserUID().empty());
        }},
       {"renderings at the top level",
        {{"Renderings", {{"Batch", json::array({{{"Name", "x"}}})}}}},
@@ -266,12 +266,12 @@ TEST_F(AccountActionTest, ProfilePartsAreReadOnlyWhereAndAsTheyBelong) {
          EXPECT_FALSE(Hub.HasLevel(ESettingsLevelEnum::SL_Default));
          EXPECT_TRUE(Hub.HasLevel(ESettingsLevelEnum::SL_User));
          EXPECT_EQ(Hub.Sessions.Num(), 1u);  // kept: "Sessions" was no object
-         EXPECT_EQ(Hub.UserUID, "u-1");
+         EXPECT_EQ(Hub.GetSignIn().GetUserUID(), "u-1");
        }},
       {"a total time that does not parse",
        {{"usrSettings", {{"Analytics", {{"TotalTime", "soon"}, {"StillRenders", 9}}}}}},
        [Kept](UKelvoSubsystem& Hub) {
-         EXPECT_EQ(Hub.TotalTime, Kept);
+         EXPECT_EQ(Hub.GetStoredTotalTime(), Kept);
          EXPECT_EQ(Hub.StillRenders, 9);
        }},
   };
@@ -280,7 +280,7 @@ TEST_F(AccountActionTest, ProfilePartsAreReadOnlyWhereAndAsTheyBelong) {
     StartEngine("");
     ASSERT_TRUE(Service.Reset());
     ASSERT_TRUE(Service.Script({{"path", "auth/me"}, {"status", 200}, {"body", Case.Profile.dump()}, {"times", 1}}));
-    Hub->TotalTime = Kept;
+    Hub->SetStoredTotalTime(Kept);
     Hub->Sessions.Add("OLD", FKelvoSettings());
     const FReport Report = SignIn();
     EXPECT_EQ(Report.Successes, 1);

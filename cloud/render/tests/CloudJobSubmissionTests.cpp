@@ -12,6 +12,7 @@
 #include "cloud/zip/ZipDirectoryProxy.h"
 #include "engine/core/Paths.h"
 #include "session/services/KelvoSubject.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 
 namespace {
 
@@ -57,9 +58,9 @@ TEST_F(CloudJobSubmissionTest, TheHubsJobPackageZippedReachesTheServiceWhole) {
   UModelOnlySubject* Subject = NewObject<UModelOnlySubject>(Hub);
   Subject->ModelFile = (TempDir() / "models" / "Vase.gltf").string();
   Hub->SetCurrentSubject(Subject);
-  Hub->UserCompany = "Acme";
-  Hub->CurrentSceneRowName = FName("SceneHDR:HDR");
-  Hub->CurrentHdrRowID = FName("SceneHDR:Studio");
+  FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserCompany("Acme");
+  FKelvoSubsystemTestAccess::SetCurrentSceneRowName(*Hub, FName("SceneHDR:HDR"));
+  FKelvoSubsystemTestAccess::SetCurrentHdrRowID(*Hub, FName("SceneHDR:Studio"));
   FRenderJob Movie;
   Movie.Name = "turntable";
   Movie.Type = ERenderJobTypeEnum::RT_MOVIE;

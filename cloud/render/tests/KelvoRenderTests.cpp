@@ -9,6 +9,7 @@
 #include "cloud/render/RenderMultipart.h"
 #include "cloud/render/tests/RenderTestSupport.h"
 #include "engine/core/Log.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ constexpr const char* kReleaseForm =
     "\r\n--{B}--\r\n";
 
 TEST_F(KelvoRenderTest, TheFiveRequestsAreTheServicesFormsByteForByte) {
-  Hub->UserUID = "uid-\"ada\"";
+  FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserUID("uid-\"ada\"");
   WriteZipOfSize(ZipPath(), 160);
   FScopedLogCapture Log;
   const std::vector<FRenderEvent> Events = Submit(ZipPath());

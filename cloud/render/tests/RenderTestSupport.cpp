@@ -1,4 +1,5 @@
 #include "cloud/render/tests/RenderTestSupport.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -83,7 +84,7 @@ void RenderServiceTestBase::SetUp() {
   Engine = std::make_unique<FKelvoTestEngine>();
   ASSERT_TRUE(Engine->Started()) << Engine->GetStartError();
   Hub = Engine->Hub();
-  Hub->UserUID = "uid-ada-91";
+  FKelvoSubsystemTestAccess::SignIn(*Hub).SetUserUID("uid-ada-91");
 
   // Links go to a stand-in for the browser, never to a real one.
   BrowserDir = Engine->GetSavedDir() / "browser";

@@ -16,6 +16,7 @@
 #include "model/tiff/tests/TiffTestFiles.h"
 #include "session/KelvoSubsystem.h"
 #include "session/tests/KelvoTestEngine.h"
+#include "session/tests/KelvoSubsystemTestAccess.h"
 
 namespace {
 
@@ -170,9 +171,9 @@ TEST_F(ImporterTextureOpenerTest, AMissingFileIsNotLookedForInTheWorkingFolder) 
 }
 
 TEST_F(ImporterTextureOpenerTest, NoDialogOnACloudMachineOrRenderNode) {
-  Hub->bRunningCloudMachine = true;
+  FKelvoSubsystemTestAccess::SetCloudMachine(*Hub, true);
   EXPECT_EQ(Hub->OpenTexture(""), nullptr);
-  Hub->bRunningCloudMachine = false;
+  FKelvoSubsystemTestAccess::SetCloudMachine(*Hub, false);
   Hub->MarkCloudRenderNode();
   EXPECT_EQ(Hub->OpenTexture(""), nullptr);
   EXPECT_TRUE(Script.GetRequests().empty());
