@@ -219,7 +219,6 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   FString GetSubjectModelFileName() const;
   // The cloud module's render folders and uploads; null when that module is not running.
   IKelvoCloudFolders* GetCloudFolders() const;
-  static UClass* GetKelvoViewportClientClass();
   static void RegisterRenderJobFunctions(UClass& Class);
 
  private:

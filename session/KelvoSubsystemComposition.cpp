@@ -31,19 +31,12 @@ const FName& FallbackHdrRowId() {
 constexpr FVector DefaultMaxVolumeOrigin{0, 0, 200};
 constexpr FVector DefaultMaxVolumeExtent{200, 200, 200};
 
-const FName& OnSceneLoadedName() {
-  static const FName Name("OnSceneLoaded");
-  return Name;
-}
-
 }  // namespace
 
 void UKelvoSubsystem::RegisterCompositionFunctions(UClass& Class) {
   Class.AddMemberFunction("SetCurrentScene", &UKelvoSubsystem::SetCurrentScene);
   Class.AddMemberFunction("SetCurrentKelvoSettings", &UKelvoSubsystem::SetCurrentKelvoSettings);
   Class.AddMemberFunction("SetCurrentSubject", &UKelvoSubsystem::SetCurrentSubject);
-  // The streamed scene level's "shown" event reaches it by this name.
-  Class.AddMemberFunction(OnSceneLoadedName(), &UKelvoSubsystem::OnSceneLoaded);
 }
 
 void UKelvoSubsystem::CompositeSettings() {
@@ -148,7 +141,7 @@ void UKelvoSubsystem::ApplySceneRow(const FName& RowId, const FSceneRow& Row) {
     return;
   }
   if (::IsValid(CurrentSceneLevel)) {
-    CurrentSceneLevel->OnLevelShown.RemoveDynamic(this, OnSceneLoadedName());
+    CurrentSceneLevel->OnLevelShown.RemoveAll(this);
     CurrentSceneLevel->SetIsRequestingUnloadAndRemoval(true);
     if (UObject* Previous = SelectedObject.Get()) {
       SelectedObject.Reset();
@@ -158,8 +151,8 @@ void UKelvoSubsystem::ApplySceneRow(const FName& RowId, const FSceneRow& Row) {
   CurrentSceneLevel = NewLevel;
   CurrentSceneRowName = RowId;
   // The scene steps run once the engine shows the level, on a later frame.
-  NewLevel->OnLevelShown.RemoveDynamic(this, OnSceneLoadedName());
-  NewLevel->OnLevelShown.AddDynamic(this, OnSceneLoadedName());
+  NewLevel->OnLevelShown.RemoveAll(this);
+  NewLevel->OnLevelShown.AddUObject(this, &UKelvoSubsystem::OnSceneLoaded);
 }
 
 void UKelvoSubsystem::OnSceneLoaded() {

@@ -6,7 +6,9 @@
 #include "engine/framework/Engine.h"
 #include "engine/framework/GameViewportClient.h"
 #include "engine/framework/Viewport.h"
+#include "session/KelvoModule.h"
 #include "session/KelvoSubsystem.h"
+#include "session/services/KelvoRenderRunner.h"
 #include "session/utilities/KelvoFileUtilities.h"
 #include "session/utilities/KelvoHighResScreenshot.h"
 #include "session/utilities/KelvoTimeCode.h"
@@ -52,7 +54,9 @@ void UKelvoSubsystem::TakeHighResScreenShot(int32 ResX, int32 ResY, float ResMul
                                             FString FileName) {
   const UGameEngine* Engine = GEngine();
   UGameViewportClient* Client = Engine ? Engine->GameViewport : nullptr;
-  if (!::IsValid(Client) || !Client->IsA(GetKelvoViewportClientClass())) return;
+  const FKelvoModule* Module = FKelvoModule::Get();
+  const IKelvoRenderRunner* Runner = Module ? Module->GetRenderRunner() : nullptr;
+  if (!::IsValid(Client) || !Runner || !Runner->IsApplicationViewportClient(Client)) return;
   FViewport* Viewport = Client->GetGameViewport();
   if (!Viewport) return;
   if (!kelvo::screenshots::RequestHighResScreenShot(*Viewport, KDesktopPlatformModule::GetDesktopServices(), ResX, ResY,

@@ -145,19 +145,11 @@ ULevelSequence* UKelvoSubsystem::GenerateJobLevelSequence(const FRenderJob& Job,
 }
 
 bool UKelvoSubsystem::RenderAnimation(UKelvoAnimation* Animation, FString FileName) {
-  // The viewport client's recording is its own content; a client of another
-  // class does not answer it.
-  UGameEngine* Engine = GEngine();
-  UGameViewportClient* Client = Engine ? Engine->GameViewport : nullptr;
-  if (!Client || !Client->IsA(UKelvoSubsystem::GetKelvoViewportClientClass())) return false;
-  const std::optional<bool> Result = Client->CallFunctionByName<bool(UKelvoAnimation*, FString, int32, int32)>(
-      "RenderAnimation", Animation, std::move(FileName), int32(0), int32(0));
-  return Result.value_or(false);
-}
-
-UClass* UKelvoSubsystem::GetKelvoViewportClientClass() {
-  // Null until the viewport client is linked in; IsA(null) then answers false.
-  return FClassRegistry::Get().FindByPath("/Script/KELVO.KelvoViewportClient");
+  // The viewport client's recording belongs to the render module; without it
+  // no client of the application runs.
+  const FKelvoModule* Module = FKelvoModule::Get();
+  const IKelvoRenderRunner* Runner = Module ? Module->GetRenderRunner() : nullptr;
+  return Runner && Runner->RenderAnimation(Animation, std::move(FileName));
 }
 
 FString UKelvoSubsystem::GetSubjectModelFileName() const {

@@ -12,7 +12,6 @@ KELVO_IMPLEMENT_CLASS(UAwsAsyncColorwayUpload, "AwsAsyncColorwayUpload", "/Scrip
 void UAwsAsyncColorwayUpload::RegisterFunctions(UClass& Class) {
   Class.AddFunction<UAwsAsyncColorwayUpload*(UObject*, const FString&, const FString&)>("UploadColorway",
                                                                                         &UploadColorway);
-  Class.AddMemberFunction("OnUploadColorwayComplete", &UAwsAsyncColorwayUpload::OnUploadColorwayComplete);
 }
 
 UAwsAsyncColorwayUpload* UAwsAsyncColorwayUpload::UploadColorway(UObject* WorldContextObj, const FString& UserID,
@@ -60,7 +59,7 @@ void UAwsAsyncColorwayUpload::Activate() {
     return Finish();
   }
   S3Client->PutObject(WorldContext.Get(), bRequestSucceeded, Request, PutObjectResult, ErrorType, ErrorMessage,
-                      FLatentActionInfo::ForCallback("OnUploadColorwayComplete", this));
+                      FS3Completion::Of(this, &UAwsAsyncColorwayUpload::OnUploadColorwayComplete));
 }
 
 void UAwsAsyncColorwayUpload::OnUploadColorwayComplete() {

@@ -19,8 +19,6 @@ void UAwsModelDownloader::RegisterFunctions(UClass& Class) {
   Class.AddMemberFunction("GetDownloadState", &UAwsModelDownloader::GetDownloadState);
   Class.AddMemberFunction("GetModelAwsKey", &UAwsModelDownloader::GetModelAwsKey);
   Class.AddMemberFunction("GetModelSaveLocation", &UAwsModelDownloader::GetModelSaveLocation);
-  Class.AddMemberFunction("OnGetModelFile", &UAwsModelDownloader::OnGetModelFile);
-  Class.AddMemberFunction("OnGetExtraFileComplete", &UAwsModelDownloader::OnGetExtraFileComplete);
 }
 
 UKelvoCloudSubsystem* UAwsModelDownloader::FindCloudSubsystem() const {
@@ -69,7 +67,7 @@ void UAwsModelDownloader::StartDownload() {
   SetDownloadState(EModelDownloadState::INPROGRESS);
   DownloadingFile = ModelSaveLocation;
   S3Client->GetObject(this, bRequestSucceeded, Request, GetObjectResult, ErrorType, ErrorMessage,
-                      FLatentActionInfo::ForCallback("OnGetModelFile", this));
+                      FS3Completion::Of(this, &UAwsModelDownloader::OnGetModelFile));
 }
 
 void UAwsModelDownloader::StopDownload() {
@@ -203,7 +201,7 @@ void UAwsModelDownloader::DownloadNextCompanionFile() {
     }
     DownloadingFile = Local;
     S3Client->GetObject(this, bRequestSucceeded, MakeGetObjectRequest(CompanionKey(Name)), GetObjectResult, ErrorType,
-                        ErrorMessage, FLatentActionInfo::ForCallback("OnGetExtraFileComplete", this));
+                        ErrorMessage, FS3Completion::Of(this, &UAwsModelDownloader::OnGetExtraFileComplete));
     return;
   }
 }

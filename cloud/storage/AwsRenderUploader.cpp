@@ -12,7 +12,6 @@ void UAwsRenderUploader::RegisterFunctions(UClass& Class) {
   Class.AddMemberFunction("GetTimePrefix", &UAwsRenderUploader::GetTimePrefix);
   Class.AddMemberFunction("GetUploadDirectory", &UAwsRenderUploader::GetUploadDirectory);
   Class.AddMemberFunction("GetUploadFiles", &UAwsRenderUploader::GetUploadFiles);
-  Class.AddMemberFunction("OnPutModelFile", &UAwsRenderUploader::OnPutModelFile);
 }
 
 void UAwsRenderUploader::Setup(const FString& InUserId, const FString& Folder) {
@@ -75,7 +74,7 @@ void UAwsRenderUploader::OnPutModelFile() {
     Sending = File;
     bSuccess = false;
     S3Client->PutObject(this, bSuccess, BuildPutObjectRequest(Sending), PutResult, ErrorType, ErrorMessage,
-                        FLatentActionInfo(0, 826, "OnPutModelFile", this));
+                        FS3Completion::Of(this, &UAwsRenderUploader::OnPutModelFile));
     return;
   }
   Complete();

@@ -7,12 +7,6 @@ KELVO_IMPLEMENT_CLASS(UCloudDataService, "CloudDataService", "/Script/KelvoCloud
 KELVO_IMPLEMENT_CLASS(UAwsDataService, "AwsDataService", "/Script/KelvoCloudServices")
 KELVO_IMPLEMENT_CLASS(UKelvoCloudServiceFactory, "KelvoCloudServiceFactory", "/Script/KelvoCloudServices")
 
-void UAwsDataService::RegisterFunctions(UClass& Class) {
-  Class.AddMemberFunction("OnHeadBucketComplete", &UAwsDataService::OnHeadBucketComplete);
-  Class.AddMemberFunction("OnListBucketsComplete", &UAwsDataService::OnListBucketsComplete);
-  Class.AddMemberFunction("OnListObjectsComplete", &UAwsDataService::OnListObjectsComplete);
-}
-
 void UAwsDataService::Connect() {
   const FStorageSettings Settings = FStorageSettings::Load();
   if (S3Client) S3Client->MarkAsGarbage();
@@ -23,14 +17,14 @@ void UAwsDataService::Connect() {
   if (bHeadBucketBusy || !S3Client) return;
   bHeadBucketBusy = true;
   S3Client->HeadBucket(GetWorld(), bHeadBucketSuccess, HeadBucketRequest, HeadBucketError, HeadBucketMessage,
-                       FLatentActionInfo::ForCallback("OnHeadBucketComplete", this));
+                       FS3Completion::Of(this, &UAwsDataService::OnHeadBucketComplete));
 }
 
 std::vector<FString> UAwsDataService::RequestBucketList() {
   if (!bListBucketsBusy && S3Client) {
     bListBucketsBusy = true;
     S3Client->ListBuckets(GetWorld(), bListBucketsSuccess, ListBucketsResult, ListBucketsError, ListBucketsMessage,
-                          FLatentActionInfo::ForCallback("OnListBucketsComplete", this));
+                          FS3Completion::Of(this, &UAwsDataService::OnListBucketsComplete));
   }
   return {};
 }
@@ -41,5 +35,5 @@ void UAwsDataService::RequestObjectList() {
   FListObjectsRequest Request;
   Request.bucket = ContentBucket;
   S3Client->ListObjects(GetWorld(), bListObjectsSuccess, Request, ListObjectsResult, ListObjectsError,
-                        ListObjectsMessage, FLatentActionInfo::ForCallback("OnListObjectsComplete", this));
+                        ListObjectsMessage, FS3Completion::Of(this, &UAwsDataService::OnListObjectsComplete));
 }

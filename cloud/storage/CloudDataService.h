@@ -24,8 +24,6 @@ class UAwsDataService : public UCloudDataService {
   KELVO_CLASS(UAwsDataService, UCloudDataService)
 
  public:
-  static void RegisterFunctions(UClass& Class);
-
   void Connect() override;
   std::vector<FString> GetItemNames() override { return {"A", "B", "C"}; }
   std::vector<FString> RequestBucketList() override;

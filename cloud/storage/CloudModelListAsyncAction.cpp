@@ -7,7 +7,6 @@ KELVO_IMPLEMENT_CLASS(UCloudModelListAsyncAction, "CloudModelListAsyncAction", "
 void UCloudModelListAsyncAction::RegisterFunctions(UClass& Class) {
   Class.AddFunction<UCloudModelListAsyncAction*(UObject*, const FString&, const FString&, const FString&,
                                                 const FString&)>("GetCloudModelList", &GetCloudModelList);
-  Class.AddMemberFunction("OnListObjectsComplete", &UCloudModelListAsyncAction::OnListObjectsComplete);
 }
 
 UCloudModelListAsyncAction* UCloudModelListAsyncAction::GetCloudModelList(UObject* WorldContextObj,
@@ -48,7 +47,7 @@ void UCloudModelListAsyncAction::Activate() {
   Request.prefix = ListPrefix;
   Request.delimiter = Delimiter;
   S3Client->ListObjectsV2(WorldContext.Get(), bSuccess, Request, ListResult, ErrorType, ErrorMessage,
-                          FLatentActionInfo::ForCallback("OnListObjectsComplete", this));
+                          FS3Completion::Of(this, &UCloudModelListAsyncAction::OnListObjectsComplete));
 }
 
 void UCloudModelListAsyncAction::OnListObjectsComplete() {

@@ -23,7 +23,6 @@ FString PaksFolder() { return FPaths::ConvertRelativePathToFull(FPaths::ProjectD
 
 void UGetCloudPluginsAsyncActions::RegisterFunctions(UClass& Class) {
   Class.AddFunction<UGetCloudPluginsAsyncActions*(UObject*)>("GetCloudPluginsList", &GetCloudPluginsList);
-  Class.AddMemberFunction("OnListObjectsComplete", &UGetCloudPluginsAsyncActions::OnListObjectsComplete);
 }
 
 UGetCloudPluginsAsyncActions* UGetCloudPluginsAsyncActions::GetCloudPluginsList(UObject* InWorldContext) {
@@ -49,7 +48,7 @@ void UGetCloudPluginsAsyncActions::Activate() {
   ListRequest.bucket = Settings.ContentBucket;
   ListRequest.prefix = kCloudPluginPrefix;
   S3Client->ListObjects(WorldContext.Get(), bSuccess, ListRequest, ListResult, ErrorType, ErrorMessage,
-                        FLatentActionInfo::ForCallback("OnListObjectsComplete", this));
+                        FS3Completion::Of(this, &UGetCloudPluginsAsyncActions::OnListObjectsComplete));
 }
 
 void UGetCloudPluginsAsyncActions::OnListObjectsComplete() {
@@ -75,7 +74,6 @@ void UGetCloudPluginsAsyncActions::SetReadyToDestroy() {
 
 void UPluginDownloadAsyncAction::RegisterFunctions(UClass& Class) {
   Class.AddFunction<UPluginDownloadAsyncAction*(UObject*, const FString&)>("DownloadCloudPlugin", &DownloadCloudPlugin);
-  Class.AddMemberFunction("OnDownloadObjectComplete", &UPluginDownloadAsyncAction::OnDownloadObjectComplete);
 }
 
 UPluginDownloadAsyncAction* UPluginDownloadAsyncAction::DownloadCloudPlugin(UObject* WorldContextObj,
@@ -95,7 +93,7 @@ void UPluginDownloadAsyncAction::Activate() {
   }
   DownloadHandler = TransferManagerObject->DownloadFile(
       WorldContext.Get(), BucketName, kCloudPluginPrefix + DlcName, PaksFolder() + DlcName, {},
-      FLatentActionInfo::ForCallback("OnDownloadObjectComplete", this));
+      FS3Completion::Of(this, &UPluginDownloadAsyncAction::OnDownloadObjectComplete));
   if (UGameInstance* Instance = RegisteredWithGameInstance.Get())
     if (auto* Cloud = Instance->GetSubsystem<UKelvoCloudSubsystem>(); Cloud && DownloadHandler)
       Cloud->DlcHandlerList.push_back(DownloadHandler);

@@ -45,7 +45,6 @@ void UKelvoCloudSubsystem::RegisterFunctions(UClass& Class) {
   Class.AddMemberFunction("DeleteFile", &UKelvoCloudSubsystem::DeleteFile);
   Class.AddMemberFunction("ListAllPakFiles", &UKelvoCloudSubsystem::ListAllPakFiles);
   Class.AddMemberFunction("MountPak", &UKelvoCloudSubsystem::MountPak);
-  Class.AddMemberFunction("RenderUploadsCompleted", &UKelvoCloudSubsystem::RenderUploadsCompleted);
 }
 
 void UKelvoCloudSubsystem::Initialize(FSubsystemCollectionBase& Collection) {
@@ -198,7 +197,7 @@ void UKelvoCloudSubsystem::UploadRenders(const FString& UserId) {
   if (ActiveRenderUploads.contains(Folder)) return;
   RenderUploadUserId = UserId;
   UAwsRenderUploader* Uploader = NewObject<UAwsRenderUploader>(this);
-  Uploader->OnUploadComplete.AddDynamic(this, "RenderUploadsCompleted");
+  Uploader->OnUploadComplete.AddUObject(this, &UKelvoCloudSubsystem::RenderUploadsCompleted);
   ActiveRenderUploads[Folder] = Uploader;
   Uploader->Setup(RenderUploadUserId, Folder);
   OnNewRenderUploads.Broadcast(Uploader);

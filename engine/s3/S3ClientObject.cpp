@@ -26,9 +26,9 @@ using kelvo::s3::FS3TransferResult;
 // Runs `Fill` (which writes the caller's outputs) and then the callback, on
 // the game thread, when the target is still alive; `Dropped` runs otherwise.
 template <class FFill>
-void Deliver(const std::shared_ptr<FS3Transfer>& Transfer, const FLatentActionInfo& Info, FFill Fill,
+void Deliver(const std::shared_ptr<FS3Transfer>& Transfer, const FS3Completion& Info, FFill Fill,
              std::function<void()> Dropped = {}) {
-  const TWeakObjectPtr<UObject> Target(Info.CallbackTarget);
+  const TWeakObjectPtr<UObject> Target = Info.GetTarget();
   Transfer->OnDone = [Target, Info, Fill, Dropped](FS3TransferResult Result) {
     FGameThreadQueue::Get().Post([Target, Info, Fill, Dropped, Result = std::move(Result)]() mutable {
       if (!Target.IsValid()) {
@@ -36,17 +36,17 @@ void Deliver(const std::shared_ptr<FS3Transfer>& Transfer, const FLatentActionIn
         return;
       }
       Fill(Result);
-      if (!kelvo::object::RunLatentCallback(Info, Target) && Target.IsValid())
-        KELVO_LOG(LogS3, Error, "an S3 completion was not delivered to %s", Info.ExecutionFunction.ToString().c_str());
+      if (!Info.Run() && Target.IsValid())
+        KELVO_LOG(LogS3, Error, "an S3 completion was not delivered to %s", Info.Describe().c_str());
     });
   };
   kelvo::s3::FS3CurlWorker::Get().Start(Transfer);
 }
 
 // A request that cannot be sent still completes on the game thread, as a failure.
-void DeliverRefusal(const FLatentActionInfo& Info, bool& bSuccess, ES3Error& ErrorType, FString& ErrorMessage,
+void DeliverRefusal(const FS3Completion& Info, bool& bSuccess, ES3Error& ErrorType, FString& ErrorMessage,
                     FString Why) {
-  const TWeakObjectPtr<UObject> Target(Info.CallbackTarget);
+  const TWeakObjectPtr<UObject> Target = Info.GetTarget();
   bool* Success = &bSuccess;
   ES3Error* Error = &ErrorType;
   FString* Message = &ErrorMessage;
@@ -55,7 +55,7 @@ void DeliverRefusal(const FLatentActionInfo& Info, bool& bSuccess, ES3Error& Err
     *Success = false;
     *Error = ES3Error::INVALID_PARAMETER_VALUE;
     *Message = Why;
-    kelvo::object::RunLatentCallback(Info, Target);
+    Info.Run();
   });
 }
 
@@ -68,7 +68,7 @@ void WriteOutcome(const FS3Outcome& Outcome, bool& bSuccess, ES3Error& ErrorType
 // Delivers a reply whose body is parsed into `Result`; a body that does not
 // parse fails the call with `Unreadable`.
 template <class FResult>
-void DeliverParsed(const std::shared_ptr<FS3Transfer>& Transfer, const FLatentActionInfo& Info,
+void DeliverParsed(const std::shared_ptr<FS3Transfer>& Transfer, const FS3Completion& Info,
                    bool (*Parse)(std::string_view, FResult&), const char* Unreadable, bool& bSuccess, FResult& Result,
                    ES3Error& ErrorType, FString& ErrorMessage) {
   Deliver(Transfer, Info,
@@ -147,12 +147,12 @@ template <class FResult>
 void SendListing(const US3ClientObject& Client, const FString& Bucket,
                  const std::vector<std::pair<FString, FString>>& Query, bool (*Parse)(std::string_view, FResult&),
                  bool& bSuccess, FResult& Result, ES3Error& ErrorType, FString& ErrorMessage,
-                 const FLatentActionInfo& LatentInfo) {
+                 const FS3Completion& Completion) {
   FString Error;
   std::shared_ptr<FS3Transfer> Transfer = Client.MakeTransfer("GET", Bucket, {}, Query, Error);
   if (Bucket.empty()) Error = "A listing needs a bucket";
-  if (!Transfer || !Error.empty()) return DeliverRefusal(LatentInfo, bSuccess, ErrorType, ErrorMessage, Error);
-  DeliverParsed(Transfer, LatentInfo, Parse, "The listing could not be read", bSuccess, Result, ErrorType,
+  if (!Transfer || !Error.empty()) return DeliverRefusal(Completion, bSuccess, ErrorType, ErrorMessage, Error);
+  DeliverParsed(Transfer, Completion, Parse, "The listing could not be read", bSuccess, Result, ErrorType,
                 ErrorMessage);
 }
 
@@ -212,17 +212,17 @@ std::shared_ptr<FS3Transfer> US3ClientObject::MakeTransfer(const FString& Method
 
 void US3ClientObject::ListObjects(UObject* /*WorldContextObject*/, bool& bSuccess, const FListObjectsRequest& Request,
                                   FListObjectsResult& Result, ES3Error& ErrorType, FString& ErrorMessage,
-                                  FLatentActionInfo LatentInfo) {
+                                  FS3Completion Completion) {
   std::vector<std::pair<FString, FString>> Query =
       ListQuery(Request.delimiter, Request.encodingType, Request.maxKeys, Request.prefix);
   if (!Request.marker.empty()) Query.emplace_back("marker", Request.marker);
   SendListing(*this, Request.bucket, Query, &kelvo::s3::ParseListObjects, bSuccess, Result, ErrorType, ErrorMessage,
-              LatentInfo);
+              Completion);
 }
 
 void US3ClientObject::ListObjectsV2(UObject* /*WorldContextObject*/, bool& bSuccess,
                                     const FListObjectsV2Request& Request, FListObjectsV2Result& Result,
-                                    ES3Error& ErrorType, FString& ErrorMessage, FLatentActionInfo LatentInfo) {
+                                    ES3Error& ErrorType, FString& ErrorMessage, FS3Completion Completion) {
   std::vector<std::pair<FString, FString>> Query;
   if (!Request.continuationToken.empty()) Query.emplace_back("continuation-token", Request.continuationToken);
   for (auto& Pair : ListQuery(Request.delimiter, Request.encodingType, Request.maxKeys, Request.prefix))
@@ -231,12 +231,12 @@ void US3ClientObject::ListObjectsV2(UObject* /*WorldContextObject*/, bool& bSucc
   Query.emplace_back("list-type", "2");
   if (!Request.startAfter.empty()) Query.emplace_back("start-after", Request.startAfter);
   SendListing(*this, Request.bucket, Query, &kelvo::s3::ParseListObjectsV2, bSuccess, Result, ErrorType, ErrorMessage,
-              LatentInfo);
+              Completion);
 }
 
 void US3ClientObject::GetObject(UObject* /*WorldContextObject*/, bool& bSuccess, const FGetObjectRequest& Request,
                                 FGetObjectResult& Result, ES3Error& ErrorType, FString& ErrorMessage,
-                                FLatentActionInfo LatentInfo) {
+                                FS3Completion Completion) {
   FString Error;
   std::vector<std::pair<FString, FString>> Query;
   if (!Request.versionId.empty()) Query.emplace_back("versionId", Request.versionId);
@@ -245,7 +245,7 @@ void US3ClientObject::GetObject(UObject* /*WorldContextObject*/, bool& bSuccess,
   if (Request.key.empty()) Error = "A get needs a key";
   for (const FString* Value : {&Request.ifMatch, &Request.ifNoneMatch, &Request.range})
     if (!IsHeaderSafe(*Value)) Error = "A header value holds a line break";
-  if (!Transfer || !Error.empty()) return DeliverRefusal(LatentInfo, bSuccess, ErrorType, ErrorMessage, Error);
+  if (!Transfer || !Error.empty()) return DeliverRefusal(Completion, bSuccess, ErrorType, ErrorMessage, Error);
   if (!Request.ifMatch.empty()) Transfer->HeaderLines.push_back("If-Match: " + Request.ifMatch);
   if (!Request.ifNoneMatch.empty()) Transfer->HeaderLines.push_back("If-None-Match: " + Request.ifNoneMatch);
   if (!Request.range.empty()) Transfer->HeaderLines.push_back("Range: " + Request.range);
@@ -255,10 +255,10 @@ void US3ClientObject::GetObject(UObject* /*WorldContextObject*/, bool& bSuccess,
     Transfer->HeaderLines.push_back("If-Unmodified-Since: " + HttpDate(Request.ifUnmodifiedSince));
   const FString File = MakeDownloadFile();
   if (File.empty())
-    return DeliverRefusal(LatentInfo, bSuccess, ErrorType, ErrorMessage, "No private file for the download");
+    return DeliverRefusal(Completion, bSuccess, ErrorType, ErrorMessage, "No private file for the download");
   Transfer->DownloadFile = File;
   Deliver(
-      Transfer, LatentInfo,
+      Transfer, Completion,
       [&bSuccess, &Result, &ErrorType, &ErrorMessage, File](const FS3TransferResult& Reply) {
         const FS3Outcome Outcome = kelvo::s3::OutcomeOf(Reply);
         Result = {};
@@ -278,7 +278,7 @@ void US3ClientObject::GetObject(UObject* /*WorldContextObject*/, bool& bSuccess,
 
 void US3ClientObject::PutObject(UObject* /*WorldContextObject*/, bool& bSuccess, const FPutObjectRequest& Request,
                                 FPutObjectResult& Result, ES3Error& ErrorType, FString& ErrorMessage,
-                                FLatentActionInfo LatentInfo) {
+                                FS3Completion Completion) {
   FString Error;
   std::shared_ptr<FS3Transfer> Transfer = MakeTransfer("PUT", Request.bucket, Request.key, {}, Error);
   if (Request.key.empty()) Error = "A put needs a key";
@@ -286,7 +286,7 @@ void US3ClientObject::PutObject(UObject* /*WorldContextObject*/, bool& bSuccess,
   for (const FString* Value : {&Request.contentType, &Request.cacheControl, &Request.contentDisposition,
                                &Request.contentEncoding, &Request.contentLanguage})
     if (!IsHeaderSafe(*Value)) Error = "A header value holds a line break";
-  if (!Transfer || !Error.empty()) return DeliverRefusal(LatentInfo, bSuccess, ErrorType, ErrorMessage, Error);
+  if (!Transfer || !Error.empty()) return DeliverRefusal(Completion, bSuccess, ErrorType, ErrorMessage, Error);
   Transfer->UploadFile = Request.file;
   if (const char* Acl = CannedAclText(Request.ACL)) Transfer->HeaderLines.push_back(FString("x-amz-acl: ") + Acl);
   if (!Request.contentType.empty()) Transfer->HeaderLines.push_back("Content-Type: " + Request.contentType);
@@ -296,7 +296,7 @@ void US3ClientObject::PutObject(UObject* /*WorldContextObject*/, bool& bSuccess,
   if (!Request.contentEncoding.empty()) Transfer->HeaderLines.push_back("Content-Encoding: " + Request.contentEncoding);
   if (!Request.contentLanguage.empty()) Transfer->HeaderLines.push_back("Content-Language: " + Request.contentLanguage);
   if (IsSet(Request.expires)) Transfer->HeaderLines.push_back("Expires: " + HttpDate(Request.expires));
-  Deliver(Transfer, LatentInfo, [&bSuccess, &Result, &ErrorType, &ErrorMessage](const FS3TransferResult& Reply) {
+  Deliver(Transfer, Completion, [&bSuccess, &Result, &ErrorType, &ErrorMessage](const FS3TransferResult& Reply) {
     const FS3Outcome Outcome = kelvo::s3::OutcomeOf(Reply);
     Result = {};
     if (Outcome.bSuccess) {
@@ -308,21 +308,21 @@ void US3ClientObject::PutObject(UObject* /*WorldContextObject*/, bool& bSuccess,
 }
 
 void US3ClientObject::HeadBucket(UObject* /*WorldContextObject*/, bool& bSuccess, const FHeadBucketRequest& Request,
-                                 ES3Error& ErrorType, FString& ErrorMessage, FLatentActionInfo LatentInfo) {
+                                 ES3Error& ErrorType, FString& ErrorMessage, FS3Completion Completion) {
   FString Error;
   std::shared_ptr<FS3Transfer> Transfer = MakeTransfer("HEAD", Request.bucket, {}, {}, Error);
   if (Request.bucket.empty()) Error = "A head-bucket needs a bucket";
-  if (!Transfer || !Error.empty()) return DeliverRefusal(LatentInfo, bSuccess, ErrorType, ErrorMessage, Error);
-  Deliver(Transfer, LatentInfo, [&bSuccess, &ErrorType, &ErrorMessage](const FS3TransferResult& Reply) {
+  if (!Transfer || !Error.empty()) return DeliverRefusal(Completion, bSuccess, ErrorType, ErrorMessage, Error);
+  Deliver(Transfer, Completion, [&bSuccess, &ErrorType, &ErrorMessage](const FS3TransferResult& Reply) {
     WriteOutcome(kelvo::s3::OutcomeOf(Reply), bSuccess, ErrorType, ErrorMessage);
   });
 }
 
 void US3ClientObject::ListBuckets(UObject* /*WorldContextObject*/, bool& bSuccess, FListBucketsResult& Result,
-                                  ES3Error& ErrorType, FString& ErrorMessage, FLatentActionInfo LatentInfo) {
+                                  ES3Error& ErrorType, FString& ErrorMessage, FS3Completion Completion) {
   FString Error;
   std::shared_ptr<FS3Transfer> Transfer = MakeTransfer("GET", {}, {}, {}, Error);
-  if (!Transfer) return DeliverRefusal(LatentInfo, bSuccess, ErrorType, ErrorMessage, Error);
-  DeliverParsed(Transfer, LatentInfo, &kelvo::s3::ParseListBuckets, "The bucket list could not be read", bSuccess,
+  if (!Transfer) return DeliverRefusal(Completion, bSuccess, ErrorType, ErrorMessage, Error);
+  DeliverParsed(Transfer, Completion, &kelvo::s3::ParseListBuckets, "The bucket list could not be read", bSuccess,
                 Result, ErrorType, ErrorMessage);
 }

@@ -2,15 +2,17 @@
 // US3ClientObject: a storage client with one key pair and one configuration.
 // Each call sends one signed request (libcurl's own AWS Signature Version 4)
 // on the kit's worker thread and, on the game thread, fills the caller's
-// outputs and calls the latent callback, but only while the callback target
-// is alive. The outputs must live as long as that target; they are normally
-// its members.
+// outputs and runs the completion, but only while its target is alive. The
+// outputs must live as long as that target; they are normally its members.
 //
 //   Client->GetObject(this, bOk, Request, Result, Error, Message,
-//                     FLatentActionInfo(0, 1, "OnGot", this));
+//                     FS3Completion::Of(this, &UMyDownload::OnGot));
+//
+// A latent action record (FLatentActionInfo::ForCallback("OnGot", this))
+// names the function instead, for callers that only have a name.
 
-#include "engine/object/LatentActionInfo.h"
 #include "engine/object/Object.h"
+#include "engine/s3/S3Completion.h"
 #include "engine/s3/S3Types.h"
 
 namespace kelvo::s3 {
@@ -28,21 +30,20 @@ class US3ClientObject : public UObject {
                                          EAWSUSEast1RegionalEndpointOption USEast1RegionalEndpointOption);
 
   void ListObjects(UObject* WorldContextObject, bool& bSuccess, const FListObjectsRequest& Request,
-                   FListObjectsResult& Result, ES3Error& ErrorType, FString& ErrorMessage,
-                   FLatentActionInfo LatentInfo);
+                   FListObjectsResult& Result, ES3Error& ErrorType, FString& ErrorMessage, FS3Completion Completion);
   void ListObjectsV2(UObject* WorldContextObject, bool& bSuccess, const FListObjectsV2Request& Request,
                      FListObjectsV2Result& Result, ES3Error& ErrorType, FString& ErrorMessage,
-                     FLatentActionInfo LatentInfo);
+                     FS3Completion Completion);
   // Writes the object to a private file of the kit's own and names it in
   // Result.body; nothing is left behind when the get fails.
   void GetObject(UObject* WorldContextObject, bool& bSuccess, const FGetObjectRequest& Request,
-                 FGetObjectResult& Result, ES3Error& ErrorType, FString& ErrorMessage, FLatentActionInfo LatentInfo);
+                 FGetObjectResult& Result, ES3Error& ErrorType, FString& ErrorMessage, FS3Completion Completion);
   void PutObject(UObject* WorldContextObject, bool& bSuccess, const FPutObjectRequest& Request,
-                 FPutObjectResult& Result, ES3Error& ErrorType, FString& ErrorMessage, FLatentActionInfo LatentInfo);
+                 FPutObjectResult& Result, ES3Error& ErrorType, FString& ErrorMessage, FS3Completion Completion);
   void HeadBucket(UObject* WorldContextObject, bool& bSuccess, const FHeadBucketRequest& Request, ES3Error& ErrorType,
-                  FString& ErrorMessage, FLatentActionInfo LatentInfo);
+                  FString& ErrorMessage, FS3Completion Completion);
   void ListBuckets(UObject* WorldContextObject, bool& bSuccess, FListBucketsResult& Result, ES3Error& ErrorType,
-                   FString& ErrorMessage, FLatentActionInfo LatentInfo);
+                   FString& ErrorMessage, FS3Completion Completion);
 
   const FAWSClientConfiguration& GetConfiguration() const noexcept { return Config; }
   bool UsesVirtualAddressing() const noexcept { return bVirtualAddressing; }

@@ -51,7 +51,7 @@ UTransferManagerObject* UTransferManagerObject::CreateTransferManagerObject(UTra
 UTransferHandle* UTransferManagerObject::DownloadFile(UObject* /*WorldContextObject*/, const FString& BucketName,
                                                       const FString& Key, const FString& LocalPath,
                                                       const FDownloadConfiguration& DownloadConfig,
-                                                      FLatentActionInfo LatentInfo) {
+                                                      FS3Completion Completion) {
   UTransferManagerConfiguration* Config = Configuration.Get();
   if (!Config || !::IsValid(Config->s3Client)) return nullptr;
 
@@ -78,11 +78,10 @@ UTransferHandle* UTransferManagerObject::DownloadFile(UObject* /*WorldContextObj
 
   const TWeakObjectPtr<UTransferHandle> WeakHandle(Handle);
   const TWeakObjectPtr<UTransferManagerConfiguration> WeakConfig(Config);
-  const TWeakObjectPtr<UObject> Target(LatentInfo.CallbackTarget);
 
   // Game thread: the end of the transfer, however it came.
-  auto Finish = [WeakHandle, WeakConfig, Target, LatentInfo, Part, LocalPath](const kelvo::s3::FS3Outcome& Outcome,
-                                                                              bool bCancelled) {
+  auto Finish = [WeakHandle, WeakConfig, Completion, Part, LocalPath](const kelvo::s3::FS3Outcome& Outcome,
+                                                                      bool bCancelled) {
     bool bDone = Outcome.bSuccess;
     FString Message = Outcome.Message;
     if (bDone && std::rename(Part.c_str(), LocalPath.c_str()) != 0) {
@@ -102,7 +101,7 @@ UTransferHandle* UTransferManagerObject::DownloadFile(UObject* /*WorldContextObj
         C->OnTransferStatusUpdatedCallback(H->Snapshot());
       }
     }
-    kelvo::object::RunLatentCallback(LatentInfo, Target);
+    Completion.Run();
   };
 
   if (!Transfer) {

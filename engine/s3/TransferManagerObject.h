@@ -4,7 +4,6 @@
 // thread. A download is written beside its target under a temporary name and
 // moved into place only when every byte has arrived.
 
-#include "engine/object/LatentActionInfo.h"
 #include "engine/object/Object.h"
 #include "engine/s3/S3ClientObject.h"
 #include "engine/s3/TransferHandle.h"
@@ -39,11 +38,11 @@ class UTransferManagerObject : public UObject {
   static UTransferManagerObject* CreateTransferManagerObject(UTransferManagerConfiguration* Configuration);
 
   // Starts downloading the object to `LocalPath` (its folder is made). The
-  // latent callback runs once when the transfer has ended in any way; the
+  // completion runs once when the transfer has ended in any way; the
   // handle's status then says how. Null only without a usable configuration.
   UTransferHandle* DownloadFile(UObject* WorldContextObject, const FString& BucketName, const FString& Key,
                                 const FString& LocalPath, const FDownloadConfiguration& DownloadConfig,
-                                FLatentActionInfo LatentInfo);
+                                FS3Completion Completion);
 
  private:
   TWeakObjectPtr<UTransferManagerConfiguration> Configuration;

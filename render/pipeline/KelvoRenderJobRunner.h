@@ -1,7 +1,8 @@
 #pragma once
 // FKelvoRenderJobRunner: the hub's way into the render pipeline. It checks
 // and queues jobs through UKelvoRenderPipelineLibrary and renders the queue
-// with a new UKelvoRenderPipelineExecutor.
+// with a new UKelvoRenderPipelineExecutor; animations are recorded by the
+// engine's UKelvoViewportClient.
 
 #include "session/services/KelvoRenderRunner.h"
 
@@ -11,4 +12,6 @@ class FKelvoRenderJobRunner final : public IKelvoRenderRunner {
   void AddJobToQueue(UMoviePipelineQueue* Queue, ULevelSequence* Sequence, UMoviePipelineMasterConfig* Config,
                      const FRenderJob& Job, const FKelvoQueuedJobOptions& Options) const override;
   void RenderQueue(UMoviePipelineQueueEngineSubsystem& QueueSubsystem) const override;
+  bool IsApplicationViewportClient(const UGameViewportClient* Client) const override;
+  bool RenderAnimation(UKelvoAnimation* Animation, FString FileName) const override;
 };

@@ -29,8 +29,6 @@ KELVO_IMPLEMENT_CLASS(UKelvoRenderPipelineExecutor, "KelvoRenderPipelineExecutor
 
 namespace {
 
-// A literal, not an FName: the class registers its functions during static initialisation.
-constexpr const char* OnMapLoadFinishedName = "OnMapLoadFinished";
 constexpr const char* QuittingReason = "the application is quitting";
 
 struct FReleaseOnReturn {
@@ -47,10 +45,6 @@ APlayerController* FirstLocalPlayerController(UWorld* World) {
 }
 
 }  // namespace
-
-void UKelvoRenderPipelineExecutor::RegisterFunctions(UClass& Class) {
-  Class.AddMemberFunction(OnMapLoadFinishedName, &UKelvoRenderPipelineExecutor::OnMapLoadFinished);
-}
 
 UKelvoRenderPipelineExecutor::~UKelvoRenderPipelineExecutor() {
   FCoreDelegates::OnBeginFrame.Remove(BeginFrameHandle);
@@ -117,8 +111,8 @@ void UKelvoRenderPipelineExecutor::StartJob(UMoviePipelineExecutorJob* InJob) {
   RemainingInitializationFrames = InitializationFrames;
   if (!Hub) return OnMapLoadFinished();
 
-  Hub->OnCurrentSceneChanged.RemoveDynamic(this, OnMapLoadFinishedName);
-  Hub->OnCurrentSceneChanged.AddDynamic(this, OnMapLoadFinishedName);
+  Hub->OnCurrentSceneChanged.Remove(SceneChangedHandle);
+  SceneChangedHandle = Hub->OnCurrentSceneChanged.AddUObject(this, &UKelvoRenderPipelineExecutor::OnMapLoadFinished);
   bWaitingForScene = true;
   SceneWaitFrames = 0;
   FCoreDelegates::OnBeginFrame.Remove(BeginFrameHandle);
@@ -138,7 +132,7 @@ void UKelvoRenderPipelineExecutor::StartJob(UMoviePipelineExecutorJob* InJob) {
 void UKelvoRenderPipelineExecutor::OnMapLoadFinished() {
   bWaitingForScene = false;
   UKelvoSubsystem* Hub = GetHub();
-  if (Hub) Hub->OnCurrentSceneChanged.RemoveDynamic(this, OnMapLoadFinishedName);
+  if (Hub) Hub->OnCurrentSceneChanged.Remove(SceneChangedHandle);
   if (bJobReported) return;
   UWorld* World = UKelvoRenderPipelineLibrary::GetGameWorld();
   if (!World) return FailCurrentJob("there is no game world to render in");
@@ -175,7 +169,7 @@ void UKelvoRenderPipelineExecutor::OnBeginFrameTick() {
   if (bWaitingForScene) {
     if (++SceneWaitFrames > MaxSceneWaitFrames) {
       bWaitingForScene = false;
-      if (UKelvoSubsystem* Hub = GetHub()) Hub->OnCurrentSceneChanged.RemoveDynamic(this, OnMapLoadFinishedName);
+      if (UKelvoSubsystem* Hub = GetHub()) Hub->OnCurrentSceneChanged.Remove(SceneChangedHandle);
       FailCurrentJob("its scene did not load");
     }
     return;
@@ -231,7 +225,7 @@ void UKelvoRenderPipelineExecutor::OnApplicationQuit() {
   if (Pipeline) Pipeline->OnMoviePipelineWorkFinishedDelegateNative.Remove(WorkFinishedHandle);
   ActiveMoviePipeline.Reset();
   StopListening();
-  if (UKelvoSubsystem* Hub = GetHub()) Hub->OnCurrentSceneChanged.RemoveDynamic(this, OnMapLoadFinishedName);
+  if (UKelvoSubsystem* Hub = GetHub()) Hub->OnCurrentSceneChanged.Remove(SceneChangedHandle);
   EndJobWithoutPipeline();
 }
 

@@ -30,7 +30,6 @@ class UKelvoRenderPipelineExecutor : public UMoviePipelineLinearExecutorBase {
   KELVO_CLASS(UKelvoRenderPipelineExecutor, UMoviePipelineLinearExecutorBase)
 
  public:
-  static void RegisterFunctions(UClass& Class);
   ~UKelvoRenderPipelineExecutor() override;
 
   // Frames between the scene being ready and the pipeline starting.
@@ -55,7 +54,7 @@ class UKelvoRenderPipelineExecutor : public UMoviePipelineLinearExecutorBase {
   void OnExecutorFinishedImpl() override;
 
  private:
-  // Bound by name to the hub's OnCurrentSceneChanged while a scene loads.
+  // Bound to the hub's OnCurrentSceneChanged while a scene loads.
   void OnMapLoadFinished();
   void OnBeginFrameTick();
   void OnMoviePipelineFinished(const FMoviePipelineOutputData& Output);
@@ -91,4 +90,5 @@ class UKelvoRenderPipelineExecutor : public UMoviePipelineLinearExecutorBase {
   FDelegateHandle BeginFrameHandle;
   FDelegateHandle PreExitHandle;
   FDelegateHandle WorkFinishedHandle;
+  FDelegateHandle SceneChangedHandle;
 };

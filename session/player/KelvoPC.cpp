@@ -24,10 +24,6 @@ KELVO_IMPLEMENT_CLASS(AKelvoPC, "KelvoPC", "/Script/KELVO")
 
 namespace {
 
-// Plain text: classes register their functions during static initialisation.
-constexpr const char* OnUserSignInName = "OnUserSignIn";
-constexpr const char* RenderJobsStartFinishName = "RenderJobsStartFinish";
-
 // Complex traces that report the face, so that the face's material can be found.
 FCollisionQueryParams PickingParams() {
   FCollisionQueryParams Params(FName("KelvoPicking"), true);
@@ -73,8 +69,6 @@ void AKelvoPC::RegisterFunctions(UClass& Class) {
   Class.AddMemberFunction("GoToMainHUD", &AKelvoPC::GoToMainHUD);
   Class.AddMemberFunction("GoToFatalErrorBox", &AKelvoPC::GoToFatalErrorBox);
   Class.AddMemberFunction("GetFatalErrorMessage", &AKelvoPC::GetFatalErrorMessage);
-  Class.AddMemberFunction(OnUserSignInName, &AKelvoPC::OnUserSignIn);
-  Class.AddMemberFunction(RenderJobsStartFinishName, &AKelvoPC::RenderJobsStartFinish);
   Class.AddMemberFunction("SetUIInputMode", &AKelvoPC::SetUIInputMode);
   Class.AddMemberFunction("SetDefaultGameInputMode", &AKelvoPC::SetDefaultGameInputMode);
   Class.AddMemberFunction("GetMaterialUnderScreenPosition", &AKelvoPC::GetMaterialUnderScreenPosition);
@@ -197,10 +191,10 @@ void AKelvoPC::BeginPlay() {
     if (!kelvo::str::EndsWithIgnoreCase(SetRes->GetString(), "w")) SetRes->Set("1280x720w", ECVF_SetByCode);
   }
   if (UKelvoSubsystem* Hub = GetHub()) {
-    Hub->OnUserSignedIn.RemoveDynamic(this, OnUserSignInName);
-    Hub->OnUserSignedIn.AddDynamic(this, OnUserSignInName);
-    Hub->OnRenderJobsStartFinish.RemoveDynamic(this, RenderJobsStartFinishName);
-    Hub->OnRenderJobsStartFinish.AddDynamic(this, RenderJobsStartFinishName);
+    Hub->OnUserSignedIn.Remove(SignInHandle);
+    SignInHandle = Hub->OnUserSignedIn.AddUObject(this, &AKelvoPC::OnUserSignIn);
+    Hub->OnRenderJobsStartFinish.Remove(RenderJobsHandle);
+    RenderJobsHandle = Hub->OnRenderJobsStartFinish.AddUObject(this, &AKelvoPC::RenderJobsStartFinish);
     if (!Hub->GetRunMode().IsCloudMachine())
       if (IKelvoLogInScreen* LogIn = ScreenOf<IKelvoLogInScreen>(KelvoLogIn)) LogIn->AutoLogin();
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/delegates/Delegates.h"
 #include "engine/framework/OpenColorIO.h"
 #include "engine/framework/PlayerController.h"
 #include "engine/object/WeakObjectPtr.h"
@@ -84,4 +85,6 @@ class AKelvoPC : public APlayerController {
   // Console-variable callbacks to remove when play ends.
   uint64 ColorSpaceCallback = 0;
   uint64 UIScaleCallback = 0;
+  FDelegateHandle SignInHandle;
+  FDelegateHandle RenderJobsHandle;
 };

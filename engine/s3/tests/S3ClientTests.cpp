@@ -259,6 +259,46 @@ TEST_F(S3ClientTest, ATargetThatDiedIsNotCalledAndItsDownloadIsRemoved) {
   EXPECT_TRUE(bSuccess);
 }
 
+TEST_F(S3ClientTest, ATypedCompletionRunsItsMethodOnlyWhileItsTargetLives) {
+  ASSERT_TRUE(Server->Put("user-data", "typed/file.glb", "typed bytes"));
+  FGetObjectRequest Get;
+  Get.bucket = "user-data";
+  Get.key = "typed/file.glb";
+  const FS3Completion Typed = FS3Completion::Of(Target, &US3TestTarget::OnTyped);
+  const auto WaitTyped = [this] { return PumpUntil([this] { return Target->TypedCalls > 0; }); };
+
+  // A reply and a request that cannot be sent both reach the method, not the named function.
+  Client->GetObject(Target, Target->bSuccess, Get, Target->Got, Target->Error, Target->Message, Typed);
+  ASSERT_TRUE(WaitTyped());
+  ASSERT_TRUE(Target->bSuccess) << Target->Message;
+  EXPECT_EQ(ReadFile(Target->Got.body), "typed bytes");
+  std::filesystem::remove(Target->Got.body);
+  Target->TypedCalls = 0;
+  FHeadBucketRequest Head;
+  Client->HeadBucket(Target, Target->bSuccess, Head, Target->Error, Target->Message, Typed);
+  ASSERT_TRUE(WaitTyped());
+  EXPECT_FALSE(Target->bSuccess);
+  EXPECT_EQ(Target->Error, ES3Error::INVALID_PARAMETER_VALUE);
+  EXPECT_EQ(Target->Calls, 0);
+
+  // A target that died before the reply is skipped; its outputs stay untouched.
+  bool bSuccess = true;
+  FGetObjectResult Result;
+  ES3Error Error = ES3Error::UNKNOWN;
+  FString Message = "untouched";
+  US3TestTarget* Doomed = NewObject<US3TestTarget>();
+  Client->GetObject(Doomed, bSuccess, Get, Result, Error, Message, FS3Completion::Of(Doomed, &US3TestTarget::OnTyped));
+  Doomed->MarkAsGarbage();
+  CollectGarbage();
+  Target->TypedCalls = 0;
+  Client->GetObject(Target, Target->bSuccess, Get, Target->Got, Target->Error, Target->Message, Typed);
+  ASSERT_TRUE(WaitTyped());
+  std::filesystem::remove(Target->Got.body);
+  EXPECT_EQ(Message, "untouched");
+  EXPECT_TRUE(bSuccess);
+  EXPECT_TRUE(Result.body.empty());
+}
+
 class S3FailureTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -1,6 +1,6 @@
 #pragma once
 // A callback target of the storage tests: holds the outputs of one call and
-// counts its latent callbacks.
+// counts its latent callbacks and its typed completions.
 
 #include "engine/object/Object.h"
 #include "engine/s3/S3Types.h"
@@ -13,7 +13,10 @@ class US3TestTarget : public UObject {
     Class.AddFunction<void(UObject*)>("OnDone", [](UObject* Self) { ++static_cast<US3TestTarget*>(Self)->Calls; });
   }
 
+  void OnTyped() { ++TypedCalls; }
+
   int Calls = 0;
+  int TypedCalls = 0;
   bool bSuccess = false;
   ES3Error Error = ES3Error::NONE;
   FString Message;

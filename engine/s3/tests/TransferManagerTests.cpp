@@ -103,6 +103,33 @@ TEST_F(TransferManagerTest, AMissingObjectFailsWithoutAFile) {
   EXPECT_EQ(Config->Errors[0], ES3Error::NO_SUCH_KEY);
 }
 
+TEST_F(TransferManagerTest, ATypedCompletionRunsItsMethodAndSkipsADeadTarget) {
+  FS3ServerProcess Server({"content"});
+  ASSERT_TRUE(Server.IsRunning()) << Server.GetError();
+  ASSERT_TRUE(Server.Put("content", "dlc/typed.pak", "typed pak"));
+  UTransferManagerObject* Transfers =
+      Manager(MakeTestClient(Server.Endpoint(), FS3ServerProcess::AccessKeyId, Server.SecretKey()));
+  ASSERT_NE(Transfers, nullptr);
+
+  // The dead target's download still ends in place; only its completion is skipped.
+  US3TestTarget* Doomed = NewObject<US3TestTarget>();
+  UTransferHandle* Orphan =
+      Transfers->DownloadFile(Doomed, "content", "dlc/typed.pak", (Folder / "orphan.pak").string(), {},
+                              FS3Completion::Of(Doomed, &US3TestTarget::OnTyped));
+  ASSERT_NE(Orphan, nullptr);
+  Doomed->MarkAsGarbage();
+  CollectGarbage();
+
+  UTransferHandle* Handle = Transfers->DownloadFile(Target, "content", "dlc/typed.pak", (Folder / "typed.pak").string(),
+                                                    {}, FS3Completion::Of(Target, &US3TestTarget::OnTyped));
+  ASSERT_NE(Handle, nullptr);
+  ASSERT_TRUE(PumpUntil([this] { return Target->TypedCalls > 0; }));
+  EXPECT_EQ(Target->Calls, 0);
+  EXPECT_EQ(Handle->GetStatus(), ETransferStatus::COMPLETED);
+  EXPECT_EQ(std::filesystem::file_size(Folder / "typed.pak"), 9u);
+  EXPECT_TRUE(PumpUntil([this] { return std::filesystem::exists(Folder / "orphan.pak"); }));
+}
+
 TEST_F(TransferManagerTest, CancelledAndBrokenTransfersLeaveNothingBehind) {
   FS3FailureServer Double;
   ASSERT_TRUE(Double.Start());

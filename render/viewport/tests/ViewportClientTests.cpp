@@ -126,7 +126,7 @@ TEST_F(ViewportClientTest, RenderAnimationRecordsTheAnimationFrameByFrame) {
   Animation->CreateKeyframe(std::vector<float>(12, 2.0f), false, false);
   ASSERT_NEAR(Animation->GetLength(), 0.5f, 1e-6);
   IConsoleManager::Get().FindConsoleVariable("KELVO.Movie.FPS")->Set(24);
-  // Through the name the hub uses.
+  // Through its registered name.
   const std::optional<bool> Recorded = Client->CallFunctionByName<bool(UKelvoAnimation*, FString, int32, int32)>(
       "RenderAnimation", Animation, Dir / "anim.mp4", int32(64), int32(48));
   ASSERT_TRUE(Recorded.has_value());
@@ -145,6 +145,12 @@ TEST_F(ViewportClientTest, RenderAnimationRecordsTheAnimationFrameByFrame) {
   GameEngine->GameViewport = Client;
   EXPECT_TRUE(Hub->RenderAnimation(Animation, Dir / "hub.mp4"));
   GameEngine->GameViewport = Previous;
+  // The engine's own client is not the application's, and no client records nothing.
+  EXPECT_FALSE(Hub->RenderAnimation(Animation, Dir / "other.mp4"));
+  GameEngine->GameViewport = nullptr;
+  EXPECT_FALSE(Hub->RenderAnimation(Animation, Dir / "other.mp4"));
+  GameEngine->GameViewport = Previous;
+  EXPECT_FALSE(std::filesystem::exists(Dir / "other.mp4"));
   IConsoleManager::Get().FindConsoleVariable("KELVO.Movie.HRes")->Set(1920);
   IConsoleManager::Get().FindConsoleVariable("KELVO.Movie.VRes")->Set(1080);
   const auto FromHub = kelvo::test::ReadMovie(Dir / "hub.mp4");
