@@ -189,8 +189,9 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
 
     // Events: ImGui sees each first; the views get the mouse ImGui leaves.
     // ImGui reads key states once a frame: a key that goes down and up within
-    // one frame would be lost, so its release, and all after it, wait for the
-    // next frame.
+    // one frame would be lost, and a Ctrl released after a click in the same
+    // frame would make a Ctrl+click a plain one, so such a release, and all
+    // after it, wait for the next frame.
     bool bInput = false;
     std::vector<SDL_Event> Batch = std::move(S.Deferred);
     S.Deferred.clear();
@@ -199,11 +200,13 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
       Batch.push_back(Polled);
     while (SDL_PollEvent(&Polled) != 0) Batch.push_back(Polled);
     std::vector<SDL_Keycode> PressedNow;
+    bool bClickedNow = false;
     for (size_t Index = 0; Index < Batch.size(); ++Index) {
       const SDL_Event& Event = Batch[Index];
       if (Event.type == SDL_KEYDOWN) PressedNow.push_back(Event.key.keysym.sym);
+      if (Event.type == SDL_MOUSEBUTTONDOWN || Event.type == SDL_MOUSEBUTTONUP) bClickedNow = true;
       if (Event.type == SDL_KEYUP &&
-          std::find(PressedNow.begin(), PressedNow.end(), Event.key.keysym.sym) != PressedNow.end()) {
+          (bClickedNow || std::find(PressedNow.begin(), PressedNow.end(), Event.key.keysym.sym) != PressedNow.end())) {
         S.Deferred.assign(Batch.begin() + static_cast<std::ptrdiff_t>(Index), Batch.end());
         break;
       }
