@@ -49,20 +49,32 @@ FString HubState(UKelvoSubsystem& Hub) {
   return Text;
 }
 
+bool TickUntil(FKelvoTestEngine& Engine, const std::function<bool()>& Done) {
+  const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!Done() && std::chrono::steady_clock::now() < GiveUp) {
+    Engine.GetLoop().Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return Done();
+}
+
+// Signs the user in through the log-in screen, as a session does.
+void LogInThroughTheScreen(FKelvoTestEngine& Engine) {
+  UKelvoSubsystem* Hub = Engine.Hub();
+  Hub->EnterCredentials(Email, "pw");
+  auto* PC = Cast<ABP_KelvoPC>(Engine.GetWorld()->GetFirstPlayerController());
+  ASSERT_NE(PC, nullptr);
+  auto* LogIn = Cast<UWBP_LogIn>(PC->GetLogInWidget());
+  ASSERT_NE(LogIn, nullptr);
+  ASSERT_TRUE(LogIn->OnAutoLogin());
+  ASSERT_TRUE(TickUntil(Engine, [Hub] { return Hub->GetSignIn().IsFullySignedIn(); })) << "the sign-in never ended";
+}
+
 class ProfileRoundTripTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { kelvo::content::RegisterContent(); }
 
   void SetUp() override { ASSERT_TRUE(Service.Started()) << Service.GetError(); }
-
-  static bool TickUntil(FKelvoTestEngine& Engine, const std::function<bool()>& Done) {
-    const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!Done() && std::chrono::steady_clock::now() < GiveUp) {
-      Engine.GetLoop().Tick();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return Done();
-  }
 
   std::size_t ProfileSaves() const {
     std::size_t Saves = 0;
@@ -70,17 +82,10 @@ class ProfileRoundTripTest : public ::testing::Test {
     return Saves;
   }
 
-  // Signs the remembered user in through the log-in screen, as a session does.
-  void SignIn(FKelvoTestEngine& Engine) {
-    UKelvoSubsystem* Hub = Engine.Hub();
-    Hub->EnterCredentials(Email, "pw");
-    auto* PC = Cast<ABP_KelvoPC>(Engine.GetWorld()->GetFirstPlayerController());
-    ASSERT_NE(PC, nullptr);
-    auto* LogIn = Cast<UWBP_LogIn>(PC->GetLogInWidget());
-    ASSERT_NE(LogIn, nullptr);
-    ASSERT_TRUE(LogIn->OnAutoLogin());
-    ASSERT_TRUE(TickUntil(Engine, [Hub] { return Hub->GetSignIn().IsFullySignedIn(); })) << "the sign-in never ended";
-    // The composition of the sign-in streams its scene in over a few frames.
+  // Signs the remembered user in, then lets the sign-in's scene stream in
+  // over a few frames.
+  static void SignIn(FKelvoTestEngine& Engine) {
+    ASSERT_NO_FATAL_FAILURE(LogInThroughTheScreen(Engine));
     for (int Frame = 0; Frame < 60; ++Frame) Engine.GetLoop().Tick();
   }
 
@@ -198,18 +203,9 @@ TEST(ProfileWithoutUidTest, TheUserSeesWhyTheStudioIsEmpty) {
   const kelvo::test::FScopedEnv CaFile("KELVO_HTTP_CA_FILE", Service.CaFile().c_str());
   FKelvoTestEngine Engine{"", kelvo::content::GameModeClass()};
   ASSERT_TRUE(Engine.Started()) << Engine.GetStartError();
+  ASSERT_NO_FATAL_FAILURE(LogInThroughTheScreen(Engine));
   UKelvoSubsystem* Hub = Engine.Hub();
-  Hub->EnterCredentials(Email, "pw");
   auto* PC = Cast<ABP_KelvoPC>(Engine.GetWorld()->GetFirstPlayerController());
-  ASSERT_NE(PC, nullptr);
-  auto* LogIn = Cast<UWBP_LogIn>(PC->GetLogInWidget());
-  ASSERT_NE(LogIn, nullptr);
-  ASSERT_TRUE(LogIn->OnAutoLogin());
-  const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!Hub->GetSignIn().IsFullySignedIn() && std::chrono::steady_clock::now() < GiveUp) {
-    Engine.GetLoop().Tick();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
   ASSERT_TRUE(Hub->GetSignIn().IsFullySignedIn());
   const FString Shown = Hub->GetErrorManager()->GetRecentError(EErrorType::Login).ErrorMessage;
   EXPECT_NE(Shown.find("holds no \"uid\""), FString::npos) << Shown;
