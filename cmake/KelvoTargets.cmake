@@ -22,6 +22,9 @@ if(KELVO_SANITIZE)
       -fno-sanitize-recover=undefined)
   add_compile_options(${KELVO_SAN_FLAGS})
   add_link_options(${KELVO_SAN_FLAGS})
+  # Every test executable carries the debug info of all it links; compressed,
+  # a sanitizer tree takes a fraction of the disk and symbolizes the same.
+  add_link_options(-Wl,--compress-debug-sections=zlib)
 endif()
 
 # A libFuzzer build (clang only, scripts/build-fuzzers): every library is
