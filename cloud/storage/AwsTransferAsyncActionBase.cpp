@@ -46,18 +46,14 @@ void UAwsTransferAsyncActionBase::CreateTransferManager() {
   TransferManagerConfig->createMultipartUploadTemplate = GetCreateMultipartUploadTemplate();
   TransferManagerConfig->uploadPartTemplate = {};
   TransferManagerConfig->maxThreadExecutor = 4;
+  // Typed and weak: the handlers are virtual, so a subclass's override is the
+  // one called, and a dead action is never reached.
   UTransferManagerConfig& Config = *TransferManagerConfig;
-  for (const char* Name :
-       {"OnUploadProgress", "OnDownloadProgress", "OnTransferStatusUpdated", "OnTransferInitiated"}) {
-    FOnTransferHandleEvent& Event = FName(Name) == FName("OnUploadProgress")          ? Config.OnUploadProgress
-                                    : FName(Name) == FName("OnDownloadProgress")      ? Config.OnDownloadProgress
-                                    : FName(Name) == FName("OnTransferStatusUpdated") ? Config.OnTransferStatusUpdated
-                                                                                      : Config.OnTransferInitiated;
-    Event.RemoveDynamic(this, Name);
-    Event.AddDynamic(this, Name);
-  }
-  Config.OnTransferError.RemoveDynamic(this, "OnTransferError");
-  Config.OnTransferError.AddDynamic(this, "OnTransferError");
+  Config.OnUploadProgress.AddUObject(this, &UAwsTransferAsyncActionBase::OnUploadProgress);
+  Config.OnDownloadProgress.AddUObject(this, &UAwsTransferAsyncActionBase::OnDownloadProgress);
+  Config.OnTransferStatusUpdated.AddUObject(this, &UAwsTransferAsyncActionBase::OnTransferStatusUpdated);
+  Config.OnTransferInitiated.AddUObject(this, &UAwsTransferAsyncActionBase::OnTransferInitiated);
+  Config.OnTransferError.AddUObject(this, &UAwsTransferAsyncActionBase::OnTransferError);
   TransferManagerObject = UTransferManagerObject::CreateTransferManagerObject(TransferManagerConfig);
 }
 

@@ -3,7 +3,7 @@
 #include "content/scenes/SceneVolumes.h"
 #include "engine/framework/GameInstance.h"
 #include "engine/framework/World.h"
-#include "engine/renderer/HDRIBackdrop.h"
+#include "engine/components/HDRIBackdrop.h"
 #include "render/pipeline/HdrBackdrop.h"
 #include "session/KelvoSubsystem.h"
 #include "session/Serializer.h"

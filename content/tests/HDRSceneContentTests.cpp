@@ -5,7 +5,7 @@
 #include "engine/framework/LevelStreaming.h"
 #include "engine/framework/World.h"
 #include "engine/json/JsonValue.h"
-#include "engine/renderer/HDRIBackdrop.h"
+#include "engine/components/HDRIBackdrop.h"
 #include "session/KelvoSubsystem.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/framework/World.h"
 #include "engine/image/TextureRenderTarget2D.h"
-#include "engine/renderer/SceneGather.h"
+#include "engine/components/SceneGather.h"
 #include "engine/renderer/postprocess/PostProcess.h"
 #include "engine/renderer/raster/Rasterizer.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/components/SceneGather.h"
 #include "engine/core/ConsoleManager.h"
 #include "engine/core/Log.h"
 #include "engine/framework/Engine.h"
@@ -11,18 +12,9 @@
 #include "engine/movie_pipeline/MoviePipelineStencilLayerScope.h"
 #include "engine/renderer/LensSampling.h"
 #include "engine/renderer/RendererConsoleVariables.h"
-
-// The renderers arrive with the renderer library; until a build has them a
-// pass that needs one fails its job with a message.
-#if __has_include("engine/renderer/raster/Rasterizer.h")
-#include "engine/renderer/raster/Rasterizer.h"
-#define KELVO_MOVIE_PIPELINE_HAS_RASTERIZER 1
-#endif
-#if __has_include("engine/renderer/SceneGather.h")
-#include "engine/renderer/SceneGather.h"
 #include "engine/renderer/postprocess/PostProcess.h"
-#define KELVO_MOVIE_PIPELINE_HAS_SCENE_GATHER 1
-#endif
+#include "engine/renderer/raster/Rasterizer.h"
+
 #if defined(KELVO_MOVIE_PIPELINE_HAS_PATHTRACER)
 #include "engine/renderer/pathtracer/PathTracer.h"
 #endif
@@ -60,40 +52,21 @@ FAutoConsoleVariable CVarDiffuseIndirectDenoiser("r.DiffuseIndirect.Denoiser", 1
                                                  "(0 = off).");
 
 bool GatherScene(const UWorld& world, const FMinimalViewInfo& view, FRenderScene& out) {
-#if defined(KELVO_MOVIE_PIPELINE_HAS_SCENE_GATHER)
   return kelvo::renderer::GatherRenderScene(world, view, out);
-#else
-  (void)world;
-  (void)view;
-  out = FRenderScene{};
-  return false;
-#endif
 }
 
 // Whether one rasteriser call may draw all Count spatial samples of a temporal sample.
 bool SpatialSamplesShareACall(const kelvo::renderer::FRenderCamera& camera, int32 count) {
-#if defined(KELVO_MOVIE_PIPELINE_HAS_RASTERIZER)
   using kelvo::renderer::FRasterizer;
   return count > 1 && count <= FRasterizer::kMaxSpatialSamples && !FRasterizer::HasDepthOfField(camera);
-#else
-  (void)camera;
-  (void)count;
-  return false;
-#endif
 }
 
 // Calls of the rasteriser for one sample pass when the camera has depth of
 // field: one call looks from one point of the lens, so a frame of few samples
 // takes several calls per sample, or its blur would be a few sharp copies.
 int32 LensCallsPerPass(const kelvo::renderer::FRenderCamera& camera, int32 passCount) {
-#if defined(KELVO_MOVIE_PIPELINE_HAS_RASTERIZER)
   if (!kelvo::renderer::FRasterizer::HasDepthOfField(camera)) return 1;
   return std::max(1, (kelvo::renderer::kLensPositionsPerPicture + passCount - 1) / std::max(passCount, 1));
-#else
-  (void)camera;
-  (void)passCount;
-  return 1;
-#endif
 }
 
 }  // namespace
@@ -128,9 +101,7 @@ bool UMoviePipelineDeferredPassBase::GetPathTracingSettings(int32& OutSamplesPer
 }
 
 FMoviePipelineRenderers::FMoviePipelineRenderers() {
-#if defined(KELVO_MOVIE_PIPELINE_HAS_RASTERIZER)
   Rasterizer = std::make_unique<kelvo::renderer::FRasterizer>();
-#endif
 #if defined(KELVO_MOVIE_PIPELINE_HAS_PATHTRACER)
   PathTracer = std::make_unique<kelvo::renderer::FPathTracer>();
 #endif
@@ -333,12 +304,8 @@ void UMoviePipelineDeferredPassBase::AccumulateSample(const FMoviePipelinePassId
 void UMoviePipelineDeferredPassBase::FinishResolvedFrame(const FMoviePipelineRenderPassMetrics& InSampleState,
                                                          FIntPoint InSize,
                                                          std::vector<FLinearColor>& InOutPixels) const {
-#if defined(KELVO_MOVIE_PIPELINE_HAS_SCENE_GATHER)
   kelvo::renderer::ApplyPostProcess(kelvo::renderer::MakeRenderPostProcess(InSampleState.ViewInfo), InSize.X, InSize.Y,
                                     InOutPixels);
-#else
-  (void)InSampleState, (void)InSize, (void)InOutPixels;
-#endif
 }
 
 void UMoviePipelineDeferredPassBase::FailSample(const FString& Error) {

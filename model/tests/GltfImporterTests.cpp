@@ -11,7 +11,7 @@
 #include "engine/image/ImageEncoder.h"
 #include "engine/image/Material.h"
 #include "engine/image/Texture.h"
-#include "engine/renderer/SceneGather.h"
+#include "engine/components/SceneGather.h"
 #include "model/KelvoProceduralMeshComponent.h"
 #include "model/SubjectActor.h"
 #include "model/gltf/GltfImporter.h"

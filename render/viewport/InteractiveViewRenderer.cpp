@@ -11,7 +11,7 @@
 #include "engine/framework/LocalPlayer.h"
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/World.h"
-#include "engine/renderer/SceneGather.h"
+#include "engine/components/SceneGather.h"
 #include "engine/renderer/postprocess/Outline.h"
 #include "engine/renderer/postprocess/PostProcess.h"
 #include "render/pipeline/HdrBackdrop.h"

@@ -20,7 +20,7 @@
 #include "engine/framework/Viewport.h"
 #include "engine/framework/World.h"
 #include "engine/renderer/LensSampling.h"
-#include "engine/renderer/SceneGather.h"
+#include "engine/components/SceneGather.h"
 #include "engine/renderer/postprocess/PostProcess.h"
 #include "engine/renderer/raster/Rasterizer.h"
 #include "render/pipeline/MovieFrameConversion.h"

@@ -6,9 +6,9 @@
 #include "engine/framework/LightComponent.h"
 #include "engine/framework/ProceduralMeshComponent.h"
 #include "engine/framework/World.h"
-#include "engine/renderer/HDRIBackdrop.h"
+#include "engine/components/HDRIBackdrop.h"
 #include "engine/renderer/MaterialResolve.h"
-#include "engine/renderer/SceneGather.h"
+#include "engine/components/SceneGather.h"
 #include "render/viewport/ViewDigest.h"
 
 namespace kelvo::render {

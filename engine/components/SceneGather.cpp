@@ -1,4 +1,4 @@
-#include "engine/renderer/SceneGather.h"
+#include "engine/components/SceneGather.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "engine/core/FileHelper.h"
 #include "engine/framework/Actor.h"
 #include "engine/framework/LightComponent.h"
-#include "engine/renderer/HDRIBackdrop.h"
+#include "engine/components/HDRIBackdrop.h"
 #include "engine/framework/ProceduralMeshComponent.h"
 #include "engine/framework/World.h"
 #include "engine/image/ImageDecoder.h"

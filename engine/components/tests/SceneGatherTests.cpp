@@ -1,4 +1,4 @@
-#include "engine/renderer/SceneGather.h"
+#include "engine/components/SceneGather.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/renderer/HDRIBackdrop.h"
+#include "engine/components/HDRIBackdrop.h"
 
 KELVO_IMPLEMENT_CLASS(AHDRIBackdrop, "HDRIBackdrop", "/Script/HDRIBackdrop")
 
