@@ -45,24 +45,25 @@ FScopedFd OpenConfined(const FString& RootFolder, const FString& Path, FString* 
   return std::move(File.Fd);
 }
 
-bool OpenConfinedFile(const FString& RootFolder, const FString& Path, FRegularFile& Out, FString* OutError) {
+TExpected<FRegularFile> OpenConfinedFile(const FString& RootFolder, const FString& Path) {
   const FString Root = RealFolder(RootFolder);
-  if (Root.empty()) {
-    SetError(OutError, str::Printf("the folder \"%s\" does not exist", RootFolder.c_str()));
-    return false;
-  }
-  FRegularFile File;
+  if (Root.empty())
+    return Unexpected(EErrorCode::NotFound, str::Printf("the folder \"%s\" does not exist", RootFolder.c_str()));
+  TExpected<FRegularFile> File = OpenRegularFile(Path);
+  if (!File)
+    return Unexpected(File.Error().Code,
+                      str::Printf("cannot open \"%s\": %s", Path.c_str(), File.Error().Message.c_str()));
+  if (!IsBelow(Root, DescriptorPath(File->Fd.Get())))
+    return Unexpected(EErrorCode::InvalidArgument,
+                      str::Printf("\"%s\" leads outside the model's folder", Path.c_str()));
+  return File;
+}
+
+bool OpenConfinedFile(const FString& RootFolder, const FString& Path, FRegularFile& Out, FString* OutError) {
   FString Why;
-  if (!OpenRegularFile(Path, File, Why)) {
-    SetError(OutError, str::Printf("cannot open \"%s\": %s", Path.c_str(), Why.c_str()));
-    return false;
-  }
-  if (!IsBelow(Root, DescriptorPath(File.Fd.Get()))) {
-    SetError(OutError, str::Printf("\"%s\" leads outside the model's folder", Path.c_str()));
-    return false;
-  }
-  Out = std::move(File);
-  return true;
+  if (std::move(OpenConfinedFile(RootFolder, Path)).Into(Out, Why)) return true;
+  SetError(OutError, std::move(Why));
+  return false;
 }
 
 bool IsConfinedFile(const FString& RootFolder, const FString& Path) { return OpenConfined(RootFolder, Path).IsValid(); }
@@ -75,20 +76,23 @@ bool ReadConfinedFile(const FString& RootFolder, const FString& Path, uint64 Max
   return true;
 }
 
+TExpected<FFileBytes> ReadConfinedFile(const FString& RootFolder, const FString& Path, uint64 MaxBytes) {
+  TExpected<FRegularFile> File = OpenConfinedFile(RootFolder, Path);
+  if (!File) return Unexpected(File.Error());
+  if (File->Size > MaxBytes) return Unexpected(EErrorCode::TooLarge, "Quota exceeded : file size > MaxFileSize");
+  TExpected<FFileBytes> Bytes = ReadWholeFile(*File, MaxBytes);
+  if (!Bytes)
+    return Unexpected(Bytes.Error().Code,
+                      str::Printf("cannot read \"%s\": %s", Path.c_str(), Bytes.Error().Message.c_str()));
+  return Bytes;
+}
+
 bool ReadConfinedFile(const FString& RootFolder, const FString& Path, uint64 MaxBytes, FFileBytes& Out,
                       FString* OutError) {
-  FRegularFile File;
-  if (!OpenConfinedFile(RootFolder, Path, File, OutError)) return false;
-  if (File.Size > MaxBytes) {
-    SetError(OutError, "Quota exceeded : file size > MaxFileSize");
-    return false;
-  }
   FString Why;
-  if (!ReadWholeFile(File, MaxBytes, Out, Why)) {
-    SetError(OutError, str::Printf("cannot read \"%s\": %s", Path.c_str(), Why.c_str()));
-    return false;
-  }
-  return true;
+  if (std::move(ReadConfinedFile(RootFolder, Path, MaxBytes)).Into(Out, Why)) return true;
+  SetError(OutError, std::move(Why));
+  return false;
 }
 
 }  // namespace kelvo::file

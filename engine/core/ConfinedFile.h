@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "engine/core/Expected.h"
 #include "engine/core/FileRead.h"
 #include "engine/core/ScopedFd.h"
 #include "engine/core/String.h"
@@ -17,7 +18,9 @@ namespace kelvo::file {
 // (with the reason) when the file is missing, not regular, or outside RootFolder.
 FScopedFd OpenConfined(const FString& RootFolder, const FString& Path, FString* OutError = nullptr);
 
-// The same with the file's size.
+// The same with the file's size: NotFound for a missing folder, the open's
+// own error, or InvalidArgument for a file that leads out of the folder.
+TExpected<FRegularFile> OpenConfinedFile(const FString& RootFolder, const FString& Path);
 bool OpenConfinedFile(const FString& RootFolder, const FString& Path, FRegularFile& Out, FString* OutError = nullptr);
 
 // True when OpenConfined would succeed.
@@ -27,7 +30,8 @@ bool IsConfinedFile(const FString& RootFolder, const FString& Path);
 // when it cannot be opened, is larger than MaxBytes or cannot be read.
 bool ReadConfinedFile(const FString& RootFolder, const FString& Path, uint64 MaxBytes, std::vector<uint8>& Out,
                       FString* OutError = nullptr);
-// The same into storage that is not zero-filled first.
+// The same into storage that is not zero-filled first; TooLarge over MaxBytes.
+TExpected<FFileBytes> ReadConfinedFile(const FString& RootFolder, const FString& Path, uint64 MaxBytes);
 bool ReadConfinedFile(const FString& RootFolder, const FString& Path, uint64 MaxBytes, FFileBytes& Out,
                       FString* OutError = nullptr);
 

@@ -18,7 +18,10 @@
 namespace kelvo::file {
 namespace {
 
-FString Failure(const FString& Path, const FString& Reason) { return Path + ": " + Reason; }
+FUnexpected Failure(EErrorCode Code, const FString& Path, const FString& Reason,
+                    const FSourceLocation Location = FSourceLocation::Current()) {
+  return Unexpected(Code, Path + ": " + Reason, Location);
+}
 
 FString SystemReason(const char* What) { return FString(What) + ": " + std::strerror(errno); }
 
@@ -85,25 +88,22 @@ FString TemporaryNameFor(const FString& Path) {
 
 }  // namespace
 
-bool WriteOutputFile(const FString& Path, std::span<const uint8> Bytes, FString& OutError) {
+TExpected<void> WriteOutputFile(const FString& Path, std::span<const uint8> Bytes) {
   if (Path.empty() || Path.find('\0') != FString::npos || Path.back() == '/' ||
       FPaths::GetCleanFilename(Path).empty()) {
-    OutError = Failure(Path, "no file name to write");
-    return false;
+    return Failure(EErrorCode::InvalidArgument, Path, "no file name to write");
   }
   struct stat Existing {};
   if (::lstat(Path.c_str(), &Existing) == 0) {
     if (S_ISLNK(Existing.st_mode)) {
-      OutError = Failure(Path, "it is a symbolic link; it is not followed or replaced");
-      return false;
+      return Failure(EErrorCode::WrongKind, Path, "it is a symbolic link; it is not followed or replaced");
     }
     if (!S_ISREG(Existing.st_mode)) {
-      OutError = Failure(Path, S_ISDIR(Existing.st_mode) ? "it is a folder" : "it is not a regular file");
-      return false;
+      return Failure(EErrorCode::WrongKind, Path,
+                     S_ISDIR(Existing.st_mode) ? "it is a folder" : "it is not a regular file");
     }
   } else if (errno != ENOENT) {
-    OutError = Failure(Path, SystemReason("cannot look at it"));
-    return false;
+    return Failure(EErrorCode::Io, Path, SystemReason("cannot look at it"));
   }
 
   FString Temporary;
@@ -114,8 +114,7 @@ bool WriteOutputFile(const FString& Path, std::span<const uint8> Bytes, FString&
     if (!Fd.IsValid() && errno != EEXIST) break;
   }
   if (!Fd.IsValid()) {
-    OutError = Failure(Path, SystemReason("cannot create a file in its folder"));
-    return false;
+    return Failure(EErrorCode::Io, Path, SystemReason("cannot create a file in its folder"));
   }
   FUnfinishedFiles::Get().Add(Temporary);
 
@@ -131,14 +130,15 @@ bool WriteOutputFile(const FString& Path, std::span<const uint8> Bytes, FString&
   if (Reason.empty() && ::rename(Temporary.c_str(), Path.c_str()) != 0) Reason = SystemReason("cannot put in place");
   if (!Reason.empty()) ::unlink(Temporary.c_str());
   FUnfinishedFiles::Get().Remove(Temporary);
-  if (!Reason.empty()) {
-    OutError = Failure(Path, Reason);
-    return false;
-  }
+  if (!Reason.empty()) return Failure(EErrorCode::Io, Path, Reason);
   const FString Folder = FPaths::GetPath(Path);
   FScopedFd FolderFd(::open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (FolderFd.IsValid()) ::fsync(FolderFd.Get());
-  return true;
+  return {};
+}
+
+bool WriteOutputFile(const FString& Path, std::span<const uint8> Bytes, FString& OutError) {
+  return WriteOutputFile(Path, Bytes).Into(OutError);
 }
 
 void RemoveUnfinishedOutputFiles() { FUnfinishedFiles::Get().UnlinkAll(); }

@@ -8,13 +8,16 @@
 
 #include <span>
 
+#include "engine/core/Expected.h"
 #include "engine/core/String.h"
 #include "engine/core/Types.h"
 
 namespace kelvo::file {
 
-// False with OutError ("<path>: <reason>") when nothing was written; the
-// previous file at Path is then untouched. Missing folders are not made.
+// An error ("<path>: <reason>") when nothing was written; the previous file
+// at Path is then untouched. Missing folders are not made.
+TExpected<void> WriteOutputFile(const FString& Path, std::span<const uint8> Bytes);
+// The same for callers that speak bool and a message.
 bool WriteOutputFile(const FString& Path, std::span<const uint8> Bytes, FString& OutError);
 
 // Removes the temporary files of writes still under way (another thread may

@@ -61,6 +61,22 @@ TEST(OutputFileTest, PathsThatNameNoRegularFileAreRefused) {
     EXPECT_FALSE(kelvo::file::WriteOutputFile(Path, Bytes("render"), Error)) << Path;
     EXPECT_FALSE(Error.empty()) << Path;
   }
+  // The error value tells a bad name, a wrong kind of file and a refusing system apart.
+  using kelvo::EErrorCode;
+  const struct {
+    FString Path;
+    EErrorCode Code;
+  } Cases[] = {{FString(), EErrorCode::InvalidArgument},
+               {Dir / "", EErrorCode::InvalidArgument},
+               {Dir / "folder.png", EErrorCode::WrongKind},
+               {Dir / "fifo.png", EErrorCode::WrongKind},
+               {Dir / "no/such/folder.png", EErrorCode::Io}};
+  for (const auto& Case : Cases) {
+    const kelvo::TExpected<void> Written = kelvo::file::WriteOutputFile(Case.Path, Bytes("render"));
+    ASSERT_FALSE(Written) << Case.Path;
+    EXPECT_EQ(Written.Error().Code, Case.Code) << Case.Path << ": " << Written.Error().Describe();
+    EXPECT_NE(Written.Error().Where.find("OutputFile.cpp"), FString::npos) << Written.Error().Where;
+  }
 }
 
 // A full disk, made real by the file-size limit: the write fails with the
