@@ -72,6 +72,14 @@ FString ASubjectActor::ImportScene(FString FileName, bool bReimport) {
     Importer->FileName = ModelFileName;
     Importer->Subject = this;
     bImported = Importer->Import() && ImporterClass;
+    if (UClass* HandOff = bImported ? nullptr : Importer->GetHandOffClass(); HandOff && HandOff->CanConstruct()) {
+      if (UImporter* Next = NewObject<UImporter>(this, HandOff)) {
+        Next->FileName = ModelFileName;
+        Next->Subject = this;
+        Importer = Next;
+        bImported = Importer->Import();
+      }
+    }
     if (!bImported && ImporterClass) ReportImportFailure(ModelFileName, "the importer could not read it");
     Importer->Finalize();
     // A file read without error can still hold nothing to show (an empty STL, say).

@@ -18,6 +18,7 @@ using json = nlohmann::json;
 
 struct FParseError {
   FString Reason;
+  bool bOlderVersion = false;
 };
 
 [[noreturn]] void Throw(FString reason) { throw FParseError{std::move(reason)}; }
@@ -521,6 +522,13 @@ FDocument ParseRoot(const json& root, const FReadOptions& options) {
   if (!asset || !asset->is_object()) {
     Throw("the document has no \"asset\" object");
   }
+  // glTF 1.0 wrote the version as a number or as "1.0", "1.0.2"...
+  if (const json* version = Member(*asset, "version");
+      version && (version->is_number() || (version->is_string() && version->get<std::string>().starts_with("1")))) {
+    throw FParseError{Printf("it is a glTF %s document; this reader reads glTF 2.0",
+                             version->is_number() ? "1.0" : version->get<std::string>().c_str()),
+                      true};
+  }
   d.Asset.Version = GetString(*asset, "version");
   d.Asset.MinVersion = GetString(*asset, "minVersion");
   d.Asset.Generator = GetString(*asset, "generator");
@@ -558,7 +566,7 @@ TGltfResult<FDocument> ParseJson(std::string_view text, const FReadOptions& opti
     }
     return ParseRoot(root, options);
   } catch (const FParseError& e) {
-    return Fail(e.Reason);
+    return e.bOlderVersion ? FailOlderVersion(e.Reason) : Fail(e.Reason);
   } catch (const std::bad_alloc&) {
     return Fail("out of memory while parsing the document");
   } catch (const std::exception& e) {

@@ -57,6 +57,9 @@ TGltfResult<FGlbChunks> SplitGlb(std::span<const uint8> bytes) {
   if (ReadU32(bytes, 0) != GlbMagic) {
     return Fail("Invalid GLB header: bad magic");
   }
+  if (ReadU32(bytes, 4) == 1) {
+    return FailOlderVersion("it is a glTF 1.0 binary; this reader reads glTF 2.0");
+  }
   const uint64 total = ReadU32(bytes, 8);
   if (total > bytes.size()) {
     return Fail("Invalid GLB header: length exceeds the file");
@@ -191,7 +194,7 @@ TGltfResult<FDocument> LoadGlb(std::span<const uint8> glb, std::shared_ptr<const
   }
   TGltfResult<FGlbChunks> chunks = SplitGlb(glb);
   if (!chunks) {
-    return Fail(chunks.Error());
+    return chunks.IsOlderVersion() ? FailOlderVersion(chunks.Error()) : Fail(chunks.Error());
   }
   chunks.Value().Storage = std::move(storage);
   return Finish(ParseJson(chunks.Value().Json, options), rootFolder, &chunks.Value(), options);

@@ -10,6 +10,9 @@ namespace kelvo::gltf {
 
 struct FGltfError {
   FString Reason;
+  // A document of glTF 1.x: well formed for its version, but not one this
+  // reader reads. An importer may hand such a file to another reader.
+  bool bOlderVersion = false;
 };
 
 template <class T>
@@ -27,11 +30,13 @@ class TGltfResult {
 
   // Empty when the operation succeeded.
   FString Error() const { return IsOk() ? FString() : std::get<1>(State).Reason; }
+  bool IsOlderVersion() const { return !IsOk() && std::get<1>(State).bOlderVersion; }
 
  private:
   std::variant<T, FGltfError> State;
 };
 
 inline FGltfError Fail(FString reason) { return FGltfError{std::move(reason)}; }
+inline FGltfError FailOlderVersion(FString reason) { return FGltfError{std::move(reason), true}; }
 
 }  // namespace kelvo::gltf

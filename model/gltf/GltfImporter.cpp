@@ -93,7 +93,12 @@ bool UGLTFImporter::Import() {
   FScopedDurationLog Timer(" UGLTFImporter::Import");
   gltf::TGltfResult<gltf::FDocument> Read = gltf::LoadFromFile(FileName, gltfimport::ImportReadOptions());
   if (!Read) {
-    KELVO_LOG(LogKelvo, Warning, "Cannot import %s: %s", FileName.c_str(), Read.Error().c_str());
+    // assimp still reads glTF 1.0; the import goes on there.
+    HandOffClass = Read.IsOlderVersion() ? FClassRegistry::Get().Find(FName("AssimpImporter")) : nullptr;
+    if (HandOffClass)
+      KELVO_LOG(LogKelvo, Log, "Handing %s to assimp: %s", FileName.c_str(), Read.Error().c_str());
+    else
+      KELVO_LOG(LogKelvo, Warning, "Cannot import %s: %s", FileName.c_str(), Read.Error().c_str());
     return false;
   }
   const gltf::FDocument& Loaded = Read.Value();

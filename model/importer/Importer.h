@@ -39,6 +39,9 @@ class UImporter : public UObject {
   virtual TSet<FString> GetSupportedExtensions() const;
   // Reads FileName into components below the subject; the base does nothing.
   virtual bool Import();
+  // After a failed Import: the importer class that reads this file instead
+  // (the glTF importer hands glTF 1.0 files to assimp); null when none does.
+  UClass* GetHandOffClass() const { return HandOffClass; }
   // The files that must travel with the model; the base lists nothing.
   virtual void GatherModelFiles(std::vector<FString>& ModelFiles, std::vector<FString>& TextureFiles);
   // Numbers the meshes, builds "Embedded", loads the colourway file, registers
@@ -85,6 +88,9 @@ class UImporter : public UObject {
   std::vector<USceneComponent*> ImportedComponents;
   std::vector<FString> UsedComponentNames;
   std::vector<FString> UsedImageNames;
+
+ protected:
+  UClass* HandOffClass = nullptr;
 
  private:
   // Lower-cased names of a Used… list and the next number to try per base

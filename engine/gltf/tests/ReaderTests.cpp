@@ -264,3 +264,33 @@ TEST(GltfReaderTest, BufferCapsRefuseBeforeLoading) {
 
 }  // namespace
 }  // namespace kelvo::gltf
+
+namespace kelvo::gltf {
+namespace {
+
+// Older documents are told apart from broken ones, so an importer can hand them on.
+TEST(GltfReaderTest, GltfOneDocumentsAreRefusedAsOlderVersions) {
+  const struct {
+    const char* Json;
+    bool bOlder;
+  } Cases[] = {
+      {R"({"asset": {"version": 1}})", true},       {R"({"asset": {"version": "1.0"}})", true},
+      {R"({"asset": {"version": "1.0.2"}})", true}, {R"({"asset": {"version": "2.0"}, "scenes": 7})", false},
+      {R"({"asset": {"version": true}})", false},
+  };
+  for (const auto& Case : Cases) {
+    const TGltfResult<FDocument> Read = LoadFromText(Case.Json, "/m");
+    ASSERT_FALSE(Read) << Case.Json;
+    EXPECT_EQ(Read.IsOlderVersion(), Case.bOlder) << Case.Json << ": " << Read.Error();
+  }
+  // A GLB of version 1 says so in its header.
+  std::vector<uint8> Glb = {'g', 'l', 'T', 'F', 1, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const TGltfResult<FDocument> Binary = LoadFromBinary(Glb, "/m");
+  ASSERT_FALSE(Binary);
+  EXPECT_TRUE(Binary.IsOlderVersion()) << Binary.Error();
+  Glb[4] = 2;
+  EXPECT_FALSE(LoadFromBinary(Glb, "/m").IsOlderVersion());
+}
+
+}  // namespace
+}  // namespace kelvo::gltf

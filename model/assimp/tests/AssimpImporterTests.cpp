@@ -207,6 +207,40 @@ TEST_F(AssimpImporterTest, NodeNamesAndTransforms) {
   EXPECT_TRUE(Section->ProcVertexBuffer[2].Position.Equals(FVector(100, 0, 200)));
 }
 
+// glTF 1.0 (objects keyed by id, the version a number) is not what the glTF
+// importer reads; the subject hands the file to assimp, which reads it whole.
+TEST_F(AssimpImporterTest, AGltfOneFileIsImportedByAssimp) {
+  const FString Gltf1 = str::Printf(R"({"asset": {"version": %s}, "scene": "main",
+  "scenes": {"main": {"nodes": ["panel"]}},
+  "nodes": {"panel": {"name": "Panel", "meshes": ["quad"]}},
+  "meshes": {"quad": {"primitives": [{"attributes": {"POSITION": "positions"}, "indices": "indices",
+                                      "material": "paint", "mode": 4}]}},
+  "materials": {"paint": {"values": {"diffuse": [0.5, 0.25, 1, 1]}}},
+  "accessors": {
+    "positions": {"bufferView": "vertices", "byteOffset": 0, "byteStride": 12, "componentType": 5126, "count": 4,
+                  "type": "VEC3", "min": [0, 0, 0], "max": [1, 2, 0.5]},
+    "indices": {"bufferView": "elements", "byteOffset": 0, "componentType": 5123, "count": 6, "type": "SCALAR"}},
+  "bufferViews": {"vertices": {"buffer": "data", "byteOffset": 0, "byteLength": 48, "target": 34962},
+                  "elements": {"buffer": "data", "byteOffset": 48, "byteLength": 12, "target": 34963}},
+  "buffers": {"data": {"type": "arraybuffer", "byteLength": 60,
+                       "uri": "data:application/octet-stream;base64,%s"}}})",
+                                    "%s", Base64(QuadBytes()).c_str());
+  for (const char* Version : {"1", "\"1.0\""}) {
+    SCOPED_TRACE(Version);
+    ASubjectActor* Into = Engine.GetWorld()->SpawnActor<ASubjectActor>();
+    ASSERT_NE(Into, nullptr);
+    const FString File = Dir.File(FString("truck-") + (Version[0] == '1' ? "number" : "string") + ".gltf");
+    WriteText(File, str::Printf(Gltf1.c_str(), Version));
+    Into->ImportScene(File, false);
+    EXPECT_TRUE(Into->HasMeshSections());
+    std::size_t Triangles = 0;
+    for (UKelvoProceduralMeshComponent* Mesh : Into->GetComponents<UKelvoProceduralMeshComponent>())
+      for (int32 S = 0; S < Mesh->GetNumSections(); ++S)
+        Triangles += Mesh->GetProcMeshSection(S)->ProcIndexBuffer.size() / 3;
+    EXPECT_EQ(Triangles, 2u);
+  }
+}
+
 TEST_F(AssimpImporterTest, UnreadableFileImportsNothing) {
   WriteText(Dir.File("broken.obj"), "this is no model\n\x01\x02");
   WriteText(Dir.File("broken.fbx"), "Kaydara FBX Binary  \x00\x1a\x00 truncated");
