@@ -27,24 +27,6 @@ struct FDirectoryPlace {
   bool bZip64 = false;
 };
 
-// The end record is the last signature whose comment runs exactly to the end
-// of the file, else the last whose comment fits in it.
-std::optional<uint64> FindEndRecord(const FZipInputFile& File) {
-  if (File.Size() < ZipEndRecordSize) return std::nullopt;
-  const uint64 TailSize = std::min<uint64>(File.Size(), ZipEndRecordSize + ZipMaxCommentSize);
-  std::vector<uint8> Tail(static_cast<std::size_t>(TailSize));
-  const uint64 TailStart = File.Size() - TailSize;
-  if (!File.ReadAt(TailStart, Tail.data(), Tail.size())) return std::nullopt;
-  std::optional<uint64> Fitting;
-  for (std::size_t At = Tail.size() - ZipEndRecordSize + 1; At-- > 0;) {
-    if (ReadLe32(&Tail[At]) != ZipEndRecordSignature) continue;
-    const std::size_t Ends = At + ZipEndRecordSize + ReadLe16(&Tail[At + 20]);
-    if (Ends == Tail.size()) return TailStart + At;
-    if (Ends < Tail.size() && !Fitting) Fitting = TailStart + At;
-  }
-  return Fitting;
-}
-
 bool ReadDirectoryPlace(const FZipInputFile& File, FDirectoryPlace& Out, FString& OutError) {
   const std::optional<uint64> EndAt = FindEndRecord(File);
   if (!EndAt) {
@@ -257,6 +239,22 @@ FString MethodName(uint16 Method) {
 }
 
 }  // namespace
+
+std::optional<uint64> FindEndRecord(const FZipInputFile& File) {
+  if (File.Size() < ZipEndRecordSize) return std::nullopt;
+  const uint64 TailSize = std::min<uint64>(File.Size(), ZipEndRecordSize + ZipMaxCommentSize);
+  std::vector<uint8> Tail(static_cast<std::size_t>(TailSize));
+  const uint64 TailStart = File.Size() - TailSize;
+  if (!File.ReadAt(TailStart, Tail.data(), Tail.size())) return std::nullopt;
+  std::optional<uint64> Fitting;
+  for (std::size_t At = Tail.size() - ZipEndRecordSize + 1; At-- > 0;) {
+    if (ReadLe32(&Tail[At]) != ZipEndRecordSignature) continue;
+    const std::size_t Ends = At + ZipEndRecordSize + ReadLe16(&Tail[At + 20]);
+    if (Ends == Tail.size()) return TailStart + At;
+    if (Ends < Tail.size() && !Fitting) Fitting = TailStart + At;
+  }
+  return Fitting;
+}
 
 bool ReadZipDirectory(const FZipInputFile& File, std::vector<FZipEntryRecord>& OutEntries, FString& OutError) {
   OutEntries.clear();

@@ -8,6 +8,7 @@
 // archive, inside the directory, or over another entry's header or data are
 // refused: that is the shape of overlapping zip bombs.
 
+#include <optional>
 #include <vector>
 
 #include "cloud/zip/ZipInputFile.h"
@@ -33,6 +34,11 @@ struct FZipEntryRecord {
   uint64 LocalHeaderOffset = 0;
   uint64 DataOffset = 0;
 };
+
+// Where the end of central directory record starts: the last signature whose
+// comment runs exactly to the end of the file, else the last whose comment
+// fits in it; none in a file that is no archive.
+std::optional<uint64> FindEndRecord(const FZipInputFile& File);
 
 // False with a one-line reason when the directory cannot be read or an
 // entry is misplaced. Entries come in directory order.

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "cloud/zip/ZipDirectory.h"
 #include "cloud/zip/ZipFormat.h"
 #include "cloud/zip/ZipInputFile.h"
 #include "engine/core/ScopedFd.h"
@@ -63,32 +65,25 @@ bool AddZip64EndRecordsWhereNeeded(const FString& ArchivePath, FString& OutError
     OutError = Why + " " + ArchivePath;
     return false;
   };
+  FZipInputFile Archive;
+  if (!Archive.Open(ArchivePath)) return Fail("cannot open the written archive");
+  const std::optional<uint64> EndOffsetFound = FindEndRecord(Archive);
+  if (!EndOffsetFound) return Fail("no end record in");
+  // The records are rewritten from the end record to the end of the file,
+  // so its comment must run to the end (as minizip writes it).
+  const uint64 EndOffset = *EndOffsetFound;
+  std::vector<uint8> Tail(static_cast<std::size_t>(Archive.Size() - EndOffset));
+  if (!Archive.ReadAt(EndOffset, Tail.data(), Tail.size())) return Fail("cannot read");
+  if (ZipEndRecordSize + ReadLe16(&Tail[20]) != Tail.size()) return Fail("data follows the end record in");
   FScopedFd Fd(::open(ArchivePath.c_str(), O_RDWR | O_CLOEXEC));
   if (!Fd.IsValid()) return Fail("cannot open the written archive");
-  const off_t FileSize = ::lseek(Fd.Get(), 0, SEEK_END);
-  if (FileSize < static_cast<off_t>(ZipEndRecordSize)) return Fail("no end record in");
-
-  const uint64 TailSize = std::min<uint64>(static_cast<uint64>(FileSize), ZipEndRecordSize + ZipMaxCommentSize);
-  const uint64 TailStart = static_cast<uint64>(FileSize) - TailSize;
-  std::vector<uint8> Tail(static_cast<std::size_t>(TailSize));
-  if (!ReadExactAt(Fd.Get(), TailStart, Tail.data(), Tail.size())) return Fail("cannot read");
-  std::size_t EndAt = Tail.size();
-  for (std::size_t At = Tail.size() - ZipEndRecordSize + 1; At-- > 0;) {
-    if (ReadLe32(&Tail[At]) == ZipEndRecordSignature &&
-        At + ZipEndRecordSize + ReadLe16(&Tail[At + 20]) == Tail.size()) {
-      EndAt = At;
-      break;
-    }
-  }
-  if (EndAt == Tail.size()) return Fail("no end record in");
-  const uint64 EndOffset = TailStart + EndAt;
   if (EndOffset >= Zip64LocatorSize) {
     uint8 Locator[4];
     if (ReadExactAt(Fd.Get(), EndOffset - Zip64LocatorSize, Locator, sizeof(Locator)) &&
         ReadLe32(Locator) == Zip64LocatorSignature)
       return true;
   }
-  const uint8* End = &Tail[EndAt];
+  const uint8* End = Tail.data();
   const uint64 DirectorySize = ReadLe32(End + 12);
   const uint64 DirectoryOffset = ReadLe32(End + 16);
   if (ReadLe16(End + 10) < ZipSaturated16 && DirectorySize < ZipSaturated32 && DirectoryOffset < ZipSaturated32)
