@@ -119,21 +119,25 @@ bool DecodeHdr(std::span<const uint8> Data, FDecodedImage& Out, FString& Error) 
     return false;
   }
   if (!CheckImageSize(Width, Height, Error)) return false;
-  // Even run-length scanlines need a few bytes each; refuse before allocating.
-  if (size_t(Data.size() - Pos) < size_t(Height) * 4) {
-    Error = "truncated HDR pixel data";
-    return false;
+  // Runs let a few bytes stand for a whole scanline, so the header's size
+  // proves nothing: every scanline is read once before the pixels are
+  // allocated, and a short or corrupt file is refused without them.
+  std::vector<uint8> Scanline(size_t(Width) * 4);
+  std::vector<size_t> RowStarts(static_cast<size_t>(Height));
+  for (size_t Y = 0, At = Pos; Y < size_t(Height); ++Y) {
+    RowStarts[Y] = At;
+    if (!ReadScanline(Data, At, size_t(Width), Scanline.data())) {
+      Error = "truncated or corrupt HDR scanline";
+      return false;
+    }
   }
 
   Out.Width = static_cast<int32>(Width);
   Out.Height = static_cast<int32>(Height);
   Out.LinearRGBA.assign(size_t(Width) * size_t(Height) * 4, 0.0f);
-  std::vector<uint8> Scanline(size_t(Width) * 4);
   for (int64_t Y = 0; Y < Height; ++Y) {
-    if (!ReadScanline(Data, Pos, size_t(Width), Scanline.data())) {
-      Error = "truncated or corrupt HDR scanline";
-      return false;
-    }
+    size_t At = RowStarts[size_t(Y)];
+    (void)ReadScanline(Data, At, size_t(Width), Scanline.data());
     float* Dest = Out.LinearRGBA.data() + size_t(Y) * size_t(Width) * 4;
     for (size_t X = 0; X < size_t(Width); ++X, Dest += 4) {
       const uint8* P = &Scanline[X * 4];

@@ -265,6 +265,25 @@ TEST(ImageDecoderTest, HdrRefusesOtherOrientationsAndPixelFormats) {
   }
 }
 
+// A header may claim the largest size there is over a few bytes of runs: the
+// file is refused for its missing scanlines, and a whole one of that size,
+// made of runs, still decodes.
+TEST(ImageDecoderTest, HdrScanlinesAreCheckedBeforeThePixelsAreAllocated) {
+  const uint8 Red[8] = {128, 128, 128, 128, 128, 128, 128, 128};
+  FBytes Short = HdrHeader("#?RADIANCE", 8, 16384);
+  const FBytes Line = RleScanline(Red, 128, 128, 129);
+  for (int Row = 0; Row < 3; ++Row) Short.insert(Short.end(), Line.begin(), Line.end());
+  FString Error;
+  EXPECT_FALSE(FImageDecoder::Decode(Short, &Error).has_value());
+  EXPECT_NE(Error.find("HDR scanline"), FString::npos) << Error;
+
+  FBytes Whole = HdrHeader("#?RADIANCE", 8, 4096);
+  for (int Row = 0; Row < 4096; ++Row) Whole.insert(Whole.end(), Line.begin(), Line.end());
+  const FDecodedImage Image = DecodeOrFail(Whole);
+  ASSERT_EQ(Image.Height, 4096);
+  EXPECT_FLOAT_EQ(Image.LinearRGBA[(size_t(4095) * 8 + 7) * 4], 1.0f);
+}
+
 // ---- OpenEXR ---------------------------------------------------------------
 
 TEST(ImageDecoderTest, ExrHalfAndFloatChannelsGiveLinearAndClampedBgra) {
