@@ -26,7 +26,8 @@ FString StbReason(const char* Fallback) {
 
 // The file's bytes as stb_image's reader callbacks. stb_image pads a short file
 // with zeros and calls the image whole; a read asked for past the end tells us
-// the file was cut short.
+// the file was cut short. (Its format probes read only the first few bytes, so
+// a whole file never trips this.)
 class FStbReader {
   // The size of stb_image's read buffer (its context's buffer_start).
   static constexpr size_t StbBufferSize = 128;
@@ -42,10 +43,6 @@ class FStbReader {
 
   const stbi_io_callbacks* GetCallbacks() const { return &Callbacks; }
   bool ReadPastEnd() const { return bReadPastEnd; }
-  void Rewind() {
-    Position = 0;
-    bReadPastEnd = false;
-  }
 
  private:
   static int Read(void* User, char* Out, int Size) {
