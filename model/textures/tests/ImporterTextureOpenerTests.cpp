@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "engine/core/FileHelper.h"
@@ -170,6 +172,16 @@ TEST_F(ImporterTextureOpenerTest, WithoutASubjectEachCallMakesItsOwnTexture) {
   ExpectPixels(Hub->OpenTexture(Png));
 }
 
+// The header and the first pixel of tests/data/picture.tga.
+std::vector<uint8> TargaCutShort() {
+  std::ifstream In(std::filesystem::path(KELVO_TEST_DATA_DIR) / "../../textures/tests/data/picture.tga",
+                   std::ios::binary);
+  std::vector<uint8> Bytes(std::istreambuf_iterator<char>(In), {});
+  EXPECT_GT(Bytes.size(), 21u);
+  Bytes.resize(std::min<std::size_t>(Bytes.size(), 21));
+  return Bytes;
+}
+
 TEST_F(ImporterTextureOpenerTest, FilesThatHoldNoImageGiveNothingAndAreNotKept) {
   const TOptional<std::vector<uint8>> Png = FImageEncoder::EncodePNG({3, 2, EPngPixelLayout::RGBA8, RGBA});
   ASSERT_TRUE(Png.has_value());
@@ -187,6 +199,7 @@ TEST_F(ImporterTextureOpenerTest, FilesThatHoldNoImageGiveNothingAndAreNotKept) 
       {"noise", Write("noise.png", Noise)},
       {"empty", Write("empty.png", std::vector<uint8>())},
       {"TIFF header only", Write("header.tif", TiffHeaderOnly)},
+      {"Targa cut short", Write("cut.tga", TargaCutShort())},
       {"a folder", Dir / "folder.png"},
   };
   for (const FCase& Case : Cases) {
