@@ -53,6 +53,10 @@ void UKelvoSubsystem::RegisterFunctions(UClass& Class) {
   Class.AddFunction<bool(UObject*)>("IsWithPathTracing", [](UObject*) { return IsWithPathTracing(); });
   Class.AddFunction<FText(UObject*)>("GetVersionText", [](UObject*) { return GetVersionText(); });
   Class.AddFunction<bool(UObject*, const FBox&)>("IsValid", [](UObject*, const FBox& Box) { return IsValid(Box); });
+  Class.AddFunction<void(UObject*, std::vector<FName>&)>("SortNames",
+                                                         [](UObject*, std::vector<FName>& Names) { SortNames(Names); });
+  Class.AddFunction<FText(UObject*, const FName&, bool)>(
+      "NameToDisplayText", [](UObject*, const FName& Name, bool bIsBool) { return NameToDisplayText(Name, bIsBool); });
   RegisterPresetFunctions(Class);
   RegisterCompositionFunctions(Class);
   RegisterSessionFunctions(Class);

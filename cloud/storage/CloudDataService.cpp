@@ -7,6 +7,20 @@ KELVO_IMPLEMENT_CLASS(UCloudDataService, "CloudDataService", "/Script/KelvoCloud
 KELVO_IMPLEMENT_CLASS(UAwsDataService, "AwsDataService", "/Script/KelvoCloudServices")
 KELVO_IMPLEMENT_CLASS(UKelvoCloudServiceFactory, "KelvoCloudServiceFactory", "/Script/KelvoCloudServices")
 
+void UCloudDataService::RegisterFunctions(UClass& Class) {
+  Class.AddMemberFunction("Connect", &UCloudDataService::Connect);
+  Class.AddMemberFunction("GetItemNames", &UCloudDataService::GetItemNames);
+  Class.AddMemberFunction("RequestBucketList", &UCloudDataService::RequestBucketList);
+  Class.AddMemberFunction("GetText", &UCloudDataService::GetText);
+  Class.AddMemberFunction("RequestObjectList", &UCloudDataService::RequestObjectList);
+}
+
+void UAwsDataService::RegisterFunctions(UClass& Class) {
+  Class.AddMemberFunction("OnHeadBucketComplete", &UAwsDataService::OnHeadBucketComplete);
+  Class.AddMemberFunction("OnListBucketsComplete", &UAwsDataService::OnListBucketsComplete);
+  Class.AddMemberFunction("OnListObjectsComplete", &UAwsDataService::OnListObjectsComplete);
+}
+
 void UAwsDataService::Connect() {
   const FStorageSettings Settings = FStorageSettings::Load();
   if (S3Client) S3Client->MarkAsGarbage();

@@ -13,6 +13,10 @@ class UCloudDataService : public UObject {
   KELVO_CLASS(UCloudDataService, UObject)
 
  public:
+  // The five operations, by name for the content; each call goes to the
+  // object's own class.
+  static void RegisterFunctions(UClass& Class);
+
   virtual void Connect() {}
   virtual std::vector<FString> GetItemNames() { return {}; }
   virtual std::vector<FString> RequestBucketList() { return {}; }
@@ -29,13 +33,21 @@ class UAwsDataService : public UCloudDataService {
   std::vector<FString> RequestBucketList() override;
   void RequestObjectList() override;
 
+  // The latent callbacks, by name as the requests' completions are named.
+  static void RegisterFunctions(UClass& Class);
+
   bool IsHeadBucketBusy() const { return bHeadBucketBusy; }
   bool IsListBucketsBusy() const { return bListBucketsBusy; }
   bool IsListObjectsBusy() const { return bListObjectsBusy; }
   bool DidHeadBucketSucceed() const { return bHeadBucketSuccess; }
+  const FString& GetHeadBucketMessage() const { return HeadBucketMessage; }
   const FListBucketsResult& GetListBucketsResult() const { return ListBucketsResult; }
+  bool DidListBucketsSucceed() const { return bListBucketsSuccess; }
+  const FString& GetListBucketsMessage() const { return ListBucketsMessage; }
   const FListObjectsResult& GetListObjectsResult() const { return ListObjectsResult; }
   bool DidListObjectsSucceed() const { return bListObjectsSuccess; }
+  const FString& GetListObjectsMessage() const { return ListObjectsMessage; }
+  const US3ClientObject* GetClient() const { return S3Client; }
 
  protected:
   void OnHeadBucketComplete() { bHeadBucketBusy = false; }

@@ -7,6 +7,7 @@
 #include "engine/image/ImageFormats/HdrFormat.h"
 #include "engine/image/ImageFormats/JpegFormat.h"
 #include "engine/image/ImageFormats/PngFormat.h"
+#include "engine/image/ImageFormats/StbFormat.h"
 
 namespace {
 
@@ -28,6 +29,14 @@ const char* LexToString(EImageFormat Format) {
       return "HDR";
     case EImageFormat::EXR:
       return "EXR";
+    case EImageFormat::TGA:
+      return "TGA";
+    case EImageFormat::PSD:
+      return "PSD";
+    case EImageFormat::GIF:
+      return "GIF";
+    case EImageFormat::PNM:
+      return "PNM";
     case EImageFormat::Unknown:
       break;
   }
@@ -46,6 +55,17 @@ EImageFormat FImageDecoder::DetectFormat(std::span<const uint8> Data) {
         uint32(Data[14]) | (uint32(Data[15]) << 8) | (uint32(Data[16]) << 16) | (uint32(Data[17]) << 24);
     if (InfoSize == 12 || (InfoSize >= 40 && InfoSize <= 124)) return EImageFormat::BMP;
   }
+  if (StartsWith(Data, "GIF87a"sv) || StartsWith(Data, "GIF89a"sv)) return EImageFormat::GIF;
+  if (StartsWith(Data, "8BPS\0\x01"sv)) return EImageFormat::PSD;
+  // Binary greymaps and pixmaps only; the plain-text and bitmap forms are not read.
+  if (Data.size() >= 3 && Data[0] == 'P' && (Data[1] == '5' || Data[1] == '6') &&
+      (Data[2] == ' ' || Data[2] == '\t' || Data[2] == '\n' || Data[2] == '\r')) {
+    return EImageFormat::PNM;
+  }
+  // TIFF goes to its own decoder; its byte-order mark would never pass as a
+  // Targa header, but say so plainly.
+  if (StartsWith(Data, "II*\0"sv) || StartsWith(Data, "MM\0*"sv)) return EImageFormat::Unknown;
+  if (kelvo::image::LooksLikeTga(Data)) return EImageFormat::TGA;
   return EImageFormat::Unknown;
 }
 
@@ -68,6 +88,12 @@ TOptional<FDecodedImage> FImageDecoder::Decode(std::span<const uint8> Data, FStr
       break;
     case EImageFormat::EXR:
       bOk = kelvo::image::DecodeExr(Data, Image, Error);
+      break;
+    case EImageFormat::TGA:
+    case EImageFormat::PSD:
+    case EImageFormat::GIF:
+    case EImageFormat::PNM:
+      bOk = kelvo::image::DecodeWithStb(Data, Image, Error);
       break;
     case EImageFormat::Unknown:
       Error = "unknown image format";

@@ -1,12 +1,13 @@
 #pragma once
 // Turns the bytes of an image file into 8-bit BGRA pixels (and linear floats for
 // high dynamic range sources). The format comes from the file's first bytes, never
-// from its name. TIFF is not handled here: it is reported as Unknown.
+// from its name (Targa has no signature: its header is checked instead). TIFF is
+// not handled here: it is reported as Unknown.
 
 #include "engine/image/ImageFormats/DecodedImage.h"
 #include "engine/core/Map.h"
 
-enum class EImageFormat : uint8 { Unknown, PNG, JPEG, BMP, HDR, EXR };
+enum class EImageFormat : uint8 { Unknown, PNG, JPEG, BMP, HDR, EXR, TGA, PSD, GIF, PNM };
 
 const char* LexToString(EImageFormat Format);
 

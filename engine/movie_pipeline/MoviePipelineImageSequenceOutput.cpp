@@ -24,6 +24,11 @@ FString GetImageFormatExtension(EImageFormat Format) {
       return "hdr";
     case EImageFormat::EXR:
       return "exr";
+    // Read as textures only; never written.
+    case EImageFormat::TGA:
+    case EImageFormat::PSD:
+    case EImageFormat::GIF:
+    case EImageFormat::PNM:
     case EImageFormat::Unknown:
       break;
   }

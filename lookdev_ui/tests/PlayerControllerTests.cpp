@@ -235,6 +235,18 @@ TEST_F(PlayerControllerTest, PickingFindsTheDynamicMaterialUnderTheCursor) {
   const FVector2D Centre{Size.X * 0.5, Size.Y * 0.5};
   EXPECT_EQ(PC->GetMaterialUnderScreenPosition(Centre), Material);
   EXPECT_EQ(PC->GetMaterialUnderScreenPosition({0, 0}), nullptr);
+  // The content's own trace, by name: the hit comes back in its out parameter.
+  FHitResult Hit;
+  const auto Traced =
+      PC->CallFunctionByName<bool(FVector2D, FHitResult&)>("GetHitResultUnderScreenPositionCustom", Centre, Hit);
+  ASSERT_TRUE(Traced.has_value());
+  EXPECT_TRUE(*Traced);
+  EXPECT_EQ(Hit.GetComponent(), Mesh);
+  EXPECT_EQ(Hit.FaceIndex, 0);
+  FHitResult Miss;
+  EXPECT_EQ(PC->CallFunctionByName<bool(FVector2D, FHitResult&)>("GetHitResultUnderScreenPositionCustom",
+                                                                 FVector2D{0, 0}, Miss),
+            std::optional<bool>(false));
   EXPECT_EQ(PC->TraceForMaterial(FTransform(FRotator(), FVector(0, 0, 0))), Material);
   EXPECT_EQ(PC->TraceForMaterial(FTransform(FRotator(), FVector(-4800, 0, 0))), nullptr) << "beyond 5000 units";
   Mesh->SetMaterial(0, nullptr);

@@ -13,8 +13,11 @@ class UKelvoSubsystem;
 class FImporterTextureOpener final : public ITextureOpener {
  public:
   static constexpr const char* DialogTitle = "Choose an Image File To Open";
+  // Every type offered here opens. Icons (.ico, .icns) are not offered: no
+  // maintained decoder for them is packaged for us to use.
   static constexpr const char* DialogFileTypes =
-      "Image files (*.jpg; *.png; *.bmp; *.ico; *.exr; *.icns)|*.jpg; *.png; *.bmp; *.ico; *.exr; *.icns|"
+      "Image files (*.jpg; *.png; *.bmp; *.exr; *.hdr; *.tga; *.psd; *.gif; *.tif; *.tiff; *.ppm; *.pgm; *.pnm)|"
+      "*.jpg; *.png; *.bmp; *.exr; *.hdr; *.tga; *.psd; *.gif; *.tif; *.tiff; *.ppm; *.pgm; *.pnm|"
       "All files (*.*)|*.*";
 
   // Hub, held weakly, names the current subject.

@@ -71,6 +71,7 @@ void AKelvoPC::RegisterFunctions(UClass& Class) {
   Class.AddMemberFunction("GetFatalErrorMessage", &AKelvoPC::GetFatalErrorMessage);
   Class.AddMemberFunction("SetUIInputMode", &AKelvoPC::SetUIInputMode);
   Class.AddMemberFunction("SetDefaultGameInputMode", &AKelvoPC::SetDefaultGameInputMode);
+  Class.AddMemberFunction("GetHitResultUnderScreenPositionCustom", &AKelvoPC::GetHitResultUnderScreenPositionCustom);
   Class.AddMemberFunction("GetMaterialUnderScreenPosition", &AKelvoPC::GetMaterialUnderScreenPosition);
   Class.AddMemberFunction("TraceForMaterial", &AKelvoPC::TraceForMaterial);
   Class.AddMemberFunction("UpdateColorSpace", &AKelvoPC::UpdateColorSpace);

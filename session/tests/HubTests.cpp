@@ -262,6 +262,12 @@ TEST(HubNameTest, SortNamesByTextIgnoringCaseThenNumber) {
   std::vector<FString> Texts;
   for (const FName& N : Names) Texts.push_back(N.ToString());
   EXPECT_EQ(Texts, (std::vector<FString>{"apple", "Banana", "cherry", "Light_2", "Light_10"}));
+
+  // The content sorts its own array in place, through the name.
+  std::vector<FName> FromContent{"Banana", "cherry", "apple"};
+  UKelvoSubsystem* Hub = NewObject<UKelvoSubsystem>();
+  ASSERT_TRUE(Hub->CallFunctionByName<void(std::vector<FName>&)>("SortNames", FromContent));
+  EXPECT_EQ(FromContent, (std::vector<FName>{"apple", "Banana", "cherry"}));
 }
 
 TEST(HubNameTest, NameToDisplayText) {
@@ -273,6 +279,10 @@ TEST(HubNameTest, NameToDisplayText) {
   for (const Case& C : {Case{"bShowLights", true, "Show Lights"}, Case{"bShowLights", false, "B Show Lights"},
                         Case{"CurrentHDR", false, "Current HDR"}, Case{"max_volume", false, "Max Volume"}}) {
     EXPECT_EQ(UKelvoSubsystem::NameToDisplayText(C.Name, C.bIsBool).ToString(), C.Display) << C.Name;
+    const std::optional<FText> ByName = NewObject<UKelvoSubsystem>()->CallFunctionByName<FText(const FName&, bool)>(
+        "NameToDisplayText", FName(C.Name), C.bIsBool);
+    ASSERT_TRUE(ByName.has_value()) << C.Name;
+    EXPECT_EQ(ByName->ToString(), C.Display) << C.Name;
   }
 }
 

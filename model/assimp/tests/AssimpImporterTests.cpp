@@ -177,6 +177,37 @@ TEST_F(AssimpImporterTest, ObjWithItsLibraryAndTextures) {
   EXPECT_EQ(TextureFiles, (std::vector<FString>{"alpha.png", "tex/paint.png"}));
 }
 
+// tests/data/TgaBox: a cube whose library names a run-length Targa texture
+// (written by ImageMagick, bottom row first): navy top left, a white dot top
+// right, orange elsewhere.
+TEST_F(AssimpImporterTest, ObjWithATargaTextureGetsItsPixels) {
+  const FString Model = (std::filesystem::path(KELVO_TEST_DATA_DIR) / "../../assimp/tests/data/TgaBox/box.obj")
+                            .lexically_normal()
+                            .string();
+  UAssimpImporter* Importer = Import(Model);
+  ASSERT_TRUE(bImported);
+  ASSERT_EQ(Importer->Materials.size(), 2u);  // assimp adds its default material
+  UMaterialInstanceDynamic* Checker = nullptr;
+  for (UMaterialInstanceDynamic* M : Importer->Materials)
+    if (M && M->GetName() == "Checker") Checker = M;
+  ASSERT_NE(Checker, nullptr);
+  auto* Map = Cast<UTexture2D>(Checker->GetOverrides().Textures.FindRef("BaseColorMap"));
+  ASSERT_NE(Map, nullptr);
+  ASSERT_EQ(Map->GetSizeX(), 64);
+  ASSERT_EQ(Map->GetSizeY(), 64);
+  ASSERT_FALSE(Map->PlatformData.Mips.empty());
+  EXPECT_EQ(Map->PlatformData.Mips.size(), 7u);
+  const std::vector<uint8>& Bytes = Map->PlatformData.Mips[0].BulkData;
+  ASSERT_EQ(Bytes.size(), 64u * 64u * 4u);
+  const auto Pixel = [&](int X, int Y) {
+    const std::size_t At = (std::size_t(Y) * 64 + std::size_t(X)) * 4;
+    return std::vector<uint8>(Bytes.begin() + std::ptrdiff_t(At), Bytes.begin() + std::ptrdiff_t(At) + 4);
+  };
+  EXPECT_EQ(Pixel(2, 2), (std::vector<uint8>{128, 0, 0, 255}));        // navy
+  EXPECT_EQ(Pixel(48, 16), (std::vector<uint8>{255, 255, 255, 255}));  // white
+  EXPECT_EQ(Pixel(2, 61), (std::vector<uint8>{0, 165, 255, 255}));     // orange
+}
+
 TEST_F(AssimpImporterTest, NodeNamesAndTransforms) {
   // Two siblings named "Part" (the second with two meshes) under a translated group.
   const FString Gltf = QuadGltf(

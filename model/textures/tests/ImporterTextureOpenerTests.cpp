@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "engine/core/FileHelper.h"
@@ -80,7 +82,8 @@ TEST_F(ImporterTextureOpenerTest, TheImageDialogChoosesTheFile) {
   EXPECT_EQ(Asked.Title, "Choose an Image File To Open");
   EXPECT_FALSE(Asked.bMultiple);
   ASSERT_EQ(Asked.Filters.size(), 2u);
-  EXPECT_EQ(Asked.Filters[0].Description, "Image files (*.jpg; *.png; *.bmp; *.ico; *.exr; *.icns)");
+  EXPECT_EQ(Asked.Filters[0].Description,
+            "Image files (*.jpg; *.png; *.bmp; *.exr; *.hdr; *.tga; *.psd; *.gif; *.tif; *.tiff; *.ppm; *.pgm; *.pnm)");
   EXPECT_EQ(Asked.Filters[1], (FFileDialogFilter{"All files (*.*)", "*.*"}));
 
   const FString Png = WritePng("maps/albedo.png");
@@ -98,6 +101,46 @@ TEST_F(ImporterTextureOpenerTest, TheImageDialogChoosesTheFile) {
   const std::optional<UTexture2D*> ByName = Hub->CallFunctionByName<UTexture2D*(FString)>("OpenTexture", Png);
   ASSERT_TRUE(ByName.has_value());
   EXPECT_EQ(*ByName, Texture);
+}
+
+// tests/data holds one 4 x 2 picture in each type, written by ImageMagick (the
+// EXR by OpenEXR): whatever the dialog offers must open.
+TEST_F(ImporterTextureOpenerTest, EveryTypeTheDialogOffersOpens) {
+  Script.QueueCancel();
+  Hub->OpenTexture("");
+  ASSERT_EQ(Script.GetRequests().size(), 1u);
+  const FString Patterns = Script.GetRequests().front().Filters.at(0).Pattern;
+  std::vector<FString> Extensions;
+  for (std::size_t At = Patterns.find("*."); At != FString::npos; At = Patterns.find("*.", At + 2)) {
+    const std::size_t End = Patterns.find(';', At);
+    Extensions.push_back(Patterns.substr(At + 2, End == FString::npos ? FString::npos : End - At - 2));
+  }
+  ASSERT_GE(Extensions.size(), 12u) << Patterns;
+  for (const FString& Extension : Extensions) {
+    const FString Path =
+        (std::filesystem::path(KELVO_TEST_DATA_DIR) / "../../textures/tests/data" / ("picture." + Extension))
+            .lexically_normal()
+            .string();
+    ASSERT_TRUE(std::filesystem::exists(Path)) << Extension;
+    UTexture2D* Texture = Hub->OpenTexture(Path);
+    ASSERT_NE(Texture, nullptr) << Extension;
+    EXPECT_EQ(Texture->GetSizeX(), 4) << Extension;
+    EXPECT_EQ(Texture->GetSizeY(), 2) << Extension;
+    ASSERT_FALSE(Texture->PlatformData.Mips.empty()) << Extension;
+    // The top left pixel is red in every one of them (grey in the greymap).
+    const std::vector<uint8>& Bytes = Texture->PlatformData.Mips[0].BulkData;
+    ASSERT_GE(Bytes.size(), 4u) << Extension;
+    if (Extension == "pgm") {
+      EXPECT_EQ(Bytes[0], Bytes[2]) << Extension;
+      EXPECT_EQ(Bytes[1], Bytes[2]) << Extension;
+      continue;
+    }
+    EXPECT_LT(Bytes[0], 40) << Extension;
+    EXPECT_LT(Bytes[1], 40) << Extension;
+    EXPECT_GT(Bytes[2], 215) << Extension;
+  }
+  // Icons are no longer offered.
+  EXPECT_EQ(Patterns.find("ico"), FString::npos);
 }
 
 TEST_F(ImporterTextureOpenerTest, TiffImagesOpenThroughTheImportersDecoder) {
@@ -129,6 +172,16 @@ TEST_F(ImporterTextureOpenerTest, WithoutASubjectEachCallMakesItsOwnTexture) {
   ExpectPixels(Hub->OpenTexture(Png));
 }
 
+// The header and the first pixel of tests/data/picture.tga.
+std::vector<uint8> TargaCutShort() {
+  std::ifstream In(std::filesystem::path(KELVO_TEST_DATA_DIR) / "../../textures/tests/data/picture.tga",
+                   std::ios::binary);
+  std::vector<uint8> Bytes(std::istreambuf_iterator<char>(In), {});
+  EXPECT_GT(Bytes.size(), 21u);
+  Bytes.resize(std::min<std::size_t>(Bytes.size(), 21));
+  return Bytes;
+}
+
 TEST_F(ImporterTextureOpenerTest, FilesThatHoldNoImageGiveNothingAndAreNotKept) {
   const TOptional<std::vector<uint8>> Png = FImageEncoder::EncodePNG({3, 2, EPngPixelLayout::RGBA8, RGBA});
   ASSERT_TRUE(Png.has_value());
@@ -146,6 +199,7 @@ TEST_F(ImporterTextureOpenerTest, FilesThatHoldNoImageGiveNothingAndAreNotKept) 
       {"noise", Write("noise.png", Noise)},
       {"empty", Write("empty.png", std::vector<uint8>())},
       {"TIFF header only", Write("header.tif", TiffHeaderOnly)},
+      {"Targa cut short", Write("cut.tga", TargaCutShort())},
       {"a folder", Dir / "folder.png"},
   };
   for (const FCase& Case : Cases) {
