@@ -82,7 +82,12 @@ class DownloadedPackContentTest : public kelvo::content::test::FContentTest {
     const FString Base = kelvo::content::GetContentRoot() + "Packs/SceneHDR/Content/";
     const kelvo::test::FPakEntries Files = {
         {"PakManifest.json", R"({"MountPoint": "Plugins/"})"},
-        {Root + "/AssetRegistry.bin", "registry"},
+        {Root + "/AssetRegistry.bin",
+         kelvo::test::MakeTestRegistry({{"/" + Root + "/PluginInfo.PluginInfo", "/Script/KELVO.PluginInfo"},
+                                        {"/" + Root + "/Tables/SceneTable.SceneTable", "DataTable"},
+                                        {"/" + Root + "/Tables/HDRITable.HDRITable", "DataTable"},
+                                        {"/" + Root + "/Maps/Studio.Studio", "World"},
+                                        {"/" + Root + "/HDRI/Grey.Grey", "TextureCube"}})},
         {Root + "/Content/PluginInfo.json",
          R"({"Class": "/Script/KELVO.PluginInfo", "ID": ")" + Id + R"(", "Title": "Downloaded studio", "Company": "",
              "MaterialTable": null, "HDRITable": "/)" +

@@ -1,7 +1,9 @@
 #include "engine/pak/PakMount.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/framework/PackageName.h"
+#include "engine/pak/PakAssetRegistry.h"
 #include "engine/pak/PakFile.h"
 #include "engine/pak/PakPlatformFile.h"
 
@@ -41,5 +43,10 @@ FPakMountOutcome MountPakWithContentRoot(const FString& PakFilename, uint32 Orde
   }
   Outcome.Result = EPakMountResult::Mounted;
   Outcome.RootPath = RootPath;
+  const FString Registry = Layer.GetMountedRoot(PakFilename) + Folder + "/AssetRegistry.bin";
+  if (const kelvo::TExpected<void> Merged = kelvo::pak::MergeAssetRegistryFile(Registry, RootPath); !Merged) {
+    Outcome.RegistryError = Merged.Error().Message;
+    KELVO_LOG(LogPakFile, Warning, "%s", Outcome.RegistryError.c_str());
+  }
   return Outcome;
 }

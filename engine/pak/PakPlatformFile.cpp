@@ -4,6 +4,9 @@
 #include <filesystem>
 
 #include "engine/core/Paths.h"
+#include "engine/framework/AssetRegistry.h"
+#include "engine/framework/CoreDelegates.h"
+#include "engine/pak/PakEncryption.h"
 #include "engine/pak/PakFile.h"
 
 namespace fs = std::filesystem;
@@ -13,7 +16,11 @@ FPakPlatformFile& FPakPlatformFile::Get() {
   return Layer;
 }
 
-FPakPlatformFile::FPakPlatformFile() : CacheFolder(FPaths::ProjectSavedDir() + "PakCache/") {}
+FPakPlatformFile::FPakPlatformFile() : CacheFolder(FPaths::ProjectSavedDir() + "PakCache/") {
+  // The layer learns pack keys where the engine announces them.
+  FCoreDelegates::RegisterEncryptionKey.AddLambda(
+      [](const FGuid& Guid, const std::array<uint8, 32>& Key) { FPakEncryptionKeys::Get().Register(Guid, Key); });
+}
 
 void FPakPlatformFile::SetCacheFolder(const FString& Folder) {
   std::lock_guard Lock(Mutex);
@@ -49,6 +56,8 @@ bool FPakPlatformFile::Mount(const FString& PakFilename, uint32 Order, const FSt
     fs::remove_all(fs::path(M.Root), ec);
     return true;
   });
+  // A pack's assets are listed from its registry file, not found by scanning.
+  IAssetRegistry::Get().AddUnscannedFolder(FPaths::ConvertRelativePathToFull(Unpacked));
   FMounted Entry;
   Entry.Filename = PakFilename;
   Entry.Order = Order;

@@ -53,7 +53,8 @@ class PakContentsTest : public ::testing::Test {
   FString StudioPak() {
     return MakePak("Studio.pak",
                    {{"PakManifest.json", R"({"MountPoint": "Plugins/"})"},
-                    {"Studio/AssetRegistry.bin", "registry"},
+                    {"Studio/AssetRegistry.bin", kelvo::test::MakeTestRegistry({{"/Studio/Materials/M_Red.M_Red", "Material"},
+                                                                    {"/Studio/Textures/T_Dot.T_Dot", "Texture2D"}})},
                     {"Studio/Content/Materials/M_Red.json", R"({"Class": "Material", "BlendMode": "Opaque"})"},
                     {"Studio/Content/Textures/T_Dot.json", R"({"Class": "Texture2D", "Source": "T_Dot.png"})"},
                     {"Studio/Content/Textures/T_Dot.png", "not decoded until used"},
