@@ -18,6 +18,9 @@
 #include "cloud/paks/PakRuntimeLog.h"
 #include "cloud/paks/ProjectFolders.h"
 #include "engine/core/FileHelper.h"
+#include "engine/animation/AnimSequence.h"
+#include "engine/animation/SkeletalMesh.h"
+#include "engine/audio/SoundWave.h"
 #include "engine/components/StaticMesh.h"
 #include "engine/core/Guid.h"
 #include "engine/core/Log.h"
@@ -91,6 +94,12 @@ void UPakLoaderLibrary::RegisterFunctions(UClass& Class) {
       [](UObject*, FString Name) { return GetPakFileMaterialInstanceConstant(std::move(Name)); });
   Class.AddFunction<UStaticMesh*(UObject*, FString)>(
       "GetPakFileStaticMesh", [](UObject*, FString Name) { return GetPakFileStaticMesh(std::move(Name)); });
+  Class.AddFunction<USkeletalMesh*(UObject*, FString)>(
+      "GetPakFileSkeletalMesh", [](UObject*, FString Name) { return GetPakFileSkeletalMesh(std::move(Name)); });
+  Class.AddFunction<UAnimSequence*(UObject*, FString)>(
+      "GetPakFileAnimSequence", [](UObject*, FString Name) { return GetPakFileAnimSequence(std::move(Name)); });
+  Class.AddFunction<USoundBase*(UObject*, FString)>(
+      "GetPakFileSound", [](UObject*, FString Name) { return GetPakFileSound(std::move(Name)); });
   Class.AddFunction<UTexture2D*(UObject*, FString)>(
       "GetPakFileTexture2D", [](UObject*, FString Name) { return GetPakFileTexture2D(std::move(Name)); });
   Class.AddFunction<UClass*(UObject*, FString)>(
@@ -259,6 +268,18 @@ UMaterialInstanceConstant* UPakLoaderLibrary::GetPakFileMaterialInstanceConstant
 
 UStaticMesh* UPakLoaderLibrary::GetPakFileStaticMesh(FString Filename) {
   return Cast<UStaticMesh>(StaticLoadObject(UStaticMesh::StaticClass(), Filename + "." + GetShortName(Filename)));
+}
+
+USkeletalMesh* UPakLoaderLibrary::GetPakFileSkeletalMesh(FString Filename) {
+  return Cast<USkeletalMesh>(StaticLoadObject(USkeletalMesh::StaticClass(), Filename + "." + GetShortName(Filename)));
+}
+
+UAnimSequence* UPakLoaderLibrary::GetPakFileAnimSequence(FString Filename) {
+  return Cast<UAnimSequence>(StaticLoadObject(UAnimSequence::StaticClass(), Filename + "." + GetShortName(Filename)));
+}
+
+USoundBase* UPakLoaderLibrary::GetPakFileSound(FString Filename) {
+  return Cast<USoundBase>(StaticLoadObject(USoundBase::StaticClass(), Filename + "." + GetShortName(Filename)));
 }
 
 bool UPakLoaderLibrary::GetPakFileText(FString Filename, FString& String) {

@@ -6,8 +6,11 @@
 #include "engine/core/String.h"
 #include "engine/object/Object.h"
 
+class UAnimSequence;
 class UMaterial;
 class UMaterialInstanceConstant;
+class USkeletalMesh;
+class USoundBase;
 class UStaticMesh;
 class UTexture2D;
 
@@ -48,6 +51,9 @@ class UPakLoaderLibrary : public UObject {
   static UTexture2D* GetPakFileTexture2D(FString Filename);
   static UMaterialInstanceConstant* GetPakFileMaterialInstanceConstant(FString Filename);
   static UStaticMesh* GetPakFileStaticMesh(FString Filename);
+  static USkeletalMesh* GetPakFileSkeletalMesh(FString Filename);
+  static UAnimSequence* GetPakFileAnimSequence(FString Filename);
+  static USoundBase* GetPakFileSound(FString Filename);
   static UClass* GetPakFileClass(FString Filename);
   // The text of a file of a mounted pack (by its path below the packs' mount
   // roots), or of a file inside the project's folders; false for anything else.
