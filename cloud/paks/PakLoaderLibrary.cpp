@@ -168,6 +168,8 @@ bool UPakLoaderLibrary::MountPakFileEasy(FString PakFilename) {
     case EPakMountResult::Mounted:
       return true;
     case EPakMountResult::NotValid:
+      // The reason goes to the engine's log: an encrypted pack names its missing key there.
+      if (!Outcome.Error.empty()) KELVO_LOG(LogPakFile, Error, "%s", Outcome.Error.c_str());
       WriteRuntimeLog(ELogLevel::Error, "Pak file not valid: " + PakFilename);
       return false;
     case EPakMountResult::NoRoot:

@@ -58,7 +58,7 @@ kelvo::TExpected<FAssetRegistryState> FAssetRegistryState::Deserialize(std::stri
     if (!FPackageName::IsValidLongPackageName(PackageName) ||
         AssetName != PackageName.substr(PackageName.rfind('/') + 1))
       return Unexpected(EErrorCode::Malformed, Where + " has a malformed object path");
-    if (ClassText.empty() || ClassText.size() > kMaxClassText || !IsCleanText(ClassText))
+    if (FName(ClassText).IsNone() || ClassText.size() > kMaxClassText || !IsCleanText(ClassText))
       return Unexpected(EErrorCode::Malformed, Where + " has a malformed class");
     FAssetData Data;
     Data.ObjectPath = FSoftObjectPath(ObjectPath);

@@ -24,7 +24,10 @@ bool IsHeldByOtherContent(const FString& RootPath, const FString& CacheFolder) {
 FPakMountOutcome MountPakWithContentRoot(const FString& PakFilename, uint32 Order, const FString& MountPath) {
   FPakMountOutcome Outcome;
   const FPakFile Pak(PakFilename);
-  if (!Pak.IsValid()) return Outcome;
+  if (!Pak.IsValid()) {
+    Outcome.Error = Pak.GetError();
+    return Outcome;
+  }
   const FString Folder = Pak.FindRegistryFolder(MountPath);
   const FString RootPath = FPakFile::RootPathOfFolder(Folder);
   if (Folder.empty() || RootPath.empty()) {

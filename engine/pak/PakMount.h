@@ -18,6 +18,8 @@ enum class EPakMountResult : uint8 {
 struct FPakMountOutcome {
   EPakMountResult Result = EPakMountResult::NotValid;
   FString RootPath;  // "/Forest/" once mounted
+  // Why a pack is not valid (an encrypted pack whose key is missing, ...).
+  FString Error;
   // Why the pack's registry file was not merged; its assets are then not
   // listed, though they still load by path.
   FString RegistryError;

@@ -65,6 +65,7 @@ TEST(AssetRegistryStateTest, MalformedFilesAreRefusedWhole) {
       {"object unlike package", Entry("/Forest/Thing.Other", "World")},
       {"control character", Entry("/Forest/Th\\u0001ing.Th\\u0001ing", "World")},
       {"empty class", Entry("/Forest/Thing.Thing", "")},
+      {"no class", Entry("/Forest/Thing.Thing", "None")},
       {"huge class", Entry("/Forest/Thing.Thing", std::string(600, 'C'))},
   };
   for (const auto& Case : Cases) {
