@@ -65,8 +65,8 @@ void UPakLoaderLibrary::RegisterFunctions(UClass& Class) {
   Class.AddFunction<void(UObject*, FString, FString)>("UnRegisterMountPoint", [](UObject*, FString Root, FString Path) {
     UnRegisterMountPoint(std::move(Root), std::move(Path));
   });
-  Class.AddFunction<void(UObject*, FString)>(
-      "LoadPakAssetRegistryFile", [](UObject*, FString File) { LoadPakAssetRegistryFile(std::move(File)); });
+  Class.AddFunction<void(UObject*, FString)>("LoadPakAssetRegistryFile",
+                                             [](UObject*, FString File) { LoadPakAssetRegistryFile(std::move(File)); });
   Class.AddFunction<bool(UObject*, FString, FString)>("RegisterEncryptionKey", [](UObject*, FString Guid, FString Key) {
     return RegisterEncryptionKey(std::move(Guid), std::move(Key));
   });
@@ -79,7 +79,8 @@ void UPakLoaderLibrary::RegisterFunctions(UClass& Class) {
   Class.AddFunction<bool(UObject*, FString, int64&)>(
       "IsValidPakFile", [](UObject*, FString Pak, int64& Size) { return IsValidPakFile(std::move(Pak), Size); });
   Class.AddFunction<std::vector<FString>(UObject*, FString, bool)>(
-      "GetFilesInPak", [](UObject*, FString Pak, bool bUAssetOnly) { return GetFilesInPak(std::move(Pak), bUAssetOnly); });
+      "GetFilesInPak",
+      [](UObject*, FString Pak, bool bUAssetOnly) { return GetFilesInPak(std::move(Pak), bUAssetOnly); });
   Class.AddFunction<std::vector<FString>(UObject*, FString, bool)>(
       "GetFilesInPakDirectory",
       [](UObject*, FString Dir, bool bRecursively) { return GetFilesInPakDirectory(std::move(Dir), bRecursively); });

@@ -92,8 +92,7 @@ bool UAnimSequence::LoadAsset(const FJsonObject& Json, const FAssetLoadContext& 
     const std::vector<float>& T = Times.Value();
     if (T.empty()) return Refuse("an animation sampler has no keys");
     for (std::size_t K = 0; K < T.size(); ++K)
-      if (!std::isfinite(T[K]) || T[K] < 0 || (K > 0 && T[K] <= T[K - 1]))
-        return Refuse("key times do not increase");
+      if (!std::isfinite(T[K]) || T[K] < 0 || (K > 0 && T[K] <= T[K - 1])) return Refuse("key times do not increase");
     const std::size_t Width = Channel.Path == EAnimationPath::Rotation ? 4 : 3;
     const std::size_t PerKey = Sampler.Interpolation == EInterpolation::CubicSpline ? 3 : 1;
     if (Values.Value().size() != T.size() * Width * PerKey) return Refuse("key values do not match their times");
@@ -117,8 +116,7 @@ bool UAnimSequence::LoadAsset(const FJsonObject& Json, const FAssetLoadContext& 
         Found->Rotations.Times.push_back(T[K]);
         Found->Rotations.Values.push_back(FQuat(At(K, 0), At(K, 1), At(K, 2), At(K, 3)).GetNormalized());
       } else {
-        TAnimKeys<FVector>& Keys =
-            Channel.Path == EAnimationPath::Translation ? Found->Translations : Found->Scales;
+        TAnimKeys<FVector>& Keys = Channel.Path == EAnimationPath::Translation ? Found->Translations : Found->Scales;
         Keys.Times.push_back(T[K]);
         Keys.Values.emplace_back(At(K, 0), At(K, 1), At(K, 2));
       }

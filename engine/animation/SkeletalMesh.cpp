@@ -29,8 +29,7 @@ FTransform LocalPose(const FNode& Node) {
     for (int I = 0; I < 16; ++I) Values[I] = static_cast<float>(Node.Matrix[static_cast<std::size_t>(I)]);
     return FTransform(ToMatrix(Values));
   }
-  const FQuat Rotation =
-      FQuat(Node.Rotation[0], Node.Rotation[1], Node.Rotation[2], Node.Rotation[3]).GetNormalized();
+  const FQuat Rotation = FQuat(Node.Rotation[0], Node.Rotation[1], Node.Rotation[2], Node.Rotation[3]).GetNormalized();
   return FTransform(Rotation, FVector(Node.Translation[0], Node.Translation[1], Node.Translation[2]),
                     FVector(Node.Scale[0], Node.Scale[1], Node.Scale[2]));
 }
@@ -51,8 +50,8 @@ bool USkeletalMesh::LoadAsset(const FJsonObject& Json, const FAssetLoadContext& 
   };
   if (!Loaded) return Refuse(Loaded.Error().Message);
   const FDocument& Doc = Loaded.Value();
-  const int32 SkinIndex = kelvo::animation::ChooseItem(Json, "Skin", Doc.Skins.size(),
-                                                       [&](std::size_t I) { return Doc.Skins[I].Name; });
+  const int32 SkinIndex =
+      kelvo::animation::ChooseItem(Json, "Skin", Doc.Skins.size(), [&](std::size_t I) { return Doc.Skins[I].Name; });
   if (SkinIndex < 0) return Refuse("no such skin");
   const FSkin& Skin = Doc.Skins[static_cast<std::size_t>(SkinIndex)];
   if (Skin.Joints.size() > std::numeric_limits<uint16>::max()) return Refuse("too many joints");

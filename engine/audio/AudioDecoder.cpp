@@ -64,13 +64,26 @@ bool AppendFrame(const AVFrame& Frame, int Channels, std::vector<float>& Out) {
   const AVSampleFormat Format = static_cast<AVSampleFormat>(Frame.format);
   const bool bPlanar = av_sample_fmt_is_planar(Format) != 0;
   switch (av_get_packed_sample_fmt(Format)) {
-    case AV_SAMPLE_FMT_U8: Append<uint8>(Frame, Channels, bPlanar, Out); return true;
-    case AV_SAMPLE_FMT_S16: Append<int16>(Frame, Channels, bPlanar, Out); return true;
-    case AV_SAMPLE_FMT_S32: Append<int32>(Frame, Channels, bPlanar, Out); return true;
-    case AV_SAMPLE_FMT_S64: Append<int64>(Frame, Channels, bPlanar, Out); return true;
-    case AV_SAMPLE_FMT_FLT: Append<float>(Frame, Channels, bPlanar, Out); return true;
-    case AV_SAMPLE_FMT_DBL: Append<double>(Frame, Channels, bPlanar, Out); return true;
-    default: return false;
+    case AV_SAMPLE_FMT_U8:
+      Append<uint8>(Frame, Channels, bPlanar, Out);
+      return true;
+    case AV_SAMPLE_FMT_S16:
+      Append<int16>(Frame, Channels, bPlanar, Out);
+      return true;
+    case AV_SAMPLE_FMT_S32:
+      Append<int32>(Frame, Channels, bPlanar, Out);
+      return true;
+    case AV_SAMPLE_FMT_S64:
+      Append<int64>(Frame, Channels, bPlanar, Out);
+      return true;
+    case AV_SAMPLE_FMT_FLT:
+      Append<float>(Frame, Channels, bPlanar, Out);
+      return true;
+    case AV_SAMPLE_FMT_DBL:
+      Append<double>(Frame, Channels, bPlanar, Out);
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -36,7 +36,8 @@ void IAssetRegistry::ScanIfStale() {
     }
   }
   for (const FAssetData& Asset : Merged)
-    if (std::none_of(Assets.begin(), Assets.end(), [&](const FAssetData& A) { return A.ObjectPath == Asset.ObjectPath; }))
+    if (std::none_of(Assets.begin(), Assets.end(),
+                     [&](const FAssetData& A) { return A.ObjectPath == Asset.ObjectPath; }))
       Assets.push_back(Asset);
 }
 

@@ -13,7 +13,8 @@ TExpected<void> MergeAssetRegistryFile(const FString& Filename, const FString& R
   TExpected<FAssetRegistryState> State = FAssetRegistryState::Deserialize(Bytes);
   if (!State) return Unexpected(State.Error().Code, State.Error().Message + ": " + Filename);
   if (!RootPath.empty() && !State.Value().IsUnderRoot(RootPath))
-    return Unexpected(EErrorCode::Malformed, "the asset registry file " + Filename + " lists assets outside " + RootPath);
+    return Unexpected(EErrorCode::Malformed,
+                      "the asset registry file " + Filename + " lists assets outside " + RootPath);
   IAssetRegistry::Get().AppendState(State.Value());
   return {};
 }

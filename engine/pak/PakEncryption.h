@@ -47,7 +47,8 @@ inline constexpr std::size_t EncryptedTagSize = 16;
 // Whether the file begins as an encrypted pack does; the key GUID when so.
 std::optional<FGuid> ReadEncryptedPackKeyGuid(const FString& Filename);
 // Seals the plain pack `PlainPak` into `OutPak` with the key.
-TExpected<void> EncryptPack(const FString& PlainPak, const FString& OutPak, const FGuid& KeyGuid, const FPakAesKey& Key);
+TExpected<void> EncryptPack(const FString& PlainPak, const FString& OutPak, const FGuid& KeyGuid,
+                            const FPakAesKey& Key);
 // Opens `EncryptedPak` with its registered key into `OutPlainPak` (made with
 // owner-only access); nothing is left there when it fails.
 TExpected<void> DecryptPack(const FString& EncryptedPak, const FString& OutPlainPak);

@@ -34,7 +34,8 @@ bool AddEntry(zipFile Zip, const FString& Name, const std::string& Bytes) {
   zip_fileinfo Info{};
   if (zipOpenNewFileInZip64(Zip, Name.c_str(), &Info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 1) != ZIP_OK)
     return false;
-  const bool bWritten = Bytes.empty() || zipWriteInFileInZip(Zip, Bytes.data(), static_cast<unsigned>(Bytes.size())) == ZIP_OK;
+  const bool bWritten =
+      Bytes.empty() || zipWriteInFileInZip(Zip, Bytes.data(), static_cast<unsigned>(Bytes.size())) == ZIP_OK;
   return zipCloseFileInZip(Zip) == ZIP_OK && bWritten;
 }
 
@@ -70,17 +71,21 @@ TExpected<void> WritePack(const FString& Folder, const FString& MountPoint, cons
   if (!fs::is_directory(Root, ec)) return Unexpected(EErrorCode::NotFound, "no folder " + Folder);
   std::map<FString, std::string> Entries;  // sorted, so a pack's bytes follow from its folder
   for (auto It = fs::recursive_directory_iterator(Root, ec); !ec && It != fs::end(It); It.increment(ec)) {
-    if (It->is_symlink()) return Unexpected(EErrorCode::InvalidArgument, "a link in the pack's folder: " + It->path().string());
+    if (It->is_symlink())
+      return Unexpected(EErrorCode::InvalidArgument, "a link in the pack's folder: " + It->path().string());
     if (It->is_regular_file()) Entries[fs::relative(It->path(), Root).generic_string()] = ReadBytes(It->path());
   }
   if (ec) return Unexpected(EErrorCode::Io, "cannot list " + Folder);
-  if (Entries.count(FPakFile::ManifestName)) return Unexpected(EErrorCode::InvalidArgument, "the folder has its own manifest");
+  if (Entries.count(FPakFile::ManifestName))
+    return Unexpected(EErrorCode::InvalidArgument, "the folder has its own manifest");
   for (const auto& Entry : fs::directory_iterator(Root, ec)) {
     const FString Name = Entry.path().filename().string();
     if (!Entry.is_directory() || !fs::is_directory(Entry.path() / "Content")) continue;
-    if (FPakFile::RootPathOfFolder(Name).empty()) return Unexpected(EErrorCode::InvalidArgument, "not a root name: " + Name);
+    if (FPakFile::RootPathOfFolder(Name).empty())
+      return Unexpected(EErrorCode::InvalidArgument, "not a root name: " + Name);
     if (!Entries.count(Name + "/AssetRegistry.bin"))
-      Entries[Name + "/AssetRegistry.bin"] = ScanContentFolder((Entry.path() / "Content").string(), "/" + Name + "/").Serialize();
+      Entries[Name + "/AssetRegistry.bin"] =
+          ScanContentFolder((Entry.path() / "Content").string(), "/" + Name + "/").Serialize();
   }
   FJsonObject Manifest;
   Manifest.SetStringField("MountPoint", MountPoint);

@@ -36,7 +36,8 @@ std::string SilentWave(uint32 Frames) {
   Out += "RIFF";
   Put(36 + Frames * 2, 4);
   Out += "WAVEfmt ";
-  for (const auto& [Value, Bytes] : std::vector<std::pair<uint32, int>>{{16, 4}, {1, 2}, {1, 2}, {8000, 4}, {16000, 4}, {2, 2}, {16, 2}})
+  for (const auto& [Value, Bytes] :
+       std::vector<std::pair<uint32, int>>{{16, 4}, {1, 2}, {1, 2}, {8000, 4}, {16000, 4}, {2, 2}, {16, 2}})
     Put(Value, Bytes);
   Out += "data";
   Put(Frames * 2, 4);
@@ -99,14 +100,15 @@ class PakContentsTest : public ::testing::Test {
     return kelvo::test::MakeTestPak(Dir, Name, Files);
   }
   FString StudioPak() {
-    return MakePak("Studio.pak",
-                   {{"PakManifest.json", R"({"MountPoint": "Plugins/"})"},
-                    {"Studio/AssetRegistry.bin", kelvo::test::MakeTestRegistry({{"/Studio/Materials/M_Red.M_Red", "Material"},
-                                                                    {"/Studio/Textures/T_Dot.T_Dot", "Texture2D"}})},
-                    {"Studio/Content/Materials/M_Red.json", R"({"Class": "Material", "BlendMode": "Opaque"})"},
-                    {"Studio/Content/Textures/T_Dot.json", R"({"Class": "Texture2D", "Source": "T_Dot.png"})"},
-                    {"Studio/Content/Textures/T_Dot.png", "not decoded until used"},
-                    {"Studio/Content/Notes.txt", "studio notes"}});
+    return MakePak(
+        "Studio.pak",
+        {{"PakManifest.json", R"({"MountPoint": "Plugins/"})"},
+         {"Studio/AssetRegistry.bin", kelvo::test::MakeTestRegistry({{"/Studio/Materials/M_Red.M_Red", "Material"},
+                                                                     {"/Studio/Textures/T_Dot.T_Dot", "Texture2D"}})},
+         {"Studio/Content/Materials/M_Red.json", R"({"Class": "Material", "BlendMode": "Opaque"})"},
+         {"Studio/Content/Textures/T_Dot.json", R"({"Class": "Texture2D", "Source": "T_Dot.png"})"},
+         {"Studio/Content/Textures/T_Dot.png", "not decoded until used"},
+         {"Studio/Content/Notes.txt", "studio notes"}});
   }
   fs::path Dir;
   FString PreviousProjectDir;
@@ -136,7 +138,8 @@ TEST_F(PakContentsTest, EveryTypedLoaderTakesOnlyItsOwnClass) {
        {"Props/Content/M_Base.json", R"({"Class": "Material", "ScalarParameters": {"Roughness": 0.5}})"},
        {"Props/Content/MI_Shiny.json",
         R"({"Class": "MaterialInstanceConstant", "Parent": "/Props/M_Base", "ScalarParameters": {"Roughness": 0.1}})"},
-       {"Props/Content/SM_Tri.json", R"({"Class": "StaticMesh", "Vertices": [[0,0,0],[1,0,0],[0,1,0]], "Triangles": [0,1,2]})"},
+       {"Props/Content/SM_Tri.json",
+        R"({"Class": "StaticMesh", "Vertices": [[0,0,0],[1,0,0],[0,1,0]], "Triangles": [0,1,2]})"},
        {"Props/Content/SK_Body.json", R"({"Class": "SkeletalMesh", "Source": "Skinned.gltf"})"},
        {"Props/Content/A_Lift.json", R"({"Class": "AnimSequence", "Source": "Skinned.gltf", "Animation": "Lift"})"},
        {"Props/Content/S_Hush.json", R"({"Class": "SoundWave", "Source": "Hush.wav"})"},
@@ -150,9 +153,11 @@ TEST_F(PakContentsTest, EveryTypedLoaderTakesOnlyItsOwnClass) {
     FLoader Load;
     const char* Own;
   } Loaders[] = {
-      {"GetPakFileMaterial", [](FString F) -> UObject* { return UPakLoaderLibrary::GetPakFileMaterial(F); }, "/Props/M_Base"},
+      {"GetPakFileMaterial", [](FString F) -> UObject* { return UPakLoaderLibrary::GetPakFileMaterial(F); },
+       "/Props/M_Base"},
       {"GetPakFileMaterialInstanceConstant",
-       [](FString F) -> UObject* { return UPakLoaderLibrary::GetPakFileMaterialInstanceConstant(F); }, "/Props/MI_Shiny"},
+       [](FString F) -> UObject* { return UPakLoaderLibrary::GetPakFileMaterialInstanceConstant(F); },
+       "/Props/MI_Shiny"},
       {"GetPakFileStaticMesh", [](FString F) -> UObject* { return UPakLoaderLibrary::GetPakFileStaticMesh(F); },
        "/Props/SM_Tri"},
       {"GetPakFileSkeletalMesh", [](FString F) -> UObject* { return UPakLoaderLibrary::GetPakFileSkeletalMesh(F); },
@@ -175,8 +180,8 @@ TEST_F(PakContentsTest, EveryTypedLoaderTakesOnlyItsOwnClass) {
   }
   // What each holds came from its file.
   float Roughness = 0;
-  ASSERT_TRUE(UPakLoaderLibrary::GetPakFileMaterialInstanceConstant("/Props/MI_Shiny")->GetScalarParameterValue(
-      "Roughness", Roughness));
+  ASSERT_TRUE(UPakLoaderLibrary::GetPakFileMaterialInstanceConstant("/Props/MI_Shiny")
+                  ->GetScalarParameterValue("Roughness", Roughness));
   EXPECT_FLOAT_EQ(Roughness, 0.1f);
   EXPECT_EQ(UPakLoaderLibrary::GetPakFileMaterialInstanceConstant("/Props/MI_Shiny")->GetBaseMaterial(),
             UPakLoaderLibrary::GetPakFileMaterial("/Props/M_Base"));

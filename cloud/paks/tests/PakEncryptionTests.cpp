@@ -110,11 +110,10 @@ TEST_F(PakEncryptionTest, Base64IsReadStrictly) {
     const char* Text;
     std::optional<std::string> Bytes;
   } Cases[] = {
-      {"", std::string()},         {"TWFu", std::string("Man")}, {"TWE=", std::string("Ma")},
-      {"TQ==", std::string("M")},  {"TQ=", std::nullopt},        {"T===", std::nullopt},
-      {"TW=u", std::nullopt},      {"TWF u", std::nullopt},      {"TWFu\n", std::nullopt},
-      {"TR==", std::nullopt},  // leftover bits that a strict writer never sets
-      {"-_-_", std::nullopt},  // the URL alphabet is not the standard one
+      {"", std::string()},      {"TWFu", std::string("Man")}, {"TWE=", std::string("Ma")}, {"TQ==", std::string("M")},
+      {"TQ=", std::nullopt},    {"T===", std::nullopt},       {"TW=u", std::nullopt},      {"TWF u", std::nullopt},
+      {"TWFu\n", std::nullopt}, {"TR==", std::nullopt},  // leftover bits that a strict writer never sets
+      {"-_-_", std::nullopt},                            // the URL alphabet is not the standard one
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Text);
@@ -136,8 +135,8 @@ TEST_F(PakEncryptionTest, APackWhoseKeyIsNotRegisteredIsRefusedByName) {
   const FString Pak = SealedVault();
   const FPakFile Reader(Pak);
   EXPECT_FALSE(Reader.IsValid());
-  EXPECT_EQ(Reader.GetError(), "the pack " + Pak + " is encrypted with the key {" + FString(kGuidText) +
-                                   "}, which is not registered");
+  EXPECT_EQ(Reader.GetError(),
+            "the pack " + Pak + " is encrypted with the key {" + FString(kGuidText) + "}, which is not registered");
   int64 Size = -1;
   EXPECT_FALSE(UPakLoaderLibrary::IsValidPakFile(Pak, Size));
   EXPECT_EQ(Size, -1);
@@ -176,9 +175,24 @@ TEST_F(PakEncryptionTest, AWrongKeyOrAChangedByteIsRefused) {
     const char* What;
     std::string Bytes;
   } Cases[] = {
-      {"a byte of the nonce", [&] { std::string B = Sealed; B[30] ^= 1; return B; }()},
-      {"a byte in the middle", [&] { std::string B = Sealed; B[B.size() / 2] ^= 0x40; return B; }()},
-      {"a byte of the tag", [&] { std::string B = Sealed; B.back() ^= 1; return B; }()},
+      {"a byte of the nonce",
+       [&] {
+         std::string B = Sealed;
+         B[30] ^= 1;
+         return B;
+       }()},
+      {"a byte in the middle",
+       [&] {
+         std::string B = Sealed;
+         B[B.size() / 2] ^= 0x40;
+         return B;
+       }()},
+      {"a byte of the tag",
+       [&] {
+         std::string B = Sealed;
+         B.back() ^= 1;
+         return B;
+       }()},
       {"the tag cut off", Sealed.substr(0, Sealed.size() - 16)},
       {"only the header", Sealed.substr(0, 36)},
       {"bytes added", Sealed + "more"},

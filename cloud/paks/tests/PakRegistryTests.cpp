@@ -108,7 +108,8 @@ TEST_F(PakRegistryTest, AMalformedRegistryListsNothingAndTheMountStands) {
 
 TEST_F(PakRegistryTest, TheContentMergesAFurtherRegistryByName) {
   // A pack mounted without its root: its registry is not read until asked for.
-  const FString Pak = GrovePak("Dune.pak", "Dune", kelvo::test::MakeTestRegistry({{"/Dune/M_Leaf.M_Leaf", "Material"}}));
+  const FString Pak =
+      GrovePak("Dune.pak", "Dune", kelvo::test::MakeTestRegistry({{"/Dune/M_Leaf.M_Leaf", "Material"}}));
   ASSERT_TRUE(UPakLoaderLibrary::MountPakFile(Pak, ""));
   EXPECT_FALSE(IsListed("/Dune/M_Leaf"));
   UPakLoaderLibrary::LoadPakAssetRegistryFile("Plugins/Dune/AssetRegistry.bin");

@@ -25,8 +25,8 @@ using namespace kelvo::gltf::test;
 std::vector<uint8> ArmBytes() {
   std::vector<uint8> Out;
   for (float V : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 2.f, 0.f, 1.f, 2.f, 0.f}) AppendFloat(Out, V);  // 0..47
-  for (uint16 I : {0, 1, 2, 1, 3, 2}) AppendU16(Out, I);                                              // 48..59
-  for (uint16 J : {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0}) AppendU16(Out, J);              // 60..91
+  for (uint16 I : {0, 1, 2, 1, 3, 2}) AppendU16(Out, I);                                             // 48..59
+  for (uint16 J : {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0}) AppendU16(Out, J);               // 60..91
   for (float W : {1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 2.f, 2.f, 0.f, 0.f, 1.f, 3.f, 0.f, 0.f})
     AppendFloat(Out, W);  // 92..155
   // Inverse binds: identity, then a translation by -1 in Y (column-major).
@@ -81,8 +81,7 @@ class SkinnedAssetTest : public ::testing::Test {
   void TearDown() override { FPackageName::UnregisterMountPoint("/AnimTest/"); }
   // Writes <Name>.json naming `Source` and returns its package path.
   FString Asset(const FString& Name, const FString& Class, const FString& Extra, const FString& Source = "Arm.gltf") {
-    WriteText(Dir.File(Name + ".json"),
-              R"({"Class": ")" + Class + R"(", "Source": ")" + Source + "\"" + Extra + "}");
+    WriteText(Dir.File(Name + ".json"), R"({"Class": ")" + Class + R"(", "Source": ")" + Source + "\"" + Extra + "}");
     return "/AnimTest/" + Name;
   }
   FTempDir Dir;

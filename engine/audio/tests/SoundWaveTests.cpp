@@ -88,7 +88,8 @@ TEST_F(SoundWaveTest, WaveFilesDecodeToTheirSamples) {
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     const int Frames = Case.Rate / 2;
-    USoundBase* Base = LoadObject<USoundBase>(Sound(Case.Name, Wave(Case.Channels, Case.Rate, Frames, Case.bFloat, Tone)));
+    USoundBase* Base =
+        LoadObject<USoundBase>(Sound(Case.Name, Wave(Case.Channels, Case.Rate, Frames, Case.bFloat, Tone)));
     ASSERT_NE(Base, nullptr);
     const auto* Wav = Cast<USoundWave>(Base);
     ASSERT_NE(Wav, nullptr);

@@ -27,7 +27,8 @@ bool IsListed(const FString& Path) {
 
 TEST(AssetRegistryStateTest, WrittenStatesReadBack) {
   FAssetRegistryState State;
-  State.Assets = {Asset("/Forest/Maps/Forest.Forest", "World"), Asset("/Forest/PluginInfo", "/Script/KELVO.PluginInfo")};
+  State.Assets = {Asset("/Forest/Maps/Forest.Forest", "World"),
+                  Asset("/Forest/PluginInfo", "/Script/KELVO.PluginInfo")};
   const kelvo::TExpected<FAssetRegistryState> Read = FAssetRegistryState::Deserialize(State.Serialize());
   ASSERT_TRUE(Read) << Read.Error().Message;
   ASSERT_EQ(Read->Assets.size(), 2u);
@@ -94,9 +95,10 @@ TEST_F(AssetTest, MergedAssetsJoinTheScannedOnesAndUnscannedFoldersStayUnscanned
   State.Assets = {Asset("/Merged/Tables/Listed.Listed", "World")};
   Registry.AppendState(State);
   const std::vector<FAssetData> All = Registry.GetAllAssets();
-  EXPECT_EQ(std::count_if(All.begin(), All.end(),
-                          [](const FAssetData& A) { return A.ObjectPath.ToString() == "/Merged/Tables/Listed.Listed"; }),
-            1);
+  EXPECT_EQ(
+      std::count_if(All.begin(), All.end(),
+                    [](const FAssetData& A) { return A.ObjectPath.ToString() == "/Merged/Tables/Listed.Listed"; }),
+      1);
   EXPECT_TRUE(Registry.GetAssetsByClass("World").back().ObjectPath == FSoftObjectPath("/Merged/Tables/Listed"));
 
   const FString Other = FPaths::ConvertRelativePathToFull(KELVO_TEST_DATA_DIR "/Other/");
