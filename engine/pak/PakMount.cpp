@@ -39,7 +39,7 @@ FPakMountOutcome MountPakWithContentRoot(const FString& PakFilename, uint32 Orde
     Outcome.Result = EPakMountResult::RootTaken;
     return Outcome;
   }
-  if (!Layer.Mount(PakFilename, Order, MountPath) ||
+  if (!Layer.Mount(Pak, Order, MountPath) ||
       !FPackageName::RegisterMountPoint(RootPath, Layer.GetMountedRoot(PakFilename) + Folder + "/Content/")) {
     Outcome.Result = EPakMountResult::MountFailed;
     return Outcome;

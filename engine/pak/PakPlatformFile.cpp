@@ -33,8 +33,12 @@ FString FPakPlatformFile::GetCacheFolder() const {
 }
 
 bool FPakPlatformFile::Mount(const FString& PakFilename, uint32 Order, const FString& MountPath) {
-  const FPakFile Pak(PakFilename);
+  return Mount(FPakFile(PakFilename), Order, MountPath);
+}
+
+bool FPakPlatformFile::Mount(const FPakFile& Pak, uint32 Order, const FString& MountPath) {
   if (!Pak.IsValid()) return false;
+  const FString& PakFilename = Pak.GetFilename();
   FString MountPoint = MountPath.empty() ? Pak.GetMountPoint() : MountPath;
   if (!MountPoint.empty() && MountPoint.back() != '/') MountPoint += '/';
   if (MountPoint.find("..") != FString::npos || (!MountPoint.empty() && MountPoint.front() == '/')) return false;
