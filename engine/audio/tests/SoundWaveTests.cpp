@@ -1,21 +1,40 @@
-// Sounds decoded with FFmpeg from WAV files the tests write: 16-bit and
-// float samples, mono and stereo, and files that are not sound refused.
+// Sounds decoded with FFmpeg from WAV files the tests write (16-bit and float
+// samples, mono and stereo), from FLAC and Ogg Vorbis files the ffmpeg tool
+// encodes from them, and files that are not sound refused.
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "engine/audio/SoundWave.h"
 #include "engine/framework/AssetLoading.h"
 #include "engine/framework/PackageName.h"
 
+extern char** environ;
+
 namespace {
 
 namespace fs = std::filesystem;
+
+// Runs the ffmpeg tool quietly; whether it succeeded.
+bool RunFfmpeg(std::vector<std::string> Args) {
+  Args.insert(Args.begin(), {"ffmpeg", "-v", "error", "-y"});
+  std::vector<char*> Argv;
+  for (std::string& Arg : Args) Argv.push_back(Arg.data());
+  Argv.push_back(nullptr);
+  pid_t Child = 0;
+  if (::posix_spawnp(&Child, "ffmpeg", nullptr, nullptr, Argv.data(), environ) != 0) return false;
+  int Status = 0;
+  return ::waitpid(Child, &Status, 0) == Child && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+}
 
 void Put(std::string& Out, uint32 Value, int Bytes) {
   for (int I = 0; I < Bytes; ++I) Out.push_back(static_cast<char>(Value >> (8 * I)));
@@ -101,6 +120,44 @@ TEST_F(SoundWaveTest, WaveFilesDecodeToTheirSamples) {
       for (int C = 0; C < Case.Channels; ++C)
         EXPECT_NEAR(Wav->Samples[std::size_t(Frame * Case.Channels + C)], Tone(Frame, C), Case.Tolerance)
             << Frame << "/" << C;
+  }
+}
+
+TEST_F(SoundWaveTest, CompressedFilesDecodeToTheSound) {
+  const int Rate = 16000, Frames = 16000;
+  const auto Tone = [](int Frame, int Channel) {
+    return (Channel == 0 ? 0.5f : 0.25f) * std::sin(float(Frame) * 2.0f * float(M_PI) * 440.0f / 16000.0f);
+  };
+  std::ofstream(Dir / "tone.wav", std::ios::binary) << Wave(2, Rate, Frames, false, Tone);
+  const struct {
+    const char* Name;
+    const char* File;
+    std::vector<std::string> Codec;
+    float Tolerance;  // per sample
+  } Cases[] = {
+      {"S_Flac", "S_Flac.flac", {"-c:a", "flac"}, 1.0f / 16384},
+      {"S_Vorbis", "S_Vorbis.ogg", {"-c:a", "libvorbis", "-q:a", "6"}, 0.05f},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::vector<std::string> Args = {"-i", (Dir / "tone.wav").string()};
+    Args.insert(Args.end(), Case.Codec.begin(), Case.Codec.end());
+    Args.push_back((Dir / Case.File).string());
+    ASSERT_TRUE(RunFfmpeg(Args)) << "ffmpeg could not encode " << Case.File;
+    const auto* Wav = LoadObject<USoundWave>(Sound(Case.Name, "", Case.File));
+    ASSERT_NE(Wav, nullptr);
+    EXPECT_EQ(Wav->NumChannels, 2);
+    EXPECT_EQ(Wav->SampleRate, Rate);
+    EXPECT_NEAR(Wav->GetDuration(), 1.0f, 0.01f);
+    // Codecs may pad or trim the first samples; compare the middle of the tone.
+    const std::size_t Got = Wav->Samples.size() / 2;
+    ASSERT_GT(Got, std::size_t(Frames / 2));
+    double Error = 0;
+    for (int Frame = Frames / 4; Frame < Frames / 2; ++Frame)
+      for (int C = 0; C < 2; ++C)
+        Error =
+            std::max(Error, double(std::fabs(Wav->Samples[std::size_t(Frame) * 2 + std::size_t(C)] - Tone(Frame, C))));
+    EXPECT_LT(Error, Case.Tolerance);
   }
 }
 
