@@ -1,8 +1,11 @@
 #include "cloud/paks/PakLoaderLibrary.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -11,11 +14,22 @@
 #include "engine/core/Paths.h"
 #include "engine/framework/AssetLoading.h"
 #include "engine/framework/PackageName.h"
+#include "cloud/paks/PakKeyText.h"
 #include "cloud/paks/PakRuntimeLog.h"
 #include "cloud/paks/ProjectFolders.h"
 #include "engine/core/FileHelper.h"
+#include "engine/animation/AnimSequence.h"
+#include "engine/animation/SkeletalMesh.h"
+#include "engine/audio/SoundWave.h"
+#include "engine/components/StaticMesh.h"
+#include "engine/core/Guid.h"
+#include "engine/core/Log.h"
+#include "engine/framework/CoreDelegates.h"
 #include "engine/image/Material.h"
+#include "engine/image/MaterialInstanceConstant.h"
 #include "engine/image/Texture.h"
+#include "engine/pak/PakAssetRegistry.h"
+#include "engine/pak/PakEncryption.h"
 #include "engine/pak/PakFile.h"
 #include "engine/pak/PakMount.h"
 #include "engine/pak/PakPlatformFile.h"
@@ -37,6 +51,7 @@ struct FFileClose {
 }  // namespace
 
 void UPakLoaderLibrary::RegisterFunctions(UClass& Class) {
+  // The content passes strings by value; out parameters by reference.
   Class.AddFunction<bool(UObject*, FString, FString)>("MountPakFile", [](UObject*, FString Pak, FString Path) {
     return MountPakFile(std::move(Pak), std::move(Path));
   });
@@ -44,17 +59,64 @@ void UPakLoaderLibrary::RegisterFunctions(UClass& Class) {
                                              [](UObject*, FString Pak) { return MountPakFileEasy(std::move(Pak)); });
   Class.AddFunction<bool(UObject*, FString)>("UnmountPakFile",
                                              [](UObject*, FString Pak) { return UnmountPakFile(std::move(Pak)); });
+  Class.AddFunction<void(UObject*, FString, FString)>("RegisterMountPoint", [](UObject*, FString Root, FString Path) {
+    RegisterMountPoint(std::move(Root), std::move(Path));
+  });
+  Class.AddFunction<void(UObject*, FString, FString)>("UnRegisterMountPoint", [](UObject*, FString Root, FString Path) {
+    UnRegisterMountPoint(std::move(Root), std::move(Path));
+  });
+  Class.AddFunction<void(UObject*, FString)>("LoadPakAssetRegistryFile",
+                                             [](UObject*, FString File) { LoadPakAssetRegistryFile(std::move(File)); });
+  Class.AddFunction<bool(UObject*, FString, FString)>("RegisterEncryptionKey", [](UObject*, FString Guid, FString Key) {
+    return RegisterEncryptionKey(std::move(Guid), std::move(Key));
+  });
   Class.AddFunction<std::vector<FString>(UObject*)>("GetMountedPakFilenames",
                                                     [](UObject*) { return GetMountedPakFilenames(); });
+  Class.AddFunction<void(UObject*, bool, FString)>(
+      "EnableRuntimeLog", [](UObject*, bool bEnable, FString Path) { EnableRuntimeLog(bEnable, std::move(Path)); });
+  Class.AddFunction<void(UObject*, FString)>("RuntimeLog", [](UObject*, FString Text) { RuntimeLog(std::move(Text)); });
+
+  Class.AddFunction<bool(UObject*, FString, int64&)>(
+      "IsValidPakFile", [](UObject*, FString Pak, int64& Size) { return IsValidPakFile(std::move(Pak), Size); });
+  Class.AddFunction<std::vector<FString>(UObject*, FString, bool)>(
+      "GetFilesInPak",
+      [](UObject*, FString Pak, bool bUAssetOnly) { return GetFilesInPak(std::move(Pak), bUAssetOnly); });
+  Class.AddFunction<std::vector<FString>(UObject*, FString, bool)>(
+      "GetFilesInPakDirectory",
+      [](UObject*, FString Dir, bool bRecursively) { return GetFilesInPakDirectory(std::move(Dir), bRecursively); });
+  Class.AddFunction<bool(UObject*, FString)>(
+      "DoesPakDirectoryExist", [](UObject*, FString Dir) { return DoesPakDirectoryExist(std::move(Dir)); });
   Class.AddFunction<UObject*(UObject*, FString)>(
       "GetPakFileObject", [](UObject*, FString Name) { return GetPakFileObject(std::move(Name)); });
   Class.AddFunction<UMaterial*(UObject*, FString)>(
       "GetPakFileMaterial", [](UObject*, FString Name) { return GetPakFileMaterial(std::move(Name)); });
+  Class.AddFunction<UMaterialInstanceConstant*(UObject*, FString)>(
+      "GetPakFileMaterialInstanceConstant",
+      [](UObject*, FString Name) { return GetPakFileMaterialInstanceConstant(std::move(Name)); });
+  Class.AddFunction<UStaticMesh*(UObject*, FString)>(
+      "GetPakFileStaticMesh", [](UObject*, FString Name) { return GetPakFileStaticMesh(std::move(Name)); });
+  Class.AddFunction<USkeletalMesh*(UObject*, FString)>(
+      "GetPakFileSkeletalMesh", [](UObject*, FString Name) { return GetPakFileSkeletalMesh(std::move(Name)); });
+  Class.AddFunction<UAnimSequence*(UObject*, FString)>(
+      "GetPakFileAnimSequence", [](UObject*, FString Name) { return GetPakFileAnimSequence(std::move(Name)); });
+  Class.AddFunction<USoundBase*(UObject*, FString)>(
+      "GetPakFileSound", [](UObject*, FString Name) { return GetPakFileSound(std::move(Name)); });
   Class.AddFunction<UTexture2D*(UObject*, FString)>(
       "GetPakFileTexture2D", [](UObject*, FString Name) { return GetPakFileTexture2D(std::move(Name)); });
-  Class.AddFunction<void(UObject*, bool, FString)>(
-      "EnableRuntimeLog", [](UObject*, bool bEnable, FString Path) { EnableRuntimeLog(bEnable, std::move(Path)); });
-  Class.AddFunction<void(UObject*, FString)>("RuntimeLog", [](UObject*, FString Text) { RuntimeLog(std::move(Text)); });
+  Class.AddFunction<UClass*(UObject*, FString)>(
+      "GetPakFileClass", [](UObject*, FString Name) { return GetPakFileClass(std::move(Name)); });
+  Class.AddFunction<bool(UObject*, FString, FString&)>(
+      "GetPakFileText", [](UObject*, FString Name, FString& Text) { return GetPakFileText(std::move(Name), Text); });
+  Class.AddFunction<FString(UObject*)>("GetProjectName", [](UObject*) { return GetProjectName(); });
+  Class.AddFunction<FString(UObject*, FString)>("GetShortName",
+                                                [](UObject*, FString Name) { return GetShortName(std::move(Name)); });
+  Class.AddFunction<bool(UObject*)>("IsPackagedBuild", [](UObject*) { return IsPackagedBuild(); });
+  Class.AddFunction<FString(UObject*)>("ProjectPersistentDownloadDir",
+                                       [](UObject*) { return ProjectPersistentDownloadDir(); });
+  Class.AddFunction<bool(UObject*, FString, FString&)>(
+      "TryConvertFilenameToLongPackageName", [](UObject*, FString Name, FString& Package) {
+        return TryConvertFilenameToLongPackageName(std::move(Name), Package);
+      });
   Class.AddFunction<FString(UObject*, FString)>(
       "SHA1SUM", [](UObject*, FString Filename) { return SHA1SUM(std::move(Filename)); });
 }
@@ -107,6 +169,8 @@ bool UPakLoaderLibrary::MountPakFileEasy(FString PakFilename) {
     case EPakMountResult::Mounted:
       return true;
     case EPakMountResult::NotValid:
+      // The reason goes to the engine's log: an encrypted pack names its missing key there.
+      if (!Outcome.Error.empty()) KELVO_LOG(LogPakFile, Error, "%s", Outcome.Error.c_str());
       WriteRuntimeLog(ELogLevel::Error, "Pak file not valid: " + PakFilename);
       return false;
     case EPakMountResult::NoRoot:
@@ -137,6 +201,34 @@ void UPakLoaderLibrary::RegisterMountPoint(FString RootPath, FString ContentPath
 
 void UPakLoaderLibrary::UnRegisterMountPoint(FString RootPath, FString) {
   FPackageName::UnregisterMountPoint(RootPath);
+}
+
+void UPakLoaderLibrary::LoadPakAssetRegistryFile(FString AssetRegistryFile) {
+  FString File = FPakPlatformFile::Get().FindFile(AssetRegistryFile);
+  if (File.empty()) {
+    // Not a file of a mounted pack: only the project's own files may be read.
+    if (!kelvo::paks::IsInsideProjectFolders(AssetRegistryFile) || !FPaths::FileExists(AssetRegistryFile)) return;
+    File = AssetRegistryFile;
+  }
+  if (const kelvo::TExpected<void> Merged = kelvo::pak::MergeAssetRegistryFile(File); !Merged)
+    KELVO_LOG(LogPakFile, Warning, "%s", Merged.Error().Message.c_str());
+}
+
+bool UPakLoaderLibrary::RegisterEncryptionKey(FString Guid, FString AesKey) {
+  if (AesKey.empty()) return false;
+  FGuid KeyGuid;
+  if (!Guid.empty() && !FGuid::Parse(Guid, KeyGuid)) return false;
+  std::optional<std::vector<uint8>> Bytes = kelvo::paks::DecodeBase64(AesKey);
+  // An AES-256 key is 32 bytes; a shorter or longer one would open nothing.
+  if (!Bytes || Bytes->size() != std::tuple_size_v<FPakAesKey>) return false;
+  FPakAesKey Key{};
+  std::copy(Bytes->begin(), Bytes->end(), Key.begin());
+  OPENSSL_cleanse(Bytes->data(), Bytes->size());
+  // The layer listens for keys from the moment it exists.
+  FPakPlatformFile::Get();
+  FCoreDelegates::RegisterEncryptionKey.Broadcast(KeyGuid, Key);
+  OPENSSL_cleanse(Key.data(), Key.size());
+  return true;
 }
 
 bool UPakLoaderLibrary::IsValidPakFile(FString PakFilename, int64& PakSize) {
@@ -170,6 +262,27 @@ UMaterial* UPakLoaderLibrary::GetPakFileMaterial(FString Filename) {
 
 UTexture2D* UPakLoaderLibrary::GetPakFileTexture2D(FString Filename) {
   return Cast<UTexture2D>(StaticLoadObject(UTexture2D::StaticClass(), Filename + "." + GetShortName(Filename)));
+}
+
+UMaterialInstanceConstant* UPakLoaderLibrary::GetPakFileMaterialInstanceConstant(FString Filename) {
+  return Cast<UMaterialInstanceConstant>(
+      StaticLoadObject(UMaterialInstanceConstant::StaticClass(), Filename + "." + GetShortName(Filename)));
+}
+
+UStaticMesh* UPakLoaderLibrary::GetPakFileStaticMesh(FString Filename) {
+  return Cast<UStaticMesh>(StaticLoadObject(UStaticMesh::StaticClass(), Filename + "." + GetShortName(Filename)));
+}
+
+USkeletalMesh* UPakLoaderLibrary::GetPakFileSkeletalMesh(FString Filename) {
+  return Cast<USkeletalMesh>(StaticLoadObject(USkeletalMesh::StaticClass(), Filename + "." + GetShortName(Filename)));
+}
+
+UAnimSequence* UPakLoaderLibrary::GetPakFileAnimSequence(FString Filename) {
+  return Cast<UAnimSequence>(StaticLoadObject(UAnimSequence::StaticClass(), Filename + "." + GetShortName(Filename)));
+}
+
+USoundBase* UPakLoaderLibrary::GetPakFileSound(FString Filename) {
+  return Cast<USoundBase>(StaticLoadObject(USoundBase::StaticClass(), Filename + "." + GetShortName(Filename)));
 }
 
 bool UPakLoaderLibrary::GetPakFileText(FString Filename, FString& String) {

@@ -6,7 +6,12 @@
 #include "engine/core/String.h"
 #include "engine/object/Object.h"
 
+class UAnimSequence;
 class UMaterial;
+class UMaterialInstanceConstant;
+class USkeletalMesh;
+class USoundBase;
+class UStaticMesh;
 class UTexture2D;
 
 class UPakLoaderLibrary : public UObject {
@@ -25,6 +30,14 @@ class UPakLoaderLibrary : public UObject {
   static std::vector<FString> GetMountedPakFilenames();
   static void RegisterMountPoint(FString RootPath, FString ContentPath);
   static void UnRegisterMountPoint(FString RootPath, FString ContentPath);
+  // Merges a registry file (of a mounted pack, by its path below the packs'
+  // mount roots, or a file inside the project's folders) into the running
+  // asset registry; a malformed file merges nothing.
+  static void LoadPakAssetRegistryFile(FString AssetRegistryFile);
+  // Hands the pack layer the key for packs encrypted under `Guid` (empty:
+  // the all-zero GUID). `AesKey` is the 32-byte key in Base64; false for an
+  // empty key, a malformed GUID or key text, or a key of another length.
+  static bool RegisterEncryptionKey(FString Guid, FString AesKey);
   // PakSize is left alone when the file is not a valid pack.
   static bool IsValidPakFile(FString PakFilename, int64& PakSize);
   static std::vector<FString> GetFilesInPak(FString PakFilename, bool bUAssetOnly);
@@ -36,6 +49,11 @@ class UPakLoaderLibrary : public UObject {
   static UObject* GetPakFileObject(FString Filename);
   static UMaterial* GetPakFileMaterial(FString Filename);
   static UTexture2D* GetPakFileTexture2D(FString Filename);
+  static UMaterialInstanceConstant* GetPakFileMaterialInstanceConstant(FString Filename);
+  static UStaticMesh* GetPakFileStaticMesh(FString Filename);
+  static USkeletalMesh* GetPakFileSkeletalMesh(FString Filename);
+  static UAnimSequence* GetPakFileAnimSequence(FString Filename);
+  static USoundBase* GetPakFileSound(FString Filename);
   static UClass* GetPakFileClass(FString Filename);
   // The text of a file of a mounted pack (by its path below the packs' mount
   // roots), or of a file inside the project's folders; false for anything else.

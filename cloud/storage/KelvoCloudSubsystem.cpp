@@ -147,7 +147,8 @@ bool UKelvoCloudSubsystem::MountPak(const FString& PakFileName, const FString& M
                 FPaths::GetCleanFilename(PakFileName).c_str(), Outcome.RootPath.c_str());
       return true;
     case EPakMountResult::NotValid:
-      KELVO_LOG(LogKelvoCloud, Error, "The content pack %s is not a pack", PakFileName.c_str());
+      KELVO_LOG(LogKelvoCloud, Error, "The content pack %s cannot be opened: %s", PakFileName.c_str(),
+                Outcome.Error.c_str());
       break;
     case EPakMountResult::NoRoot:
       KELVO_LOG(LogKelvoCloud, Error, "The content pack %s names no content root (<Name>/AssetRegistry.bin)",

@@ -18,6 +18,7 @@
 #include "cloud/paks/tests/PakTestSupport.h"
 #include "content/KelvoContent.h"
 #include "content/tests/ContentTestFixture.h"
+#include "content/tests/StudioPackFiles.h"
 #include "engine/core/Paths.h"
 #include "engine/core/tests/TempDir.h"
 #include "engine/framework/GameInstance.h"
@@ -76,30 +77,18 @@ class DownloadedPackContentTest : public kelvo::content::test::FContentTest {
       ::unsetenv(Name);
   }
 
-  // A pack as the content team would publish it: rows, a level and an HDR
-  // image under "<Root>/Content/", with the registry file naming the root.
+  // A pack as the content team would publish it, with the registry file
+  // naming the root and listing its assets.
   FString MakePack(const FString& Root, const FString& Id) {
-    const FString Base = kelvo::content::GetContentRoot() + "Packs/SceneHDR/Content/";
-    const kelvo::test::FPakEntries Files = {
+    kelvo::test::FPakEntries Files = {
         {"PakManifest.json", R"({"MountPoint": "Plugins/"})"},
-        {Root + "/AssetRegistry.bin", "registry"},
-        {Root + "/Content/PluginInfo.json",
-         R"({"Class": "/Script/KELVO.PluginInfo", "ID": ")" + Id + R"(", "Title": "Downloaded studio", "Company": "",
-             "MaterialTable": null, "HDRITable": "/)" +
-             Root + R"(/Tables/HDRITable", "SceneTable": "/)" + Root + R"(/Tables/SceneTable"})"},
-        {Root + "/Content/Tables/SceneTable.json",
-         R"({"Class": "DataTable", "RowStruct": "SceneRow", "Rows": [{"Name": "Studio", "Label": "Downloaded studio",
-             "World": "/)" +
-             Root + R"(/Maps/Studio"}]})"},
-        {Root + "/Content/Tables/HDRITable.json",
-         R"({"Class": "DataTable", "RowStruct": "HdrRow", "Rows": [{"Name": "Grey", "Label": "Grey",
-             "TextureCube": "/)" +
-             Root + R"(/HDRI/Grey", "GeometryType": "Dome", "Intensity": 1.0, "Height": 170.0,
-             "Rotation": 0.0}]})"},
-        {Root + "/Content/Maps/Studio.json", ReadBytes(Base + "Maps/HDRScene.json")},
-        {Root + "/Content/HDRI/Grey.json", ReadBytes(Base + "HDRI/Grey.json")},
-        {Root + "/Content/HDRI/Grey.hdr", ReadBytes(Base + "HDRI/Grey.hdr")},
-    };
+        {Root + "/AssetRegistry.bin",
+         kelvo::test::MakeTestRegistry({{"/" + Root + "/PluginInfo.PluginInfo", "/Script/KELVO.PluginInfo"},
+                                        {"/" + Root + "/Tables/SceneTable.SceneTable", "DataTable"},
+                                        {"/" + Root + "/Tables/HDRITable.HDRITable", "DataTable"},
+                                        {"/" + Root + "/Maps/Studio.Studio", "World"},
+                                        {"/" + Root + "/HDRI/Grey.Grey", "TextureCube"}})}};
+    for (auto& File : kelvo::content::test::StudioPackFiles(Root, Id)) Files.push_back(std::move(File));
     return ReadBytes(kelvo::test::MakeTestPak(Sources.Get(), Root + ".pak", Files));
   }
 

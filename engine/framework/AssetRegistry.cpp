@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/FileManager.h"
+#include "engine/framework/AssetRegistryState.h"
 #include "engine/framework/PackageName.h"
 
 IAssetRegistry& IAssetRegistry::Get() {
@@ -11,10 +12,12 @@ IAssetRegistry& IAssetRegistry::Get() {
 }
 
 void IAssetRegistry::ScanIfStale() {
-  if (ScannedGeneration == FPackageName::Generation()) return;
+  if (!bStale && ScannedGeneration == FPackageName::Generation()) return;
+  bStale = false;
   ScannedGeneration = FPackageName::Generation();
   Assets.clear();
   for (const FPackageName::FMountPoint& Mount : FPackageName::GetMountPoints()) {
+    if (IsUnscanned(Mount.ContentPath)) continue;
     std::vector<FString> Files;
     IFileManager::Get().FindFilesRecursive(Files, Mount.ContentPath, "*.json", true, false);
     std::sort(Files.begin(), Files.end());
@@ -32,6 +35,30 @@ void IAssetRegistry::ScanIfStale() {
       Assets.push_back(std::move(Data));
     }
   }
+  for (const FAssetData& Asset : Merged)
+    if (std::none_of(Assets.begin(), Assets.end(),
+                     [&](const FAssetData& A) { return A.ObjectPath == Asset.ObjectPath; }))
+      Assets.push_back(Asset);
+}
+
+bool IAssetRegistry::IsUnscanned(const FString& Folder) const {
+  return std::any_of(UnscannedFolders.begin(), UnscannedFolders.end(),
+                     [&](const FString& Unscanned) { return Folder.starts_with(Unscanned); });
+}
+
+void IAssetRegistry::AppendState(const FAssetRegistryState& State) {
+  for (const FAssetData& Asset : State.Assets) {
+    std::erase_if(Merged, [&](const FAssetData& Old) { return Old.ObjectPath == Asset.ObjectPath; });
+    Merged.push_back(Asset);
+  }
+  ++MergedGeneration;
+  bStale = true;
+}
+
+void IAssetRegistry::AddUnscannedFolder(const FString& Folder) {
+  if (Folder.empty() || IsUnscanned(Folder)) return;
+  UnscannedFolders.push_back(Folder);
+  bStale = true;
 }
 
 std::vector<FAssetData> IAssetRegistry::GetAssetsByClass(const FString& ClassName, bool bSearchSubClasses) {
@@ -61,4 +88,8 @@ bool IAssetRegistry::GetAssetByObjectPath(const FString& ObjectPath, FAssetData&
 std::vector<FAssetData> IAssetRegistry::GetAllAssets() {
   ScanIfStale();
   return Assets;
+}
+
+void IAssetRegistry::RemoveUnscannedFolder(const FString& Folder) {
+  if (std::erase(UnscannedFolders, Folder) > 0) bStale = true;
 }

@@ -204,6 +204,36 @@ struct FMaterial {
   std::vector<FString> ExtensionNames;     // keys of "extensions", sorted by byte value
 };
 
+// A skin: the joints (nodes) a skinned mesh's JOINTS_n attributes index, and
+// an accessor of one inverse bind matrix (MAT4) per joint, or -1 for identity.
+struct FSkin {
+  FString Name;
+  int32 InverseBindMatrices = -1;
+  int32 Skeleton = -1;
+  std::vector<int32> Joints;
+};
+
+enum class EAnimationPath : uint8 { Translation, Rotation, Scale, Weights, Other };
+enum class EInterpolation : uint8 { Linear, Step, CubicSpline };
+
+struct FAnimationSampler {
+  int32 Input = -1;   // key times, scalar floats
+  int32 Output = -1;  // values (three per key for CubicSpline: in-tangent, value, out-tangent)
+  EInterpolation Interpolation = EInterpolation::Linear;
+};
+
+struct FAnimationChannel {
+  int32 Sampler = -1;
+  int32 Node = -1;  // -1: animates something an extension names
+  EAnimationPath Path = EAnimationPath::Other;
+};
+
+struct FAnimation {
+  FString Name;
+  std::vector<FAnimationChannel> Channels;
+  std::vector<FAnimationSampler> Samplers;
+};
+
 struct FDocument {
   FAsset Asset;
   int32 Scene = -1;  // default scene, -1 when the document names none
@@ -217,6 +247,11 @@ struct FDocument {
   std::vector<FSampler> Samplers;
   std::vector<FTexture> Textures;
   std::vector<FMaterial> Materials;
+  std::vector<FSkin> Skins;
+  std::vector<FAnimation> Animations;
+  // Why the skins and animations were dropped (both empty then); empty when
+  // they were read.
+  FString SkinningError;
   std::vector<FString> ExtensionsUsed;
   std::vector<FString> ExtensionsRequired;
   FString RootFolder;  // folder that relative URIs resolve against

@@ -424,6 +424,59 @@ FMaterial ParseMaterial(const json& j) {
   return material;
 }
 
+FSkin ParseSkin(const json& j) {
+  FSkin skin;
+  skin.Name = GetString(j, "name");
+  skin.InverseBindMatrices = GetInt(j, "inverseBindMatrices", -1);
+  skin.Skeleton = GetInt(j, "skeleton", -1);
+  skin.Joints = GetIndexList(j, "joints");
+  if (skin.Joints.empty()) {
+    Throw("a skin has no joints");
+  }
+  return skin;
+}
+
+EAnimationPath ParseAnimationPath(const FString& path) {
+  if (path == "translation") return EAnimationPath::Translation;
+  if (path == "rotation") return EAnimationPath::Rotation;
+  if (path == "scale") return EAnimationPath::Scale;
+  if (path == "weights") return EAnimationPath::Weights;
+  return EAnimationPath::Other;
+}
+
+FAnimation ParseAnimation(const json& j) {
+  FAnimation animation;
+  animation.Name = GetString(j, "name");
+  animation.Samplers = ParseArray<FAnimationSampler>(j, "samplers", [](const json& s) {
+    FAnimationSampler sampler;
+    sampler.Input = GetInt(s, "input", -1);
+    sampler.Output = GetInt(s, "output", -1);
+    const FString interpolation = GetString(s, "interpolation");
+    if (interpolation.empty() || interpolation == "LINEAR") {
+      sampler.Interpolation = EInterpolation::Linear;
+    } else if (interpolation == "STEP") {
+      sampler.Interpolation = EInterpolation::Step;
+    } else if (interpolation == "CUBICSPLINE") {
+      sampler.Interpolation = EInterpolation::CubicSpline;
+    } else {
+      Throw(Printf("unknown animation interpolation \"%s\"", interpolation.c_str()));
+    }
+    return sampler;
+  });
+  animation.Channels = ParseArray<FAnimationChannel>(j, "channels", [](const json& c) {
+    FAnimationChannel channel;
+    channel.Sampler = GetInt(c, "sampler", -1);
+    const json* target = Member(c, "target");
+    if (!target || !target->is_object()) {
+      Throw("an animation channel has no \"target\" object");
+    }
+    channel.Node = GetInt(*target, "node", -1);
+    channel.Path = ParseAnimationPath(GetString(*target, "path"));
+    return channel;
+  });
+  return animation;
+}
+
 void CheckIndex(int32 index, std::size_t size, const char* what, bool optional = true) {
   if ((optional && index == -1) || (index >= 0 && std::size_t(index) < size)) {
     return;
@@ -473,6 +526,30 @@ void Validate(const FDocument& d) {
     for (int32 n : node.Children) CheckIndex(n, d.Nodes.size(), "node", false);
     CheckIndex(node.Mesh, d.Meshes.size(), "mesh");
   }
+}
+
+// Skins and animations are checked apart: a model whose skinning is broken
+// still opens as a static model, and only the readers of skins refuse it.
+void ValidateSkinsAndAnimations(const FDocument& d) {
+  for (const FNode& node : d.Nodes) CheckIndex(node.Skin, d.Skins.size(), "skin");
+  for (const FSkin& skin : d.Skins) {
+    CheckIndex(skin.InverseBindMatrices, d.Accessors.size(), "accessor");
+    CheckIndex(skin.Skeleton, d.Nodes.size(), "node");
+    for (int32 n : skin.Joints) CheckIndex(n, d.Nodes.size(), "node", false);
+  }
+  for (const FAnimation& animation : d.Animations) {
+    for (const FAnimationSampler& sampler : animation.Samplers) {
+      CheckIndex(sampler.Input, d.Accessors.size(), "accessor", false);
+      CheckIndex(sampler.Output, d.Accessors.size(), "accessor", false);
+    }
+    for (const FAnimationChannel& channel : animation.Channels) {
+      CheckIndex(channel.Sampler, animation.Samplers.size(), "animation sampler", false);
+      CheckIndex(channel.Node, d.Nodes.size(), "node");
+    }
+  }
+}
+
+void ValidateStructure(const FDocument& d) {
   CheckNoCycles(d.Nodes);
   for (const FMesh& mesh : d.Meshes) {
     for (const FPrimitive& p : mesh.Primitives) {
@@ -553,6 +630,16 @@ FDocument ParseRoot(const json& root, const FReadOptions& options) {
   d.ExtensionsUsed = GetStringList(root, "extensionsUsed");
   d.ExtensionsRequired = GetStringList(root, "extensionsRequired");
   Validate(d);
+  ValidateStructure(d);
+  try {
+    d.Skins = ParseArray<FSkin>(root, "skins", ParseSkin);
+    d.Animations = ParseArray<FAnimation>(root, "animations", ParseAnimation);
+    ValidateSkinsAndAnimations(d);
+  } catch (const FParseError& error) {
+    d.Skins.clear();
+    d.Animations.clear();
+    d.SkinningError = error.Reason;
+  }
   return d;
 }
 

@@ -24,6 +24,37 @@ bool FindIn(const TMap<FName, T>& Map, const FName& Name, T& Out) {
 
 }  // namespace
 
+namespace kelvo::materials {
+
+void ReadParameters(const FJsonObject& Json, FMaterialParameters& Out) {
+  const TSharedPtr<FJsonObject>* Group = nullptr;
+  if (Json.TryGetObjectField("ScalarParameters", Group))
+    for (const auto& [Key, Value] : (*Group)->Values) {
+      double Number = 0;
+      if (Value && Value->TryGetNumber(Number)) Out.Scalars.Add(FName(Key), static_cast<float>(Number));
+    }
+  if (Json.TryGetObjectField("VectorParameters", Group))
+    for (const auto& [Key, Value] : (*Group)->Values) {
+      const std::vector<TSharedPtr<FJsonValue>>* Items = nullptr;
+      if (!Value || !Value->TryGetArray(Items) || Items->size() < 3) continue;
+      float Channels[4] = {0, 0, 0, 1};
+      for (std::size_t i = 0; i < Items->size() && i < 4; ++i) {
+        double Number = 0;
+        if ((*Items)[i] && (*Items)[i]->TryGetNumber(Number)) Channels[i] = static_cast<float>(Number);
+      }
+      Out.Vectors.Add(FName(Key), FLinearColor(Channels[0], Channels[1], Channels[2], Channels[3]));
+    }
+  if (Json.TryGetObjectField("TextureParameters", Group))
+    for (const auto& [Key, Value] : (*Group)->Values) {
+      FString Path;
+      UTexture* Texture = nullptr;
+      if (Value && Value->TryGetString(Path) && !Path.empty()) Texture = LoadObject<UTexture>(Path);
+      Out.Textures.Add(FName(Key), Texture);
+    }
+}
+
+}  // namespace kelvo::materials
+
 bool UMaterial::LoadAsset(const FJsonObject& Json, const FAssetLoadContext& Context) {
   (void)Context;
   FString Text;
@@ -48,30 +79,7 @@ bool UMaterial::LoadAsset(const FJsonObject& Json, const FAssetLoadContext& Cont
     else
       return false;
   }
-  const TSharedPtr<FJsonObject>* Group = nullptr;
-  if (Json.TryGetObjectField("ScalarParameters", Group))
-    for (const auto& [Key, Value] : (*Group)->Values) {
-      double Number = 0;
-      if (Value && Value->TryGetNumber(Number)) Defaults.Scalars.Add(FName(Key), static_cast<float>(Number));
-    }
-  if (Json.TryGetObjectField("VectorParameters", Group))
-    for (const auto& [Key, Value] : (*Group)->Values) {
-      const std::vector<TSharedPtr<FJsonValue>>* Items = nullptr;
-      if (!Value || !Value->TryGetArray(Items) || Items->size() < 3) continue;
-      float Channels[4] = {0, 0, 0, 1};
-      for (std::size_t i = 0; i < Items->size() && i < 4; ++i) {
-        double Number = 0;
-        if ((*Items)[i] && (*Items)[i]->TryGetNumber(Number)) Channels[i] = static_cast<float>(Number);
-      }
-      Defaults.Vectors.Add(FName(Key), FLinearColor(Channels[0], Channels[1], Channels[2], Channels[3]));
-    }
-  if (Json.TryGetObjectField("TextureParameters", Group))
-    for (const auto& [Key, Value] : (*Group)->Values) {
-      FString Path;
-      UTexture* Texture = nullptr;
-      if (Value && Value->TryGetString(Path) && !Path.empty()) Texture = LoadObject<UTexture>(Path);
-      Defaults.Textures.Add(FName(Key), Texture);
-    }
+  kelvo::materials::ReadParameters(Json, Defaults);
   return true;
 }
 

@@ -22,6 +22,12 @@ struct FMaterialParameters {
   TMap<FName, UTexture*> Textures;
 };
 
+namespace kelvo::materials {
+// The "ScalarParameters", "VectorParameters" and "TextureParameters" groups of
+// a material asset; malformed values are skipped.
+void ReadParameters(const FJsonObject& Json, FMaterialParameters& Out);
+}  // namespace kelvo::materials
+
 class UMaterialInterface : public UObject {
   KELVO_CLASS(UMaterialInterface, UObject)
 

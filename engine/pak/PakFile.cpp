@@ -8,6 +8,9 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include "engine/pak/PakEncryption.h"
 
 namespace {
 
@@ -45,8 +48,37 @@ bool ReadCurrent(unzFile Zip, FString& Out, uint64 Limit) {
 
 }  // namespace
 
-FPakFile::FPakFile(const FString& InFilename) : Filename(InFilename) {
-  FUnzHandle Zip(unzOpen64(Filename.c_str()));
+struct FPakFile::FUnsealed {
+  FString Path;
+  FUnsealed() = default;
+  FUnsealed(const FUnsealed&) = delete;
+  FUnsealed& operator=(const FUnsealed&) = delete;
+  ~FUnsealed() {
+    if (!Path.empty()) ::unlink(Path.c_str());
+  }
+};
+
+FPakFile::FPakFile(const FString& InFilename) : Filename(InFilename), ZipPath(InFilename) {
+  if (kelvo::pak::ReadEncryptedPackKeyGuid(Filename)) {
+    bEncrypted = true;
+    std::error_code ec;
+    std::string Template = (fs::temp_directory_path(ec) / "kelvo-pak-XXXXXX").string();
+    const int Fd = ec ? -1 : ::mkstemp(Template.data());
+    if (Fd < 0) {
+      Error = "no room to open the encrypted pack " + Filename;
+      return;
+    }
+    ::close(Fd);
+    auto Copy = std::make_shared<FUnsealed>();
+    Copy->Path = Template;
+    Unsealed = Copy;
+    if (const kelvo::TExpected<void> Opened = kelvo::pak::DecryptPack(Filename, Template); !Opened) {
+      Error = Opened.Error().Message;
+      return;
+    }
+    ZipPath = Template;
+  }
+  FUnzHandle Zip(unzOpen64(ZipPath.c_str()));
   if (!Zip) {
     Error = "not a pack: " + Filename;
     return;
@@ -107,7 +139,7 @@ kelvo::TExpected<void> FPakFile::Extract(const FString& Folder, uint64 MaxTotalB
   std::error_code ec;
   fs::remove_all(fs::path(Folder), ec);
   fs::create_directories(fs::path(Folder), ec);
-  FUnzHandle Zip(unzOpen64(Filename.c_str()));
+  FUnzHandle Zip(unzOpen64(ZipPath.c_str()));
   if (!Zip) return Unexpected(EErrorCode::Malformed, "not a pack: " + Filename);
   uint64 Written = 0;
   for (const FString& File : Files) {

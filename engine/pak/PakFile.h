@@ -3,8 +3,11 @@
 // "PakManifest.json" names its mount point:
 //   {"MountPoint": "Plugins/", "AssetRegistry": "Forest/AssetRegistry.bin"}
 // The other entries are its files, addressed relative to the mount point.
-// A pack holds data only; nothing in it is run.
+// A pack holds data only; nothing in it is run. An encrypted pack (see
+// PakEncryption.h) opens only with its registered key: it is unsealed into a
+// private temporary file that lives as long as the FPakFile.
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/Expected.h"
@@ -27,6 +30,7 @@ class FPakFile {
   // Paths of the pack's files relative to the mount point, in archive order.
   const std::vector<FString>& GetFiles() const { return Files; }
   int64 TotalSize() const { return Size; }
+  bool IsEncrypted() const { return bEncrypted; }
   // The folder, below `MountPoint` (the pack's own when empty), of the first
   // file named ".../AssetRegistry.bin" (letter case as written): the folder
   // whose "Content/" holds the pack's assets. Empty when there is none.
@@ -41,7 +45,12 @@ class FPakFile {
   bool ExtractTo(const FString& Folder, FString& OutError, uint64 MaxTotalBytes = uint64(8) << 30) const;
 
  private:
+  struct FUnsealed;
   FString Filename;
+  // The zip read: the file itself, or the unsealed copy of an encrypted pack.
+  FString ZipPath;
+  std::shared_ptr<const FUnsealed> Unsealed;
+  bool bEncrypted = false;
   FString MountPoint;
   FString AssetRegistry;
   std::vector<FString> Files;

@@ -1,7 +1,9 @@
 #include "engine/pak/PakMount.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/framework/PackageName.h"
+#include "engine/pak/PakAssetRegistry.h"
 #include "engine/pak/PakFile.h"
 #include "engine/pak/PakPlatformFile.h"
 
@@ -22,7 +24,10 @@ bool IsHeldByOtherContent(const FString& RootPath, const FString& CacheFolder) {
 FPakMountOutcome MountPakWithContentRoot(const FString& PakFilename, uint32 Order, const FString& MountPath) {
   FPakMountOutcome Outcome;
   const FPakFile Pak(PakFilename);
-  if (!Pak.IsValid()) return Outcome;
+  if (!Pak.IsValid()) {
+    Outcome.Error = Pak.GetError();
+    return Outcome;
+  }
   const FString Folder = Pak.FindRegistryFolder(MountPath);
   const FString RootPath = FPakFile::RootPathOfFolder(Folder);
   if (Folder.empty() || RootPath.empty()) {
@@ -34,12 +39,17 @@ FPakMountOutcome MountPakWithContentRoot(const FString& PakFilename, uint32 Orde
     Outcome.Result = EPakMountResult::RootTaken;
     return Outcome;
   }
-  if (!Layer.Mount(PakFilename, Order, MountPath) ||
+  if (!Layer.Mount(Pak, Order, MountPath) ||
       !FPackageName::RegisterMountPoint(RootPath, Layer.GetMountedRoot(PakFilename) + Folder + "/Content/")) {
     Outcome.Result = EPakMountResult::MountFailed;
     return Outcome;
   }
   Outcome.Result = EPakMountResult::Mounted;
   Outcome.RootPath = RootPath;
+  const FString Registry = Layer.GetMountedRoot(PakFilename) + Folder + "/AssetRegistry.bin";
+  if (const kelvo::TExpected<void> Merged = kelvo::pak::MergeAssetRegistryFile(Registry, RootPath); !Merged) {
+    Outcome.RegistryError = Merged.Error().Message;
+    KELVO_LOG(LogPakFile, Warning, "%s", Outcome.RegistryError.c_str());
+  }
   return Outcome;
 }

@@ -2,7 +2,7 @@
 // Mounting a pack so that its assets load by package path: the pack goes on
 // the layer of mounted packs and the root its registry folder names
 // ("Plugins/Forest/AssetRegistry.bin" -> "/Forest/") is mapped to that
-// folder's "Content/".
+// folder's "Content/"; that registry file is merged into the asset registry.
 
 #include "engine/core/String.h"
 #include "engine/core/Types.h"
@@ -18,6 +18,11 @@ enum class EPakMountResult : uint8 {
 struct FPakMountOutcome {
   EPakMountResult Result = EPakMountResult::NotValid;
   FString RootPath;  // "/Forest/" once mounted
+  // Why a pack is not valid (an encrypted pack whose key is missing, ...).
+  FString Error;
+  // Why the pack's registry file was not merged; its assets are then not
+  // listed, though they still load by path.
+  FString RegistryError;
 };
 
 // `MountPath`, when not empty, replaces the pack's own mount point.

@@ -4,6 +4,9 @@
 #include <filesystem>
 
 #include "engine/core/Paths.h"
+#include "engine/framework/AssetRegistry.h"
+#include "engine/framework/CoreDelegates.h"
+#include "engine/pak/PakEncryption.h"
 #include "engine/pak/PakFile.h"
 
 namespace fs = std::filesystem;
@@ -13,7 +16,11 @@ FPakPlatformFile& FPakPlatformFile::Get() {
   return Layer;
 }
 
-FPakPlatformFile::FPakPlatformFile() : CacheFolder(FPaths::ProjectSavedDir() + "PakCache/") {}
+FPakPlatformFile::FPakPlatformFile() : CacheFolder(FPaths::ProjectSavedDir() + "PakCache/") {
+  // The layer learns pack keys where the engine announces them.
+  FCoreDelegates::RegisterEncryptionKey.AddLambda(
+      [](const FGuid& Guid, const std::array<uint8, 32>& Key) { FPakEncryptionKeys::Get().Register(Guid, Key); });
+}
 
 void FPakPlatformFile::SetCacheFolder(const FString& Folder) {
   std::lock_guard Lock(Mutex);
@@ -26,8 +33,12 @@ FString FPakPlatformFile::GetCacheFolder() const {
 }
 
 bool FPakPlatformFile::Mount(const FString& PakFilename, uint32 Order, const FString& MountPath) {
-  const FPakFile Pak(PakFilename);
+  return Mount(FPakFile(PakFilename), Order, MountPath);
+}
+
+bool FPakPlatformFile::Mount(const FPakFile& Pak, uint32 Order, const FString& MountPath) {
   if (!Pak.IsValid()) return false;
+  const FString& PakFilename = Pak.GetFilename();
   FString MountPoint = MountPath.empty() ? Pak.GetMountPoint() : MountPath;
   if (!MountPoint.empty() && MountPoint.back() != '/') MountPoint += '/';
   if (MountPoint.find("..") != FString::npos || (!MountPoint.empty() && MountPoint.front() == '/')) return false;
@@ -49,6 +60,8 @@ bool FPakPlatformFile::Mount(const FString& PakFilename, uint32 Order, const FSt
     fs::remove_all(fs::path(M.Root), ec);
     return true;
   });
+  // A pack's assets are listed from its registry file, not found by scanning.
+  IAssetRegistry::Get().AddUnscannedFolder(FPaths::ConvertRelativePathToFull(Unpacked));
   FMounted Entry;
   Entry.Filename = PakFilename;
   Entry.Order = Order;

@@ -10,6 +10,8 @@
 #include "engine/core/String.h"
 #include "engine/core/Types.h"
 
+class FPakFile;
+
 class FPakPlatformFile {
  public:
   static FPakPlatformFile& Get();
@@ -20,6 +22,8 @@ class FPakPlatformFile {
   // Mounts (again) the pack at `PakFilename`. `MountPath`, when not empty,
   // replaces the pack's own mount point (a relative folder).
   bool Mount(const FString& PakFilename, uint32 Order, const FString& MountPath = {});
+  // The same with the pack already opened (an encrypted one is unsealed once).
+  bool Mount(const FPakFile& Pak, uint32 Order, const FString& MountPath = {});
   bool Unmount(const FString& PakFilename);
   // File names of the mounted packs, highest order first (newest first within one order).
   std::vector<FString> GetMountedPakFilenames() const;

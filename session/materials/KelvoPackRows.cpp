@@ -7,7 +7,8 @@
 #include "session/materials/PluginInfo.h"
 
 void FKelvoPackRows::NoticeMountedContent() {
-  const unsigned Generation = FPackageName::Generation();
+  // Mounts and merged pack registries both change what the packs list.
+  const unsigned Generation = FPackageName::Generation() + IAssetRegistry::Get().MergeGeneration();
   if (Generation == MountGeneration) return;
   MountGeneration = Generation;
   MarkStale();

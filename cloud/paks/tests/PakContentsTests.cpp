@@ -14,13 +14,62 @@
 #include "cloud/paks/tests/PakTestSupport.h"
 #include "engine/core/Paths.h"
 #include "engine/framework/PackageName.h"
+#include "engine/animation/AnimSequence.h"
+#include "engine/animation/SkeletalMesh.h"
+#include "engine/audio/SoundWave.h"
+#include "engine/components/StaticMesh.h"
 #include "engine/image/Material.h"
+#include "engine/image/MaterialInstanceConstant.h"
 #include "engine/image/Texture.h"
 #include "engine/pak/PakPlatformFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// A mono 16-bit WAV of `Frames` silent frames at 8 kHz.
+std::string SilentWave(uint32 Frames) {
+  std::string Out;
+  const auto Put = [&](uint32 Value, int Bytes) {
+    for (int I = 0; I < Bytes; ++I) Out.push_back(static_cast<char>(Value >> (8 * I)));
+  };
+  Out += "RIFF";
+  Put(36 + Frames * 2, 4);
+  Out += "WAVEfmt ";
+  for (const auto& [Value, Bytes] :
+       std::vector<std::pair<uint32, int>>{{16, 4}, {1, 2}, {1, 2}, {8000, 4}, {16000, 4}, {2, 2}, {16, 2}})
+    Put(Value, Bytes);
+  Out += "data";
+  Put(Frames * 2, 4);
+  Out.append(Frames * 2, '\0');
+  return Out;
+}
+
+// One joint holding one triangle, and an animation that lifts it.
+constexpr const char* kSkinnedTriangle = R"({"asset": {"version": "2.0"},
+  "nodes": [{"name": "Body", "mesh": 0, "skin": 0}, {"name": "Root"}],
+  "meshes": [{"primitives": [{"attributes": {"POSITION": 0, "JOINTS_0": 1, "WEIGHTS_0": 2}}]}],
+  "skins": [{"joints": [1]}],
+  "animations": [{"name": "Lift", "samplers": [{"input": 3, "output": 4}],
+                  "channels": [{"sampler": 0, "target": {"node": 1, "path": "translation"}}]}],
+  "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"},
+                {"bufferView": 1, "componentType": 5121, "count": 3, "type": "VEC4"},
+                {"bufferView": 2, "componentType": 5126, "count": 3, "type": "VEC4"},
+                {"bufferView": 3, "componentType": 5126, "count": 2, "type": "SCALAR"},
+                {"bufferView": 4, "componentType": 5126, "count": 2, "type": "VEC3"}],
+  "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36}, {"buffer": 0, "byteOffset": 36, "byteLength": 12},
+                  {"buffer": 0, "byteOffset": 48, "byteLength": 48}, {"buffer": 0, "byteOffset": 96, "byteLength": 8},
+                  {"buffer": 0, "byteOffset": 104, "byteLength": 24}],
+  "buffers": [{"byteLength": 128, "uri": "Skinned.bin"}]})";
+
+std::string SkinnedTriangleBin() {
+  std::vector<float> Floats = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  std::string Out(reinterpret_cast<const char*>(Floats.data()), Floats.size() * 4);
+  Out.append(12, '\0');  // every vertex follows joint 0
+  Floats = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, /*times*/ 0, 1, /*translations*/ 0, 0, 0, 0, 1, 0};
+  Out.append(reinterpret_cast<const char*>(Floats.data()), Floats.size() * 4);
+  return Out;
+}
 
 std::string ReadAll(const fs::path& File) {
   std::ifstream In(File, std::ios::binary);
@@ -51,13 +100,15 @@ class PakContentsTest : public ::testing::Test {
     return kelvo::test::MakeTestPak(Dir, Name, Files);
   }
   FString StudioPak() {
-    return MakePak("Studio.pak",
-                   {{"PakManifest.json", R"({"MountPoint": "Plugins/"})"},
-                    {"Studio/AssetRegistry.bin", "registry"},
-                    {"Studio/Content/Materials/M_Red.json", R"({"Class": "Material", "BlendMode": "Opaque"})"},
-                    {"Studio/Content/Textures/T_Dot.json", R"({"Class": "Texture2D", "Source": "T_Dot.png"})"},
-                    {"Studio/Content/Textures/T_Dot.png", "not decoded until used"},
-                    {"Studio/Content/Notes.txt", "studio notes"}});
+    return MakePak(
+        "Studio.pak",
+        {{"PakManifest.json", R"({"MountPoint": "Plugins/"})"},
+         {"Studio/AssetRegistry.bin", kelvo::test::MakeTestRegistry({{"/Studio/Materials/M_Red.M_Red", "Material"},
+                                                                     {"/Studio/Textures/T_Dot.T_Dot", "Texture2D"}})},
+         {"Studio/Content/Materials/M_Red.json", R"({"Class": "Material", "BlendMode": "Opaque"})"},
+         {"Studio/Content/Textures/T_Dot.json", R"({"Class": "Texture2D", "Source": "T_Dot.png"})"},
+         {"Studio/Content/Textures/T_Dot.png", "not decoded until used"},
+         {"Studio/Content/Notes.txt", "studio notes"}});
   }
   fs::path Dir;
   FString PreviousProjectDir;
@@ -77,6 +128,67 @@ TEST_F(PakContentsTest, TypedLoadersReturnOnlyAssetsOfTheirClass) {
   EXPECT_EQ(UPakLoaderLibrary::GetPakFileObject("/Studio/Materials/M_Red"), Material);
   EXPECT_TRUE(UPakLoaderLibrary::DoesPakDirectoryExist("Plugins/Studio/Content"));
   EXPECT_FALSE(UPakLoaderLibrary::DoesPakDirectoryExist("Plugins/Elsewhere"));
+}
+
+TEST_F(PakContentsTest, EveryTypedLoaderTakesOnlyItsOwnClass) {
+  const FString Pak = MakePak(
+      "Props.pak",
+      {{"PakManifest.json", R"({"MountPoint": "Plugins/"})"},
+       {"Props/AssetRegistry.bin", kelvo::test::MakeTestRegistry({{"/Props/M_Base.M_Base", "Material"}})},
+       {"Props/Content/M_Base.json", R"({"Class": "Material", "ScalarParameters": {"Roughness": 0.5}})"},
+       {"Props/Content/MI_Shiny.json",
+        R"({"Class": "MaterialInstanceConstant", "Parent": "/Props/M_Base", "ScalarParameters": {"Roughness": 0.1}})"},
+       {"Props/Content/SM_Tri.json",
+        R"({"Class": "StaticMesh", "Vertices": [[0,0,0],[1,0,0],[0,1,0]], "Triangles": [0,1,2]})"},
+       {"Props/Content/SK_Body.json", R"({"Class": "SkeletalMesh", "Source": "Skinned.gltf"})"},
+       {"Props/Content/A_Lift.json", R"({"Class": "AnimSequence", "Source": "Skinned.gltf", "Animation": "Lift"})"},
+       {"Props/Content/S_Hush.json", R"({"Class": "SoundWave", "Source": "Hush.wav"})"},
+       {"Props/Content/Skinned.gltf", kSkinnedTriangle},
+       {"Props/Content/Skinned.bin", SkinnedTriangleBin()},
+       {"Props/Content/Hush.wav", SilentWave(4000)}});
+  ASSERT_TRUE(UPakLoaderLibrary::MountPakFileEasy(Pak));
+  using FLoader = UObject* (*)(FString);
+  const struct {
+    const char* Function;
+    FLoader Load;
+    const char* Own;
+  } Loaders[] = {
+      {"GetPakFileMaterial", [](FString F) -> UObject* { return UPakLoaderLibrary::GetPakFileMaterial(F); },
+       "/Props/M_Base"},
+      {"GetPakFileMaterialInstanceConstant",
+       [](FString F) -> UObject* { return UPakLoaderLibrary::GetPakFileMaterialInstanceConstant(F); },
+       "/Props/MI_Shiny"},
+      {"GetPakFileStaticMesh", [](FString F) -> UObject* { return UPakLoaderLibrary::GetPakFileStaticMesh(F); },
+       "/Props/SM_Tri"},
+      {"GetPakFileSkeletalMesh", [](FString F) -> UObject* { return UPakLoaderLibrary::GetPakFileSkeletalMesh(F); },
+       "/Props/SK_Body"},
+      {"GetPakFileAnimSequence", [](FString F) -> UObject* { return UPakLoaderLibrary::GetPakFileAnimSequence(F); },
+       "/Props/A_Lift"},
+      {"GetPakFileSound", [](FString F) -> UObject* { return UPakLoaderLibrary::GetPakFileSound(F); }, "/Props/S_Hush"},
+  };
+  for (const auto& Loader : Loaders) {
+    SCOPED_TRACE(Loader.Function);
+    UObject* Own = Loader.Load(Loader.Own);
+    ASSERT_NE(Own, nullptr);
+    EXPECT_EQ(UPakLoaderLibrary::GetPakFileObject(Loader.Own), Own);
+    for (const auto& Other : Loaders) {
+      if (&Other != &Loader) {
+        EXPECT_EQ(Loader.Load(Other.Own), nullptr) << Other.Own;
+      }
+    }
+    EXPECT_EQ(Loader.Load("/Props/Missing"), nullptr);
+  }
+  // What each holds came from its file.
+  float Roughness = 0;
+  ASSERT_TRUE(UPakLoaderLibrary::GetPakFileMaterialInstanceConstant("/Props/MI_Shiny")
+                  ->GetScalarParameterValue("Roughness", Roughness));
+  EXPECT_FLOAT_EQ(Roughness, 0.1f);
+  EXPECT_EQ(UPakLoaderLibrary::GetPakFileMaterialInstanceConstant("/Props/MI_Shiny")->GetBaseMaterial(),
+            UPakLoaderLibrary::GetPakFileMaterial("/Props/M_Base"));
+  EXPECT_EQ(UPakLoaderLibrary::GetPakFileStaticMesh("/Props/SM_Tri")->Triangles.size(), 3u);
+  EXPECT_EQ(UPakLoaderLibrary::GetPakFileSkeletalMesh("/Props/SK_Body")->RefSkeleton.Bones[0].Name, FName("Root"));
+  EXPECT_FLOAT_EQ(UPakLoaderLibrary::GetPakFileAnimSequence("/Props/A_Lift")->GetPlayLength(), 1.0f);
+  EXPECT_FLOAT_EQ(UPakLoaderLibrary::GetPakFileSound("/Props/S_Hush")->GetDuration(), 0.5f);
 }
 
 TEST_F(PakContentsTest, TextIsReadFromMountedPacksAndTheProjectOnly) {

@@ -46,7 +46,8 @@ class PakMountTest : public ::testing::Test {
   FString ForestPak() {
     return MakePak("Forest.pak",
                    {{"PakManifest.json", R"({"MountPoint": "Plugins/"})"},
-                    {"Forest/AssetRegistry.bin", "registry"},
+                    {"Forest/AssetRegistry.bin",
+                     kelvo::test::MakeTestRegistry({{"/Forest/Things/T_Thing.T_Thing", "PakTestAsset"}})},
                     {"Forest/Content/Things/T_Thing.json", R"({"Class": "PakTestAsset", "Colour": "Moss"})"},
                     {"Forest/Content/Meshes/SM_Tree.uasset", "u"},
                     {"Forest/Content/Meshes/SM_Tree.uexp", "e"}});
