@@ -46,6 +46,9 @@ int32 OcclusionRaysPerSample(int32 SamplesPerPixel);
 // where the backdrop is drawn and the ray meets its ground, by what the
 // ground shows there (the environment projected onto it) against what the
 // environment's irradiance assumed from that direction. 1 without casters.
+// The resolve keeps a visibility at most 1, so a ground brighter than the
+// environment's lower half does not brighten the surface (a studio's floor
+// is the darker).
 struct FEnvironmentOpenness {
   float Open = 1.0f;
   float Diffuse = 1.0f;
