@@ -11,6 +11,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -140,6 +141,14 @@ TEST(BgraToYuvConverter, AnEncodedRimReadsBackAsConverted) {
   ASSERT_TRUE(Recorder.Open(File, Width, Height, FFrameRate(30, 1), 2000)) << Recorder.GetLastError();
   ASSERT_TRUE(Recorder.EncodeFrame(Pixels));
   ASSERT_TRUE(Recorder.Close());
+  // Players read the pixels as they were converted, not by their own guess
+  // (BT.709 for HD, left-sited chroma).
+  const auto Movie = kelvo::test::ReadMovie(File);
+  ASSERT_TRUE(Movie);
+  EXPECT_EQ(Movie->PixelFormat, AV_PIX_FMT_YUV420P);
+  EXPECT_EQ(Movie->ColorSpace, AVCOL_SPC_SMPTE170M);
+  EXPECT_EQ(Movie->ColorRange, AVCOL_RANGE_MPEG);
+  EXPECT_EQ(Movie->ChromaLocation, AVCHROMA_LOC_CENTER);
   const auto Frame = kelvo::test::ReadFirstFrame(File);
   ASSERT_TRUE(Frame);
   ASSERT_EQ(Frame->Rgb.size(), Pixels.size() * 3);
