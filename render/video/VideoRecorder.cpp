@@ -153,6 +153,12 @@ bool FVideoRecorder::Open(const FString& InFileName, int32 InWidth, int32 InHeig
   Parameters->bit_rate = static_cast<int64_t>(BitRateKbps) * 1000;
   avcodec_parameters_to_context(Codec, Parameters);
 
+  // Say how the frames were converted: untagged HD video is decoded as
+  // BT.709 by many players, and its chroma assumed left-sited.
+  Codec->colorspace = AVCOL_SPC_SMPTE170M;
+  Codec->color_range = AVCOL_RANGE_MPEG;
+  Codec->color_primaries = AVCOL_PRI_BT709;
+  Codec->chroma_sample_location = AVCHROMA_LOC_CENTER;
   Codec->time_base = AVRational{FrameRate.Denominator, FrameRate.Numerator};
   Codec->framerate = AVRational{FrameRate.Numerator, FrameRate.Denominator};
   Codec->max_b_frames = 3;

@@ -6,6 +6,7 @@
 
 #include "engine/renderer/Backdrop.h"
 #include "engine/renderer/Environment.h"
+#include "engine/renderer/EnvironmentLighting.h"
 
 namespace kelvo::renderer::raster {
 namespace {
@@ -76,6 +77,10 @@ bool Blocked(const FFrame& Fr, const FVec3f& P, const FVec3f& Side, const FVec3f
   return Fr.Lighting.Shadows->Occluded(P + Side * Eps + D * Eps, D, MaxT, Fr.Lighting.ShadowFilter);
 }
 
+// How much more light than the irradiance lookup assumed a sample's rays
+// may find on the ground: a bright spot of the projection must not flare a pixel.
+constexpr float kGroundWeightCap = 4.0f;
+
 bool HasCasters(const FFrame& Fr) { return Fr.Lighting.Shadows && !Fr.Lighting.Shadows->Empty(); }
 
 }  // namespace
@@ -127,10 +132,20 @@ FOcclusionSeed MakePixelSeed(const FFrame& Fr, int32 PX, int32 PY) {
   return S;
 }
 
-float EnvironmentVisibility(const FFrame& Fr, const FVec3f& P, const FVec3f& GeoN, const FVec3f& N,
-                            const FOcclusionSeed& Seed) {
-  if (!HasCasters(Fr)) return 1.0f;
+FEnvironmentOpenness EnvironmentVisibility(const FFrame& Fr, const FVec3f& P, const FVec3f& GeoN, const FVec3f& N,
+                                           const FOcclusionSeed& Seed) {
+  if (!HasCasters(Fr)) return {};
   const float Reach = std::max(Fr.Lighting.SceneScale * kOcclusionReach, 1.0f);
+  const FRenderScene& Scene = *Fr.Scene;
+  // The mean radiance the irradiance lookup assumes about N: a ray's
+  // difference from it is what the ground changes.
+  const float Assumed =
+      Scene.Environment.bVisibleToCamera && Scene.Backdrop.IsValid() && Fr.Lighting.Environment
+          ? Luminance(Fr.Lighting.Environment->Diffuse(EnvironmentLocalDirection(Scene.Environment, N))) *
+                Scene.Environment.Intensity
+          : 0.0f;
+  const bool bBackdrop = Assumed > 0.0f && std::isfinite(Assumed);
+  float Arrives = 0.0f;
   int32 Open = 0;
   const int32 Rays = Fr.OcclusionRays;
   const FSequence Sequence(Seed.Shift, {0.0f, 0.0f});
@@ -138,9 +153,25 @@ float EnvironmentVisibility(const FFrame& Fr, const FVec3f& P, const FVec3f& Geo
     FVec3f D = AboutNormal(N, Sequence.Point(Seed.FirstIndex * uint32(Rays) + uint32(K)));
     // A shading normal may lean a ray under the face: it leaves by the face's side.
     if (Dot(D, GeoN) <= 0.0f) D = Normalize(D + GeoN * (1e-3f - 2.0f * Dot(D, GeoN)));
-    Open += Blocked(Fr, P, GeoN, D, Reach) ? 0 : 1;
+    if (Blocked(Fr, P, GeoN, D, Reach)) continue;
+    ++Open;
+    // A surface facing down sees the ground, which shows the environment
+    // from the projection point and not from infinity (often much darker
+    // than the studio's lower half): the ray brings the difference, against
+    // the mean the irradiance assumed (the sum over the rays is unbiased).
+    FBackdropHit Hit;
+    if (bBackdrop && D.Z < 0.0f && IntersectBackdrop(Scene.Backdrop, P, D, Hit) && Hit.bGround) {
+      const float FromInfinity = Luminance(SampleEnvironment(Scene.Environment, D));
+      const float Shown =
+          Luminance(SampleEnvironment(Scene.Environment, BackdropLookupDirection(Scene.Backdrop, Hit.Position)));
+      if (std::isfinite(Shown) && std::isfinite(FromInfinity)) {
+        Arrives += 1.0f + (Shown - FromInfinity) / Assumed;
+        continue;
+      }
+    }
+    Arrives += 1.0f;
   }
-  return float(Open) / float(Rays);
+  return {float(Open) / float(Rays), std::clamp(Arrives / float(Rays), 0.0f, kGroundWeightCap)};
 }
 
 FGroundSky TraceGroundSky(const FFrame& Fr, const FVec3f& P, const FOcclusionSeed& Seed) {

@@ -39,10 +39,22 @@ int32 GroundPacketsPerPixel(int32 SamplesPerPixel);
 inline constexpr int32 kMinRaysPerPixel = 4;
 int32 OcclusionRaysPerSample(int32 SamplesPerPixel);
 
-// Share (0..1) of the cosine-weighted hemisphere about N that no caster
-// blocks within the occlusion reach; 1 without casters.
-float EnvironmentVisibility(const FFrame& Fr, const FVec3f& P, const FVec3f& GeoN, const FVec3f& N,
-                            const FOcclusionSeed& Seed);
+// How much of the environment's light from the cosine-weighted hemisphere
+// about N arrives, from the rays that no caster blocks within the occlusion
+// reach: Open, their share (0..1), for the reflection, whose lookup already
+// meets the backdrop; Diffuse, for the irradiance, each open ray weighed,
+// where the backdrop is drawn and the ray meets its ground, by what the
+// ground shows there (the environment projected onto it) against what the
+// environment's irradiance assumed from that direction. 1 without casters.
+// The resolve keeps a visibility at most 1, so a ground brighter than the
+// environment's lower half does not brighten the surface (a studio's floor
+// is the darker).
+struct FEnvironmentOpenness {
+  float Open = 1.0f;
+  float Diffuse = 1.0f;
+};
+FEnvironmentOpenness EnvironmentVisibility(const FFrame& Fr, const FVec3f& P, const FVec3f& GeoN, const FVec3f& N,
+                                           const FOcclusionSeed& Seed);
 
 // The environment's luminance in each cell of the unit square that
 // CosineDirectionAboutUp maps onto the sky, a cell's mean of a few

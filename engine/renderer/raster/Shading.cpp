@@ -169,9 +169,12 @@ FShadedParts ShadeSurfaceParts(const FSurface& S, const FLightingContext& Ctx) {
     const FVec3f R = ArrivingLookupDirection(Scene, S.Position, N * (2.0f * Dot(N, V)) - V);
     const FLinearColor Spec = Ctx.Environment->Specular(EnvironmentLocalDirection(E, R), Rough);
     const float K = E.Intensity * S.Occlusion;
-    Parts.Environment = {K * (Kd[0] * Diff.R + Spec.R * SpecAlbedo[0] * S.SpecularScale),
-                         K * (Kd[1] * Diff.G + Spec.G * SpecAlbedo[1] * S.SpecularScale),
-                         K * (Kd[2] * Diff.B + Spec.B * SpecAlbedo[2] * S.SpecularScale), 1.0f};
+    Parts.EnvironmentSpecular = {K * Spec.R * SpecAlbedo[0] * S.SpecularScale,
+                                 K * Spec.G * SpecAlbedo[1] * S.SpecularScale,
+                                 K * Spec.B * SpecAlbedo[2] * S.SpecularScale, 1.0f};
+    Parts.Environment = {K * Kd[0] * Diff.R + Parts.EnvironmentSpecular.R,
+                         K * Kd[1] * Diff.G + Parts.EnvironmentSpecular.G,
+                         K * Kd[2] * Diff.B + Parts.EnvironmentSpecular.B, 1.0f};
   }
 
   for (const FRenderLight& Light : Scene.Lights) {

@@ -54,6 +54,7 @@ FLinearColor ShadeSurface(const FSurface& S, const FLightingContext& Ctx);
 struct FShadedParts {
   FLinearColor Rest{0, 0, 0, 1};
   FLinearColor Environment{0, 0, 0, 1};
+  FLinearColor EnvironmentSpecular{0, 0, 0, 1};  // the reflection's part of Environment
 };
 FShadedParts ShadeSurfaceParts(const FSurface& S, const FLightingContext& Ctx);
 

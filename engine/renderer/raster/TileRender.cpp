@@ -155,12 +155,18 @@ FSampleLight Shade(const FFrame& Fr, const FRenderMaterial& M, const FSurfaceInp
   FSurface Surface = EvaluateSurface(M, *Fr.Textures, In);
   Surface.LightSample = Fr.LightJitter[size_t(Sample)];
   FSampleLight Light;
-  if (Fr.Lighting.Environment && !Surface.bUnlit)
-    Light.Visibility = EnvironmentVisibility(Fr, Surface.Position, Surface.GeoNormal, Surface.Normal,
-                                             MakeOcclusionSeed(Fr, PX, PY, Sample));
   const FShadedParts Parts = ShadeSurfaceParts(Surface, Fr.Lighting);
   Light.Rest = Parts.Rest;
   Light.Open = Parts.Environment;
+  if (Fr.Lighting.Environment && !Surface.bUnlit) {
+    const FEnvironmentOpenness Openness = EnvironmentVisibility(Fr, Surface.Position, Surface.GeoNormal, Surface.Normal,
+                                                                MakeOcclusionSeed(Fr, PX, PY, Sample));
+    // One visibility for the environment's light, which the occlusion filter
+    // smooths: the irradiance's and the reflection's, by their shares.
+    const float All = Luminance(Parts.Environment), Reflected = Luminance(Parts.EnvironmentSpecular);
+    const float Share = All > 0.0f ? std::clamp(Reflected / All, 0.0f, 1.0f) : 0.0f;
+    Light.Visibility = (1.0f - Share) * Openness.Diffuse + Share * Openness.Open;
+  }
   return Light;
 }
 

@@ -30,6 +30,10 @@ std::optional<FMovieFacts> ReadMovie(const FString& FileName) {
   Facts.FrameRateDen = Stream->avg_frame_rate.den;
   Facts.TimeBaseNum = Stream->time_base.num;
   Facts.TimeBaseDen = Stream->time_base.den;
+  Facts.PixelFormat = Stream->codecpar->format;
+  Facts.ColorSpace = Stream->codecpar->color_space;
+  Facts.ColorRange = Stream->codecpar->color_range;
+  Facts.ChromaLocation = Stream->codecpar->chroma_location;
 
   const auto FreePacket = [](AVPacket* Packet) { av_packet_free(&Packet); };
   std::unique_ptr<AVPacket, decltype(FreePacket)> Packet(av_packet_alloc(), FreePacket);

@@ -23,6 +23,9 @@ struct FMovieFacts {
   std::vector<int64_t> Pts;  // presentation stamps in TimeBase units, sorted
   int TimeBaseNum = 0;
   int TimeBaseDen = 1;
+  // How the stream says its pixels are to be read (FFmpeg's enumerations).
+  int PixelFormat = -1;
+  int ColorSpace = 0, ColorRange = 0, ChromaLocation = 0;
 };
 
 // Nothing when the file does not open or holds no video.
