@@ -18,6 +18,7 @@
 #include "session/KelvoSettings.h"
 #include "session/KelvoTypes.h"
 #include "session/RenderJob.h"
+#include "session/jobs/KelvoRenderStage.h"
 #include "session/materials/KelvoPackRows.h"
 #include "session/materials/MaterialRow.h"
 #include "session/runmode/KelvoRunMode.h"
@@ -215,6 +216,8 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
     StillDefaultConfig = Still;
     MovieDefaultConfig = Movie;
   }
+  // The render executor's way to stage each job into the scene.
+  IKelvoRenderStaging& GetRenderStaging() { return RenderStage; }
   // The model file the subject holds; empty without a subject.
   FString GetSubjectModelFileName() const;
   // The cloud module's render folders and uploads; null when that module is not running.
@@ -372,6 +375,7 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   TWeakObjectPtr<UObject> SelectedObject;
   UMoviePipelineMasterConfig* StillDefaultConfig = nullptr;
   UMoviePipelineMasterConfig* MovieDefaultConfig = nullptr;
+  FKelvoRenderStage RenderStage{*this};
 
   FString SettingsFilePath;
   FString SettingsWatchDirectory;

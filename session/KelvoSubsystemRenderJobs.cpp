@@ -19,6 +19,7 @@
 #include "session/KelvoSubsystem.h"
 #include "session/RenderJobNames.h"
 #include "session/Serializer.h"
+#include "session/jobs/KelvoRenderRequest.h"
 #include "session/presets/CameraPreset.h"
 #include "session/presets/KelvoAnimation.h"
 #include "session/services/KelvoCloudFolders.h"
@@ -212,16 +213,17 @@ void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
     }
     CurrentRenderPipelineSequences.push_back(Sequence);
     const FName SceneId = Job.Settings.CurrentScene.value_or(CurrentSceneRowName);
-    const bool bFlatBackground = SceneId == FName("Scene_FlatBackground:FlatBackground");
     const bool bStill = Job.Type == ERenderJobTypeEnum::RT_STILL;
-    FKelvoQueuedJobOptions Options;
-    Options.bCloudJob = RunMode.IsRenderNode();
-    Options.bSmartOrigin = bSmartOrigin;
-    Options.bAutoFocus = bAutoFocus;
-    Options.bFlatBackground = bFlatBackground;
-    Options.bAddEngineWarmup = bWarmUp;
-    Options.OutputFolderOverride = OutputFolder;
-    Runner->AddJobToQueue(Queue, Sequence, bStill ? StillDefaultConfig : MovieDefaultConfig, Job, Options);
+    FKelvoRenderRequest Request = FKelvoRenderRequest::For(Job);
+    Request.Sequence = Sequence;
+    Request.Config = bStill ? StillDefaultConfig : MovieDefaultConfig;
+    Request.Flags.bCloudJob = RunMode.IsRenderNode();
+    Request.Flags.bSmartOrigin = bSmartOrigin;
+    Request.Flags.bAutoFocus = bAutoFocus;
+    Request.Flags.bFlatBackground = SceneId == FName("Scene_FlatBackground:FlatBackground");
+    Request.Flags.bAddEngineWarmup = bWarmUp;
+    Request.OutputFolderOverride = OutputFolder;
+    Runner->QueueRequest(*Queue, Request);
     bWarmUp = false;
     ++Queued;
     ++(bStill ? StillRenders : AnimationRenders);
