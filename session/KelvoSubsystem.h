@@ -18,6 +18,7 @@
 #include "session/KelvoSettings.h"
 #include "session/KelvoTypes.h"
 #include "session/RenderJob.h"
+#include "session/jobs/KelvoRenderJobBook.h"
 #include "session/jobs/KelvoRenderStage.h"
 #include "session/materials/KelvoPackRows.h"
 #include "session/materials/MaterialRow.h"
@@ -59,11 +60,12 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   KELVO_CLASS(UKelvoSubsystem, UGameInstanceSubsystem)
 
   friend struct FKelvoSubsystemTestAccess;
-  // Declared first: the CompositedSettings alias below binds to them.
+  // Declared first: the CompositedSettings and render-job aliases below bind to them.
   FKelvoRunMode RunMode;
   FKelvoSignInState SignInState;
   FKelvoSettingsLevels SettingsLevels;
   FKelvoPackRows PackRows;
+  FKelvoRenderJobBook JobBook;
 
  public:
   UKelvoSubsystem();
@@ -204,11 +206,11 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   // still of its camera preset. Null when there is none.
   static ULevelSequence* GenerateJobLevelSequence(const FRenderJob& Job, UKelvoSubsystem* Hub, bool& bSmartOrigin,
                                                   bool& bAutoFocus);
-  const std::vector<ULevelSequence*>& GetCurrentRenderPipelineSequences() const {
-    return CurrentRenderPipelineSequences;
-  }
+  const std::vector<ULevelSequence*>& GetCurrentRenderPipelineSequences() const { return JobBook.GetSequences(); }
   // The executor's end of a render.
-  void EmptyCurrentRenderPipelineSequences() { CurrentRenderPipelineSequences.clear(); }
+  void EmptyCurrentRenderPipelineSequences() { JobBook.ClearSequences(); }
+  // The render jobs, their counters and the running render's sequences.
+  FKelvoRenderJobBook& GetRenderJobBook() { return JobBook; }
   // The content's still and movie configurations.
   UMoviePipelineMasterConfig* GetStillDefaultConfig() const { return StillDefaultConfig; }
   UMoviePipelineMasterConfig* GetMovieDefaultConfig() const { return MovieDefaultConfig; }
@@ -350,19 +352,20 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   FOnSettingsLoaded OnSettingsChanged;
   FOnCinematicModeChanged OnCinematicModeChanged;
   FOnRenderJobsStartFinish OnRenderJobsStartFinish;
-  FRenderJob StillRenderJob;
-  FRenderJob MovieRenderJob;
-  std::vector<FRenderJob> BatchRenderJobs;
+  // The render jobs live in the job book; the content knows them by these names.
+  FRenderJob& StillRenderJob = JobBook.GetStillJob();
+  FRenderJob& MovieRenderJob = JobBook.GetMovieJob();
+  std::vector<FRenderJob>& BatchRenderJobs = JobBook.GetBatch();
   TMap<FString, FKelvoSettings> Sessions;
-  std::vector<FRenderJob> BatchRenderJobsSettingsFile;
+  std::vector<FRenderJob>& BatchRenderJobsSettingsFile = JobBook.GetSettingsFileJobs();
   FOnRenderJobsChanged OnRenderJobsChanged;
   FOnSelectedObjectChanged OnSelectedObjectChanged;
   FOnMenuItemClicked OnMenuItemClicked;
   FVector2D BoundZoomStartPos;
   FOnBoundZoom OnBoundZoom;
-  std::int32_t StillRenders = 0;
-  std::int32_t AnimationRenders = 0;
-  std::int32_t MonthlyTotalRenders = 0;
+  std::int32_t& StillRenders = JobBook.GetCounts().StillRenders;
+  std::int32_t& AnimationRenders = JobBook.GetCounts().AnimationRenders;
+  std::int32_t& MonthlyTotalRenders = JobBook.GetCounts().MonthlyTotalRenders;
   FString LastSeen;
   // The content reads the composite under this name (read-only).
   const FKelvoSettings& CompositedSettings = SettingsLevels.GetComposite();
@@ -371,7 +374,6 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   // The object behind the current IKelvoSubject.
   TWeakObjectPtr<UObject> SubjectObject;
   std::shared_ptr<ITextureOpener> TextureOpener;
-  std::vector<ULevelSequence*> CurrentRenderPipelineSequences;
   TWeakObjectPtr<UObject> SelectedObject;
   UMoviePipelineMasterConfig* StillDefaultConfig = nullptr;
   UMoviePipelineMasterConfig* MovieDefaultConfig = nullptr;
