@@ -20,6 +20,7 @@
 #include "session/RenderJob.h"
 #include "session/jobs/KelvoRenderJobBook.h"
 #include "session/jobs/KelvoRenderStage.h"
+#include "session/materials/KelvoMaterialLookup.h"
 #include "session/materials/KelvoPackRows.h"
 #include "session/materials/MaterialRow.h"
 #include "session/runmode/KelvoRunMode.h"
@@ -56,7 +57,7 @@ class USerializer;
 // the hub initialises; used to reach player controller 0.
 extern TWeakObjectPtr<UWorld> CachedGameWorld;
 
-class UKelvoSubsystem : public UGameInstanceSubsystem {
+class UKelvoSubsystem : public UGameInstanceSubsystem, public IKelvoMaterialLookup {
   KELVO_CLASS(UKelvoSubsystem, UGameInstanceSubsystem)
 
   friend struct FKelvoSubsystemTestAccess;
@@ -276,9 +277,9 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   TMap<FName, FMaterialRow> GetMaterialRows();
   TSet<FName> GetMaterialPluginIDs();
   // Loads the row's material when needed; null without such a row.
-  UMaterialInterface* GetMaterial(const FName& FullID);
+  UMaterialInterface* GetMaterial(const FName& FullID) override;
   // The first row naming Material (null: the first row naming none), or None.
-  FName FindMaterialID(const UMaterialInterface* Material);
+  FName FindMaterialID(const UMaterialInterface* Material) override;
   // The new material's id; empty when nothing was made (no parent, or no
   // custom-material class).
   FString CreateCustomMaterial(FString PresetName, UMaterialData* InParentMaterial, ESettingsLevelEnum SettingsLevel);
