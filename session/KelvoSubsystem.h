@@ -26,6 +26,7 @@
 #include "session/runmode/KelvoRunMode.h"
 #include "session/settings/KelvoSettingsLevels.h"
 #include "session/signin/KelvoSignInState.h"
+#include "session/scenes/KelvoHdrLookup.h"
 #include "session/scenes/SceneRows.h"
 
 class AActor;
@@ -57,7 +58,7 @@ class USerializer;
 // the hub initialises; used to reach player controller 0.
 extern TWeakObjectPtr<UWorld> CachedGameWorld;
 
-class UKelvoSubsystem : public UGameInstanceSubsystem, public IKelvoMaterialLookup {
+class UKelvoSubsystem : public UGameInstanceSubsystem, public IKelvoMaterialLookup, public IKelvoHdrLookup {
   KELVO_CLASS(UKelvoSubsystem, UGameInstanceSubsystem)
 
   friend struct FKelvoSubsystemTestAccess;
@@ -268,9 +269,9 @@ class UKelvoSubsystem : public UGameInstanceSubsystem, public IKelvoMaterialLook
   TMap<FName, FSceneRow> GetSceneRows();
   TMap<FName, FHdrRow> GetHDRIRows();
   // The row with the user's adjustments of its Intensity, Height and Rotation.
-  bool GetHdrRow(FString InHdrRowID, FHdrRow& OutHdrRow);
+  bool GetHdrRow(FString InHdrRowID, FHdrRow& OutHdrRow) override;
   bool GetCurrentHdrRow(FHdrRow& CurrentHdrRow);
-  FName GetCurrentHdrRowID() const { return CurrentHdrRowID; }
+  FName GetCurrentHdrRowID() const override { return CurrentHdrRowID; }
   void SetCurrentHdrRow(FName HdrID);
   TMap<FName, UPluginInfo*> GetPluginInfos();
   bool PluginIsActive(FName PluginName);
