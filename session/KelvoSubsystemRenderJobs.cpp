@@ -185,7 +185,8 @@ void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
     if (!RunMode.IsAutomated())
       for (const FString& Unknown : kelvo::session::UnknownNamesOf(*this, Job))
         KELVO_LOG(LogKelvoRender, Warning, "%s; it renders with what is current instead", Unknown.c_str());
-    if (const FString Refusal = Runner->CheckRenderJob(Job); !Refusal.empty()) {
+    FKelvoRenderRequest Request = FKelvoRenderRequest::For(Job);
+    if (const FString Refusal = Runner->CheckRenderRequest(Request); !Refusal.empty()) {
       KELVO_LOG(LogKelvoRender, Error, "%s", Refusal.c_str());
       ++Skipped;
       continue;
@@ -202,7 +203,6 @@ void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
     JobBook.AddSequence(Sequence);
     const FName SceneId = Job.Settings.CurrentScene.value_or(CurrentSceneRowName);
     const bool bStill = Job.Type == ERenderJobTypeEnum::RT_STILL;
-    FKelvoRenderRequest Request = FKelvoRenderRequest::For(Job);
     Request.Sequence = Sequence;
     Request.Config = bStill ? StillDefaultConfig : MovieDefaultConfig;
     Request.Flags.bCloudJob = RunMode.IsRenderNode();

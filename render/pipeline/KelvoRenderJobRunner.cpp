@@ -6,8 +6,8 @@
 #include "render/pipeline/KelvoRenderPipelineLibrary.h"
 #include "render/viewport/KelvoViewportClient.h"
 
-FString FKelvoRenderJobRunner::CheckRenderJob(const FRenderJob& Job) const {
-  return UKelvoRenderPipelineLibrary::CheckRenderJob(Job);
+FString FKelvoRenderJobRunner::CheckRenderRequest(const FKelvoRenderRequest& Request) const {
+  return UKelvoRenderPipelineLibrary::CheckRenderRequest(Request);
 }
 
 bool FKelvoRenderJobRunner::QueueRequest(UMoviePipelineQueue& Queue, const FKelvoRenderRequest& Request) const {

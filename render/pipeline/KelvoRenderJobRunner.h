@@ -8,7 +8,7 @@
 
 class FKelvoRenderJobRunner final : public IKelvoRenderRunner {
  public:
-  FString CheckRenderJob(const FRenderJob& Job) const override;
+  FString CheckRenderRequest(const FKelvoRenderRequest& Request) const override;
   bool QueueRequest(UMoviePipelineQueue& Queue, const FKelvoRenderRequest& Request) const override;
   void RenderQueue(UMoviePipelineQueueEngineSubsystem& QueueSubsystem) const override;
   bool IsApplicationViewportClient(const UGameViewportClient* Client) const override;

@@ -8,7 +8,6 @@
 #include "engine/core/String.h"
 
 struct FKelvoRenderRequest;
-struct FRenderJob;
 class UMoviePipelineQueue;
 class UMoviePipelineQueueEngineSubsystem;
 class UGameViewportClient;
@@ -18,8 +17,8 @@ class IKelvoRenderRunner {
  public:
   virtual ~IKelvoRenderRunner() = default;
 
-  // Why the job cannot be rendered; empty when it can.
-  virtual FString CheckRenderJob(const FRenderJob& Job) const = 0;
+  // Why the request cannot be rendered; empty when it can.
+  virtual FString CheckRenderRequest(const FKelvoRenderRequest& Request) const = 0;
   // Adds the request to the queue as one configured job; false when it was refused.
   virtual bool QueueRequest(UMoviePipelineQueue& Queue, const FKelvoRenderRequest& Request) const = 0;
   // Renders the engine's queue with a new executor of the application.
