@@ -15,6 +15,7 @@
 #include "model/importer/Importer.h"
 #include "model/importer/ScopedDurationLog.h"
 #include "session/KelvoSubsystem.h"
+#include "session/camera/ActorBounds.h"
 
 namespace {
 
@@ -170,8 +171,7 @@ void ASubjectActor::OnModelFolderChanged(const std::vector<FDirectoryChange>& Ch
 }
 
 void ASubjectActor::MeasureBounds(bool bIncludePivot) {
-  UKelvoSubsystem* Hub = UKelvoSubsystem::Get(this);
-  Bounds = Hub ? Hub->GetAccurateActorBounds(this, {}, bIncludePivot) : FBox();
+  Bounds = kelvo::camera::MeasureActorBounds(this, {}, bIncludePivot);
   const FVector Half = Bounds.GetExtent();
   // A box of no size, or one a malformed file made infinite, cannot place the model.
   const double SizeSquared = Half.SizeSquared();

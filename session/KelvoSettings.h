@@ -13,7 +13,7 @@ class UKelvoLightRig;
 class UKelvoAnimation;
 class UCameraPreset;
 class UMaterialData;
-class UKelvoSubsystem;
+class UObject;
 class USerializer;
 
 // Map keys are ids compared without regard to case. The objects are owned by
@@ -57,8 +57,8 @@ struct FKelvoSettings {
 
   // JSON form, on the serializer's current object. Reading merges: a missing
   // key leaves the field as it is (Scenes excepted: it is always rebuilt).
-  // The hub (may be null) owns the presets and materials the reader makes.
-  bool LoadFromSerializer(const USerializer* Serializer, UKelvoSubsystem* Hub);
+  // Outer (may be null) owns the presets and materials the reader makes.
+  bool LoadFromSerializer(const USerializer* Serializer, UObject* Outer);
   void WriteToSerializer(USerializer* Serializer) const;
 };
 

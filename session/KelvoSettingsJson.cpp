@@ -1,6 +1,5 @@
 #include "engine/object/Class.h"
 #include "session/KelvoSettings.h"
-#include "session/KelvoSubsystem.h"
 #include "session/Serializer.h"
 #include "session/materials/MaterialData.h"
 #include "session/presets/CameraPreset.h"
@@ -12,7 +11,7 @@ namespace {
 // Reads an object of presets, id -> preset object, into a new map that
 // replaces the old one. Absent, null or non-object fields keep the map.
 template <class TPreset>
-void ReadPresetMap(const USerializer& Serializer, const FString& Key, UKelvoSubsystem* Hub, bool bUserDefined,
+void ReadPresetMap(const USerializer& Serializer, const FString& Key, UObject* Outer, bool bUserDefined,
                    TMap<FString, TPreset*>& Map) {
   const TSharedPtr<FJsonObject> Object = Serializer.ReadObject(Key);
   if (!Object) return;
@@ -20,7 +19,7 @@ void ReadPresetMap(const USerializer& Serializer, const FString& Key, UKelvoSubs
   for (const auto& [Id, Value] : Object->Values) {
     const TSharedPtr<FJsonObject>* Member = nullptr;
     if (!Value || !Value->TryGetObject(Member)) continue;
-    TPreset* Preset = NewObject<TPreset>(Hub);
+    TPreset* Preset = NewObject<TPreset>(Outer);
     Preset->bUserDefined = bUserDefined;
     FSerializerScope Scope(Serializer, *Member);
     Preset->Load(&Serializer);
@@ -29,7 +28,7 @@ void ReadPresetMap(const USerializer& Serializer, const FString& Key, UKelvoSubs
   Map = std::move(Presets);
 }
 
-void ReadMaterials(const USerializer& Serializer, UKelvoSubsystem* Hub, TMap<FString, UMaterialData*>& Map) {
+void ReadMaterials(const USerializer& Serializer, UObject* Outer, TMap<FString, UMaterialData*>& Map) {
   const TSharedPtr<FJsonObject> Object = Serializer.ReadObject("Materials");
   if (!Object) return;
   UClass* MaterialClass = FClassRegistry::Get().FindByPath(KelvoMaterialDataClassPath);
@@ -38,7 +37,7 @@ void ReadMaterials(const USerializer& Serializer, UKelvoSubsystem* Hub, TMap<FSt
     const TSharedPtr<FJsonObject>* Member = nullptr;
     if (!Value || !Value->TryGetObject(Member)) continue;
     if (!MaterialClass || !MaterialClass->IsChildOf(UMaterialData::StaticClass())) continue;
-    UMaterialData* Material = NewObject<UMaterialData>(Hub, MaterialClass);
+    UMaterialData* Material = NewObject<UMaterialData>(Outer, MaterialClass);
     if (!Material) continue;
     FSerializerScope Scope(Serializer, *Member);
     Material->CallFunctionByName<void(FString, const USerializer*)>("Load", Id, &Serializer);
@@ -64,7 +63,7 @@ void WriteObjectMap(USerializer& Serializer, const FString& Key, const TMap<FStr
 
 }  // namespace
 
-bool FKelvoSettings::LoadFromSerializer(const USerializer* Serializer, UKelvoSubsystem* Hub) {
+bool FKelvoSettings::LoadFromSerializer(const USerializer* Serializer, UObject* Outer) {
   if (!Serializer) return true;
   Serializer->ReadString("ModelFile", ModelFile);
   Serializer->ReadString("Name", Name);
@@ -82,13 +81,13 @@ bool FKelvoSettings::LoadFromSerializer(const USerializer* Serializer, UKelvoSub
   Serializer->ReadName("CurrentScene", CurrentScene);
   Serializer->ReadName("CurrentHDR", CurrentHDR);
   const bool bUserDefined = !bReadOnly;
-  ReadPresetMap(*Serializer, "LightRigs", Hub, bUserDefined, LightRigs);
+  ReadPresetMap(*Serializer, "LightRigs", Outer, bUserDefined, LightRigs);
   Serializer->ReadString("CurrentLightRig", CurrentLightRig);
   Serializer->ReadBool("ShowLights", ShowLights);
-  ReadPresetMap(*Serializer, "Animations", Hub, bUserDefined, Animations);
+  ReadPresetMap(*Serializer, "Animations", Outer, bUserDefined, Animations);
   Serializer->ReadString("CurrentAnimation", CurrentAnimation);
-  ReadPresetMap(*Serializer, "CameraPresets", Hub, bUserDefined, CameraPresets);
-  ReadMaterials(*Serializer, Hub, CustomMaterials);
+  ReadPresetMap(*Serializer, "CameraPresets", Outer, bUserDefined, CameraPresets);
+  ReadMaterials(*Serializer, Outer, CustomMaterials);
   return true;
 }
 

@@ -22,7 +22,7 @@ TWeakObjectPtr<UWorld> CachedGameWorld;
 
 KELVO_IMPLEMENT_CLASS(UKelvoSubsystem, "KelvoSubsystem", "/Script/KELVO")
 
-UKelvoSubsystem::UKelvoSubsystem() { MovieRenderJob.Type = ERenderJobTypeEnum::RT_MOVIE; }
+UKelvoSubsystem::UKelvoSubsystem() = default;
 
 UKelvoSubsystem::~UKelvoSubsystem() { StopWatchingSettingsFile(); }
 
@@ -172,10 +172,7 @@ void UKelvoSubsystem::SignUserOut() {
   }
   SignInState.End();
   SettingsLevels.Clear();
-  StillRenderJob = FRenderJob();
-  MovieRenderJob = FRenderJob();
-  MovieRenderJob.Type = ERenderJobTypeEnum::RT_MOVIE;
-  BatchRenderJobs.clear();
+  JobBook.ResetUserJobs();
   Sessions.Empty();
   // The next user's content-pack filter applies to every cached row.
   PackRows.MarkStale();
@@ -200,7 +197,7 @@ void UKelvoSubsystem::SaveUserSettingsToFirebase() {
   // A profile being read would be saved half-read.
   if (bReadingProfile) return;
   const bool bSignedIn = !SignInState.GetUserUID().empty() && SignInState.IsFullySignedIn();
-  if (!bSignedIn || RunMode.IsAutomated() || !CurrentRenderPipelineSequences.empty()) return;
+  if (!bSignedIn || RunMode.IsAutomated() || !JobBook.GetSequences().empty()) return;
   UWorld* World = GetWorld();
   if (auto* GameMode = Cast<AKelvoGameModeBase>(World ? World->GetAuthGameMode() : nullptr)) GameMode->SaveSettings();
   // What was saved to the account is on disk too, should the program end abruptly.

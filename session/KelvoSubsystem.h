@@ -18,11 +18,15 @@
 #include "session/KelvoSettings.h"
 #include "session/KelvoTypes.h"
 #include "session/RenderJob.h"
+#include "session/jobs/KelvoRenderJobBook.h"
+#include "session/jobs/KelvoRenderStage.h"
+#include "session/materials/KelvoMaterialLookup.h"
 #include "session/materials/KelvoPackRows.h"
 #include "session/materials/MaterialRow.h"
 #include "session/runmode/KelvoRunMode.h"
 #include "session/settings/KelvoSettingsLevels.h"
 #include "session/signin/KelvoSignInState.h"
+#include "session/scenes/KelvoHdrLookup.h"
 #include "session/scenes/SceneRows.h"
 
 class AActor;
@@ -54,15 +58,16 @@ class USerializer;
 // the hub initialises; used to reach player controller 0.
 extern TWeakObjectPtr<UWorld> CachedGameWorld;
 
-class UKelvoSubsystem : public UGameInstanceSubsystem {
+class UKelvoSubsystem : public UGameInstanceSubsystem, public IKelvoMaterialLookup, public IKelvoHdrLookup {
   KELVO_CLASS(UKelvoSubsystem, UGameInstanceSubsystem)
 
   friend struct FKelvoSubsystemTestAccess;
-  // Declared first: the CompositedSettings alias below binds to them.
+  // Declared first: the CompositedSettings and render-job aliases below bind to them.
   FKelvoRunMode RunMode;
   FKelvoSignInState SignInState;
   FKelvoSettingsLevels SettingsLevels;
   FKelvoPackRows PackRows;
+  FKelvoRenderJobBook JobBook;
 
  public:
   UKelvoSubsystem();
@@ -203,11 +208,11 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   // still of its camera preset. Null when there is none.
   static ULevelSequence* GenerateJobLevelSequence(const FRenderJob& Job, UKelvoSubsystem* Hub, bool& bSmartOrigin,
                                                   bool& bAutoFocus);
-  const std::vector<ULevelSequence*>& GetCurrentRenderPipelineSequences() const {
-    return CurrentRenderPipelineSequences;
-  }
+  const std::vector<ULevelSequence*>& GetCurrentRenderPipelineSequences() const { return JobBook.GetSequences(); }
   // The executor's end of a render.
-  void EmptyCurrentRenderPipelineSequences() { CurrentRenderPipelineSequences.clear(); }
+  void EmptyCurrentRenderPipelineSequences() { JobBook.ClearSequences(); }
+  // The render jobs, their counters and the running render's sequences.
+  FKelvoRenderJobBook& GetRenderJobBook() { return JobBook; }
   // The content's still and movie configurations.
   UMoviePipelineMasterConfig* GetStillDefaultConfig() const { return StillDefaultConfig; }
   UMoviePipelineMasterConfig* GetMovieDefaultConfig() const { return MovieDefaultConfig; }
@@ -215,6 +220,8 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
     StillDefaultConfig = Still;
     MovieDefaultConfig = Movie;
   }
+  // The render executor's way to stage each job into the scene.
+  IKelvoRenderStaging& GetRenderStaging() { return RenderStage; }
   // The model file the subject holds; empty without a subject.
   FString GetSubjectModelFileName() const;
   // The cloud module's render folders and uploads; null when that module is not running.
@@ -262,18 +269,18 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   TMap<FName, FSceneRow> GetSceneRows();
   TMap<FName, FHdrRow> GetHDRIRows();
   // The row with the user's adjustments of its Intensity, Height and Rotation.
-  bool GetHdrRow(FString InHdrRowID, FHdrRow& OutHdrRow);
+  bool GetHdrRow(FString InHdrRowID, FHdrRow& OutHdrRow) override;
   bool GetCurrentHdrRow(FHdrRow& CurrentHdrRow);
-  FName GetCurrentHdrRowID() const { return CurrentHdrRowID; }
+  FName GetCurrentHdrRowID() const override { return CurrentHdrRowID; }
   void SetCurrentHdrRow(FName HdrID);
   TMap<FName, UPluginInfo*> GetPluginInfos();
   bool PluginIsActive(FName PluginName);
   TMap<FName, FMaterialRow> GetMaterialRows();
   TSet<FName> GetMaterialPluginIDs();
   // Loads the row's material when needed; null without such a row.
-  UMaterialInterface* GetMaterial(const FName& FullID);
+  UMaterialInterface* GetMaterial(const FName& FullID) override;
   // The first row naming Material (null: the first row naming none), or None.
-  FName FindMaterialID(const UMaterialInterface* Material);
+  FName FindMaterialID(const UMaterialInterface* Material) override;
   // The new material's id; empty when nothing was made (no parent, or no
   // custom-material class).
   FString CreateCustomMaterial(FString PresetName, UMaterialData* InParentMaterial, ESettingsLevelEnum SettingsLevel);
@@ -347,19 +354,20 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   FOnSettingsLoaded OnSettingsChanged;
   FOnCinematicModeChanged OnCinematicModeChanged;
   FOnRenderJobsStartFinish OnRenderJobsStartFinish;
-  FRenderJob StillRenderJob;
-  FRenderJob MovieRenderJob;
-  std::vector<FRenderJob> BatchRenderJobs;
+  // The render jobs live in the job book; the content knows them by these names.
+  FRenderJob& StillRenderJob = JobBook.GetStillJob();
+  FRenderJob& MovieRenderJob = JobBook.GetMovieJob();
+  std::vector<FRenderJob>& BatchRenderJobs = JobBook.GetBatch();
   TMap<FString, FKelvoSettings> Sessions;
-  std::vector<FRenderJob> BatchRenderJobsSettingsFile;
+  std::vector<FRenderJob>& BatchRenderJobsSettingsFile = JobBook.GetSettingsFileJobs();
   FOnRenderJobsChanged OnRenderJobsChanged;
   FOnSelectedObjectChanged OnSelectedObjectChanged;
   FOnMenuItemClicked OnMenuItemClicked;
   FVector2D BoundZoomStartPos;
   FOnBoundZoom OnBoundZoom;
-  std::int32_t StillRenders = 0;
-  std::int32_t AnimationRenders = 0;
-  std::int32_t MonthlyTotalRenders = 0;
+  std::int32_t& StillRenders = JobBook.GetCounts().StillRenders;
+  std::int32_t& AnimationRenders = JobBook.GetCounts().AnimationRenders;
+  std::int32_t& MonthlyTotalRenders = JobBook.GetCounts().MonthlyTotalRenders;
   FString LastSeen;
   // The content reads the composite under this name (read-only).
   const FKelvoSettings& CompositedSettings = SettingsLevels.GetComposite();
@@ -368,10 +376,10 @@ class UKelvoSubsystem : public UGameInstanceSubsystem {
   // The object behind the current IKelvoSubject.
   TWeakObjectPtr<UObject> SubjectObject;
   std::shared_ptr<ITextureOpener> TextureOpener;
-  std::vector<ULevelSequence*> CurrentRenderPipelineSequences;
   TWeakObjectPtr<UObject> SelectedObject;
   UMoviePipelineMasterConfig* StillDefaultConfig = nullptr;
   UMoviePipelineMasterConfig* MovieDefaultConfig = nullptr;
+  FKelvoRenderStage RenderStage{*this};
 
   FString SettingsFilePath;
   FString SettingsWatchDirectory;

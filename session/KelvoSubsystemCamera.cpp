@@ -9,28 +9,9 @@
 #include "engine/framework/LevelScriptActor.h"
 #include "engine/framework/LevelStreaming.h"
 #include "session/KelvoSubsystem.h"
+#include "session/camera/ActorBounds.h"
 #include "session/camera/ActorFraming.h"
 #include "session/camera/CameraFitter.h"
-
-namespace {
-
-// Holds an actor at the identity transform while it is measured and puts it
-// back however the measuring ends.
-class FScopedIdentityPlacement {
- public:
-  explicit FScopedIdentityPlacement(AActor& InActor) : Actor(InActor), Saved(InActor.GetActorTransform()) {
-    Actor.SetActorTransform(FTransform::Identity(), false, nullptr, ETeleportType::None);
-  }
-  ~FScopedIdentityPlacement() { Actor.SetActorTransform(Saved, false, nullptr, ETeleportType::None); }
-  FScopedIdentityPlacement(const FScopedIdentityPlacement&) = delete;
-  FScopedIdentityPlacement& operator=(const FScopedIdentityPlacement&) = delete;
-
- private:
-  AActor& Actor;
-  FTransform Saved;
-};
-
-}  // namespace
 
 void UKelvoSubsystem::RegisterCameraFitFunctions(UClass& Class) {
   Class.AddMemberFunction("GetAccurateActorBounds", &UKelvoSubsystem::GetAccurateActorBounds);
@@ -46,17 +27,7 @@ void UKelvoSubsystem::RegisterCameraFitFunctions(UClass& Class) {
 
 FBox UKelvoSubsystem::GetAccurateActorBounds(AActor* Actor, const std::vector<FString>& OnlyTheseComponents,
                                              bool bIncludePivot) const {
-  if (!::IsValid(Actor)) return FBox();
-  // Measured at the identity, the box comes out in the actor's own space.
-  const FScopedIdentityPlacement AtIdentity(*Actor);
-  // An identity view: the frustum plays no part in the bounds.
-  FCameraFitter Fitter(FVector::ZeroVector(), 30.0f, FVector::ZeroVector(), OnlyTheseComponents, 1.0f);
-  Fitter.AddActor(Actor);
-  if (bIncludePivot) {
-    Fitter.SetObjectTransform(FTransform::Identity());
-    Fitter.AddPoint(FVector::ZeroVector());
-  }
-  return Fitter.GetViewBounds();
+  return kelvo::camera::MeasureActorBounds(Actor, OnlyTheseComponents, bIncludePivot);
 }
 
 bool UKelvoSubsystem::GetCameraPositionToFitActor(const std::vector<AActor*>& Actors, bool bIncludePivot,

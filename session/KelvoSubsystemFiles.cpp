@@ -63,8 +63,7 @@ void UKelvoSubsystem::TakeHighResScreenShot(int32 ResX, int32 ResY, float ResMul
                                                     ResMultiplier, bUseCustomDepth, std::move(FileName),
                                                     GGameUserSettingsIni()))
     return;
-  ++StillRenders;
-  ++MonthlyTotalRenders;
+  JobBook.CountScreenshot();
 }
 
 FString UKelvoSubsystem::SecondsToSMPTE(float Seconds, int32 FrameRate) {

@@ -30,7 +30,7 @@ void ReadJob(const USerializer& Reply, const FString& Key, FRenderJob& Job, UKel
   const TSharedPtr<FJsonObject> Object = Reply.ReadObject(Key);
   if (!Object) return;
   const FSerializerScope Scope(Reply, Object);
-  Job.LoadFromSerializer(&Reply, &Hub);
+  Job.LoadFromSerializer(&Reply, &Hub, Hub.IsAutomatedRendering());
 }
 
 // The profile's batch jobs replace the list: a second sign-in must not add
@@ -48,7 +48,8 @@ void ReadBatchJobs(const USerializer& Reply, UKelvoSubsystem& Hub) {
     const FSerializerScope Scope(Reply, *Object);
     Hub.AddNewRenderJob();
     // A handler of the change event may have edited the list: read into the last job.
-    if (!Hub.BatchRenderJobs.empty()) Hub.BatchRenderJobs.back().LoadFromSerializer(&Reply, &Hub);
+    if (!Hub.BatchRenderJobs.empty())
+      Hub.BatchRenderJobs.back().LoadFromSerializer(&Reply, &Hub, Hub.IsAutomatedRendering());
   }
 }
 

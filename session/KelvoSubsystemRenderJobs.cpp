@@ -19,6 +19,7 @@
 #include "session/KelvoSubsystem.h"
 #include "session/RenderJobNames.h"
 #include "session/Serializer.h"
+#include "session/jobs/KelvoRenderRequest.h"
 #include "session/presets/CameraPreset.h"
 #include "session/presets/KelvoAnimation.h"
 #include "session/services/KelvoCloudFolders.h"
@@ -58,7 +59,7 @@ void UKelvoSubsystem::RegisterRenderJobFunctions(UClass& Class) {
 }
 
 FRenderJob& UKelvoSubsystem::AddNewRenderJob() {
-  BatchRenderJobs.emplace_back();
+  JobBook.AddBatchJob();
   OnRenderJobsChanged.Broadcast(false, static_cast<int32>(BatchRenderJobs.size()) - 1);
   SaveUserSettingsToFirebase();
   return BatchRenderJobs.back();
@@ -67,23 +68,14 @@ FRenderJob& UKelvoSubsystem::AddNewRenderJob() {
 FRenderJob UKelvoSubsystem::AddNewRenderJobCopy() { return AddNewRenderJob(); }
 
 bool UKelvoSubsystem::RemoveRenderJob(int32 Index) {
-  if (Index < 0 || Index >= static_cast<int32>(BatchRenderJobs.size())) return false;
-  BatchRenderJobs.erase(BatchRenderJobs.begin() + Index);
-  BatchRenderJobs.shrink_to_fit();
+  if (!JobBook.RemoveBatchJob(Index)) return false;
   OnRenderJobsChanged.Broadcast(false, -1);
   SaveUserSettingsToFirebase();
   return true;
 }
 
 bool UKelvoSubsystem::ReplaceRenderJob(const int32 Index, const FRenderJob& RenderJob, bool bSaveToFirebase) {
-  FRenderJob* Target = nullptr;
-  if (Index >= 0 && Index < static_cast<int32>(BatchRenderJobs.size())) {
-    Target = &BatchRenderJobs[static_cast<std::size_t>(Index)];
-  } else if (RenderJob.Type == ERenderJobTypeEnum::RT_STILL) {
-    Target = &StillRenderJob;
-  } else if (RenderJob.Type == ERenderJobTypeEnum::RT_MOVIE) {
-    Target = &MovieRenderJob;
-  }
+  FRenderJob* Target = JobBook.FindReplaced(Index, RenderJob);
   // An unknown index with an unset type replaces nothing, and says nothing.
   if (!Target) return false;
   *Target = RenderJob;
@@ -93,10 +85,7 @@ bool UKelvoSubsystem::ReplaceRenderJob(const int32 Index, const FRenderJob& Rend
 }
 
 void UKelvoSubsystem::DuplicateBatchRenderJob(int32 InBatchRenderJobIndex) {
-  if (InBatchRenderJobIndex < 0 || InBatchRenderJobIndex >= static_cast<int32>(BatchRenderJobs.size())) return;
-  FRenderJob Copy = BatchRenderJobs[static_cast<std::size_t>(InBatchRenderJobIndex)];
-  Copy.bExpanded = false;
-  BatchRenderJobs.push_back(std::move(Copy));
+  if (!JobBook.DuplicateBatchJob(InBatchRenderJobIndex)) return;
   OnRenderJobsChanged.Broadcast(false, static_cast<int32>(BatchRenderJobs.size()) - 1);
   SaveUserSettingsToFirebase();
 }
@@ -163,7 +152,7 @@ IKelvoCloudFolders* UKelvoSubsystem::GetCloudFolders() const {
 }
 
 void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
-  CurrentRenderPipelineSequences.clear();
+  JobBook.ClearSequences();
   if (Jobs.empty()) return;
   UGameEngine* Engine = GEngine();
   auto* QueueSubsystem = Engine ? Engine->GetEngineSubsystem<UMoviePipelineQueueEngineSubsystem>() : nullptr;
@@ -196,7 +185,8 @@ void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
     if (!RunMode.IsAutomated())
       for (const FString& Unknown : kelvo::session::UnknownNamesOf(*this, Job))
         KELVO_LOG(LogKelvoRender, Warning, "%s; it renders with what is current instead", Unknown.c_str());
-    if (const FString Refusal = Runner->CheckRenderJob(Job); !Refusal.empty()) {
+    FKelvoRenderRequest Request = FKelvoRenderRequest::For(Job);
+    if (const FString Refusal = Runner->CheckRenderRequest(Request); !Refusal.empty()) {
       KELVO_LOG(LogKelvoRender, Error, "%s", Refusal.c_str());
       ++Skipped;
       continue;
@@ -210,22 +200,21 @@ void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
       ++Skipped;
       continue;
     }
-    CurrentRenderPipelineSequences.push_back(Sequence);
+    JobBook.AddSequence(Sequence);
     const FName SceneId = Job.Settings.CurrentScene.value_or(CurrentSceneRowName);
-    const bool bFlatBackground = SceneId == FName("Scene_FlatBackground:FlatBackground");
     const bool bStill = Job.Type == ERenderJobTypeEnum::RT_STILL;
-    FKelvoQueuedJobOptions Options;
-    Options.bCloudJob = RunMode.IsRenderNode();
-    Options.bSmartOrigin = bSmartOrigin;
-    Options.bAutoFocus = bAutoFocus;
-    Options.bFlatBackground = bFlatBackground;
-    Options.bAddEngineWarmup = bWarmUp;
-    Options.OutputFolderOverride = OutputFolder;
-    Runner->AddJobToQueue(Queue, Sequence, bStill ? StillDefaultConfig : MovieDefaultConfig, Job, Options);
+    Request.Sequence = Sequence;
+    Request.Config = bStill ? StillDefaultConfig : MovieDefaultConfig;
+    Request.Flags.bCloudJob = RunMode.IsRenderNode();
+    Request.Flags.bSmartOrigin = bSmartOrigin;
+    Request.Flags.bAutoFocus = bAutoFocus;
+    Request.Flags.bFlatBackground = SceneId == FName("Scene_FlatBackground:FlatBackground");
+    Request.Flags.bAddEngineWarmup = bWarmUp;
+    Request.OutputFolderOverride = OutputFolder;
+    Runner->QueueRequest(*Queue, Request);
     bWarmUp = false;
     ++Queued;
-    ++(bStill ? StillRenders : AnimationRenders);
-    ++MonthlyTotalRenders;
+    JobBook.CountRender(bStill);
   }
 
   // An unattended run with nothing it can render would end as a success with no picture.
@@ -239,7 +228,7 @@ void UKelvoSubsystem::RenderJobs(const std::vector<FRenderJob>& Jobs) {
   if (RunMode.IsAutomated() && Skipped > 0) {
     std::fprintf(stderr, "kelvo: %d of the %zu render jobs cannot be rendered; see the log above\n", Skipped,
                  Jobs.size());
-    CurrentRenderPipelineSequences.clear();
+    JobBook.ClearSequences();
     Engine->RequestExit(1);
     return;
   }

@@ -27,7 +27,7 @@ void UKelvoSubsystem::ReadSettingsFileJobs(const USerializer& Serializer) {
     const TSharedPtr<FJsonObject>* Object = nullptr;
     FSerializerScope Scope(Serializer, Element && Element->TryGetObject(Object) ? *Object : nullptr);
     FRenderJob Job;
-    Job.LoadFromSerializer(&Serializer, this);
+    Job.LoadFromSerializer(&Serializer, this, RunMode.IsAutomated());
     BatchRenderJobsSettingsFile.push_back(std::move(Job));
   }
 }

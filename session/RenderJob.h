@@ -12,7 +12,7 @@
 #include "session/KelvoSettings.h"
 
 class UCameraPreset;
-class UKelvoSubsystem;
+class UObject;
 class USerializer;
 
 enum class ERenderJobTypeEnum : std::uint8_t { RT_STILL = 0, RT_MOVIE = 1 };
@@ -58,9 +58,11 @@ struct FRenderJob {
   FString GetAnimationId() const;
 
   // JSON form, on the serializer's current object. Reading merges: a missing
-  // key leaves the field as it is. False only for a null serializer. The hub
-  // (may be null) owns the objects the reader makes.
-  bool LoadFromSerializer(const USerializer* Serializer, UKelvoSubsystem* Hub);
+  // key leaves the field as it is. False only for a null serializer. Outer
+  // (may be null) owns the objects the reader makes. Only a job read for an
+  // unattended run takes a still's camera from the job's "CurrentCameraPreset",
+  // and only with an outer to own it.
+  bool LoadFromSerializer(const USerializer* Serializer, UObject* Outer, bool bUnattendedRun = false);
   // With the header the job carries "Name", "Type" and "Enabled".
   void WriteToSerializer(USerializer* Serializer, bool bWithHeader) const;
 };

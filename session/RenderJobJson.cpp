@@ -2,7 +2,6 @@
 #include <limits>
 
 #include "engine/core/Paths.h"
-#include "session/KelvoSubsystem.h"
 #include "session/RenderJob.h"
 #include "session/Serializer.h"
 #include "session/presets/CameraPreset.h"
@@ -26,7 +25,7 @@ bool IsStill(const TOptional<ERenderJobTypeEnum>& Type) {
 
 }  // namespace
 
-bool FRenderJob::LoadFromSerializer(const USerializer* Serializer, UKelvoSubsystem* Hub) {
+bool FRenderJob::LoadFromSerializer(const USerializer* Serializer, UObject* Outer, bool bUnattendedRun) {
   if (!Serializer) return false;
   const FJsonObject& Object = *Serializer->GetCurrentObject();
 
@@ -54,9 +53,9 @@ bool FRenderJob::LoadFromSerializer(const USerializer* Serializer, UKelvoSubsyst
   if (Type.has_value() && *Type == ERenderJobTypeEnum::RT_STILL) {
     const bool bHadPreset = Serializer->ReadString("CameraPresetToApply", CameraPresetToApply);
     const bool bCurrent = !bHadPreset || kelvo::str::EqualsIgnoreCase(*CameraPresetToApply, CurrentId);
-    if (bCurrent && Hub && Hub->GetRunMode().IsAutomated()) {
+    if (bCurrent && Outer && bUnattendedRun) {
       if (TSharedPtr<FJsonObject> CameraObject = Serializer->ReadObject("CurrentCameraPreset")) {
-        UCameraPreset* Preset = NewObject<UCameraPreset>(Hub);
+        UCameraPreset* Preset = NewObject<UCameraPreset>(Outer);
         Preset->bUserDefined = true;
         FSerializerScope Scope(*Serializer, CameraObject);
         Preset->Load(Serializer);
@@ -72,7 +71,7 @@ bool FRenderJob::LoadFromSerializer(const USerializer* Serializer, UKelvoSubsyst
 
   if (TSharedPtr<FJsonObject> SettingsObject = Serializer->ReadObject("Settings")) {
     FSerializerScope Scope(*Serializer, SettingsObject);
-    Settings.LoadFromSerializer(Serializer, Hub);
+    Settings.LoadFromSerializer(Serializer, Outer);
   }
   return true;
 }

@@ -12,7 +12,7 @@
 #include "model/colorways/ColorwayFile.h"
 #include "model/colorways/MaterialParameters.h"
 #include "model/colorways/MeshMaterialList.h"
-#include "session/KelvoSubsystem.h"
+#include "session/materials/KelvoMaterialLookup.h"
 #include "session/Serializer.h"
 
 KELVO_IMPLEMENT_CLASS(USectionMaterial, "SectionMaterial", "/Script/KELVO")
@@ -63,8 +63,8 @@ ASubjectActor* USectionMaterial::GetSubject() const { return GetTypedOuter<ASubj
 
 UMaterialInstanceDynamic* USectionMaterial::GetMaterial() {
   if (Material) return Material;
-  UKelvoSubsystem* Hub = UKelvoSubsystem::Get(this);
-  UMaterialInterface* Library = Hub ? Hub->GetMaterial(MaterialID) : nullptr;
+  IKelvoMaterialLookup* Materials = FindMaterialLookup(this);
+  UMaterialInterface* Library = Materials ? Materials->GetMaterial(MaterialID) : nullptr;
   if (!Library) return nullptr;
   Material = UMaterialInstanceDynamic::Create(Library, this);
   if (!Material) return nullptr;

@@ -21,7 +21,7 @@
 #include "model/gltf/GltfPrimitiveReads.h"
 #include "model/gltf/GltfTransform.h"
 #include "model/importer/ScopedDurationLog.h"
-#include "session/KelvoSubsystem.h"
+#include "session/materials/KelvoMaterialLookup.h"
 
 KELVO_IMPLEMENT_CLASS(UGLTFImporter, "GLTFImporter", "/Script/KELVO")
 
@@ -426,8 +426,8 @@ UMaterialInstanceDynamic* UGLTFImporter::ImportMaterial(int32 MaterialIndex) {
   }
   if (UMaterialInstanceDynamic* Cached = ImportedMaterials[std::size_t(MaterialIndex)]) return Cached;
   const gltf::FMaterial& Material = Document->Materials[std::size_t(MaterialIndex)];
-  UKelvoSubsystem* Hub = UKelvoSubsystem::Get(this);
-  UMaterialInterface* Parent = Hub ? Hub->GetMaterial(FName(gltfimport::MaterialRowId(Material))) : nullptr;
+  IKelvoMaterialLookup* Materials = FindMaterialLookup(this);
+  UMaterialInterface* Parent = Materials ? Materials->GetMaterial(FName(gltfimport::MaterialRowId(Material))) : nullptr;
   if (!Parent) {
     KELVO_LOG(LogKelvo, Warning, "No parent material %s for glTF material %d",
               gltfimport::MaterialRowId(Material).c_str(), MaterialIndex);

@@ -11,7 +11,7 @@
 #include "model/colorways/SectionMaterial.h"
 #include "model/importer/Importer.h"
 #include "model/importer/ScopedDurationLog.h"
-#include "session/KelvoSubsystem.h"
+#include "session/materials/KelvoMaterialLookup.h"
 
 bool UImporter::Finalize() {
   {
@@ -46,7 +46,7 @@ void UImporter::FinalizeMeshes() {
 
 void UImporter::CreateColorways() {
   if (!::IsValid(Subject)) return;
-  UKelvoSubsystem* Hub = UKelvoSubsystem::Get(this);
+  IKelvoMaterialLookup* Materials = FindMaterialLookup(this);
   auto* Embedded = NewObject<UColorway>(Subject, FName("Embedded"));
   if (!Embedded) return;
   Embedded->Name = "Embedded";
@@ -56,7 +56,7 @@ void UImporter::CreateColorways() {
   std::unordered_map<const UMaterialInterface*, FName> IdOfParent;
   auto MaterialIdOf = [&](const UMaterialInterface* Parent) {
     auto [Entry, bNew] = IdOfParent.try_emplace(Parent, NAME_None);
-    if (bNew && Hub) Entry->second = Hub->FindMaterialID(Parent);
+    if (bNew && Materials) Entry->second = Materials->FindMaterialID(Parent);
     return Entry->second;
   };
 

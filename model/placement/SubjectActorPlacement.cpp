@@ -8,7 +8,7 @@
 #include "engine/framework/Volume.h"
 #include "model/SubjectActor.h"
 #include "model/placement/ModelPlacement.h"
-#include "session/KelvoSubsystem.h"
+#include "session/camera/ActorBounds.h"
 #include "session/scenes/KelvoSceneInterface.h"
 
 namespace {
@@ -60,12 +60,11 @@ FVector ASubjectActor::WorldToBounds(FVector WorldLocation) {
 void ASubjectActor::PositionModel(bool bSubjectOrigin) {
   USceneComponent* Root = GetRootComponent();
   if (bSubjectOrigin == bSmartOrigin || !::IsValid(OrientComp) || !Root) return;
-  UKelvoSubsystem* Hub = UKelvoSubsystem::Get(this);
   const FVector L = GetActorLocation();
 
   if (bSubjectOrigin) {
     bSmartOrigin = true;
-    const FBox B = Hub ? BoxToWorld(Hub->GetAccurateActorBounds(this, {}, false)) : GetWorldBounds();
+    const FBox B = BoxToWorld(kelvo::camera::MeasureActorBounds(this, {}, false));
     const FVector D = B.GetCenter() - L;
     if (!kelvo::placement::DiffersBy(D, FVector::ZeroVector(), CentreTolerance)) return;
     CallFunctionByName<void()>("PreSubjectChange");

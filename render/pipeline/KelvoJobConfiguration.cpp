@@ -14,10 +14,9 @@
 #include "render/pipeline/KelvoRenderPipelineExecutorJob.h"
 #include "render/pipeline/KelvoRenderPipelineLibrary.h"
 #include "render/pipeline/KelvoRenderPipelineSetting.h"
+#include "session/jobs/KelvoRenderRequest.h"
 
 namespace {
-
-bool IsStill(const FRenderJob& Job) { return Job.GetType() == ERenderJobTypeEnum::RT_STILL; }
 
 void SetConsoleVariables(UMoviePipelineConsoleVariableSetting& Setting, const UKelvoRenderPipelineSetting* Kelvo,
                          bool bCloudJob) {
@@ -46,27 +45,27 @@ void SetConsoleVariables(UMoviePipelineConsoleVariableSetting& Setting, const UK
   Variables.Add("r.Shadow.Denoiser.TemporalAccumulation", Temporal);
 }
 
-void FitOutput(UMoviePipelineOutputSetting& Output, const FRenderJob& Job, const FString& DirectoryOverride) {
-  const auto Clamped = [](const TOptional<int32>& Value, int32 Default) {
-    return Value ? std::clamp(*Value, 0, UKelvoRenderPipelineLibrary::MaxResolution) : Default;
-  };
-  Output.OutputResolution = FIntPoint(Clamped(Job.ResX, 1920), Clamped(Job.ResY, 1080));
-  if (Output.OutputResolution.X != Job.GetResX() || Output.OutputResolution.Y != Job.GetResY())
+void FitOutput(UMoviePipelineOutputSetting& Output, const FKelvoRenderRequest& Request) {
+  const auto Clamped = [](int32 Value) { return std::clamp(Value, 0, UKelvoRenderPipelineLibrary::MaxResolution); };
+  const FIntPoint& Asked = Request.Resolution;
+  Output.OutputResolution = FIntPoint(Clamped(Asked.X), Clamped(Asked.Y));
+  if (Output.OutputResolution.X != Asked.X || Output.OutputResolution.Y != Asked.Y)
     KELVO_LOG(LogKelvoRender, Warning, "Render job '%s' asks for %d x %d; it renders at %d x %d, at most %d per side",
-              Job.GetName().c_str(), Job.GetResX(), Job.GetResY(), Output.OutputResolution.X, Output.OutputResolution.Y,
+              Request.GetName().c_str(), Asked.X, Asked.Y, Output.OutputResolution.X, Output.OutputResolution.Y,
               UKelvoRenderPipelineLibrary::MaxResolution);
-  if (Job.OutputFile) {
-    const FString& File = *Job.OutputFile;
+  if (Request.OutputFile) {
+    const FString& File = *Request.OutputFile;
+    const FString& DirectoryOverride = Request.OutputFolderOverride;
     Output.OutputDirectory = DirectoryOverride.empty() ? FPaths::GetPath(File) : DirectoryOverride;
     Output.FileNameFormat = FPaths::GetBaseFilename(File);
   }
-  if (IsStill(Job)) {
+  if (Request.IsStill()) {
     Output.bUseCustomPlaybackRange = true;
     Output.CustomStartFrame = UKelvoRenderPipelineLibrary::StillStartFrame;
     Output.CustomEndFrame = UKelvoRenderPipelineLibrary::StillEndFrame;
-  } else if (Job.FrameRate) {
+  } else if (Request.FrameRate) {
     Output.bUseCustomFrameRate = true;
-    Output.OutputFrameRate = FFrameRate(*Job.FrameRate, 1);
+    Output.OutputFrameRate = FFrameRate(*Request.FrameRate, 1);
   }
 }
 
@@ -101,8 +100,19 @@ void UKelvoRenderPipelineLibrary::SetupConfigForJob(UKelvoRenderPipelineExecutor
                                                     UMoviePipelineMasterConfig* InDefaultConfig,
                                                     const FRenderJob& InJob, bool bCloudJob, bool bFlatBackgroundScene,
                                                     bool bAddEngineWarmup, FString InDirectoryOverride) {
-  if (!InExecutorJob || !InDefaultConfig) return;
-  InExecutorJob->SetConfiguration(InDefaultConfig);
+  FKelvoRenderRequest Request = FKelvoRenderRequest::For(InJob);
+  Request.Config = InDefaultConfig;
+  Request.Flags.bCloudJob = bCloudJob;
+  Request.Flags.bFlatBackground = bFlatBackgroundScene;
+  Request.Flags.bAddEngineWarmup = bAddEngineWarmup;
+  Request.OutputFolderOverride = std::move(InDirectoryOverride);
+  ConfigureJob(InExecutorJob, Request);
+}
+
+void UKelvoRenderPipelineLibrary::ConfigureJob(UKelvoRenderPipelineExecutorJob* InExecutorJob,
+                                               const FKelvoRenderRequest& Request) {
+  if (!InExecutorJob || !Request.Config) return;
+  InExecutorJob->SetConfiguration(Request.Config);
   UMoviePipelineMasterConfig* Config = InExecutorJob->GetConfiguration();
   if (!Config) return;
 
@@ -115,7 +125,7 @@ void UKelvoRenderPipelineLibrary::SetupConfigForJob(UKelvoRenderPipelineExecutor
   // The configuration chooses the pass; a job that asks for the path tracer
   // gets it even from a configuration that holds the plain pass, so that the
   // flag the job carries is not silently ignored.
-  if (InJob.bPathTracer && Pass && !Pass->IsA(UKelvoRenderPipelineDeferredPass_PathTracer::StaticClass())) {
+  if (Request.bPathTracer && Pass && !Pass->IsA(UKelvoRenderPipelineDeferredPass_PathTracer::StaticClass())) {
     Config->RemoveSetting(Pass);
     Pass = Config->FindOrAddSetting<UKelvoRenderPipelineDeferredPass_PathTracer>();
   }
@@ -123,15 +133,16 @@ void UKelvoRenderPipelineLibrary::SetupConfigForJob(UKelvoRenderPipelineExecutor
   // DLSS is an NVIDIA plug-in of the Windows engine; this build has no such
   // setting, so bDLSSEnabled changes nothing here.
 
-  if (AntiAliasing) AntiAliasing->EngineWarmUpCount = bAddEngineWarmup ? AutomatedWarmUpFrames : 0;
-  if (ConsoleVariables) SetConsoleVariables(*ConsoleVariables, Kelvo, bCloudJob);
-  if (Output) FitOutput(*Output, InJob, InDirectoryOverride);
+  const FKelvoRenderFlags& Flags = Request.Flags;
+  if (AntiAliasing) AntiAliasing->EngineWarmUpCount = Flags.bAddEngineWarmup ? AutomatedWarmUpFrames : 0;
+  if (ConsoleVariables) SetConsoleVariables(*ConsoleVariables, Kelvo, Flags.bCloudJob);
+  if (Output) FitOutput(*Output, Request);
 
-  if (IsStill(InJob) && Pass) {
-    const bool bAlphaMask = InJob.GetAlphaMask();
-    Pass->bAccumulatorIncludesAlpha = bFlatBackgroundScene || bAlphaMask;
-    if (bAlphaMask && !bFlatBackgroundScene) Pass->AddStencilLayer(UKelvoRenderPipelineDeferredPass::SubjectLayerName);
-    InExecutorJob->bIsAlphaJob = bAlphaMask;
+  if (Request.IsStill() && Pass) {
+    Pass->bAccumulatorIncludesAlpha = Flags.bFlatBackground || Request.bAlphaMask;
+    if (Request.bAlphaMask && !Flags.bFlatBackground)
+      Pass->AddStencilLayer(UKelvoRenderPipelineDeferredPass::SubjectLayerName);
+    InExecutorJob->bIsAlphaJob = Request.bAlphaMask;
   }
   if (Color) FitColor(*Color);
 }

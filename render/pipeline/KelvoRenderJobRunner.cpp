@@ -6,16 +6,12 @@
 #include "render/pipeline/KelvoRenderPipelineLibrary.h"
 #include "render/viewport/KelvoViewportClient.h"
 
-FString FKelvoRenderJobRunner::CheckRenderJob(const FRenderJob& Job) const {
-  return UKelvoRenderPipelineLibrary::CheckRenderJob(Job);
+FString FKelvoRenderJobRunner::CheckRenderRequest(const FKelvoRenderRequest& Request) const {
+  return UKelvoRenderPipelineLibrary::CheckRenderRequest(Request);
 }
 
-void FKelvoRenderJobRunner::AddJobToQueue(UMoviePipelineQueue* Queue, ULevelSequence* Sequence,
-                                          UMoviePipelineMasterConfig* Config, const FRenderJob& Job,
-                                          const FKelvoQueuedJobOptions& Options) const {
-  UKelvoRenderPipelineLibrary::AddJobToQueue(Queue, Sequence, Config, Job, Options.bCloudJob, Options.bSmartOrigin,
-                                             Options.bAutoFocus, Options.bFlatBackground, Options.bAddEngineWarmup,
-                                             Options.OutputFolderOverride);
+bool FKelvoRenderJobRunner::QueueRequest(UMoviePipelineQueue& Queue, const FKelvoRenderRequest& Request) const {
+  return UKelvoRenderPipelineLibrary::QueueRequest(&Queue, Request) != nullptr;
 }
 
 void FKelvoRenderJobRunner::RenderQueue(UMoviePipelineQueueEngineSubsystem& QueueSubsystem) const {

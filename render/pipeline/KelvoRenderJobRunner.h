@@ -1,6 +1,6 @@
 #pragma once
 // FKelvoRenderJobRunner: the hub's way into the render pipeline. It checks
-// and queues jobs through UKelvoRenderPipelineLibrary and renders the queue
+// jobs and queues render requests through UKelvoRenderPipelineLibrary and renders the queue
 // with a new UKelvoRenderPipelineExecutor; animations are recorded by the
 // engine's UKelvoViewportClient.
 
@@ -8,9 +8,8 @@
 
 class FKelvoRenderJobRunner final : public IKelvoRenderRunner {
  public:
-  FString CheckRenderJob(const FRenderJob& Job) const override;
-  void AddJobToQueue(UMoviePipelineQueue* Queue, ULevelSequence* Sequence, UMoviePipelineMasterConfig* Config,
-                     const FRenderJob& Job, const FKelvoQueuedJobOptions& Options) const override;
+  FString CheckRenderRequest(const FKelvoRenderRequest& Request) const override;
+  bool QueueRequest(UMoviePipelineQueue& Queue, const FKelvoRenderRequest& Request) const override;
   void RenderQueue(UMoviePipelineQueueEngineSubsystem& QueueSubsystem) const override;
   bool IsApplicationViewportClient(const UGameViewportClient* Client) const override;
   bool RenderAnimation(UKelvoAnimation* Animation, FString FileName) const override;

@@ -14,7 +14,7 @@
 #include "render/pipeline/KelvoRenderPipelineLibrary.h"
 #include "render/pipeline/KelvoRenderPipelineSetting.h"
 #include "render/pipeline/StaticMeshGather.h"
-#include "session/KelvoSubsystem.h"
+#include "session/scenes/KelvoHdrLookup.h"
 
 KELVO_IMPLEMENT_CLASS(UKelvoRenderPipelineDeferredPass, "KelvoRenderPipelineDeferredPass", "/Script/KELVO")
 KELVO_IMPLEMENT_CLASS(UKelvoRenderPipelineDeferredPass_PathTracer, "KelvoRenderPipelineDeferredPass_PathTracer",
@@ -91,13 +91,12 @@ void UKelvoRenderPipelineDeferredPass::SetupRenderScene(kelvo::renderer::FRender
   UWorld* World = UKelvoRenderPipelineLibrary::GetGameWorld();
   // The renderers gather procedural meshes; the world's static meshes (the focus plane) join them here.
   if (World) kelvo::render::AddStaticMeshes(*World, InOutScene);
-  UGameInstance* GameInstance = World ? World->GetGameInstance() : nullptr;
-  UKelvoSubsystem* Hub = GameInstance ? GameInstance->GetSubsystem<UKelvoSubsystem>() : nullptr;
-  if (!Hub) return;
+  IKelvoHdrLookup* Hdrs = FindHdrLookup(World ? World->GetGameInstance() : nullptr);
+  if (!Hdrs) return;
   FHdrRow Row;
   FString Error;
-  const FString RowId = Hub->GetCurrentHdrRowID().ToString();
-  if (!Hub->GetHdrRow(RowId, Row)) {
+  const FString RowId = Hdrs->GetCurrentHdrRowID().ToString();
+  if (!Hdrs->GetHdrRow(RowId, Row)) {
     Error = "there is no HDR row '" + RowId + "'";
   } else if (!EnvironmentCache) {
     Error = "the pass was not set up";

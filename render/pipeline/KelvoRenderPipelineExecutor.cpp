@@ -21,9 +21,8 @@
 #include "render/pipeline/KelvoRenderPipelineExecutorJob.h"
 #include "render/pipeline/KelvoRenderPipelineLibrary.h"
 #include "session/KelvoSubsystem.h"
-#include "session/presets/CameraPreset.h"
-#include "session/presets/KelvoLightRig.h"
 #include "session/services/KelvoCloudFolders.h"
+#include "session/services/KelvoRenderStaging.h"
 
 KELVO_IMPLEMENT_CLASS(UKelvoRenderPipelineExecutor, "KelvoRenderPipelineExecutor", "/Script/KELVO")
 
@@ -59,7 +58,7 @@ UKelvoSubsystem* UKelvoRenderPipelineExecutor::GetHub() const {
 
 void UKelvoRenderPipelineExecutor::Execute(UMoviePipelineQueue* InPipelineQueue) {
   if (UKelvoSubsystem* Hub = GetHub()) {
-    if (!Hub->IsAutomatedRendering()) UserChoices = Hub->GetShownChoices();
+    UserChoices = Hub->GetRenderStaging().TakeUserChoices();
     Hub->OnRenderJobsStartFinish.Broadcast(true);
   }
   // Bound for the whole render: a quit while a job waits for its scene ends that job too.
@@ -118,15 +117,8 @@ void UKelvoRenderPipelineExecutor::StartJob(UMoviePipelineExecutorJob* InJob) {
   FCoreDelegates::OnBeginFrame.Remove(BeginFrameHandle);
   BeginFrameHandle = FCoreDelegates::OnBeginFrame.AddUObject(this, &UKelvoRenderPipelineExecutor::OnBeginFrameTick);
 
-  FKelvoSettings JobSettings = UserChoices;
-  if (!Job->SceneID.empty()) JobSettings.CurrentScene = FName(Job->SceneID);
-  if (!Job->HdrID.empty()) JobSettings.CurrentHDR = FName(Job->HdrID);
-  if (!Job->ModelFileName.empty()) JobSettings.ModelFile = Job->ModelFileName;
-  if (!Job->LightingID.empty()) JobSettings.CurrentLightRig = Job->LightingID;
-  JobSettings.ShowLights = false;
-  Hub->AccessLevel(ESettingsLevelEnum::SL_SettingsFile) += JobSettings;
-  // Broadcasts OnCurrentSceneChanged when the scene is ready, at once when it is unchanged.
-  Hub->CompositeSettings();
+  // OnCurrentSceneChanged follows when the scene is ready, at once when it is unchanged.
+  Hub->GetRenderStaging().StageJob(Job->Choices, UserChoices);
 }
 
 void UKelvoRenderPipelineExecutor::OnMapLoadFinished() {
@@ -136,22 +128,16 @@ void UKelvoRenderPipelineExecutor::OnMapLoadFinished() {
   if (bJobReported) return;
   UWorld* World = UKelvoRenderPipelineLibrary::GetGameWorld();
   if (!World) return FailCurrentJob("there is no game world to render in");
-  // An unattended job whose model did not import would render the empty studio as a success.
-  if (auto* Job = Cast<UKelvoRenderPipelineExecutorJob>(GetCurrentJob());
-      Job && Hub && Hub->IsAutomatedRendering() && !Job->ModelFileName.empty()) {
-    const FString Wanted = FPaths::ConvertRelativePathToFull(Job->ModelFileName);
-    if (Hub->GetSubjectModelFileName() != Wanted)
-      return FailCurrentJob("its \"ModelFile\" " + kelvo::str::EscapeForTerminal(Wanted) + " could not be imported");
-  }
-
-  UMoviePipelineExecutorJob* CurrentJob = GetCurrentJob();
-  if (auto* Job = Cast<UKelvoRenderPipelineExecutorJob>(CurrentJob); Job && Hub) {
-    if (Job->ModelFileName.empty()) Job->ModelFileName = Hub->GetSubjectModelFileName();
-    if (Job->SceneID.empty()) Job->SceneID = Hub->GetCurrentSceneRowName().ToString();
-    const UKelvoLightRig* Rig = Hub->GetLightRig(Job->LightingID);
-    if (!Rig) Rig = Hub->GetCurrentLightRig();
-    if (Rig) Job->LightingID = Rig->Name;
-    if (const UCameraPreset* Preset = Hub->GetCameraPreset(Job->ViewPresetName)) Job->ViewPresetName = Preset->Name;
+  auto* Job = Cast<UKelvoRenderPipelineExecutorJob>(GetCurrentJob());
+  if (Job && Hub) {
+    const IKelvoRenderStaging& Staging = Hub->GetRenderStaging();
+    // An unattended job whose model did not import would render the empty studio as a success.
+    if (const TOptional<FString>& Model = Job->Choices.ModelFile;
+        Model && Hub->IsAutomatedRendering() && !Staging.HoldsModel(*Model))
+      return FailCurrentJob("its \"ModelFile\" " +
+                            kelvo::str::EscapeForTerminal(FPaths::ConvertRelativePathToFull(*Model)) +
+                            " could not be imported");
+    Job->SetOutputNames(Staging.CompleteNames(Job->GetOutputNames()));
   }
 
   UKelvoMoviePipeline* Pipeline = NewObject<UKelvoMoviePipeline>(World);
@@ -329,8 +315,7 @@ void UKelvoRenderPipelineExecutor::OnExecutorFinishedImpl() {
   }
   // Some of the user's choices may have come from a one-shot level that no
   // level keeps; they come back as one-shot values too.
-  Hub->AccessLevel(ESettingsLevelEnum::SL_SettingsFile) += UserChoices;
-  Hub->CompositeSettings();
+  Hub->GetRenderStaging().RestoreUserChoices(UserChoices);
   Hub->EmptyCurrentRenderPipelineSequences();
   Hub->OnRenderJobsStartFinish.Broadcast(false);
 }

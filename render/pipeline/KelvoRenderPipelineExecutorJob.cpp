@@ -6,6 +6,7 @@ void UKelvoRenderPipelineExecutorJob::CopyPropertiesFrom(const UMoviePipelineExe
   Super::CopyPropertiesFrom(Source);
   const auto* Kelvo = Cast<UKelvoRenderPipelineExecutorJob>(&Source);
   if (!Kelvo) return;
+  Choices = Kelvo->Choices;
   SceneID = Kelvo->SceneID;
   HdrID = Kelvo->HdrID;
   ModelFileName = Kelvo->ModelFileName;
@@ -16,4 +17,11 @@ void UKelvoRenderPipelineExecutorJob::CopyPropertiesFrom(const UMoviePipelineExe
   bIsSmartOriginSubject = Kelvo->bIsSmartOriginSubject;
   bIsAutoFocus = Kelvo->bIsAutoFocus;
   bIsAutoFrame = Kelvo->bIsAutoFrame;
+}
+
+void UKelvoRenderPipelineExecutorJob::SetOutputNames(const FKelvoRenderNames& Names) {
+  SceneID = Names.Scene;
+  ModelFileName = Names.ModelFile;
+  LightingID = Names.LightRig;
+  ViewPresetName = Names.CameraPreset;
 }

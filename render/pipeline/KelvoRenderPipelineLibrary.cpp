@@ -10,6 +10,7 @@
 #include "engine/sequencer/LevelSequence.h"
 #include "render/pipeline/KelvoRenderPipelineExecutor.h"
 #include "render/pipeline/KelvoRenderPipelineExecutorJob.h"
+#include "session/jobs/KelvoRenderRequest.h"
 
 KELVO_IMPLEMENT_CLASS(UKelvoRenderPipelineLibrary, "KelvoRenderPipelineLibrary", "/Script/KELVO")
 
@@ -60,27 +61,32 @@ UMoviePipelineQueue* UKelvoRenderPipelineLibrary::CreateNewQueue() {
 }
 
 FString UKelvoRenderPipelineLibrary::CheckRenderJob(const FRenderJob& InJob) {
-  const FString Name = InJob.GetName();
-  const auto NotPositive = [](const TOptional<int32>& Value) { return Value && *Value <= 0; };
-  if (NotPositive(InJob.ResX) || NotPositive(InJob.ResY)) {
-    return kelvo::str::Printf("Render job '%s' skipped: its resolution %d x %d is not positive", Name.c_str(),
-                              InJob.GetResX(), InJob.GetResY());
+  // An unset size is the default one, which is positive and even.
+  return CheckRenderRequest(FKelvoRenderRequest::For(InJob));
+}
+
+FString UKelvoRenderPipelineLibrary::CheckRenderRequest(const FKelvoRenderRequest& Request) {
+  const FString Name = Request.GetName();
+  const FIntPoint& Size = Request.Resolution;
+  if (Size.X <= 0 || Size.Y <= 0) {
+    return kelvo::str::Printf("Render job '%s' skipped: its resolution %d x %d is not positive", Name.c_str(), Size.X,
+                              Size.Y);
   }
-  if (InJob.OutputFile) {
+  if (Request.OutputFile) {
     // "" or "renders/" would write a hidden ".png" or a file with no name.
-    const FString& File = *InJob.OutputFile;
+    const FString& File = *Request.OutputFile;
     if (File.empty() || FPaths::GetBaseFilename(File).empty())
       return kelvo::str::Printf("Render job '%s' skipped: its OutputFile \"%s\" names no file", Name.c_str(),
                                 File.c_str());
   }
-  if (InJob.GetType() == ERenderJobTypeEnum::RT_MOVIE) {
-    if (NotPositive(InJob.FrameRate))
+  if (!Request.IsStill()) {
+    if (Request.FrameRate && *Request.FrameRate <= 0)
       return kelvo::str::Printf("Render job '%s' skipped: its frame rate %d is not positive", Name.c_str(),
-                                *InJob.FrameRate);
+                                *Request.FrameRate);
     // Movies are YUV 4:2:0, which the encoder cannot fit to an odd size.
-    if (InJob.GetResX() % 2 != 0 || InJob.GetResY() % 2 != 0)
+    if (Size.X % 2 != 0 || Size.Y % 2 != 0)
       return kelvo::str::Printf("Render job '%s' skipped: a movie needs an even width and height; %d x %d is odd",
-                                Name.c_str(), InJob.GetResX(), InJob.GetResY());
+                                Name.c_str(), Size.X, Size.Y);
   }
   return {};
 }
@@ -90,33 +96,43 @@ void UKelvoRenderPipelineLibrary::AddJobToQueue(UMoviePipelineQueue* InQueue, UL
                                                 bool bCloudJob, bool bSmartOrigin, bool bAutoFocus,
                                                 bool bFlatBackgroundScene, bool bAddEngineWarmup,
                                                 FString InDirectoryOverride) {
-  if (!InQueue || !InJobSequence) return;
-  if (const FString Refusal = CheckRenderJob(InJob); !Refusal.empty()) {
+  FKelvoRenderRequest Request = FKelvoRenderRequest::For(InJob);
+  Request.Sequence = InJobSequence;
+  Request.Config = InDefaultConfig;
+  Request.Flags.bCloudJob = bCloudJob;
+  Request.Flags.bSmartOrigin = bSmartOrigin;
+  Request.Flags.bAutoFocus = bAutoFocus;
+  Request.Flags.bFlatBackground = bFlatBackgroundScene;
+  Request.Flags.bAddEngineWarmup = bAddEngineWarmup;
+  Request.OutputFolderOverride = std::move(InDirectoryOverride);
+  QueueRequest(InQueue, Request);
+}
+
+UKelvoRenderPipelineExecutorJob* UKelvoRenderPipelineLibrary::QueueRequest(UMoviePipelineQueue* InQueue,
+                                                                           const FKelvoRenderRequest& Request) {
+  if (!InQueue || !Request.Sequence) return nullptr;
+  if (const FString Refusal = CheckRenderRequest(Request); !Refusal.empty()) {
     KELVO_LOG(LogKelvoRender, Error, "%s", Refusal.c_str());
-    return;
+    return nullptr;
   }
   auto* Job =
       Cast<UKelvoRenderPipelineExecutorJob>(InQueue->AllocateNewJob(UKelvoRenderPipelineExecutorJob::StaticClass()));
-  if (!Job) return;
+  if (!Job) return nullptr;
 
   if (UWorld* World = GetGameWorld()) Job->Map = FSoftObjectPath::FromObject(World);
-  const FString OutputFile = InJob.OutputFile.value_or(FString());
-  Job->SetSequence(FSoftObjectPath::FromObject(InJobSequence));
+  const FString OutputFile = Request.OutputFile.value_or(FString());
+  Job->SetSequence(FSoftObjectPath::FromObject(Request.Sequence));
   Job->JobName = FPaths::GetBaseFilename(OutputFile);
-  Job->DisplayName = InJob.Name.value_or(Job->JobName);
-  Job->bIsSmartOriginSubject = bSmartOrigin;
-  Job->bIsAutoFocus = bAutoFocus;
-  Job->bIsAutoFrame = InJob.GetType() == ERenderJobTypeEnum::RT_STILL && InJob.bAutoFrame;
+  Job->DisplayName = Request.Name.value_or(Job->JobName);
+  Job->bIsSmartOriginSubject = Request.Flags.bSmartOrigin;
+  Job->bIsAutoFocus = Request.Flags.bAutoFocus;
+  Job->bIsAutoFrame = Request.Flags.bAutoFrame;
+  Job->Choices = Request.Choices;
+  Job->SetOutputNames(Request.InitialNames());
+  if (Request.Choices.Hdr) Job->HdrID = Request.Choices.Hdr->ToString();
 
-  const FKelvoSettings& Settings = InJob.Settings;
-  if (Settings.CurrentScene) Job->SceneID = Settings.CurrentScene->ToString();
-  if (Settings.CurrentHDR) Job->HdrID = Settings.CurrentHDR->ToString();
-  if (Settings.ModelFile) Job->ModelFileName = *Settings.ModelFile;
-  if (Settings.CurrentLightRig) Job->LightingID = *Settings.CurrentLightRig;
-  if (InJob.CameraPresetToApply) Job->ViewPresetName = *InJob.CameraPresetToApply;
-
-  SetupConfigForJob(Job, InDefaultConfig, InJob, bCloudJob, bFlatBackgroundScene, bAddEngineWarmup,
-                    std::move(InDirectoryOverride));
+  ConfigureJob(Job, Request);
+  return Job;
 }
 
 void UKelvoRenderPipelineLibrary::StartPipelineWithQueue(UMoviePipelineQueue* InQueue) {

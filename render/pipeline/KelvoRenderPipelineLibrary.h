@@ -14,6 +14,7 @@ class ULevelSequence;
 class UMoviePipelineMasterConfig;
 class UMoviePipelineQueue;
 class UKelvoRenderPipelineExecutorJob;
+struct FKelvoRenderRequest;
 class UWorld;
 
 class UKelvoRenderPipelineLibrary : public UObject {
@@ -35,14 +36,20 @@ class UKelvoRenderPipelineLibrary : public UObject {
   // Empty when the job can render; otherwise why it cannot (a resolution or
   // frame rate that is not positive, a movie of an odd size).
   static FString CheckRenderJob(const FRenderJob& InJob);
+  static FString CheckRenderRequest(const FKelvoRenderRequest& Request);
 
   // Appends one configured application job to the queue. Nothing is added
   // for a null queue or sequence, or for a job CheckRenderJob refuses (the
-  // reason goes to the log as an error).
+  // reason goes to the log as an error). The content's form of QueueRequest.
   static void AddJobToQueue(UMoviePipelineQueue* InQueue, ULevelSequence* InJobSequence,
                             UMoviePipelineMasterConfig* InDefaultConfig, const FRenderJob& InJob, bool bCloudJob,
                             bool bSmartOrigin, bool bAutoFocus, bool bFlatBackgroundScene, bool bAddEngineWarmup,
                             FString InDirectoryOverride);
+
+  // Appends the request to the queue as one configured application job;
+  // null, adding nothing, as AddJobToQueue refuses.
+  static UKelvoRenderPipelineExecutorJob* QueueRequest(UMoviePipelineQueue* InQueue,
+                                                       const FKelvoRenderRequest& Request);
 
   // Gives the queue job its own copy of the default configuration and fits
   // it to the render job: console variables, warm-up, resolution, folder and
@@ -50,6 +57,9 @@ class UKelvoRenderPipelineLibrary : public UObject {
   static void SetupConfigForJob(UKelvoRenderPipelineExecutorJob* InExecutorJob,
                                 UMoviePipelineMasterConfig* InDefaultConfig, const FRenderJob& InJob, bool bCloudJob,
                                 bool bFlatBackgroundScene, bool bAddEngineWarmup, FString InDirectoryOverride);
+  // The same for a request, its configuration the default one; nothing
+  // without a job or configuration.
+  static void ConfigureJob(UKelvoRenderPipelineExecutorJob* InExecutorJob, const FKelvoRenderRequest& Request);
 
   // Copies the queue into the engine subsystem's queue and renders it with a
   // new application executor, unless the copy changed nothing.

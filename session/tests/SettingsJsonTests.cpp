@@ -4,6 +4,7 @@
 #include "session/KelvoSettings.h"
 #include "session/RenderJob.h"
 #include "session/Serializer.h"
+#include "session/presets/CameraPreset.h"
 
 namespace {
 
@@ -147,6 +148,40 @@ TEST(SettingsJsonTest, ScalarsAndScenesRead) {
   TStrongObjectPtr<USerializer> Empty(NewObject<USerializer>());
   Record.LoadFromSerializer(Empty.Get(), nullptr);
   EXPECT_TRUE(Record.Scenes.IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A still's "CurrentCameraPreset" becomes its own camera only in a job read
+// for an unattended run with an outer to own it.
+TEST(RenderJobJsonTest, AJobFileCameraIsBuiltOnlyForAnUnattendedRunUnderItsOuter) {
+  const FString Json =
+      R"({"Type": "Still", "CameraPresetToApply": "current", "CurrentCameraPreset": {"Name": "Saved", "Yaw": 30}})";
+  TStrongObjectPtr<UObject> Outer(NewObject<USerializer>());
+  struct FCase {
+    const char* Label;
+    UObject* Outer;
+    bool bUnattended;
+    bool bBuilt;
+  };
+  const FCase Cases[] = {
+      {"unattended with an outer", Outer.Get(), true, true},
+      {"attended", Outer.Get(), false, false},
+      {"unattended without an outer", nullptr, true, false},
+  };
+  for (const FCase& Case : Cases) {
+    TStrongObjectPtr<USerializer> Serializer(NewObject<USerializer>());
+    ASSERT_TRUE(Serializer->LoadFromString(Json));
+    FRenderJob Job;
+    ASSERT_TRUE(Job.LoadFromSerializer(Serializer.Get(), Case.Outer, Case.bUnattended)) << Case.Label;
+    ASSERT_EQ(Job.TempCameraPreset != nullptr, Case.bBuilt) << Case.Label;
+    if (Job.TempCameraPreset) {
+      EXPECT_EQ(Job.TempCameraPreset->GetOuter(), Case.Outer) << Case.Label;
+      EXPECT_TRUE(Job.TempCameraPreset->bUserDefined) << Case.Label;
+    }
+  }
 }
 
 }  // namespace
