@@ -1,0 +1,205 @@
+#include "engine/image/ImageFormats/PngWholeBuffer.h"
+
+#include <libdeflate.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace kelvo::image {
+
+namespace {
+
+uint32 ReadBE32(const uint8* P) {
+  return (uint32(P[0]) << 24) | (uint32(P[1]) << 16) | (uint32(P[2]) << 8) | uint32(P[3]);
+}
+
+bool IsType(const uint8* Type, std::string_view Name) { return std::memcmp(Type, Name.data(), 4) == 0; }
+
+struct FDecompressorDeleter {
+  void operator()(libdeflate_decompressor* D) const noexcept { libdeflate_free_decompressor(D); }
+};
+
+struct FHeader {
+  uint32 Width = 0;
+  uint32 Height = 0;
+  int Channels = 0;  // 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
+};
+
+// Undoes one row's filter in place. Prior is the unfiltered row above (zeros for the first).
+template <int C>
+bool Unfilter(uint8 Filter, uint8* Row, const uint8* Prior, std::size_t Length) {
+  switch (Filter) {
+    case 0:
+      return true;
+    case 1:
+      for (std::size_t I = C; I < Length; ++I) Row[I] = uint8(Row[I] + Row[I - C]);
+      return true;
+    case 2:
+      for (std::size_t I = 0; I < Length; ++I) Row[I] = uint8(Row[I] + Prior[I]);
+      return true;
+    case 3:
+      for (std::size_t I = 0; I < C && I < Length; ++I) Row[I] = uint8(Row[I] + (Prior[I] >> 1));
+      for (std::size_t I = C; I < Length; ++I) Row[I] = uint8(Row[I] + ((unsigned(Row[I - C]) + Prior[I]) >> 1));
+      return true;
+    case 4:
+      for (std::size_t I = 0; I < C && I < Length; ++I) Row[I] = uint8(Row[I] + Prior[I]);
+      for (std::size_t I = C; I < Length; ++I) {
+        const int A = Row[I - C], B = Prior[I], Cc = Prior[I - C];
+        const int P = B - Cc, Q = A - Cc;
+        const int PA = std::abs(P), PB = std::abs(Q), PC = std::abs(P + Q);
+        const int Predictor = (PA <= PB && PA <= PC) ? A : (PB <= PC ? B : Cc);
+        Row[I] = uint8(Row[I] + Predictor);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+template <int C>
+void ToBGRA(const uint8* Row, std::size_t Width, uint8* Out) {
+  for (std::size_t X = 0; X < Width; ++X, Row += C, Out += 4) {
+    if constexpr (C == 1 || C == 2) {
+      Out[0] = Out[1] = Out[2] = Row[0];
+      Out[3] = C == 2 ? Row[1] : 0xFF;
+    } else {
+      Out[0] = Row[2];
+      Out[1] = Row[1];
+      Out[2] = Row[0];
+      Out[3] = C == 4 ? Row[3] : 0xFF;
+    }
+  }
+}
+
+template <int C>
+bool UnfilterToBGRA(uint8* Filtered, const FHeader& Header, uint8* Out) {
+  const std::size_t Length = std::size_t(Header.Width) * C;
+  std::vector<uint8> Zeros(Length, 0);
+  const uint8* Prior = Zeros.data();
+  for (std::size_t Y = 0; Y < Header.Height; ++Y) {
+    uint8* Line = Filtered + Y * (Length + 1);
+    uint8* Row = Line + 1;
+    uint8* OutRow = Out + Y * std::size_t(Header.Width) * 4;
+    if (!Unfilter<C>(Line[0], Row, Prior, Length)) return false;
+    ToBGRA<C>(Row, Header.Width, OutRow);
+    Prior = Row;
+  }
+  return true;
+}
+
+bool ReadHeader(const uint8* Data, uint32 Length, FHeader& Header) {
+  if (Length != 13) return false;
+  Header.Width = ReadBE32(Data);
+  Header.Height = ReadBE32(Data + 4);
+  const uint8 BitDepth = Data[8], ColorType = Data[9];
+  const uint8 Compression = Data[10], Filter = Data[11], Interlace = Data[12];
+  if (BitDepth != 8 || Compression != 0 || Filter != 0 || Interlace != 0) return false;
+  switch (ColorType) {
+    case 0:
+      Header.Channels = 1;
+      break;
+    case 2:
+      Header.Channels = 3;
+      break;
+    case 4:
+      Header.Channels = 2;
+      break;
+    case 6:
+      Header.Channels = 4;
+      break;
+    default:
+      return false;  // palette, or no colour type at all
+  }
+  FString Ignored;
+  return Header.Width > 0 && Header.Height > 0 && CheckImageSize(Header.Width, Header.Height, Ignored);
+}
+
+}  // namespace
+
+bool DecodePngWholeBuffer(std::span<const uint8> Data, FDecodedImage& Out) {
+  static constexpr std::string_view Signature("\x89PNG\r\n\x1a\n", 8);
+  if (Data.size() < Signature.size() || std::memcmp(Data.data(), Signature.data(), Signature.size()) != 0)
+    return false;
+
+  FHeader Header;
+  bool bHeader = false, bEnd = false, bDataEnded = false;
+  std::vector<std::span<const uint8>> Compressed;
+  std::size_t CompressedBytes = 0;
+  std::size_t Pos = Signature.size();
+  while (!bEnd) {
+    if (Data.size() - Pos < 12) return false;
+    const uint8* Chunk = Data.data() + Pos;
+    const uint32 Length = ReadBE32(Chunk);
+    if (Length > 0x7FFFFFFFu || Data.size() - Pos - 12 < Length) return false;
+    const uint8* Type = Chunk + 4;
+    const uint8* Body = Chunk + 8;
+    // A damaged chunk is libpng's to judge (it drops some and refuses others).
+    if (libdeflate_crc32(0, Type, std::size_t(Length) + 4) != ReadBE32(Body + Length)) return false;
+    const bool bFirst = Pos == Signature.size();
+    if (bFirst != IsType(Type, "IHDR")) return false;
+    if (bFirst) {
+      if (!ReadHeader(Body, Length, Header)) return false;
+      bHeader = true;
+    } else if (IsType(Type, "IDAT")) {
+      if (bDataEnded) return false;  // the image data must be one run of chunks
+      Compressed.emplace_back(Body, Length);
+      CompressedBytes += Length;
+    } else {
+      if (!Compressed.empty()) bDataEnded = true;
+      if (IsType(Type, "IEND")) {
+        bEnd = true;
+      } else if (IsType(Type, "PLTE") || IsType(Type, "tRNS") || (Type[0] & 0x20) == 0) {
+        return false;  // transparency to expand, or a critical chunk only libpng knows
+      }
+    }
+    Pos += std::size_t(Length) + 12;
+  }
+  if (!bHeader || Compressed.empty()) return false;
+
+  // One contiguous stream: the file's own bytes when the data is one chunk.
+  std::vector<uint8> Joined;
+  std::span<const uint8> Stream = Compressed.front();
+  if (Compressed.size() > 1) {
+    Joined.reserve(CompressedBytes);
+    for (const std::span<const uint8> Part : Compressed) Joined.insert(Joined.end(), Part.begin(), Part.end());
+    Stream = Joined;
+  }
+
+  const std::size_t RowBytes = std::size_t(Header.Width) * std::size_t(Header.Channels) + 1;
+  const std::size_t Expected = RowBytes * Header.Height;
+  std::unique_ptr<uint8[]> Filtered(new (std::nothrow) uint8[Expected]);
+  std::unique_ptr<libdeflate_decompressor, FDecompressorDeleter> Decompressor(libdeflate_alloc_decompressor());
+  if (!Filtered || !Decompressor) return false;
+  std::size_t Inflated = 0;
+  if (libdeflate_zlib_decompress(Decompressor.get(), Stream.data(), Stream.size(), Filtered.get(), Expected,
+                                 &Inflated) != LIBDEFLATE_SUCCESS ||
+      Inflated != Expected)
+    return false;
+
+  std::vector<uint8> BGRA(std::size_t(Header.Width) * Header.Height * 4);
+  bool bOk = false;
+  switch (Header.Channels) {
+    case 1:
+      bOk = UnfilterToBGRA<1>(Filtered.get(), Header, BGRA.data());
+      break;
+    case 2:
+      bOk = UnfilterToBGRA<2>(Filtered.get(), Header, BGRA.data());
+      break;
+    case 3:
+      bOk = UnfilterToBGRA<3>(Filtered.get(), Header, BGRA.data());
+      break;
+    default:
+      bOk = UnfilterToBGRA<4>(Filtered.get(), Header, BGRA.data());
+      break;
+  }
+  if (!bOk) return false;
+  Out.Width = int32(Header.Width);
+  Out.Height = int32(Header.Height);
+  Out.BGRA = std::move(BGRA);
+  Out.LinearRGBA.clear();
+  return true;
+}
+
+}  // namespace kelvo::image
