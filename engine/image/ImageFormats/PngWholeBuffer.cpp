@@ -120,8 +120,7 @@ bool ReadHeader(const uint8* Data, uint32 Length, FHeader& Header) {
 
 bool DecodePngWholeBuffer(std::span<const uint8> Data, FDecodedImage& Out) {
   static constexpr std::string_view Signature("\x89PNG\r\n\x1a\n", 8);
-  if (Data.size() < Signature.size() || std::memcmp(Data.data(), Signature.data(), Signature.size()) != 0)
-    return false;
+  if (Data.size() < Signature.size() || std::memcmp(Data.data(), Signature.data(), Signature.size()) != 0) return false;
 
   FHeader Header;
   bool bHeader = false, bEnd = false, bDataEnded = false;
