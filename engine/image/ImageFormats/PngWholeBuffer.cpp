@@ -7,6 +7,10 @@
 #include <memory>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kelvo::image {
 
 namespace {
@@ -73,15 +77,109 @@ void ToBGRA(const uint8* Row, std::size_t Width, uint8* Out) {
   }
 }
 
+#if defined(__SSE2__)
+// RGB and RGBA rows a pixel at a time in 16-bit lanes: each pixel depends on
+// the one to its left, so the lanes are the pixel's channels. Four bytes are
+// read whatever the pixel size (the buffers have room past their last row);
+// what an RGB pixel's fourth lane holds never leaves that lane.
+inline __m128i LoadPixel(const uint8* P) {
+  uint32 Bits;
+  std::memcpy(&Bits, P, 4);
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(Bits)), _mm_setzero_si128());
+}
+
+template <int C>
+void StorePixel(uint8* P, __m128i Lanes) {
+  const uint32 Bits = uint32(_mm_cvtsi128_si32(_mm_packus_epi16(Lanes, Lanes)));
+  if constexpr (C == 4) {
+    std::memcpy(P, &Bits, 4);
+  } else {
+    const uint16 Low = uint16(Bits);
+    std::memcpy(P, &Low, 2);
+    P[2] = uint8(Bits >> 16);
+  }
+}
+
+__m128i Select(__m128i Mask, __m128i IfSet, __m128i Else) {
+  return _mm_or_si128(_mm_and_si128(Mask, IfSet), _mm_andnot_si128(Mask, Else));
+}
+
+__m128i Abs16(__m128i V) { return _mm_max_epi16(V, _mm_sub_epi16(_mm_setzero_si128(), V)); }
+
+template <int C, int TFilter>
+void UnfilterPixelsToBGRA(uint8* Row, const uint8* Prior, std::size_t Width, uint8* Out) {
+  const __m128i Low = _mm_set1_epi16(0xFF);
+  // Alpha of an RGB pixel: lane 3, after the swap to B, G, R.
+  const __m128i Opaque = C == 3 ? _mm_set_epi16(0, 0, 0, 0, 0xFF, 0, 0, 0) : _mm_setzero_si128();
+  __m128i A = _mm_setzero_si128();  // the pixel to the left, unfiltered
+  __m128i UpLeft = _mm_setzero_si128();
+  for (std::size_t X = 0; X < Width; ++X, Row += C, Prior += C, Out += 4) {
+    const __m128i Raw = LoadPixel(Row);
+    const __m128i B = LoadPixel(Prior);
+    __m128i Predictor;
+    if constexpr (TFilter == 0) {
+      Predictor = _mm_setzero_si128();
+    } else if constexpr (TFilter == 1) {
+      Predictor = A;
+    } else if constexpr (TFilter == 2) {
+      Predictor = B;
+    } else if constexpr (TFilter == 3) {
+      Predictor = _mm_srli_epi16(_mm_add_epi16(A, B), 1);
+    } else {
+      const __m128i P = _mm_sub_epi16(B, UpLeft);
+      const __m128i Q = _mm_sub_epi16(A, UpLeft);
+      const __m128i PA = Abs16(P), PB = Abs16(Q), PC = Abs16(_mm_add_epi16(P, Q));
+      const __m128i Smallest = _mm_min_epi16(PA, _mm_min_epi16(PB, PC));
+      Predictor = Select(_mm_cmpeq_epi16(Smallest, PA), A, Select(_mm_cmpeq_epi16(Smallest, PB), B, UpLeft));
+    }
+    const __m128i D = _mm_and_si128(_mm_add_epi16(Raw, Predictor), Low);
+    StorePixel<C>(Row, D);
+    StorePixel<4>(Out, _mm_or_si128(_mm_shufflelo_epi16(D, _MM_SHUFFLE(3, 0, 1, 2)), Opaque));
+    A = D;
+    UpLeft = B;
+  }
+}
+
+template <int C>
+bool UnfilterRowToBGRA(uint8 Filter, uint8* Row, const uint8* Prior, std::size_t Width, uint8* Out) {
+  switch (Filter) {
+    case 0:
+      UnfilterPixelsToBGRA<C, 0>(Row, Prior, Width, Out);
+      return true;
+    case 1:
+      UnfilterPixelsToBGRA<C, 1>(Row, Prior, Width, Out);
+      return true;
+    case 2:
+      UnfilterPixelsToBGRA<C, 2>(Row, Prior, Width, Out);
+      return true;
+    case 3:
+      UnfilterPixelsToBGRA<C, 3>(Row, Prior, Width, Out);
+      return true;
+    case 4:
+      UnfilterPixelsToBGRA<C, 4>(Row, Prior, Width, Out);
+      return true;
+    default:
+      return false;
+  }
+}
+#endif
+
 template <int C>
 bool UnfilterToBGRA(uint8* Filtered, const FHeader& Header, uint8* Out) {
   const std::size_t Length = std::size_t(Header.Width) * C;
-  std::vector<uint8> Zeros(Length, 0);
+  std::vector<uint8> Zeros(Length + 4, 0);
   const uint8* Prior = Zeros.data();
   for (std::size_t Y = 0; Y < Header.Height; ++Y) {
     uint8* Line = Filtered + Y * (Length + 1);
     uint8* Row = Line + 1;
     uint8* OutRow = Out + Y * std::size_t(Header.Width) * 4;
+#if defined(__SSE2__)
+    if constexpr (C >= 3) {
+      if (!UnfilterRowToBGRA<C>(Line[0], Row, Prior, Header.Width, OutRow)) return false;
+      Prior = Row;
+      continue;
+    }
+#endif
     if (!Unfilter<C>(Line[0], Row, Prior, Length)) return false;
     ToBGRA<C>(Row, Header.Width, OutRow);
     Prior = Row;
@@ -168,7 +266,7 @@ bool DecodePngWholeBuffer(std::span<const uint8> Data, FDecodedImage& Out) {
 
   const std::size_t RowBytes = std::size_t(Header.Width) * std::size_t(Header.Channels) + 1;
   const std::size_t Expected = RowBytes * Header.Height;
-  std::unique_ptr<uint8[]> Filtered(new (std::nothrow) uint8[Expected]);
+  std::unique_ptr<uint8[]> Filtered(new (std::nothrow) uint8[Expected + 4]);
   std::unique_ptr<libdeflate_decompressor, FDecompressorDeleter> Decompressor(libdeflate_alloc_decompressor());
   if (!Filtered || !Decompressor) return false;
   std::size_t Inflated = 0;
