@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -107,13 +109,13 @@ __m128i Select(__m128i Mask, __m128i IfSet, __m128i Else) {
 __m128i Abs16(__m128i V) { return _mm_max_epi16(V, _mm_sub_epi16(_mm_setzero_si128(), V)); }
 
 template <int C, int TFilter>
-void UnfilterPixelsToBGRA(uint8* Row, const uint8* Prior, std::size_t Width, uint8* Out) {
+void UnfilterPixelsToBGRA(const uint8* Row, const uint8* Prior, uint8* Current, std::size_t Width, uint8* Out) {
   const __m128i Low = _mm_set1_epi16(0xFF);
   // Alpha of an RGB pixel: lane 3, after the swap to B, G, R.
   const __m128i Opaque = C == 3 ? _mm_set_epi16(0, 0, 0, 0, 0xFF, 0, 0, 0) : _mm_setzero_si128();
   __m128i A = _mm_setzero_si128();  // the pixel to the left, unfiltered
   __m128i UpLeft = _mm_setzero_si128();
-  for (std::size_t X = 0; X < Width; ++X, Row += C, Prior += C, Out += 4) {
+  for (std::size_t X = 0; X < Width; ++X, Row += C, Prior += C, Current += C, Out += 4) {
     const __m128i Raw = LoadPixel(Row);
     const __m128i B = LoadPixel(Prior);
     __m128i Predictor;
@@ -133,7 +135,7 @@ void UnfilterPixelsToBGRA(uint8* Row, const uint8* Prior, std::size_t Width, uin
       Predictor = Select(_mm_cmpeq_epi16(Smallest, PA), A, Select(_mm_cmpeq_epi16(Smallest, PB), B, UpLeft));
     }
     const __m128i D = _mm_and_si128(_mm_add_epi16(Raw, Predictor), Low);
-    StorePixel<C>(Row, D);
+    StorePixel<C>(Current, D);
     StorePixel<4>(Out, _mm_or_si128(_mm_shufflelo_epi16(D, _MM_SHUFFLE(3, 0, 1, 2)), Opaque));
     A = D;
     UpLeft = B;
@@ -141,22 +143,23 @@ void UnfilterPixelsToBGRA(uint8* Row, const uint8* Prior, std::size_t Width, uin
 }
 
 template <int C>
-bool UnfilterRowToBGRA(uint8 Filter, uint8* Row, const uint8* Prior, std::size_t Width, uint8* Out) {
+bool UnfilterRowToBGRA(uint8 Filter, const uint8* Row, const uint8* Prior, uint8* Current, std::size_t Width,
+                       uint8* Out) {
   switch (Filter) {
     case 0:
-      UnfilterPixelsToBGRA<C, 0>(Row, Prior, Width, Out);
+      UnfilterPixelsToBGRA<C, 0>(Row, Prior, Current, Width, Out);
       return true;
     case 1:
-      UnfilterPixelsToBGRA<C, 1>(Row, Prior, Width, Out);
+      UnfilterPixelsToBGRA<C, 1>(Row, Prior, Current, Width, Out);
       return true;
     case 2:
-      UnfilterPixelsToBGRA<C, 2>(Row, Prior, Width, Out);
+      UnfilterPixelsToBGRA<C, 2>(Row, Prior, Current, Width, Out);
       return true;
     case 3:
-      UnfilterPixelsToBGRA<C, 3>(Row, Prior, Width, Out);
+      UnfilterPixelsToBGRA<C, 3>(Row, Prior, Current, Width, Out);
       return true;
     case 4:
-      UnfilterPixelsToBGRA<C, 4>(Row, Prior, Width, Out);
+      UnfilterPixelsToBGRA<C, 4>(Row, Prior, Current, Width, Out);
       return true;
     default:
       return false;
@@ -164,25 +167,32 @@ bool UnfilterRowToBGRA(uint8 Filter, uint8* Row, const uint8* Prior, std::size_t
 }
 #endif
 
+// Rows is where the filtered rows start inside Buffer, which receives the
+// BGRA rows from its front. Each row is unfiltered into a row of its own
+// before its BGRA row is written, and a BGRA row never reaches the bytes of a
+// filtered row not yet read (see DecodePngWholeBuffer).
 template <int C>
-bool UnfilterToBGRA(uint8* Filtered, const FHeader& Header, uint8* Out) {
+bool UnfilterToBGRA(uint8* Buffer, std::size_t Rows, const FHeader& Header) {
   const std::size_t Length = std::size_t(Header.Width) * C;
-  std::vector<uint8> Zeros(Length + 4, 0);
-  const uint8* Prior = Zeros.data();
+  // Four bytes of room past each row for the four-byte reads.
+  std::vector<uint8> Unfiltered(2 * (Length + 4), 0);
+  uint8* Prior = Unfiltered.data();
+  uint8* Current = Prior + Length + 4;
   for (std::size_t Y = 0; Y < Header.Height; ++Y) {
-    uint8* Line = Filtered + Y * (Length + 1);
-    uint8* Row = Line + 1;
-    uint8* OutRow = Out + Y * std::size_t(Header.Width) * 4;
+    const uint8* Line = Buffer + Rows + Y * (Length + 1);
+    const uint8 Filter = Line[0];
+    uint8* OutRow = Buffer + Y * std::size_t(Header.Width) * 4;
 #if defined(__SSE2__)
     if constexpr (C >= 3) {
-      if (!UnfilterRowToBGRA<C>(Line[0], Row, Prior, Header.Width, OutRow)) return false;
-      Prior = Row;
+      if (!UnfilterRowToBGRA<C>(Filter, Line + 1, Prior, Current, Header.Width, OutRow)) return false;
+      std::swap(Prior, Current);
       continue;
     }
 #endif
-    if (!Unfilter<C>(Line[0], Row, Prior, Length)) return false;
-    ToBGRA<C>(Row, Header.Width, OutRow);
-    Prior = Row;
+    std::memcpy(Current, Line + 1, Length);
+    if (!Unfilter<C>(Filter, Current, Prior, Length)) return false;
+    ToBGRA<C>(Current, Header.Width, OutRow);
+    std::swap(Prior, Current);
   }
   return true;
 }
@@ -264,34 +274,47 @@ bool DecodePngWholeBuffer(std::span<const uint8> Data, FDecodedImage& Out) {
     Stream = Joined;
   }
 
+  // The image data is inflated into the end of the buffer that then holds
+  // the BGRA pixels, which are written from its front. A BGRA row is at least
+  // as long as its filtered row, but for an RGBA row, one byte shorter; so the
+  // filtered rows start where the BGRA rows would reach them only once read,
+  // and the buffer has a byte per row more where that is needed (plus four
+  // bytes for reads of four past the last row).
   const std::size_t RowBytes = std::size_t(Header.Width) * std::size_t(Header.Channels) + 1;
   const std::size_t Expected = RowBytes * Header.Height;
-  std::unique_ptr<uint8[]> Filtered(new (std::nothrow) uint8[Expected + 4]);
+  const std::size_t PixelBytes = std::size_t(Header.Width) * Header.Height * 4;
+  const std::size_t Rows = PixelBytes > Expected ? PixelBytes - Expected : 0;
   std::unique_ptr<libdeflate_decompressor, FDecompressorDeleter> Decompressor(libdeflate_alloc_decompressor());
-  if (!Filtered || !Decompressor) return false;
+  if (!Decompressor) return false;
+  std::vector<uint8> BGRA;
+  try {
+    BGRA.resize(Rows + Expected + 4);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   std::size_t Inflated = 0;
-  if (libdeflate_zlib_decompress(Decompressor.get(), Stream.data(), Stream.size(), Filtered.get(), Expected,
+  if (libdeflate_zlib_decompress(Decompressor.get(), Stream.data(), Stream.size(), BGRA.data() + Rows, Expected,
                                  &Inflated) != LIBDEFLATE_SUCCESS ||
       Inflated != Expected)
     return false;
 
-  std::vector<uint8> BGRA(std::size_t(Header.Width) * Header.Height * 4);
   bool bOk = false;
   switch (Header.Channels) {
     case 1:
-      bOk = UnfilterToBGRA<1>(Filtered.get(), Header, BGRA.data());
+      bOk = UnfilterToBGRA<1>(BGRA.data(), Rows, Header);
       break;
     case 2:
-      bOk = UnfilterToBGRA<2>(Filtered.get(), Header, BGRA.data());
+      bOk = UnfilterToBGRA<2>(BGRA.data(), Rows, Header);
       break;
     case 3:
-      bOk = UnfilterToBGRA<3>(Filtered.get(), Header, BGRA.data());
+      bOk = UnfilterToBGRA<3>(BGRA.data(), Rows, Header);
       break;
     default:
-      bOk = UnfilterToBGRA<4>(Filtered.get(), Header, BGRA.data());
+      bOk = UnfilterToBGRA<4>(BGRA.data(), Rows, Header);
       break;
   }
   if (!bOk) return false;
+  BGRA.resize(PixelBytes);
   Out.Width = int32(Header.Width);
   Out.Height = int32(Header.Height);
   Out.BGRA = std::move(BGRA);

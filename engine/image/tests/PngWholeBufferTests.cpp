@@ -118,36 +118,39 @@ void FixCrc(FBytes& Png, std::size_t Chunk) {
 }
 
 TEST(PngWholeBufferTest, EveryFilterAndLayoutDecodesToTheSourcePixels) {
-  const uint32 Width = 37, Height = 23;
+  // The pixels are unfiltered inside the buffer they end in, so narrow and
+  // flat images (a column, a row) matter as much as wide ones.
+  const struct { uint32 Width, Height; } Sizes[] = {{37, 23}, {1, 6}, {6, 1}, {2, 2}};
   const struct {
     const char* Name;
     int Filters;
   } Filters[] = {{"none", PNG_FILTER_NONE}, {"sub", PNG_FILTER_SUB},     {"up", PNG_FILTER_UP},
                  {"avg", PNG_FILTER_AVG},   {"paeth", PNG_FILTER_PAETH}, {"adaptive", PNG_ALL_FILTERS}};
-  for (const int ColorType :
-       {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGBA}) {
-    const FBytes Rows = Samples(Width, Height, Channels(ColorType));
-    for (const auto& Filter : Filters) {
-      for (const std::size_t Buffer : {std::size_t(8192), std::size_t(64)}) {
-        SCOPED_TRACE(std::string(Filter.Name) + " colour type " + std::to_string(ColorType) + " IDAT buffer " +
-                     std::to_string(Buffer));
-        FWriteOptions Options;
-        Options.ColorType = ColorType;
-        Options.Filters = Filter.Filters;
-        Options.CompressionBuffer = Buffer;
-        const FBytes Png = WritePng(Width, Height, Rows, Options);
-        FDecodedImage Image;
-        ASSERT_TRUE(kelvo::image::DecodePngWholeBuffer(Png, Image));
-        EXPECT_EQ(Image.Width, int32(Width));
-        EXPECT_EQ(Image.Height, int32(Height));
-        EXPECT_EQ(Image.BGRA, ExpectedBGRA(Rows, Channels(ColorType)));
-        // What the importer calls gives the same pixels.
-        const TOptional<FDecodedImage> Decoded = FImageDecoder::Decode(Png);
-        ASSERT_TRUE(Decoded.has_value());
-        EXPECT_EQ(Decoded->BGRA, Image.BGRA);
+  for (const auto [Width, Height] : Sizes)
+    for (const int ColorType :
+         {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGBA}) {
+      const FBytes Rows = Samples(Width, Height, Channels(ColorType));
+      for (const auto& Filter : Filters) {
+        for (const std::size_t Buffer : {std::size_t(8192), std::size_t(64)}) {
+          SCOPED_TRACE(std::to_string(Width) + "x" + std::to_string(Height) + " " + Filter.Name + " colour type " +
+                       std::to_string(ColorType) + " IDAT buffer " + std::to_string(Buffer));
+          FWriteOptions Options;
+          Options.ColorType = ColorType;
+          Options.Filters = Filter.Filters;
+          Options.CompressionBuffer = Buffer;
+          const FBytes Png = WritePng(Width, Height, Rows, Options);
+          FDecodedImage Image;
+          ASSERT_TRUE(kelvo::image::DecodePngWholeBuffer(Png, Image));
+          EXPECT_EQ(Image.Width, int32(Width));
+          EXPECT_EQ(Image.Height, int32(Height));
+          EXPECT_EQ(Image.BGRA, ExpectedBGRA(Rows, Channels(ColorType)));
+          // What the importer calls gives the same pixels.
+          const TOptional<FDecodedImage> Decoded = FImageDecoder::Decode(Png);
+          ASSERT_TRUE(Decoded.has_value());
+          EXPECT_EQ(Decoded->BGRA, Image.BGRA);
+        }
       }
     }
-  }
 }
 
 TEST(PngWholeBufferTest, OtherLayoutsAndDamagedFilesAreLeftToLibpng) {
