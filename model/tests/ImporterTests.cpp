@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -139,6 +140,41 @@ TEST(GenerateMipsTest, LevelCountIsCapped) {
   Levels.clear();
   importer::AppendMipLevels(Top, 4, importer::MaxGeneratedMips, Levels);
   EXPECT_TRUE(Levels.empty());
+}
+
+TEST(GenerateMipsTest, LargeLevelsMadeInBandsMatchTheBoxAverageEverywhere) {
+  // Big enough that the first levels are made in bands on the pool; odd
+  // sizes so that bands end on the dropped last row and column too.
+  for (const auto& [Width, Height, Bytes] : {std::tuple{1031, 517, 4}, std::tuple{600, 999, 3}}) {
+    SCOPED_TRACE(std::to_string(Width) + "x" + std::to_string(Height));
+    FTexture2DMipMap Top;
+    Top.SizeX = Width;
+    Top.SizeY = Height;
+    uint32 State = 99;
+    for (int I = 0; I < Width * Height * Bytes; ++I) {
+      State = State * 1664525u + 1013904223u;
+      Top.BulkData.push_back(uint8(State >> 24));
+    }
+    std::vector<FTexture2DMipMap> Levels;
+    importer::AppendMipLevels(Top, Bytes, importer::MaxGeneratedMips, Levels);
+    const FTexture2DMipMap* Above = &Top;
+    for (const FTexture2DMipMap& Level : Levels) {
+      ASSERT_EQ(Level.SizeX, Above->SizeX / 2);
+      ASSERT_EQ(Level.SizeY, Above->SizeY / 2);
+      for (int Y = 0; Y < Level.SizeY; ++Y)
+        for (int X = 0; X < Level.SizeX; ++X)
+          for (int C = 0; C < Bytes; ++C) {
+            auto At = [&](int Ax, int Ay) {
+              return unsigned(Above->BulkData[std::size_t((Ay * Above->SizeX + Ax) * Bytes + C)]);
+            };
+            const unsigned Sum =
+                At(2 * X, 2 * Y) + At(2 * X + 1, 2 * Y) + At(2 * X, 2 * Y + 1) + At(2 * X + 1, 2 * Y + 1);
+            ASSERT_EQ(Level.BulkData[std::size_t((Y * Level.SizeX + X) * Bytes + C)], Sum >> 2)
+                << "level " << Level.SizeX << "x" << Level.SizeY << " at " << X << "," << Y;
+          }
+      Above = &Level;
+    }
+  }
 }
 
 TEST(CreateTextureFromFileDataTest, DecodesKnownFormatsAndFailsCleanlyOnOthers) {
