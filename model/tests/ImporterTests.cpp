@@ -6,7 +6,6 @@
 #include <future>
 #include <memory>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -145,7 +144,9 @@ TEST(GenerateMipsTest, LevelCountIsCapped) {
 TEST(GenerateMipsTest, LargeLevelsMadeInBandsMatchTheBoxAverageEverywhere) {
   // Big enough that the first levels are made in bands on the pool; odd
   // sizes so that bands end on the dropped last row and column too.
-  for (const auto& [Width, Height, Bytes] : {std::tuple{1031, 517, 4}, std::tuple{600, 999, 3}}) {
+  const struct { int Width, Height, Bytes; } Cases[] = {{1031, 517, 4}, {600, 999, 3}};
+  for (const auto& Case : Cases) {
+    const int Width = Case.Width, Height = Case.Height, Bytes = Case.Bytes;
     SCOPED_TRACE(std::to_string(Width) + "x" + std::to_string(Height));
     FTexture2DMipMap Top;
     Top.SizeX = Width;
