@@ -1,6 +1,8 @@
 // The hub's local user file: the remembered user name, the protected password
 // and the last imported model.
 
+#include <sys/stat.h>
+
 #include "engine/core/FileHelper.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -12,6 +14,17 @@ namespace {
 
 // It holds the protected password: nobody but the user reads it.
 constexpr uint32 LocalUserFileMode = 0600;
+
+// Whether the user's file already holds this text, readable by the user alone.
+// Writing it again would change nothing, yet every write waits for the disk
+// twice (the new file and its folder) so that the replace survives a crash.
+bool HoldsAlready(const FString& Path, const FString& Text) {
+  struct stat Status {};
+  if (::lstat(Path.c_str(), &Status) != 0 || !S_ISREG(Status.st_mode) || (Status.st_mode & 07777) != LocalUserFileMode)
+    return false;
+  FString OnDisk;
+  return FFileHelper::LoadFileToString(OnDisk, Path) && OnDisk == Text;
+}
 
 }  // namespace
 
@@ -82,8 +95,9 @@ void UKelvoSubsystem::SaveGame() {
   }
   Serializer->WriteString("LastImportedFileName", LastFileName);
   const FString Path = GetLocalUserFilePath();
-  if (!FFileHelper::SaveStringToFile(Serializer->ToString(), Path, EEncodingOptions::AutoDetect, EFileWrite::None,
-                                     LocalUserFileMode))
+  const FString Text = Serializer->ToString();
+  if (!HoldsAlready(Path, Text) &&
+      !FFileHelper::SaveStringToFile(Text, Path, EEncodingOptions::AutoDetect, EFileWrite::None, LocalUserFileMode))
     KELVO_LOG(LogKelvo, Warning, "Could not write the local user file %s", Path.c_str());
   Serializer->MarkAsGarbage();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // TMap: the engine's map. Iteration follows insertion order, and keys of text
 // (FString, FName) compare without regard to case, so "Rig" and "RIG" are one
-// key whose first spelling is kept.
+// key whose first spelling is kept. Most maps hold a handful of pairs (a
+// material's parameters, say) and are copied often: up to LinearLimit pairs
+// a lookup walks the pairs and no hash index is kept.
 
 #include <cstddef>
 #include <functional>
@@ -47,14 +49,22 @@ class TMap {
     Index.clear();
   }
 
+  static constexpr std::size_t LinearLimit = 8;
+
   // Adds or replaces; a replaced key keeps its place and first spelling.
   V& Add(const K& key, V value) {
-    if (auto it = Index.find(key); it != Index.end()) {
-      Pairs[it->second].second = std::move(value);
-      return Pairs[it->second].second;
+    if (const std::size_t at = IndexOf(key); at != Missing) {
+      Pairs[at].second = std::move(value);
+      return Pairs[at].second;
     }
-    Index.emplace(key, Pairs.size());
     Pairs.emplace_back(key, std::move(value));
+    if (Pairs.size() > LinearLimit) {
+      if (Index.empty()) {
+        Reindex();
+      } else {
+        Index.emplace(key, Pairs.size() - 1);
+      }
+    }
     return Pairs.back().second;
   }
 
@@ -64,19 +74,19 @@ class TMap {
   }
 
   V* Find(const K& key) {
-    auto it = Index.find(key);
-    return it == Index.end() ? nullptr : &Pairs[it->second].second;
+    const std::size_t at = IndexOf(key);
+    return at == Missing ? nullptr : &Pairs[at].second;
   }
   const V* Find(const K& key) const {
-    auto it = Index.find(key);
-    return it == Index.end() ? nullptr : &Pairs[it->second].second;
+    const std::size_t at = IndexOf(key);
+    return at == Missing ? nullptr : &Pairs[at].second;
   }
   // The stored spelling of a key equal to `key`, or null.
   const K* FindKey(const K& key) const {
-    auto it = Index.find(key);
-    return it == Index.end() ? nullptr : &Pairs[it->second].first;
+    const std::size_t at = IndexOf(key);
+    return at == Missing ? nullptr : &Pairs[at].first;
   }
-  bool Contains(const K& key) const { return Index.find(key) != Index.end(); }
+  bool Contains(const K& key) const { return IndexOf(key) != Missing; }
 
   V FindRef(const K& key) const {
     const V* v = Find(key);
@@ -85,9 +95,8 @@ class TMap {
 
   // Removes the key; returns how many pairs were removed (0 or 1).
   std::size_t Remove(const K& key) {
-    auto it = Index.find(key);
-    if (it == Index.end()) return 0;
-    const std::size_t at = it->second;
+    const std::size_t at = IndexOf(key);
+    if (at == Missing) return 0;
     Pairs.erase(Pairs.begin() + static_cast<std::ptrdiff_t>(at));
     Reindex();
     return 1;
@@ -106,8 +115,23 @@ class TMap {
   const_iterator end() const noexcept { return Pairs.end(); }
 
  private:
+  static constexpr std::size_t Missing = ~std::size_t(0);
+
+  std::size_t IndexOf(const K& key) const {
+    if (Index.empty()) {
+      const typename TMapKeyFuncs<K>::Equal Equal;
+      for (std::size_t i = 0; i < Pairs.size(); ++i)
+        if (Equal(Pairs[i].first, key)) return i;
+      return Missing;
+    }
+    const auto it = Index.find(key);
+    return it == Index.end() ? Missing : it->second;
+  }
+  // The index exists exactly when there are more than LinearLimit pairs.
   void Reindex() {
     Index.clear();
+    if (Pairs.size() <= LinearLimit) return;
+    Index.reserve(Pairs.size());
     for (std::size_t i = 0; i < Pairs.size(); ++i) Index.emplace(Pairs[i].first, i);
   }
 

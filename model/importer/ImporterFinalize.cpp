@@ -1,5 +1,6 @@
 // The finishing pass every import ends with.
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "engine/framework/SceneComponent.h"
@@ -51,13 +52,30 @@ void UImporter::CreateColorways() {
   if (!Embedded) return;
   Embedded->Name = "Embedded";
   Embedded->bReadOnly = true;
-  // A library lookup builds and compares object paths: once per parent, not
-  // once per section (instances of one mesh name the same few materials).
+  // What a section copies from its instance, worked out once per instance:
+  // the library lookup builds and compares object paths, and the override
+  // maps hash every name (instances of one mesh name the same few materials).
+  struct FSectionPrototype {
+    FName MaterialID;
+    TMap<FName, float> Scalars;
+    TMap<FName, FLinearColor> Vectors;
+    TMap<FName, UTexture2D*> Textures;
+  };
   std::unordered_map<const UMaterialInterface*, FName> IdOfParent;
-  auto MaterialIdOf = [&](const UMaterialInterface* Parent) {
-    auto [Entry, bNew] = IdOfParent.try_emplace(Parent, NAME_None);
-    if (bNew && Materials) Entry->second = Materials->FindMaterialID(Parent);
-    return Entry->second;
+  std::unordered_map<const UMaterialInstanceDynamic*, FSectionPrototype> Prototypes;
+  auto PrototypeOf = [&](const UMaterialInstanceDynamic& Instance) -> const FSectionPrototype& {
+    auto [Entry, bNew] = Prototypes.try_emplace(&Instance);
+    if (!bNew) return Entry->second;
+    FSectionPrototype& Prototype = Entry->second;
+    auto [Id, bNewParent] = IdOfParent.try_emplace(Instance.GetParent(), NAME_None);
+    if (bNewParent && Materials) Id->second = Materials->FindMaterialID(Instance.GetParent());
+    Prototype.MaterialID = Id->second;
+    const FMaterialParameters& Set = Instance.GetOverrides();
+    for (const auto& [Name, Value] : Set.Scalars) Prototype.Scalars.Add(Name, Value);
+    for (const auto& [Name, Value] : Set.Vectors) Prototype.Vectors.Add(Name, Value);
+    for (const auto& [Name, Value] : Set.Textures)
+      if (auto* Texture = Cast<UTexture2D>(Value)) Prototype.Textures.Add(Name, Texture);
+    return Prototype;
   };
 
   for (USceneComponent* Component : ImportedComponents) {
@@ -65,16 +83,16 @@ void UImporter::CreateColorways() {
     if (!::IsValid(Mesh)) continue;
     auto* List = NewObject<UMeshMaterialList>(Embedded);
     List->MeshName = Mesh->GetName();
+    List->SectionMaterials.reserve(std::size_t(std::max(Mesh->GetNumMaterials(), 0)));
     for (int32 Slot = 0; Slot < Mesh->GetNumMaterials(); ++Slot) {
       auto* Instance = Cast<UMaterialInstanceDynamic>(Mesh->GetMaterial(Slot));
       if (!Instance) continue;
+      const FSectionPrototype& Prototype = PrototypeOf(*Instance);
       auto* Section = NewObject<USectionMaterial>(List);
-      Section->MaterialID = MaterialIdOf(Instance->GetParent());
-      const FMaterialParameters& Set = Instance->GetOverrides();
-      for (const auto& [Name, Value] : Set.Scalars) Section->OverriddenScalars.Add(Name, Value);
-      for (const auto& [Name, Value] : Set.Vectors) Section->OverriddenVectors.Add(Name, Value);
-      for (const auto& [Name, Value] : Set.Textures)
-        if (auto* Texture = Cast<UTexture2D>(Value)) Section->OverriddenTextures.Add(Name, Texture);
+      Section->MaterialID = Prototype.MaterialID;
+      Section->OverriddenScalars = Prototype.Scalars;
+      Section->OverriddenVectors = Prototype.Vectors;
+      Section->OverriddenTextures = Prototype.Textures;
       List->SectionMaterials.push_back(Section);
     }
     Embedded->MeshMaterialLists.push_back(List);

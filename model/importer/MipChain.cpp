@@ -1,5 +1,7 @@
 #include "model/importer/MipChain.h"
 
+#include "engine/tasks/ParallelFor.h"
+
 namespace kelvo::importer {
 namespace {
 
@@ -22,6 +24,9 @@ void HalveRows(const uint8* Src, std::size_t Pitch, std::size_t W, std::size_t H
   }
 }
 
+constexpr std::size_t MinPixelsForBands = 256 * 256;
+constexpr std::size_t RowsPerBand = 64;
+
 }  // namespace
 
 void AppendMipLevels(const FTexture2DMipMap& Top, int32 BlockBytes, int32 MaxLevels,
@@ -39,11 +44,21 @@ void AppendMipLevels(const FTexture2DMipMap& Top, int32 BlockBytes, int32 MaxLev
     const std::size_t H = static_cast<std::size_t>(Next.SizeY);
     const std::size_t Pitch = static_cast<std::size_t>(Above->SizeX) * B;
     Next.BulkData.resize(W * H * B);
-    if (B == 4) {
-      HalveRows<4>(Above->BulkData.data(), Pitch, W, H, B, Next.BulkData.data());
-    } else {
-      HalveRows<0>(Above->BulkData.data(), Pitch, W, H, B, Next.BulkData.data());
-    }
+    const uint8* Src = Above->BulkData.data();
+    uint8* Dst = Next.BulkData.data();
+    // The large levels in bands on the pool: a 2048x2048 texture's chain is
+    // a few milliseconds that its import would otherwise wait for after the
+    // decode. Bands are of whole output rows, so the result does not change.
+    kelvo::tasks::ParallelForChunks(H, W * H >= MinPixelsForBands ? RowsPerBand : H,
+                                    [&](std::size_t Begin, std::size_t End) {
+                                      const uint8* From = Src + 2 * Begin * Pitch;
+                                      uint8* To = Dst + Begin * W * B;
+                                      if (B == 4) {
+                                        HalveRows<4>(From, Pitch, W, End - Begin, B, To);
+                                      } else {
+                                        HalveRows<0>(From, Pitch, W, End - Begin, B, To);
+                                      }
+                                    });
     // Top may live in OutLevels itself: it is not read after this push.
     OutLevels.push_back(std::move(Next));
     Above = &OutLevels.back();

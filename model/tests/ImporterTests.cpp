@@ -141,6 +141,43 @@ TEST(GenerateMipsTest, LevelCountIsCapped) {
   EXPECT_TRUE(Levels.empty());
 }
 
+TEST(GenerateMipsTest, LargeLevelsMadeInBandsMatchTheBoxAverageEverywhere) {
+  // Big enough that the first levels are made in bands on the pool; odd
+  // sizes so that bands end on the dropped last row and column too.
+  const struct { int Width, Height, Bytes; } Cases[] = {{1031, 517, 4}, {600, 999, 3}};
+  for (const auto& Case : Cases) {
+    const int Width = Case.Width, Height = Case.Height, Bytes = Case.Bytes;
+    SCOPED_TRACE(std::to_string(Width) + "x" + std::to_string(Height));
+    FTexture2DMipMap Top;
+    Top.SizeX = Width;
+    Top.SizeY = Height;
+    uint32 State = 99;
+    for (int I = 0; I < Width * Height * Bytes; ++I) {
+      State = State * 1664525u + 1013904223u;
+      Top.BulkData.push_back(uint8(State >> 24));
+    }
+    std::vector<FTexture2DMipMap> Levels;
+    importer::AppendMipLevels(Top, Bytes, importer::MaxGeneratedMips, Levels);
+    const FTexture2DMipMap* Above = &Top;
+    for (const FTexture2DMipMap& Level : Levels) {
+      ASSERT_EQ(Level.SizeX, Above->SizeX / 2);
+      ASSERT_EQ(Level.SizeY, Above->SizeY / 2);
+      for (int Y = 0; Y < Level.SizeY; ++Y)
+        for (int X = 0; X < Level.SizeX; ++X)
+          for (int C = 0; C < Bytes; ++C) {
+            auto At = [&](int Ax, int Ay) {
+              return unsigned(Above->BulkData[std::size_t((Ay * Above->SizeX + Ax) * Bytes + C)]);
+            };
+            const unsigned Sum =
+                At(2 * X, 2 * Y) + At(2 * X + 1, 2 * Y) + At(2 * X, 2 * Y + 1) + At(2 * X + 1, 2 * Y + 1);
+            ASSERT_EQ(Level.BulkData[std::size_t((Y * Level.SizeX + X) * Bytes + C)], Sum >> 2)
+                << "level " << Level.SizeX << "x" << Level.SizeY << " at " << X << "," << Y;
+          }
+      Above = &Level;
+    }
+  }
+}
+
 TEST(CreateTextureFromFileDataTest, DecodesKnownFormatsAndFailsCleanlyOnOthers) {
   const std::vector<uint8> Bmp = MakeSolidBmp(4, 2, {10, 20, 30, 40});
   UTexture2D* Texture = UImporter::CreateTextureFromFileData(Bmp, "wood", false, nullptr);

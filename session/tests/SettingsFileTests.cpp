@@ -490,6 +490,44 @@ TEST_F(LocalUserFileTest, AProfileSaveWritesItAtOnce) {
   EXPECT_EQ(LastFile, "/m/second.glb");
 }
 
+TEST_F(LocalUserFileTest, SavingWhatTheFileHoldsLeavesItAloneAndAnyChangeReplacesIt) {
+  FKelvoTestEngine Engine;
+  UKelvoSubsystem* Hub = Engine.Hub();
+  const FString Path = UserFile(Engine);
+  auto InodeOf = [&Path] {
+    struct stat Status {};
+    EXPECT_EQ(::stat(Path.c_str(), &Status), 0);
+    return Status.st_ino;
+  };
+  Hub->LastFileName = "/models/chair.glb";
+  Hub->SaveGame();
+  const auto First = InodeOf();
+  Hub->SaveGame();
+  EXPECT_EQ(InodeOf(), First) << "the same text is not written again";
+
+  // Another text, the same text in a file others may read, the same text
+  // spoilt on disk: each is replaced.
+  Hub->LastFileName = "/models/table.glb";
+  Hub->SaveGame();
+  const auto Changed = InodeOf();
+  EXPECT_NE(Changed, First);
+  ASSERT_EQ(::chmod(Path.c_str(), 0644), 0);
+  Hub->SaveGame();
+  const auto Reprotected = InodeOf();
+  EXPECT_NE(Reprotected, Changed);
+  struct stat Status {};
+  ASSERT_EQ(::stat(Path.c_str(), &Status), 0);
+  EXPECT_EQ(Status.st_mode & 0777, 0600u);
+  FString Text;
+  ASSERT_TRUE(FFileHelper::LoadFileToString(Text, Path));
+  const FString Spoilt = Text.substr(0, Text.size() / 2);
+  ASSERT_TRUE(FFileHelper::SaveStringToFile(Spoilt, Path, EEncodingOptions::AutoDetect, EFileWrite::None, 0600));
+  Hub->SaveGame();
+  FString Repaired;
+  ASSERT_TRUE(FFileHelper::LoadFileToString(Repaired, Path));
+  EXPECT_EQ(Repaired, Text);
+}
+
 TEST_F(LocalUserFileTest, ShutdownSavesIt) {
   std::filesystem::path Saved;
   FString Written;

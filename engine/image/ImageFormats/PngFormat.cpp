@@ -1,5 +1,7 @@
 #include "engine/image/ImageFormats/PngFormat.h"
 
+#include "engine/image/ImageFormats/PngWholeBuffer.h"
+
 #include <png.h>
 
 #include <cstring>
@@ -87,6 +89,7 @@ bool ReadPng(FPngReader& Reader, FDecodedImage& Out, std::vector<png_bytep>& Row
 }  // namespace
 
 bool DecodePng(std::span<const uint8> Data, FDecodedImage& Out, FString& Error) {
+  if (DecodePngWholeBuffer(Data, Out)) return true;
   FPngReader Reader;
   if (!Reader.Png || !Reader.Info) {
     Error = "libpng could not start";
