@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <cmath>
+
 namespace kelvo::window {
 
 FImGuiContext::FImGuiContext() : Context(ImGui::CreateContext()) {
@@ -10,6 +12,16 @@ FImGuiContext::FImGuiContext() : Context(ImGui::CreateContext()) {
   IO.IniFilename = nullptr;
   IO.LogFilename = nullptr;
   ImGui::StyleColorsDark();
+  BaseStyle = std::make_unique<ImGuiStyle>(ImGui::GetStyle());
+}
+
+void FImGuiContext::SetScale(float Scale) {
+  if (!(Scale > 0.0f) || !std::isfinite(Scale) || Scale == AppliedScale) return;
+  ImGuiStyle& Style = ImGui::GetStyle();
+  Style = *BaseStyle;
+  Style.ScaleAllSizes(Scale);
+  ImGui::GetIO().FontGlobalScale = Scale;
+  AppliedScale = Scale;
 }
 
 FImGuiContext::~FImGuiContext() { ImGui::DestroyContext(Context); }

@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -19,6 +20,7 @@
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/GameViewportClient.h"
 #include "engine/framework/ScreenshotRequest.h"
+#include "engine/framework/UserInterfaceSettings.h"
 #include "engine/image/ImageEncoder.h"
 #include "engine/widgets/ColorPicker.h"
 #include "engine/widgets/Widget.h"
@@ -122,6 +124,26 @@ std::vector<UObject*> ShownWidgets(const UGameViewportClient* Client) {
   return Shown;
 }
 
+// The engine's application scale, as the widgets are drawn at it.
+float InterfaceScale() {
+  const UUserInterfaceSettings* Settings = UUserInterfaceSettings::GetMutable();
+  const float Scale = Settings ? Settings->ApplicationScale : 1.0f;
+  return Scale > 0.0f && std::isfinite(Scale) ? Scale : 1.0f;
+}
+
+// Each view's caption at its top left corner, on a dark plate; under every widget.
+void DrawViewLabels(const std::vector<FViewLabel>& Labels, float Scale) {
+  ImDrawList* List = ImGui::GetBackgroundDrawList();
+  const ImVec2 Pad(6.0f * Scale, 3.0f * Scale);
+  for (const FViewLabel& Label : Labels) {
+    const ImVec2 Text = ImGui::CalcTextSize(Label.Text.c_str());
+    const ImVec2 Min(static_cast<float>(Label.Corner.X) + 6.0f * Scale, static_cast<float>(Label.Corner.Y) + 6.0f * Scale);
+    const ImVec2 Max(Min.x + Text.x + Pad.x * 2, Min.y + Text.y + Pad.y * 2);
+    List->AddRectFilled(Min, Max, IM_COL32(20, 20, 24, 170), 3.0f * Scale);
+    List->AddText(ImVec2(Min.x + Pad.x, Min.y + Pad.y), IM_COL32(235, 235, 235, 255), Label.Text.c_str());
+  }
+}
+
 bool IsMouseEvent(const SDL_Event& Event) {
   return Event.type == SDL_MOUSEMOTION || Event.type == SDL_MOUSEBUTTONDOWN || Event.type == SDL_MOUSEBUTTONUP ||
          Event.type == SDL_MOUSEWHEEL;
@@ -143,6 +165,7 @@ struct FWindowRunner::FState {
   bool bPickerWasOpen = false;
   // Events held back for the next frame.
   std::vector<SDL_Event> Deferred;
+  FString ShownTitle;
 };
 
 std::unique_ptr<FWindowRunner> FWindowRunner::Open(const FWindowRunnerConfig& Config, FString& Error) {
@@ -150,6 +173,7 @@ std::unique_ptr<FWindowRunner> FWindowRunner::Open(const FWindowRunnerConfig& Co
   State->Config = Config;
   State->Window = FSdlWindow::Open(Config.Title, {Config.Width, Config.Height}, Error);
   if (!State->Window) return nullptr;
+  State->ShownTitle = Config.Title;
   State->Backend = std::make_unique<FImGuiSdlBackend>(*State->Window);
   State->Textures = std::make_unique<FWidgetTextures>(*State->Window->GetRenderer());
   State->Widgets.SetTextures(State->Textures.get());
@@ -221,6 +245,14 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
     }
     if (bInput) SettleLeft = SettleFrames;
 
+    // The scale of the widgets, changed by "KELVO.UIScale" through the engine's settings.
+    const float Scale = InterfaceScale();
+    const bool bScaleChanged = Scale != S.ImGuiContext.GetScale();
+    if (bScaleChanged) {
+      S.ImGuiContext.SetScale(Scale);
+      S.Widgets.SetScale(Scale);
+    }
+
     Loop.Tick();
     // Work done on the game thread (a reply, a finished job, an answered dialog) may change what is shown.
     const bool bTasks = Loop.GetTasksRunLastTick() > 0;
@@ -229,6 +261,14 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
     const FIntPoint Size = S.Window->GetSize();
     UGameViewportClient* Client = Engine->GameViewport;
     if (IsValid(Client)) {
+      if (!Client->HasGameWindow()) {
+        Client->SetHasGameWindow(true);
+        Client->SetWindowTitle(S.Config.Title);
+      }
+      if (Client->GetWindowTitle() != S.ShownTitle) {
+        S.ShownTitle = Client->GetWindowTitle();
+        S.Window->SetTitle(S.ShownTitle);
+      }
       if (Size.X > 0 && Size.Y > 0 && Client->GetViewportSize() != FVector2D(Size.X, Size.Y))
         Client->SetViewportSize(FVector2D(Size.X, Size.Y));
       // Every turn is a layout pass: a screenshot put off by passes comes due.
@@ -243,11 +283,12 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
     const bool bShot = FScreenshotRequest::IsScreenshotRequested();
     // An open picker is redrawn on input like the rest; opening and closing it are changes.
     const bool bPickerChanged = FColorPickerWindow::Get().IsOpen() != S.bPickerWasOpen;
-    const bool bDraw = bPicture || bShot || bTasks || bWidgetsChanged || bPickerChanged || SettleLeft > 0 ||
+    const bool bDraw = bPicture || bShot || bTasks || bWidgetsChanged || bPickerChanged || bScaleChanged || SettleLeft > 0 ||
                        (bBusy && Now - LastPresent >= BusyRedrawMilliseconds);
     if (bDraw) {
       S.Backend->NewFrame();
       ImGui::NewFrame();
+      DrawViewLabels(Viewport.GetViewLabels(Size), S.Widgets.GetScale());
       S.Widgets.Draw(Widgets, FVector2D(Size.X, Size.Y));
       S.Picker.Draw();
       ImGui::Render();
