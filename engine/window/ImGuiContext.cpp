@@ -11,6 +11,8 @@ FImGuiContext::FImGuiContext() : Context(ImGui::CreateContext()) {
   ImGuiIO& IO = ImGui::GetIO();
   IO.IniFilename = nullptr;
   IO.LogFilename = nullptr;
+  // Held keys repeat as the system's key repeat sends them (KeyEventQueue.h), not by ImGui's clock.
+  IO.KeyRepeatDelay = 1.0e6f;
   ImGui::StyleColorsDark();
   BaseStyle = std::make_unique<ImGuiStyle>(ImGui::GetStyle());
 }

@@ -27,6 +27,7 @@
 #include "engine/window/ColorPickerDrawer.h"
 #include "engine/window/ImGuiContext.h"
 #include "engine/window/ImGuiSdlBackend.h"
+#include "engine/window/KeyEventQueue.h"
 #include "engine/window/SdlWindow.h"
 #include "engine/window/WidgetDrawer.h"
 #include "engine/window/WidgetTextures.h"
@@ -212,28 +213,19 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
     const uint32 FrameStart = SDL_GetTicks();
 
     // Events: ImGui sees each first; the views get the mouse ImGui leaves.
-    // ImGui reads key states once a frame: a key that goes down and up within
-    // one frame would be lost, and a Ctrl released after a click in the same
-    // frame would make a Ctrl+click a plain one, so such a release, and all
-    // after it, wait for the next frame.
+    // Each key changes state at most once a frame (KeyEventQueue.h): the rest
+    // of the events wait for the next frame.
     bool bInput = false;
     std::vector<SDL_Event> Batch = std::move(S.Deferred);
     S.Deferred.clear();
     SDL_Event Polled;
     if (Batch.empty() && bIdle && SDL_WaitEventTimeout(&Polled, S.Config.IdleWaitMilliseconds) != 0)
-      Batch.push_back(Polled);
-    while (SDL_PollEvent(&Polled) != 0) Batch.push_back(Polled);
-    std::vector<SDL_Keycode> PressedNow;
-    bool bClickedNow = false;
-    for (size_t Index = 0; Index < Batch.size(); ++Index) {
-      const SDL_Event& Event = Batch[Index];
-      if (Event.type == SDL_KEYDOWN) PressedNow.push_back(Event.key.keysym.sym);
-      if (Event.type == SDL_MOUSEBUTTONDOWN || Event.type == SDL_MOUSEBUTTONUP) bClickedNow = true;
-      if (Event.type == SDL_KEYUP &&
-          (bClickedNow || std::find(PressedNow.begin(), PressedNow.end(), Event.key.keysym.sym) != PressedNow.end())) {
-        S.Deferred.assign(Batch.begin() + static_cast<std::ptrdiff_t>(Index), Batch.end());
-        break;
-      }
+      QueueEvent(Batch, Polled);
+    while (SDL_PollEvent(&Polled) != 0) QueueEvent(Batch, Polled);
+    const std::size_t ThisFrame = EventsForThisFrame(Batch);
+    S.Deferred.assign(Batch.begin() + static_cast<std::ptrdiff_t>(ThisFrame), Batch.end());
+    Batch.resize(ThisFrame);
+    for (const SDL_Event& Event : Batch) {
       bInput = true;
       if (Event.type == SDL_QUIT || (Event.type == SDL_WINDOWEVENT && Event.window.event == SDL_WINDOWEVENT_CLOSE)) {
         Engine->RequestExit(0);
