@@ -123,7 +123,7 @@ class Kelvo:
         self.log_path = os.path.join(WORK, "kelvo.log")
         self.proc = subprocess.Popen([KELVO, "-ModelFile=" + MODEL, "-CurrentScene=SceneHDR:HDR",
                                       "-CurrentHDR=SceneHDR:Studio",
-                                      "-ExecCmds=KELVO.Still.HRes 320, KELVO.Still.VRes 180"], env=self.env, cwd=ROOT,
+                                      "-ExecCmds=KELVO.Still.HRes 640, KELVO.Still.VRes 360"], env=self.env, cwd=ROOT,
                                      stdin=subprocess.DEVNULL, stdout=open(self.log_path, "w"),
                                      stderr=subprocess.STDOUT)
         procs.append(self.proc)
@@ -380,6 +380,37 @@ def check_view_labels(picture, corners):
             fail("a panel covers the views' right edge")
 
 
+def check_fast_backspaces(app):
+    """Ten characters too many, then ten backspaces 20 ms apart, faster than
+    the frames: the sign-in that follows works only when none was lost."""
+    app.type("qwertyuiop")
+    time.sleep(0.5)
+    app.xdo("key", "--delay", "20", *(["BackSpace"] * 10))
+    time.sleep(1.0)
+
+
+def check_render_progress_title(app):
+    """While a job renders the window's title shows the job count and its
+    share done; afterwards it is the window's own title again."""
+    seen, deadline = set(), time.time() + LIMIT
+    while time.time() < deadline:
+        title = subprocess.run(["xdotool", "getwindowname", app.window], env=app.env, stdout=subprocess.PIPE,
+                               timeout=30).stdout.decode().strip()
+        seen.add(title)
+        if title == "KELVO" and any(t.startswith("Movie Pipeline") for t in seen):
+            break
+        if "finished successfully" in app.log() and title == "KELVO":
+            break
+        time.sleep(0.005)
+    progress = sorted(t for t in seen if t.startswith("Movie Pipeline - [1/1] Jobs ("))
+    if not progress:
+        fail(f"no render progress in the window title while the still rendered (titles seen: {sorted(seen)})")
+    wait_for("the title back after the render", lambda: subprocess.run(
+        ["xdotool", "getwindowname", app.window], env=app.env, stdout=subprocess.PIPE,
+        timeout=30).stdout.decode().strip() == "KELVO", 60)
+    print("window-xvfb: titles while rendering: " + ", ".join(progress))
+
+
 def check_engine_framed(app):
     """The engine of many parts, opened with the dialog, comes in whole."""
     if not os.path.exists(ENGINE):
@@ -407,6 +438,7 @@ def main():
     # The e-mail box has the keys; Tab goes on to the password, Enter signs in.
     # A pause after each change of box: the box takes the keys from the frame after.
     app.type("demo@example.test")
+    check_fast_backspaces(app)
     time.sleep(0.5)
     app.key("Tab")
     time.sleep(1.0)
@@ -495,15 +527,20 @@ def main():
         fail("a screen of a player gone with the four views still shows")
     if sum(abs(a - b) for a, b in zip(small_centre, after)) > 60:
         fail(f"the resized views do not show the model in the middle ({small_centre}, before {after})")
-    # "Render Still" renders the current view into the saved folder's renders.
-    app.click(140, 18)
+    # "Render Still" renders the current view into the saved folder's renders;
+    # the window title tells the job's progress meanwhile.
+    # Clicked without the usual pause after it: the title is watched from the click on.
+    app.xdo("mousemove", "--window", app.window, "140", "18")
+    time.sleep(0.3)
+    app.xdo("click", "1")
+    check_render_progress_title(app)
     renders = os.path.join(SAVED, "Renders")
     still = wait_for("the still", lambda: os.path.isdir(renders) and [f for f in os.listdir(renders)
                                                                       if f.endswith(".png")])
     still_path = os.path.join(renders, still[0])
     wait_for("the render to end", lambda: "Rendered " + still_path in app.log() or
              "finished successfully" in app.log())
-    subprocess.run([sys.executable, os.path.join(ROOT, "app", "tests", "check_png.py"), still_path, "320", "180"],
+    subprocess.run([sys.executable, os.path.join(ROOT, "app", "tests", "check_png.py"), still_path, "640", "360"],
                    check=True)
     if KEEP:
         shutil.copy(still_path, os.path.join(KEEP, "9-still.png"))

@@ -35,7 +35,12 @@ FString RenderProgressText(const UMoviePipeline& Pipeline, const FString& JobNam
   if (Pipeline.GetPipelineState() == EMovieRenderPipelineState::Uninitialized || Frames <= 0)
     return Text + "\nPreparing the scene";
   Text += kelvo::str::Printf("\nFrame %d of %d", std::min(Done + 1, Frames), Frames);
-  Text += kelvo::str::Printf("\n%d samples a frame", Pipeline.GetSamplesPerFrame());
+  const int32 Samples = Pipeline.GetSamplesPerFrame();
+  const int32 SamplesDone = Pipeline.GetSamplesDoneThisFrame();
+  if (SamplesDone > 0 && SamplesDone < Samples)
+    Text += kelvo::str::Printf("\nSample %d of %d", SamplesDone + 1, Samples);
+  else
+    Text += kelvo::str::Printf("\n%d samples a frame", Samples);
   if (Done >= Frames) return Text + "\nWriting the output";
   if (Done > 0) {
     const double Elapsed = (Now - Pipeline.GetInitializationTime()).GetTotalSeconds();
@@ -46,7 +51,10 @@ FString RenderProgressText(const UMoviePipeline& Pipeline, const FString& JobNam
 
 }  // namespace kelvo::content
 
-UWBP_RenderPreview::~UWBP_RenderPreview() { FCoreDelegates::OnBeginFrame.Remove(FrameHandle); }
+UWBP_RenderPreview::~UWBP_RenderPreview() {
+  FCoreDelegates::OnBeginFrame.Remove(FrameHandle);
+  FCoreDelegates::OnLongTickProgress.Remove(SampleHandle);
+}
 
 void UWBP_RenderPreview::BuildWidgetTree() {
   auto* Canvas = ConstructWidget<UCanvasPanel>("PreviewCanvas");
@@ -73,10 +81,14 @@ void UWBP_RenderPreview::NativeConstruct() {
   UpdateProgress();
   FCoreDelegates::OnBeginFrame.Remove(FrameHandle);
   FrameHandle = FCoreDelegates::OnBeginFrame.AddWeakLambda(this, [this] { UpdateProgress(); });
+  // Within a frame of many samples, each sample moves it on.
+  FCoreDelegates::OnLongTickProgress.Remove(SampleHandle);
+  SampleHandle = FCoreDelegates::OnLongTickProgress.AddWeakLambda(this, [this] { UpdateProgress(); });
 }
 
 void UWBP_RenderPreview::NativeDestruct() {
   FCoreDelegates::OnBeginFrame.Remove(FrameHandle);
+  FCoreDelegates::OnLongTickProgress.Remove(SampleHandle);
   Super::NativeDestruct();
 }
 

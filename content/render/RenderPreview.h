@@ -1,8 +1,9 @@
 #pragma once
 // The content's render preview ("/Game/UI/Render/RenderPreview"): the box the
 // executor puts over the window while a job renders, with the job's name,
-// the frame being rendered out of how many, the samples each frame takes
-// and, once a frame is done, the time left.
+// the frame being rendered out of how many, the sample of the frame being
+// rendered (or the samples each frame takes) and, once a frame is done, the
+// time left.
 
 #include "engine/core/DateTime.h"
 #include "engine/core/String.h"
@@ -37,4 +38,5 @@ class UWBP_RenderPreview : public UUserWidget {
 
  private:
   FDelegateHandle FrameHandle;
+  FDelegateHandle SampleHandle;
 };

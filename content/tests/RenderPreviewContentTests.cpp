@@ -7,6 +7,7 @@
 #include "content/render/RenderPreview.h"
 #include "content/tests/ContentTestFixture.h"
 #include "engine/core/tests/TempDir.h"
+#include "engine/framework/CoreDelegates.h"
 #include "engine/framework/Engine.h"
 #include "engine/framework/GameViewportClient.h"
 #include "engine/widgets/CommonWidgets.h"
@@ -41,13 +42,19 @@ class RenderPreviewTest : public kelvo::content::test::FContentTest {
     bFinished = false;
     Hub->RenderJobs(Jobs);
     const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!bFinished && std::chrono::steady_clock::now() < GiveUp) {
-      Engine.GetLoop().Tick();
+    // Between frames and, as the window sees it, between the samples of a frame.
+    const auto Note = [&] {
       if (const UWBP_RenderPreview* Preview = ShownPreview(); Preview && Preview->ProgressText) {
         const FString Text = Preview->ProgressText->GetText().ToString();
         if (Texts.empty() || Texts.back() != Text) Texts.push_back(Text);
       }
+    };
+    const FDelegateHandle Samples = FCoreDelegates::OnLongTickProgress.AddLambda(Note);
+    while (!bFinished && std::chrono::steady_clock::now() < GiveUp) {
+      Engine.GetLoop().Tick();
+      Note();
     }
+    FCoreDelegates::OnLongTickProgress.Remove(Samples);
     EXPECT_TRUE(bFinished) << "the render never finished";
     return Texts;
   }
@@ -70,7 +77,8 @@ TEST_F(RenderPreviewTest, AWindowShowsTheJobsProgressWhileItRendersAndNothingAft
   EXPECT_TRUE(AnyHas(Texts, "Rendering 'First', job 1 of 2"));
   EXPECT_TRUE(AnyHas(Texts, "Rendering 'Second', job 2 of 2"));
   EXPECT_TRUE(AnyHas(Texts, "Frame 1 of 1"));
-  EXPECT_TRUE(AnyHas(Texts, "samples a frame"));
+  EXPECT_TRUE(AnyHas(Texts, "Sample 2 of 4")) << "the still's four samples, one after another";
+  EXPECT_TRUE(AnyHas(Texts, "Sample 4 of 4"));
   EXPECT_EQ(ShownPreview(), nullptr) << "gone with the render";
   Client->SetHasGameWindow(false);
 }

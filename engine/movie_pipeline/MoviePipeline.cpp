@@ -290,6 +290,7 @@ void UMoviePipeline::RenderFrame(int32 InFrame, int32 InOutputIndex, bool bDisca
   metrics.TemporalSampleCount = TemporalSampleCount;
   metrics.bDiscardResult = bDiscard;
   metrics.FrameSeed = static_cast<uint32>(InFrame) * 2654435761u;
+  SamplesDoneThisFrame = 0;
   for (UMoviePipelineRenderPass* pass : Alive(RenderPasses)) {
     for (int32 t = 0; t < TemporalSampleCount && !bFatalError; ++t) {
       for (int32 s = 0; s < SpatialSampleCount && !bFatalError; ++s) {
@@ -298,9 +299,13 @@ void UMoviePipeline::RenderFrame(int32 InFrame, int32 InOutputIndex, bool bDisca
         metrics.OutputState = state;
         metrics.OutputState.TemporalSampleIndex = t;
         pass->RenderSample_GameThread(metrics);
+        // The last pass's count is the frame's: its samples are the last ones.
+        SamplesDoneThisFrame = t * SpatialSampleCount + s + 1;
+        if (!bDiscard) FCoreDelegates::OnLongTickProgress.Broadcast();
       }
     }
   }
+  SamplesDoneThisFrame = SpatialSampleCount * TemporalSampleCount;
   if (!bDiscard && !bFatalError && !PendingFrame->ImageOutputData.empty())
     for (UMoviePipelineOutputBase* output : Alive(Outputs)) output->OnReceiveImageData(PendingFrame.get());
   PendingFrame.reset();

@@ -77,6 +77,8 @@ class UMoviePipeline : public UObject {
   int32 GetOutputFramesDone() const noexcept { return NextOutputIndex; }
   // Samples each output frame is made of (spatial times temporal).
   int32 GetSamplesPerFrame() const noexcept { return SpatialSampleCount * TemporalSampleCount; }
+  // Samples of the frame being rendered that are done (all of them between frames).
+  int32 GetSamplesDoneThisFrame() const noexcept { return SamplesDoneThisFrame; }
   // The view of the frame being rendered.
   const FMinimalViewInfo& GetCurrentViewInfo() const noexcept { return CurrentViewInfo; }
 
@@ -149,6 +151,7 @@ class UMoviePipeline : public UObject {
   bool bRenderWarmUpFrames = false;
   int32 SpatialSampleCount = 1;
   int32 TemporalSampleCount = 1;
+  int32 SamplesDoneThisFrame = 0;
   FDelegateHandle BeginFrameHandle;
 
   EMovieRenderPipelineState PipelineState = EMovieRenderPipelineState::Uninitialized;

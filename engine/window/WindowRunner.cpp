@@ -12,6 +12,7 @@
 #include "engine/core/OutputFile.h"
 #include "engine/core/Paths.h"
 #include "engine/core/String.h"
+#include "engine/framework/CoreDelegates.h"
 #include "engine/framework/Engine.h"
 #include "engine/framework/EngineLoop.h"
 #include "engine/framework/FullSpeedTicks.h"
@@ -167,6 +168,7 @@ struct FWindowRunner::FState {
   // Events held back for the next frame.
   std::vector<SDL_Event> Deferred;
   FString ShownTitle;
+  uint32 LastPresent = 0;
 };
 
 std::unique_ptr<FWindowRunner> FWindowRunner::Open(const FWindowRunnerConfig& Config, FString& Error) {
@@ -191,6 +193,55 @@ FWindowRunner::~FWindowRunner() {
   State->Backend.reset();
 }
 
+void FWindowRunner::DrawFrame(const std::vector<UObject*>& Widgets, FIntPoint Size, IWindowViewport& Viewport,
+                              bool bShot) {
+  FState& S = *State;
+  S.Backend->NewFrame();
+  ImGui::NewFrame();
+  DrawViewLabels(Viewport.GetViewLabels(Size), S.Widgets.GetScale());
+  S.Widgets.Draw(Widgets, FVector2D(Size.X, Size.Y));
+  S.Picker.Draw();
+  ImGui::Render();
+  S.Window->Clear();
+  S.Window->DrawPicture(S.Picture);
+  // A request made before this frame is taken from it.
+  if (bShot && !FScreenshotRequest::ShouldShowUI()) {
+    WriteScreenshot(S.Window->ReadFrame(), FScreenshotRequest::GetFilename());
+    FScreenshotRequest::Reset();
+  }
+  S.Backend->Render(*ImGui::GetDrawData());
+  S.Textures->ReleaseUnused();
+  if (bShot && FScreenshotRequest::IsScreenshotRequested()) {
+    WriteScreenshot(S.Window->ReadFrame(), FScreenshotRequest::GetFilename());
+    FScreenshotRequest::Reset();
+  }
+  S.Window->Present();
+}
+
+void FWindowRunner::RedrawDuringLongTick(IWindowViewport& Viewport) {
+  FState& S = *State;
+  const uint32 Now = SDL_GetTicks();
+  if (Now - S.LastPresent < BusyRedrawMilliseconds) return;
+  UGameEngine* Engine = GEngine();
+  UGameViewportClient* Client = Engine ? Engine->GameViewport : nullptr;
+  // The events wait, in order, for the loop; only a screenshot is taken now.
+  SDL_Event Polled;
+  while (SDL_PollEvent(&Polled) != 0) {
+    if (Polled.type == SDL_KEYDOWN && Polled.key.keysym.sym == SDLK_F9 && Polled.key.repeat == 0)
+      FScreenshotRequest::RequestScreenshot(NextScreenshotName(), true, false);
+    else
+      QueueEvent(S.Deferred, Polled);
+  }
+  if (IsValid(Client) && Client->GetWindowTitle() != S.ShownTitle) {
+    S.ShownTitle = Client->GetWindowTitle();
+    S.Window->SetTitle(S.ShownTitle);
+  }
+  const FIntPoint Size = S.Window->GetSize();
+  if (Size.X <= 0 || Size.Y <= 0) return;
+  DrawFrame(ShownWidgets(Client), Size, Viewport, FScreenshotRequest::IsScreenshotRequested());
+  S.LastPresent = Now;
+}
+
 FString FWindowRunner::NextScreenshotName() {
   const FString Folder = FPaths::Combine(FPaths::ProjectSavedDir(), "Screenshots");
   for (int32 Index = 0; Index < 100000; ++Index) {
@@ -205,7 +256,14 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
   FState& S = *State;
   int32 SettleLeft = SettleFrames;
   bool bIdle = false;
-  uint32 LastPresent = 0;
+  S.LastPresent = 0;
+  // A render's long frame redraws the window between its samples.
+  const FDelegateHandle LongTick =
+      FCoreDelegates::OnLongTickProgress.AddLambda([this, &Viewport] { RedrawDuringLongTick(Viewport); });
+  struct FUnbind {
+    FDelegateHandle Handle;
+    ~FUnbind() { FCoreDelegates::OnLongTickProgress.Remove(Handle); }
+  } Unbind{LongTick};
   for (;;) {
     UGameEngine* Engine = Loop.GetEngine();
     if (!Engine) return 1;
@@ -276,29 +334,10 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
     // An open picker is redrawn on input like the rest; opening and closing it are changes.
     const bool bPickerChanged = FColorPickerWindow::Get().IsOpen() != S.bPickerWasOpen;
     const bool bDraw = bPicture || bShot || bTasks || bWidgetsChanged || bPickerChanged || bScaleChanged || SettleLeft > 0 ||
-                       (bBusy && Now - LastPresent >= BusyRedrawMilliseconds);
+                       (bBusy && Now - S.LastPresent >= BusyRedrawMilliseconds);
     if (bDraw) {
-      S.Backend->NewFrame();
-      ImGui::NewFrame();
-      DrawViewLabels(Viewport.GetViewLabels(Size), S.Widgets.GetScale());
-      S.Widgets.Draw(Widgets, FVector2D(Size.X, Size.Y));
-      S.Picker.Draw();
-      ImGui::Render();
-      S.Window->Clear();
-      S.Window->DrawPicture(S.Picture);
-      // A request made before this frame is taken from it.
-      if (bShot && !FScreenshotRequest::ShouldShowUI()) {
-        WriteScreenshot(S.Window->ReadFrame(), FScreenshotRequest::GetFilename());
-        FScreenshotRequest::Reset();
-      }
-      S.Backend->Render(*ImGui::GetDrawData());
-      S.Textures->ReleaseUnused();
-      if (bShot && FScreenshotRequest::IsScreenshotRequested()) {
-        WriteScreenshot(S.Window->ReadFrame(), FScreenshotRequest::GetFilename());
-        FScreenshotRequest::Reset();
-      }
-      S.Window->Present();
-      LastPresent = Now;
+      DrawFrame(Widgets, Size, Viewport, bShot);
+      S.LastPresent = Now;
       S.LastWidgets = ShownWidgets(Client);
       S.bPickerWasOpen = FColorPickerWindow::Get().IsOpen();
       if (S.Widgets.ChangedWidgets() || S.Picker.ChangedColor()) SettleLeft = SettleFrames;

@@ -7,11 +7,14 @@
 // and timers.
 
 #include <memory>
+#include <vector>
 
+#include "engine/core/IntPoint.h"
 #include "engine/core/String.h"
 #include "engine/core/Types.h"
 
 class FEngineLoop;
+class UObject;
 
 namespace kelvo::window {
 
@@ -45,6 +48,12 @@ class FWindowRunner {
  private:
   struct FState;
   explicit FWindowRunner(std::unique_ptr<FState> InState);
+  // One frame of the widgets over the last picture of the views, presented;
+  // a pending screenshot is taken from it.
+  void DrawFrame(const std::vector<UObject*>& Widgets, FIntPoint Size, IWindowViewport& Viewport, bool bShot);
+  // Inside a long tick (a render's frame): the window shows itself at the
+  // busy rate, its events kept for the loop.
+  void RedrawDuringLongTick(IWindowViewport& Viewport);
   std::unique_ptr<FState> State;
 };
 
