@@ -19,8 +19,7 @@ namespace kelvo::content {
 std::optional<std::vector<float>> FramedCameraValues(const UKelvoSubsystem& Hub, ASubjectActor& Subject,
                                                      const std::vector<float>& Values, float HorizontalFieldOfView,
                                                      float AspectRatio) {
-  if (Values.size() < static_cast<size_t>(NumCameraCurves) || !(AspectRatio > 0.0f) ||
-      !(HorizontalFieldOfView > 0.0f))
+  if (Values.size() < static_cast<size_t>(NumCameraCurves) || !(AspectRatio > 0.0f) || !(HorizontalFieldOfView > 0.0f))
     return std::nullopt;
   auto At = [](ECameraCurve Curve) { return static_cast<size_t>(Curve); };
   const FRotator View(Values[At(ECameraCurve::CC_Pitch)], Values[At(ECameraCurve::CC_Yaw)], 0.0);

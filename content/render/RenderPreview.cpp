@@ -21,7 +21,8 @@ namespace {
 FString Duration(double Seconds) {
   const int64 Whole = static_cast<int64>(std::ceil(std::max(0.0, Seconds)));
   if (Whole < 60) return kelvo::str::Printf("%lld s", static_cast<long long>(Whole));
-  return kelvo::str::Printf("%lld min %02lld s", static_cast<long long>(Whole / 60), static_cast<long long>(Whole % 60));
+  return kelvo::str::Printf("%lld min %02lld s", static_cast<long long>(Whole / 60),
+                            static_cast<long long>(Whole % 60));
 }
 
 }  // namespace
@@ -100,7 +101,7 @@ void UWBP_RenderPreview::UpdateProgress() {
   if (!Pipeline || !ProgressText) return;
   const UMoviePipelineQueue* Jobs = Executor->GetQueue();
   const UMoviePipelineExecutorJob* Job = Executor->GetCurrentJob();
-  ProgressText->SetText(FText::FromString(kelvo::content::RenderProgressText(
-      *Pipeline, Job ? Job->JobName : FString(), Executor->GetCurrentPipelineIndex(), Jobs ? Jobs->NumJobs() : 1,
-      FDateTime::Now())));
+  ProgressText->SetText(FText::FromString(
+      kelvo::content::RenderProgressText(*Pipeline, Job ? Job->JobName : FString(), Executor->GetCurrentPipelineIndex(),
+                                         Jobs ? Jobs->NumJobs() : 1, FDateTime::Now())));
 }

@@ -124,9 +124,9 @@ void FWidgetDrawer::DrawTopLevelItems(UUserWidget& Widget, FVector2D WindowSize,
     const FVector2D Position = Slot ? Slot->Position : FVector2D(0, 0);
     const FVector2D Alignment = Slot ? Slot->Alignment : FVector2D(0, 0);
     const double Left = Anchors.Minimum.X * WindowSize.X, Top = Anchors.Minimum.Y * WindowSize.Y;
-    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(Left + Position.X * Scale),
-                                   static_cast<float>(Top + Position.Y * Scale)),
-                            ImGuiCond_Always, ImVec2(static_cast<float>(Alignment.X), static_cast<float>(Alignment.Y)));
+    ImGui::SetNextWindowPos(
+        ImVec2(static_cast<float>(Left + Position.X * Scale), static_cast<float>(Top + Position.Y * Scale)),
+        ImGuiCond_Always, ImVec2(static_cast<float>(Alignment.X), static_cast<float>(Alignment.Y)));
     ImGuiWindowFlags ChildFlags = Flags;
     if (!Slot || Slot->bAutoSize) {
       ChildFlags |= ImGuiWindowFlags_AlwaysAutoResize;

@@ -139,7 +139,8 @@ void DrawViewLabels(const std::vector<FViewLabel>& Labels, float Scale) {
   const ImVec2 Pad(6.0f * Scale, 3.0f * Scale);
   for (const FViewLabel& Label : Labels) {
     const ImVec2 Text = ImGui::CalcTextSize(Label.Text.c_str());
-    const ImVec2 Min(static_cast<float>(Label.Corner.X) + 6.0f * Scale, static_cast<float>(Label.Corner.Y) + 6.0f * Scale);
+    const ImVec2 Min(static_cast<float>(Label.Corner.X) + 6.0f * Scale,
+                     static_cast<float>(Label.Corner.Y) + 6.0f * Scale);
     const ImVec2 Max(Min.x + Text.x + Pad.x * 2, Min.y + Text.y + Pad.y * 2);
     List->AddRectFilled(Min, Max, IM_COL32(20, 20, 24, 170), 3.0f * Scale);
     List->AddText(ImVec2(Min.x + Pad.x, Min.y + Pad.y), IM_COL32(235, 235, 235, 255), Label.Text.c_str());
@@ -333,8 +334,8 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
     const bool bShot = FScreenshotRequest::IsScreenshotRequested();
     // An open picker is redrawn on input like the rest; opening and closing it are changes.
     const bool bPickerChanged = FColorPickerWindow::Get().IsOpen() != S.bPickerWasOpen;
-    const bool bDraw = bPicture || bShot || bTasks || bWidgetsChanged || bPickerChanged || bScaleChanged || SettleLeft > 0 ||
-                       (bBusy && Now - S.LastPresent >= BusyRedrawMilliseconds);
+    const bool bDraw = bPicture || bShot || bTasks || bWidgetsChanged || bPickerChanged || bScaleChanged ||
+                       SettleLeft > 0 || (bBusy && Now - S.LastPresent >= BusyRedrawMilliseconds);
     if (bDraw) {
       DrawFrame(Widgets, Size, Viewport, bShot);
       S.LastPresent = Now;

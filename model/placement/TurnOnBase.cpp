@@ -19,8 +19,10 @@ std::optional<FBox> WorldVertexBox(const AActor& Actor) {
         if (!Box) {
           Box = FBox(Point, Point);
         } else {
-          Box->Min = FVector(std::min(Box->Min.X, Point.X), std::min(Box->Min.Y, Point.Y), std::min(Box->Min.Z, Point.Z));
-          Box->Max = FVector(std::max(Box->Max.X, Point.X), std::max(Box->Max.Y, Point.Y), std::max(Box->Max.Z, Point.Z));
+          Box->Min =
+              FVector(std::min(Box->Min.X, Point.X), std::min(Box->Min.Y, Point.Y), std::min(Box->Min.Z, Point.Z));
+          Box->Max =
+              FVector(std::max(Box->Max.X, Point.X), std::max(Box->Max.Y, Point.Y), std::max(Box->Max.Z, Point.Z));
         }
       }
     }

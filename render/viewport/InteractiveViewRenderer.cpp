@@ -56,8 +56,7 @@ std::optional<FLinearColor> MarkHighlightedMaterial(FRenderScene& Scene) {
 }
 
 std::optional<EOutputColorSpace> DisplayColorSpace(const UGameViewportClient& Client) {
-  const FOpenColorIODisplayConfiguration* Display =
-      FOpenColorIODisplayManager::Get().GetDisplayConfiguration(&Client);
+  const FOpenColorIODisplayConfiguration* Display = FOpenColorIODisplayManager::Get().GetDisplayConfiguration(&Client);
   if (!Display || !Display->bIsEnabled) return std::nullopt;
   return OutputColorSpaceFromName(Display->ColorConfiguration.DestinationColorSpace.ColorSpaceName);
 }

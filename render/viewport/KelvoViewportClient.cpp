@@ -165,15 +165,16 @@ void UKelvoViewportClient::LayoutViews() {
     const double Scale = GetBandScale();
     const float Band = static_cast<float>(std::min(1.0, MenuBarHeightInPixels * Scale / WindowHeight));
     // The column goes only while the views keep at least half the width.
-    const float Column = WindowWidth > 0 ? static_cast<float>(std::min(0.5, SidePanelWidthInPixels * Scale / WindowWidth))
-                                         : 0.0f;
+    const float Column =
+        WindowWidth > 0 ? static_cast<float>(std::min(0.5, SidePanelWidthInPixels * Scale / WindowWidth)) : 0.0f;
     const float Across = 1.0f - Column;
     const UKelvoSubsystem* Hub = HubOf(*this);
     const EViewportLayoutEnum Layout = Hub ? Hub->GetViewportLayout() : EViewportLayoutEnum::VL_Perspective;
     if (Layout == EViewportLayoutEnum::VL_Quad) {
       const float H = 0.5f - Band * 0.5f;
       const float W = Across * 0.5f;
-      SplitscreenInfo[SplitTypeFourPlayerGrid] = {{W, H, 0, Band}, {W, H, W, Band}, {W, H, 0, Band + H}, {W, H, W, Band + H}};
+      SplitscreenInfo[SplitTypeFourPlayerGrid] = {
+          {W, H, 0, Band}, {W, H, W, Band}, {W, H, 0, Band + H}, {W, H, W, Band + H}};
     } else {
       SplitscreenInfo[SplitTypeNone] = {{Across, 1 - Band, 0, Band}};
     }

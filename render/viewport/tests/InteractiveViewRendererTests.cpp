@@ -155,7 +155,8 @@ TEST_F(InteractiveViewRendererTest, TheDisplayColourTransformAppliesToTheViews) 
     Display.ColorConfiguration.DestinationColorSpace.ColorSpaceName = Case.Destination;
     ASSERT_EQ(kelvo::render::DisplayColorSpace(*Client).has_value(), true);
     const std::array<int, 3> Shown = Middle();
-    const int Difference = std::abs(Shown[0] - Plain[0]) + std::abs(Shown[1] - Plain[1]) + std::abs(Shown[2] - Plain[2]);
+    const int Difference =
+        std::abs(Shown[0] - Plain[0]) + std::abs(Shown[1] - Plain[1]) + std::abs(Shown[2] - Plain[2]);
     if (Case.bLikePlain)
       EXPECT_LE(Difference, 6) << "sRGB through the transform is what the screen showed";
     else

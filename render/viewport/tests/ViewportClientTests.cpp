@@ -110,8 +110,7 @@ TEST_F(ViewportClientTest, TheViewsLeaveTheSidePanelsColumnFreeAndBothGrowWithTh
        320,
        {{0.4, 0.48, 0, 0.04}, {0.4, 0.48, 0.4, 0.04}, {0.4, 0.48, 0, 0.52}, {0.4, 0.48, 0.4, 0.52}}},
       {"one view at scale 1.5", EViewportLayoutEnum::VL_Perspective, 1.5f, 320, {{0.7, 0.94, 0, 0.06}}},
-      {"a column wider than half the window", EViewportLayoutEnum::VL_Perspective, 4.0f, 320,
-       {{0.5, 0.84, 0, 0.16}}},
+      {"a column wider than half the window", EViewportLayoutEnum::VL_Perspective, 4.0f, 320, {{0.5, 0.84, 0, 0.16}}},
       {"no column", EViewportLayoutEnum::VL_Perspective, 1.0f, 0, {{1, 0.96, 0, 0.04}}},
   };
   for (const FCase& Case : Cases) {
