@@ -392,11 +392,20 @@ def check_fast_backspaces(app):
 def check_render_progress_title(app):
     """While a job renders the window's title shows the job count and its
     share done; afterwards it is the window's own title again."""
-    seen, deadline = set(), time.time() + LIMIT
+    seen, deadline, during = set(), time.time() + LIMIT, None
     while time.time() < deadline:
         title = subprocess.run(["xdotool", "getwindowname", app.window], env=app.env, stdout=subprocess.PIPE,
                                timeout=30).stdout.decode().strip()
         seen.add(title)
+        if title.startswith("Movie Pipeline") and during is None:
+            # The window while the still renders: the menu band, and the preview with the job's progress.
+            during = app.screenshot("9-rendering", settle=0, size=(960, 540))
+            # Greyed while the job renders: its text is lit, not white.
+            if sum(1 for p in during.region(0, 0, 400, BAND, 1) if min(p) > 110) < 50:
+                fail("the menu band is gone while the still renders")
+            if bright_pixels(during.region(10, 90, 330, 190, 1)) < 60:
+                fail("no render progress on screen while the still renders")
+            continue
         if title == "KELVO" and any(t.startswith("Movie Pipeline") for t in seen):
             break
         if "finished successfully" in app.log() and title == "KELVO":

@@ -63,9 +63,11 @@ void UWBP_RenderPreview::BuildWidgetTree() {
   auto* Box = ConstructWidget<UVerticalBox>("PreviewBox");
   if (auto* Slot = Cast<UCanvasPanelSlot>(Canvas->AddChild(Box))) {
     // Over the views, below their label.
+    // Of a fixed size: a box that sized itself to its lines would lag a frame behind them.
     Slot->SetAnchors(FAnchors(0, 0));
     Slot->SetPosition(FVector2D(10, 90));
-    Slot->SetAutoSize(true);
+    Slot->SetSize(FVector2D(340, 96));
+    Slot->SetAutoSize(false);
   }
   auto* Text = ConstructWidget<UTextBlock>("ProgressText");
   Text->SetText(FText::FromString("Rendering"));
