@@ -4,7 +4,8 @@
 // and the widgets, and takes a requested screenshot. With nothing to do (no
 // input, the resting picture's samples all in, no render job running) it
 // sleeps until an event arrives, ticking a few times a second for replies
-// and timers.
+// and timers. Inside a long tick (a render's frame of many samples) the
+// window still shows itself a few times a second.
 
 #include <memory>
 #include <vector>

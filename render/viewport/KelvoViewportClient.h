@@ -1,11 +1,12 @@
 #pragma once
 // UKelvoViewportClient: the game window's viewport client. The views leave a
-// band at the top of the window free for the menu bar, the hub's viewport
-// layout chooses one view or four in a 2 x 2 grid, a screenshot can be put
-// off by a number of layout passes, the game viewport's high-resolution
-// screenshot is taken on the frame after it is asked for, and RenderAnimation
-// records a camera animation into a movie file off-screen at a fixed frame
-// rate.
+// band at the top of the window free for the menu bar and a column at the
+// right for the settings panels, each view is labelled with what it shows,
+// the hub's viewport layout chooses one view or four in a 2 x 2 grid, a
+// screenshot can be put off by a number of layout passes, the game
+// viewport's high-resolution screenshot is taken on the frame after it is
+// asked for, and RenderAnimation records a camera animation into a movie
+// file off-screen at a fixed frame rate.
 
 #include <array>
 #include <optional>
