@@ -7,6 +7,11 @@ model's material shows in the next screenshot; with nothing to do the window
 stops drawing; the four views show four different pictures; while the file
 dialog (zenity) is open the window still answers, and the model opened with
 it shows in the views; quitting with the dialog open ends the dialog too.
+Each opened model (the vase, a cube, the two-cylinder engine) is whole and
+centred in the view at once; the views are labelled and no panel covers
+them; backspaces faster than the frames all count; while a still renders
+the window shows the greyed menu band and the job's progress, and its title
+the executor's; KELVO.UIScale 1.5 draws the log-in screen half as big again.
 
     window-xvfb.py <build folder> <source folder> [folder to keep the screenshots in]
 
@@ -108,22 +113,24 @@ def start_account_service():
 
 
 class Kelvo:
-    def __init__(self, display, url, ca):
+    def __init__(self, display, url, ca, saved=SAVED, commands="KELVO.Still.HRes 640, KELVO.Still.VRes 360",
+                 name="kelvo"):
         self.env = dict(os.environ)
         for name in ("KELVO_INSTALLATION_SETTINGS", "KELVO_ACCOUNT_REQUEST_TIMEOUT", "WAYLAND_DISPLAY"):
             self.env.pop(name, None)
         self.env.update({"DISPLAY": display, "KELVO_ACCOUNT_API_BASE_URL": url, "KELVO_HTTP_CA_FILE": ca,
-                         "KELVO_SAVED_DIR": SAVED, "KELVO_PASS_PHRASE": "window-pass-phrase-of-31-chars!",
+                         "KELVO_SAVED_DIR": saved, "KELVO_PASS_PHRASE": "window-pass-phrase-of-31-chars!",
                          "KELVO_USER_CONFIG_DIR": os.path.join(WORK, "UserConfig"),
                          # SDL's own software path: no GL on a virtual display.
                          "SDL_VIDEODRIVER": "x11", "SDL_RENDER_DRIVER": "software"})
         suppressions = os.path.join(ROOT, "app", "tests", "lsan-window.supp")
         self.env["LSAN_OPTIONS"] = ":".join(filter(None, [self.env.get("LSAN_OPTIONS", ""),
                                                           "suppressions=" + suppressions]))
-        self.log_path = os.path.join(WORK, "kelvo.log")
+        self.log_path = os.path.join(WORK, name + ".log")
+        self.shots_dir = os.path.join(saved, "Screenshots")
         self.proc = subprocess.Popen([KELVO, "-ModelFile=" + MODEL, "-CurrentScene=SceneHDR:HDR",
                                       "-CurrentHDR=SceneHDR:Studio",
-                                      "-ExecCmds=KELVO.Still.HRes 640, KELVO.Still.VRes 360"], env=self.env, cwd=ROOT,
+                                      "-ExecCmds=" + commands], env=self.env, cwd=ROOT,
                                      stdin=subprocess.DEVNULL, stdout=open(self.log_path, "w"),
                                      stderr=subprocess.STDOUT)
         procs.append(self.proc)
@@ -226,7 +233,7 @@ class Kelvo:
         if rest:
             self.wait_idle("the views to rest before " + name)
         time.sleep(settle)
-        path = os.path.join(SHOTS, "ScreenShot%05d.png" % self.shots)
+        path = os.path.join(self.shots_dir, "ScreenShot%05d.png" % self.shots)
         self.key("F9")
         wait_for(path, lambda: os.path.exists(path), 60)
         wait_for("the screenshot to be logged", lambda: "Screenshot saved as " + path in self.log(), 30)
@@ -380,6 +387,27 @@ def check_view_labels(picture, corners):
             fail("a panel covers the views' right edge")
 
 
+def text_width(picture):
+    """How far the white text of the middle of the window spreads across."""
+    xs = [x for y in range(HEIGHT // 2 - 150, HEIGHT // 2 + 150, 3) for x in range(0, WIDTH, 2)
+          if min(picture.pixel(x, y)) > 200]
+    return max(xs) - min(xs) if xs else 0
+
+
+def check_ui_scale(display, url, ca, width_at_one):
+    """KELVO.UIScale 1.5 draws the log-in screen half as big again."""
+    scaled = Kelvo(display, url, ca, saved=os.path.join(WORK, "SavedScaled"), commands="KELVO.UIScale 1.5",
+                   name="kelvo-scaled")
+    scaled.find_window()
+    picture = scaled.screenshot("16-log-in-scaled")
+    width = text_width(picture)
+    if not 1.3 * width_at_one <= width <= 1.7 * width_at_one:
+        fail(f"at KELVO.UIScale 1.5 the log-in screen is {width} px across, at 1 it was {width_at_one}")
+    scaled.proc.terminate()
+    scaled.proc.wait(timeout=120)
+    procs.remove(scaled.proc)
+
+
 def check_fast_backspaces(app):
     """Ten characters too many, then ten backspaces 20 ms apart, faster than
     the frames: the sign-in that follows works only when none was lost."""
@@ -437,6 +465,7 @@ def main():
 
     # The log-in screen: a panel with text in the middle of the window.
     login = app.screenshot("1-log-in")
+    login_width = text_width(login)
     middle = login.region(WIDTH // 2 - 150, HEIGHT // 2 - 100, WIDTH // 2 + 150, HEIGHT // 2 + 100, 1)
     corner = login.region(0, HEIGHT - 100, 300, HEIGHT, 1)
     if bright_pixels(middle) < 200:
@@ -625,6 +654,7 @@ def main():
     zenity = wait_for("zenity as kelvo's child", lambda: app.children("zenity"))
     app.proc.terminate()
     code = app.proc.wait(timeout=120)
+    procs.remove(app.proc)
     if code != 0 and not only_foreign_leaks(app.log()):
         fail(f"kelvo ended with {code} when asked to quit")
     if any(os.path.exists(f"/proc/{pid}") for pid in zenity):
@@ -639,6 +669,7 @@ def main():
     for key in ("uid", "Company"):
         if stored.get(key) != demo["profile"]["usrSettings"][key]:
             fail(f"the profile the window saved has {key} {stored.get(key)!r}")
+    check_ui_scale(display, url, ca, login_width)
     print("window-xvfb: log-in, sign-in, colour change, idle, four views, resize, a still, a window drawn while "
           "the file dialog is open, an opened model, a turn, more exposure and a dialog ended with kelvo seen")
 
