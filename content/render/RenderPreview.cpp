@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/framework/CoreDelegates.h"
+#include "engine/framework/LongTickDelegates.h"
 #include "engine/framework/Engine.h"
 #include "engine/movie_pipeline/MoviePipeline.h"
 #include "engine/movie_pipeline/MoviePipelineExecutorJob.h"
@@ -54,7 +55,7 @@ FString RenderProgressText(const UMoviePipeline& Pipeline, const FString& JobNam
 
 UWBP_RenderPreview::~UWBP_RenderPreview() {
   FCoreDelegates::OnBeginFrame.Remove(FrameHandle);
-  FCoreDelegates::OnLongTickProgress.Remove(SampleHandle);
+  FLongTickDelegates::OnProgress.Remove(SampleHandle);
 }
 
 void UWBP_RenderPreview::BuildWidgetTree() {
@@ -85,13 +86,13 @@ void UWBP_RenderPreview::NativeConstruct() {
   FCoreDelegates::OnBeginFrame.Remove(FrameHandle);
   FrameHandle = FCoreDelegates::OnBeginFrame.AddWeakLambda(this, [this] { UpdateProgress(); });
   // Within a frame of many samples, each sample moves it on.
-  FCoreDelegates::OnLongTickProgress.Remove(SampleHandle);
-  SampleHandle = FCoreDelegates::OnLongTickProgress.AddWeakLambda(this, [this] { UpdateProgress(); });
+  FLongTickDelegates::OnProgress.Remove(SampleHandle);
+  SampleHandle = FLongTickDelegates::OnProgress.AddWeakLambda(this, [this] { UpdateProgress(); });
 }
 
 void UWBP_RenderPreview::NativeDestruct() {
   FCoreDelegates::OnBeginFrame.Remove(FrameHandle);
-  FCoreDelegates::OnLongTickProgress.Remove(SampleHandle);
+  FLongTickDelegates::OnProgress.Remove(SampleHandle);
   Super::NativeDestruct();
 }
 

@@ -7,7 +7,7 @@
 #include "content/render/RenderPreview.h"
 #include "content/tests/ContentTestFixture.h"
 #include "engine/core/tests/TempDir.h"
-#include "engine/framework/CoreDelegates.h"
+#include "engine/framework/LongTickDelegates.h"
 #include "engine/framework/Engine.h"
 #include "engine/framework/GameViewportClient.h"
 #include "engine/widgets/CommonWidgets.h"
@@ -49,12 +49,12 @@ class RenderPreviewTest : public kelvo::content::test::FContentTest {
         if (Texts.empty() || Texts.back() != Text) Texts.push_back(Text);
       }
     };
-    const FDelegateHandle Samples = FCoreDelegates::OnLongTickProgress.AddLambda(Note);
+    const FDelegateHandle Samples = FLongTickDelegates::OnProgress.AddLambda(Note);
     while (!bFinished && std::chrono::steady_clock::now() < GiveUp) {
       Engine.GetLoop().Tick();
       Note();
     }
-    FCoreDelegates::OnLongTickProgress.Remove(Samples);
+    FLongTickDelegates::OnProgress.Remove(Samples);
     EXPECT_TRUE(bFinished) << "the render never finished";
     return Texts;
   }

@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/framework/CoreDelegates.h"
+#include "engine/framework/LongTickDelegates.h"
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/World.h"
 #include "engine/movie_pipeline/MoviePipelineAntiAliasingSetting.h"
@@ -301,7 +302,7 @@ void UMoviePipeline::RenderFrame(int32 InFrame, int32 InOutputIndex, bool bDisca
         pass->RenderSample_GameThread(metrics);
         // The last pass's count is the frame's: its samples are the last ones.
         SamplesDoneThisFrame = t * SpatialSampleCount + s + 1;
-        if (!bDiscard) FCoreDelegates::OnLongTickProgress.Broadcast();
+        if (!bDiscard) FLongTickDelegates::OnProgress.Broadcast();
       }
     }
   }

@@ -12,7 +12,7 @@
 #include "engine/core/OutputFile.h"
 #include "engine/core/Paths.h"
 #include "engine/core/String.h"
-#include "engine/framework/CoreDelegates.h"
+#include "engine/framework/LongTickDelegates.h"
 #include "engine/framework/Engine.h"
 #include "engine/framework/EngineLoop.h"
 #include "engine/framework/FullSpeedTicks.h"
@@ -260,10 +260,10 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
   S.LastPresent = 0;
   // A render's long frame redraws the window between its samples.
   const FDelegateHandle LongTick =
-      FCoreDelegates::OnLongTickProgress.AddLambda([this, &Viewport] { RedrawDuringLongTick(Viewport); });
+      FLongTickDelegates::OnProgress.AddLambda([this, &Viewport] { RedrawDuringLongTick(Viewport); });
   struct FUnbind {
     FDelegateHandle Handle;
-    ~FUnbind() { FCoreDelegates::OnLongTickProgress.Remove(Handle); }
+    ~FUnbind() { FLongTickDelegates::OnProgress.Remove(Handle); }
   } Unbind{LongTick};
   for (;;) {
     UGameEngine* Engine = Loop.GetEngine();
