@@ -100,8 +100,10 @@ bool CheckArguments(const FCommandLineCheck& Arguments) {
   return Arguments.LoneArguments.empty();
 }
 
-// The height of the band over the views that the HUD's menu takes.
+// The height of the band over the views that the HUD's menu takes, and the
+// width of the column at the right that its settings panels take.
 constexpr uint32 MenuBandPixels = 40;
+constexpr uint32 SidePanelPixels = 320;
 
 // In a window until "quit" or the window closes; headless when no window opens.
 int RunInWindow(FEngineLoop& Loop, bool bHeadlessHasWork) {
@@ -117,7 +119,10 @@ int RunInWindow(FEngineLoop& Loop, bool bHeadlessHasWork) {
     return Loop.Run();
   }
   if (UGameEngine* Engine = GEngine())
-    if (auto* Client = Cast<UKelvoViewportClient>(Engine->GameViewport)) Client->MenuBarHeightInPixels = MenuBandPixels;
+    if (auto* Client = Cast<UKelvoViewportClient>(Engine->GameViewport)) {
+      Client->MenuBarHeightInPixels = MenuBandPixels;
+      Client->SidePanelWidthInPixels = SidePanelPixels;
+    }
   // The window paces the frames and sleeps while nothing changes.
   Loop.SetRealTimePacing(false);
   kelvo::app::FKelvoWindowViewport Viewport;

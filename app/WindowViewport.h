@@ -12,6 +12,7 @@ class FKelvoWindowViewport final : public kelvo::window::IWindowViewport {
  public:
   bool DrawPass(FIntPoint Size, kelvo::window::FWindowPixels& Picture) override;
   void HandleMouse(const kelvo::window::FViewportMouseEvent& Event) override;
+  std::vector<kelvo::window::FViewLabel> GetViewLabels(FIntPoint Size) const override;
 
  private:
   kelvo::render::FInteractiveViewRenderer Renderer;

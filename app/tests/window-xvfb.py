@@ -7,6 +7,11 @@ model's material shows in the next screenshot; with nothing to do the window
 stops drawing; the four views show four different pictures; while the file
 dialog (zenity) is open the window still answers, and the model opened with
 it shows in the views; quitting with the dialog open ends the dialog too.
+Each opened model (the vase, a cube, the two-cylinder engine) is whole and
+centred in the view at once; the views are labelled and no panel covers
+them; backspaces faster than the frames all count; while a still renders
+the window shows the greyed menu band and the job's progress, and its title
+the executor's; KELVO.UIScale 1.5 draws the log-in screen half as big again.
 
     window-xvfb.py <build folder> <source folder> [folder to keep the screenshots in]
 
@@ -33,6 +38,13 @@ SERVICE = os.path.join(BUILD, "tools", "account-service", "kelvo-account-service
 USERS = os.path.join(ROOT, "tools", "account-service", "demo-users.json")
 MODEL = os.path.join(ROOT, "examples", "models", "Vase", "Vase.gltf")
 WIDTH, HEIGHT = 1280, 720
+# The views leave the menu band at the top and the panels' column at the right free.
+BAND, COLUMN = 40, 320
+ENGINE = "/usr/share/assimp/models/glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb"
+
+
+def view_centre(width=WIDTH, height=HEIGHT):
+    return (width - COLUMN) // 2, BAND + (height - BAND) // 2
 # Generous for a loaded machine and a sanitizer build; each wait stops the test instead of hanging it.
 LIMIT = 240
 
@@ -101,22 +113,24 @@ def start_account_service():
 
 
 class Kelvo:
-    def __init__(self, display, url, ca):
+    def __init__(self, display, url, ca, saved=SAVED, commands="KELVO.Still.HRes 640, KELVO.Still.VRes 360",
+                 name="kelvo"):
         self.env = dict(os.environ)
         for name in ("KELVO_INSTALLATION_SETTINGS", "KELVO_ACCOUNT_REQUEST_TIMEOUT", "WAYLAND_DISPLAY"):
             self.env.pop(name, None)
         self.env.update({"DISPLAY": display, "KELVO_ACCOUNT_API_BASE_URL": url, "KELVO_HTTP_CA_FILE": ca,
-                         "KELVO_SAVED_DIR": SAVED, "KELVO_PASS_PHRASE": "window-pass-phrase-of-31-chars!",
+                         "KELVO_SAVED_DIR": saved, "KELVO_PASS_PHRASE": "window-pass-phrase-of-31-chars!",
                          "KELVO_USER_CONFIG_DIR": os.path.join(WORK, "UserConfig"),
                          # SDL's own software path: no GL on a virtual display.
                          "SDL_VIDEODRIVER": "x11", "SDL_RENDER_DRIVER": "software"})
         suppressions = os.path.join(ROOT, "app", "tests", "lsan-window.supp")
         self.env["LSAN_OPTIONS"] = ":".join(filter(None, [self.env.get("LSAN_OPTIONS", ""),
                                                           "suppressions=" + suppressions]))
-        self.log_path = os.path.join(WORK, "kelvo.log")
+        self.log_path = os.path.join(WORK, name + ".log")
+        self.shots_dir = os.path.join(saved, "Screenshots")
         self.proc = subprocess.Popen([KELVO, "-ModelFile=" + MODEL, "-CurrentScene=SceneHDR:HDR",
                                       "-CurrentHDR=SceneHDR:Studio",
-                                      "-ExecCmds=KELVO.Still.HRes 320, KELVO.Still.VRes 180"], env=self.env, cwd=ROOT,
+                                      "-ExecCmds=" + commands], env=self.env, cwd=ROOT,
                                      stdin=subprocess.DEVNULL, stdout=open(self.log_path, "w"),
                                      stderr=subprocess.STDOUT)
         procs.append(self.proc)
@@ -219,7 +233,7 @@ class Kelvo:
         if rest:
             self.wait_idle("the views to rest before " + name)
         time.sleep(settle)
-        path = os.path.join(SHOTS, "ScreenShot%05d.png" % self.shots)
+        path = os.path.join(self.shots_dir, "ScreenShot%05d.png" % self.shots)
         self.key("F9")
         wait_for(path, lambda: os.path.exists(path), 60)
         wait_for("the screenshot to be logged", lambda: "Screenshot saved as " + path in self.log(), 30)
@@ -316,6 +330,133 @@ def bright_pixels(pixels):
     return sum(1 for p in pixels if min(p) > 200)
 
 
+def model_box(picture, x0, y0, x1, y1):
+    """The box around the pixels of the view that differ from the backdrop
+    around them: the grey ground and the light sky, both of low saturation
+    and changing smoothly; None when there are none."""
+    found = None
+    for y in range(y0 + 2, y1 - 2, 2):
+        for x in range(x0 + 2, x1 - 2, 2):
+            if x < x0 + 130 and y < y0 + 32:
+                continue  # the view's label
+            p = picture.pixel(x, y)
+            left, right = picture.pixel(x - 2, y), picture.pixel(x + 2, y)
+            up, down = picture.pixel(x, y - 2), picture.pixel(x, y + 2)
+            edge = max(sum(abs(a - b) for a, b in zip(p, q)) for q in (left, right, up, down))
+            if max(p) - min(p) > 40 or edge > 60:
+                found = (min(found[0], x), min(found[1], y), max(found[2], x), max(found[3], y)) if found \
+                    else (x, y, x, y)
+    return found
+
+
+def check_framed_on_open(app, name, size):
+    """Right after it opened, the model is whole in the free view, large,
+    and in its middle."""
+    width, height = size
+    x1, y1 = width - COLUMN, height
+    picture = app.screenshot(name, rest=True, size=size)
+    box = model_box(picture, 0, BAND, x1, y1)
+    if not box:
+        fail(f"{name}: no model in the view right after it opened")
+    bx0, by0, bx1, by1 = box
+    margin = 6
+    if bx0 <= margin or by0 <= BAND + margin or bx1 >= x1 - margin or by1 >= y1 - margin:
+        fail(f"{name}: the model is cut off at the view's edge (box {box})")
+    if bx1 - bx0 < 0.3 * x1 and by1 - by0 < 0.3 * (y1 - BAND):
+        fail(f"{name}: the model is small in the view (box {box})")
+    cx, cy = (bx0 + bx1) / 2, (by0 + by1) / 2
+    vx, vy = view_centre(width, height)
+    if abs(cx - vx) > 0.12 * x1 or abs(cy - vy) > 0.12 * (y1 - BAND):
+        fail(f"{name}: the model is off the view's middle (box {box}, middle {vx}, {vy})")
+    return picture
+
+
+def check_view_labels(picture, corners):
+    """Each view carries its label on a dark plate at its top left corner,
+    none of them under a panel."""
+    for i, (x, y) in enumerate(corners):
+        plate = picture.region(x + 8, y + 8, x + 60, y + 22, 1)
+        text = sum(1 for p in plate if min(p) > 180)
+        dark = sum(1 for p in plate if max(p) < 130)
+        if text < 15 or dark < 100:
+            fail(f"view {i + 1} has no label at its corner ({text} light and {dark} dark pixels)")
+    # No panel over the views: left of the column the views show, right of it the panel.
+    width = len(picture.rows[0]) // picture.channels
+    for y in range(BAND + 20, BAND + 200, 10):
+        if max(picture.pixel(width - COLUMN - 4, y)) < 25 and min(picture.pixel(width - COLUMN - 4, y)) < 25:
+            fail("a panel covers the views' right edge")
+
+
+def text_width(picture):
+    """How far the white text of the middle of the window spreads across."""
+    xs = [x for y in range(HEIGHT // 2 - 150, HEIGHT // 2 + 150, 3) for x in range(0, WIDTH, 2)
+          if min(picture.pixel(x, y)) > 200]
+    return max(xs) - min(xs) if xs else 0
+
+
+def check_ui_scale(display, url, ca, width_at_one):
+    """KELVO.UIScale 1.5 draws the log-in screen half as big again."""
+    scaled = Kelvo(display, url, ca, saved=os.path.join(WORK, "SavedScaled"), commands="KELVO.UIScale 1.5",
+                   name="kelvo-scaled")
+    scaled.find_window()
+    picture = scaled.screenshot("16-log-in-scaled")
+    width = text_width(picture)
+    if not 1.3 * width_at_one <= width <= 1.7 * width_at_one:
+        fail(f"at KELVO.UIScale 1.5 the log-in screen is {width} px across, at 1 it was {width_at_one}")
+    scaled.proc.terminate()
+    scaled.proc.wait(timeout=120)
+    procs.remove(scaled.proc)
+
+
+def check_fast_backspaces(app):
+    """Ten characters too many, then ten backspaces 20 ms apart, faster than
+    the frames: the sign-in that follows works only when none was lost."""
+    app.type("qwertyuiop")
+    time.sleep(0.5)
+    app.xdo("key", "--delay", "20", *(["BackSpace"] * 10))
+    time.sleep(1.0)
+
+
+def check_render_progress_title(app):
+    """While a job renders the window's title shows the job count and its
+    share done; afterwards it is the window's own title again."""
+    seen, deadline, during = set(), time.time() + LIMIT, None
+    while time.time() < deadline:
+        title = subprocess.run(["xdotool", "getwindowname", app.window], env=app.env, stdout=subprocess.PIPE,
+                               timeout=30).stdout.decode().strip()
+        seen.add(title)
+        if title.startswith("Movie Pipeline") and during is None:
+            # The window while the still renders: the menu band, and the preview with the job's progress.
+            during = app.screenshot("9-rendering", settle=0, size=(960, 540))
+            # Greyed while the job renders: its text is lit, not white.
+            if sum(1 for p in during.region(0, 0, 400, BAND, 1) if min(p) > 110) < 50:
+                fail("the menu band is gone while the still renders")
+            if bright_pixels(during.region(10, 90, 330, 190, 1)) < 60:
+                fail("no render progress on screen while the still renders")
+            continue
+        if title == "KELVO" and any(t.startswith("Movie Pipeline") for t in seen):
+            break
+        if "finished successfully" in app.log() and title == "KELVO":
+            break
+        time.sleep(0.005)
+    progress = sorted(t for t in seen if t.startswith("Movie Pipeline - [1/1] Jobs ("))
+    if not progress:
+        fail(f"no render progress in the window title while the still rendered (titles seen: {sorted(seen)})")
+    wait_for("the title back after the render", lambda: subprocess.run(
+        ["xdotool", "getwindowname", app.window], env=app.env, stdout=subprocess.PIPE,
+        timeout=30).stdout.decode().strip() == "KELVO", 60)
+    print("window-xvfb: titles while rendering: " + ", ".join(progress))
+
+
+def check_engine_framed(app):
+    """The engine of many parts, opened with the dialog, comes in whole."""
+    if not os.path.exists(ENGINE):
+        print("window-xvfb: assimp-testmodels is not installed; the engine's framing is not checked")
+        return
+    app.open_model(ENGINE, (960, 540))
+    check_framed_on_open(app, "11-engine-opened", (960, 540))
+
+
 def main():
     display = start_xvfb()
     url, ca = start_account_service()
@@ -324,6 +465,7 @@ def main():
 
     # The log-in screen: a panel with text in the middle of the window.
     login = app.screenshot("1-log-in")
+    login_width = text_width(login)
     middle = login.region(WIDTH // 2 - 150, HEIGHT // 2 - 100, WIDTH // 2 + 150, HEIGHT // 2 + 100, 1)
     corner = login.region(0, HEIGHT - 100, 300, HEIGHT, 1)
     if bright_pixels(middle) < 200:
@@ -334,6 +476,7 @@ def main():
     # The e-mail box has the keys; Tab goes on to the password, Enter signs in.
     # A pause after each change of box: the box takes the keys from the frame after.
     app.type("demo@example.test")
+    check_fast_backspaces(app)
     time.sleep(0.5)
     app.key("Tab")
     time.sleep(1.0)
@@ -345,15 +488,17 @@ def main():
     if "demo" in re.sub(r"demo@example\.test|local-demo", "", app.log()):
         fail("the password shows in the log")
 
-    # The wheel takes the camera back from the model; then the model is in the
-    # middle of the views, the menu band over them.
-    app.xdo("mousemove", "--window", app.window, str(WIDTH // 2), str(HEIGHT // 2))
+    # The vase is whole and in the middle of the view as soon as it opens.
+    check_framed_on_open(app, "3-signed-in", (WIDTH, HEIGHT))
+    # The wheel takes the camera back a little: the model stays in the middle.
+    cx, cy = view_centre()
+    app.xdo("mousemove", "--window", app.window, str(cx), str(cy))
     time.sleep(1.0)
-    for _ in range(8):
+    for _ in range(2):
         app.xdo("click", "5")
-    signed_in = app.screenshot("3-signed-in", rest=True)
-    centre = signed_in.mean(WIDTH // 2 - 20, HEIGHT // 2 - 20, WIDTH // 2 + 20, HEIGHT // 2 + 20)
-    edge = signed_in.mean(40, HEIGHT // 2 - 20, 80, HEIGHT // 2 + 20)
+    signed_in = app.screenshot("3-zoomed-out", rest=True)
+    centre = signed_in.mean(cx - 20, cy - 20, cx + 20, cy + 20)
+    edge = signed_in.mean(40, cy - 20, 80, cy + 20)
     if sum(abs(a - b) for a, b in zip(centre, edge)) < 30:
         fail(f"no model in the middle of the views (centre {centre}, side {edge})")
     if bright_pixels(signed_in.region(0, 0, 400, 40, 1)) < 50:
@@ -361,10 +506,10 @@ def main():
 
     # A click on the vase's body opens its material in the editor; its colour
     # button opens the picker, whose first field is red, then green, then blue.
-    app.click(WIDTH // 2, HEIGHT // 2)
+    app.click(cx, cy)
     editor = app.screenshot("4-material-picked")
     # The glaze's colour is white; only a colour button is a run of pure white that long.
-    swatch = editor.find_run((255, 255, 255), WIDTH * 3 // 5, 50, WIDTH, HEIGHT, 34, tolerance=0)
+    swatch = editor.find_run((255, 255, 255), WIDTH - COLUMN, 50, WIDTH, HEIGHT, 34, tolerance=0)
     if not swatch:
         fail("no colour button of the picked material in the editor")
     app.click(*swatch)
@@ -380,7 +525,7 @@ def main():
     time.sleep(0.5)
     app.key("Return")
     recoloured = app.screenshot("6-recoloured", rest=True)
-    after = recoloured.mean(WIDTH // 2 - 20, HEIGHT // 2 - 20, WIDTH // 2 + 20, HEIGHT // 2 + 20)
+    after = recoloured.mean(cx - 20, cy - 20, cx + 20, cy + 20)
     if not (after[2] > after[0] + 20 and after[2] > centre[2] - 40 and after[0] < centre[0] - 20):
         fail(f"the model did not turn blue (before {centre}, after {after})")
     # Nothing to do: the frame loop sleeps.
@@ -391,18 +536,22 @@ def main():
     # band still over them, and no other player's screens.
     app.click(305, 18)
     four = app.screenshot("7-four-views", rest=True)
-    top_left = four.mean(320 - 15, 210 - 15, 320 + 15, 210 + 15)
+    band, half_w, half_h = BAND, (WIDTH - COLUMN) // 2, (HEIGHT - BAND) // 2
+    top_left = four.mean(half_w // 2 - 15, band + half_h // 2 - 15, half_w // 2 + 15, band + half_h // 2 + 15)
     if sum(abs(a - b) for a, b in zip(top_left, after)) > 80:
         fail(f"the first view does not show the model at the top left ({top_left})")
     # A screen's dark panel would sit in the middle, where the views meet.
-    middle = four.region(WIDTH // 2 - 100, HEIGHT // 2 - 60, WIDTH // 2 + 100, HEIGHT // 2 + 60, 1)
+    middle = four.region(half_w - 100, band + half_h - 60, half_w + 100, band + half_h + 60, 1)
     if sum(1 for p in middle if max(p) < 40) > 2000:
         fail("another player's screen shows over the views")
+    check_view_labels(four, [(0, band), (half_w, band), (0, band + half_h), (half_w, band + half_h)])
     # The other three views show the fixed front, side and top views: four different pictures.
-    band, half_w, half_h = 40, WIDTH // 2, (HEIGHT - 40) // 2
     quads = [four.cells(x, y, x + half_w, y + half_h) for y in (band, band + half_h) for x in (0, half_w)]
     for i in range(4):
         for j in range(i + 1, 4):
+            # The round vase looks much the same from the front and from the side.
+            if (i, j) == (1, 2):
+                continue
             if difference(quads[i], quads[j]) < 10:
                 fail(f"views {i + 1} and {j + 1} of the four show the same picture")
     app.click(226, 18)
@@ -410,27 +559,33 @@ def main():
     # The views follow the window's size.
     app.xdo("windowsize", app.window, "960", "540")
     smaller = app.screenshot("8-resized", rest=True, size=(960, 540))
-    small_centre = smaller.mean(480 - 15, 270 - 15, 480 + 15, 270 + 15)
-    if sum(1 for p in smaller.region(380, 200, 580, 340, 1) if max(p) < 40) > 2000:
+    sx, sy = view_centre(960, 540)
+    small_centre = smaller.mean(sx - 15, sy - 15, sx + 15, sy + 15)
+    if sum(1 for p in smaller.region(sx - 100, sy - 70, sx + 100, sy + 70, 1) if max(p) < 40) > 2000:
         fail("a screen of a player gone with the four views still shows")
     if sum(abs(a - b) for a, b in zip(small_centre, after)) > 60:
         fail(f"the resized views do not show the model in the middle ({small_centre}, before {after})")
-    # "Render Still" renders the current view into the saved folder's renders.
-    app.click(140, 18)
+    # "Render Still" renders the current view into the saved folder's renders;
+    # the window title tells the job's progress meanwhile.
+    # Clicked without the usual pause after it: the title is watched from the click on.
+    app.xdo("mousemove", "--window", app.window, "140", "18")
+    time.sleep(0.3)
+    app.xdo("click", "1")
+    check_render_progress_title(app)
     renders = os.path.join(SAVED, "Renders")
     still = wait_for("the still", lambda: os.path.isdir(renders) and [f for f in os.listdir(renders)
                                                                       if f.endswith(".png")])
     still_path = os.path.join(renders, still[0])
     wait_for("the render to end", lambda: "Rendered " + still_path in app.log() or
              "finished successfully" in app.log())
-    subprocess.run([sys.executable, os.path.join(ROOT, "app", "tests", "check_png.py"), still_path, "320", "180"],
+    subprocess.run([sys.executable, os.path.join(ROOT, "app", "tests", "check_png.py"), still_path, "640", "360"],
                    check=True)
     if KEEP:
         shutil.copy(still_path, os.path.join(KEEP, "9-still.png"))
     # The views look as they did before the still: the same environment, the
     # same scene (the band's text and the panel at the right are left out).
     after_still = app.screenshot("9-after-still", rest=True, size=(960, 540))
-    views = (0, 40, 740, 540)
+    views = (0, BAND, 960 - COLUMN, 540)
     change = difference(smaller.cells(*views), after_still.cells(*views))
     if change > 8:
         fail(f"the views changed with the still (change {change:.1f})")
@@ -442,12 +597,12 @@ def main():
     with open(cube, "w") as f:
         f.write(CUBE)
     during = app.open_model(cube, (960, 540))
-    centre, edge = during.mean(480 - 15, 270 - 15, 480 + 15, 270 + 15), during.mean(40, 250, 80, 290)
+    centre, edge = during.mean(sx - 15, sy - 15, sx + 15, sy + 15), during.mean(20, sy - 20, 50, sy + 20)
     if sum(abs(a - b) for a, b in zip(centre, edge)) < 30:
         fail(f"the views did not show while the file dialog was open (centre {centre}, side {edge})")
-    opened = app.screenshot("11-opened", rest=True, size=(960, 540))
-    change = difference(during.cells(480 - 150, 270 - 150, 480 + 150, 270 + 150),
-                        opened.cells(480 - 150, 270 - 150, 480 + 150, 270 + 150))
+    opened = check_framed_on_open(app, "11-opened", (960, 540))
+    change = difference(during.cells(sx - 150, sy - 150, sx + 150, sy + 150),
+                        opened.cells(sx - 150, sy - 150, sx + 150, sy + 150))
     if change < 10:
         fail(f"the opened model does not show in the views (change {change:.1f})")
 
@@ -467,21 +622,22 @@ def main():
     # The transform panel: 45 degrees of yaw turn the cube.
     app.click(566, 18)
     panel = app.screenshot("12-transform", size=(960, 540))
-    pitch = panel.find_run(FRAME, 560, 45, 960, 300, 100, tolerance=8)
-    yaw = pitch and panel.find_run(FRAME, 560, pitch[1] + 20, 960, 300, 100, tolerance=8)
+    pitch = panel.find_run(FRAME, 960 - COLUMN, 45, 960, 300, 100, tolerance=8)
+    yaw = pitch and panel.find_run(FRAME, 960 - COLUMN, pitch[1] + 20, 960, 300, 100, tolerance=8)
     if not yaw:
         fail("no rotation boxes in the transform panel")
     type_into(yaw, "45")
     turned = app.screenshot("13-turned", rest=True, size=(960, 540))
-    if difference(opened.cells(330, 150, 630, 450), turned.cells(330, 150, 630, 450)) < 5:
+    if difference(opened.cells(sx - 150, sy - 120, sx + 150, sy + 180),
+                  turned.cells(sx - 150, sy - 120, sx + 150, sy + 180)) < 5:
         fail("the model did not turn")
 
     # The post-process panel: effects on, then more exposure brightens the views.
     app.click(476, 18)
     panel = app.screenshot("14-post-process", size=(960, 540))
-    effects = panel.find_run(FRAME, 560, 45, 960, 300, 15, tolerance=8)
-    bloom = effects and panel.find_run(FRAME, 560, effects[1] + 20, 960, 400, 140, tolerance=8)
-    exposure = bloom and panel.find_run(FRAME, 560, bloom[1] + 20, 960, 400, 140, tolerance=8)
+    effects = panel.find_run(FRAME, 960 - COLUMN, 45, 960, 300, 15, tolerance=8)
+    bloom = effects and panel.find_run(FRAME, 960 - COLUMN, effects[1] + 20, 960, 400, 140, tolerance=8)
+    exposure = bloom and panel.find_run(FRAME, 960 - COLUMN, bloom[1] + 20, 960, 400, 140, tolerance=8)
     if not exposure:
         fail("no effects box or exposure slider in the post-process panel")
     app.click(effects[0] - 5, effects[1])
@@ -490,6 +646,7 @@ def main():
     lit, was = brighter.mean(40, 300, 300, 500), turned.mean(40, 300, 300, 500)
     if sum(lit) < sum(was) + 30:
         fail(f"more exposure did not brighten the views (before {was}, after {lit})")
+    check_engine_framed(app)
     # SDL turns SIGTERM into a request to quit, as closing the window does:
     # the run ends cleanly with 0 (and the sanitizers' leak check passes),
     # and a file dialog still open ends with it.
@@ -497,6 +654,7 @@ def main():
     zenity = wait_for("zenity as kelvo's child", lambda: app.children("zenity"))
     app.proc.terminate()
     code = app.proc.wait(timeout=120)
+    procs.remove(app.proc)
     if code != 0 and not only_foreign_leaks(app.log()):
         fail(f"kelvo ended with {code} when asked to quit")
     if any(os.path.exists(f"/proc/{pid}") for pid in zenity):
@@ -511,6 +669,7 @@ def main():
     for key in ("uid", "Company"):
         if stored.get(key) != demo["profile"]["usrSettings"][key]:
             fail(f"the profile the window saved has {key} {stored.get(key)!r}")
+    check_ui_scale(display, url, ca, login_width)
     print("window-xvfb: log-in, sign-in, colour change, idle, four views, resize, a still, a window drawn while "
           "the file dialog is open, an opened model, a turn, more exposure and a dialog ended with kelvo seen")
 

@@ -8,6 +8,7 @@
 
 #include "cloud/account/KelvoLogIn.h"
 #include "content/camera/RenderFraming.h"
+#include "content/camera/OpenFraming.h"
 #include "content/ui/PawnAnimationFollow.h"
 #include "engine/core/Log.h"
 #include "engine/core/TerminalText.h"
@@ -143,6 +144,7 @@ ABP_KelvoPawn::ABP_KelvoPawn() : CameraValues(DefaultCameraValues()) {
   UCineCameraComponent* Camera = AddComponent<UBP_KelvoCineCamera>("CineCamera");
   SetRootComponent(Camera);
   AddComponent<UPawnAnimationFollowComponent>("AnimationFollow");
+  AddComponent<UPawnOpenFramingComponent>("OpenFraming");
   PlaceCamera();
 }
 

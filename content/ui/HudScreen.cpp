@@ -35,6 +35,15 @@ float MenuBandHeight() {
   return Client && Client->MenuBarHeightInPixels > 0 ? static_cast<float>(Client->MenuBarHeightInPixels) : 40.0f;
 }
 
+// The column at the right that the viewport client leaves free beside the views.
+float SidePanelWidth() {
+  const UGameEngine* Engine = GEngine();
+  const auto* Client = Engine ? Cast<UKelvoViewportClient>(Engine->GameViewport) : nullptr;
+  return Client && Client->SidePanelWidthInPixels > 0 ? static_cast<float>(Client->SidePanelWidthInPixels) : 320.0f;
+}
+// Room at the bottom of the column for the render jobs.
+constexpr float JobsPanelHeight = 90.0f;
+
 int32 ConsoleInt(const char* Name, int32 Default) {
   const IConsoleVariable* Variable = IConsoleManager::Get().FindConsoleVariable(Name);
   return Variable ? Variable->GetInt() : Default;
@@ -91,10 +100,12 @@ void UWBP_KelvoHUD::BuildWidgetTree() {
   // The colour chooser places itself beside the canvas of this name.
   auto* Properties = ConstructWidget<UVerticalBox>("PropertyWidgetCanvas");
   if (auto* Slot = Cast<UCanvasPanelSlot>(Canvas->AddChild(Properties))) {
-    Slot->SetAnchors(FAnchors(1, 0));
+    // The column beside the views, from the band down to the render jobs.
+    Slot->SetAnchors(FAnchors(1, 0, 1, 1));
     Slot->SetAlignment(FVector2D(1, 0));
     Slot->SetPosition(FVector2D(-10, MenuBandHeight() + 10));
-    Slot->SetAutoSize(true);
+    Slot->SetSize(FVector2D(SidePanelWidth() - 20, -(MenuBandHeight() + 20 + JobsPanelHeight)));
+    Slot->SetAutoSize(false);
   }
   // One settings panel at a time: the material list first, the post-process and transform panels on request.
   auto* Panels = ConstructWidget<UWidgetSwitcher>("PropertySwitcher");
@@ -105,10 +116,12 @@ void UWBP_KelvoHUD::BuildWidgetTree() {
 
   auto* Jobs = ConstructWidget<UVerticalBox>("RenderJobsPanel");
   if (auto* Slot = Cast<UCanvasPanelSlot>(Canvas->AddChild(Jobs))) {
-    Slot->SetAnchors(FAnchors(0, 1));
-    Slot->SetAlignment(FVector2D(0, 1));
-    Slot->SetPosition(FVector2D(10, -10));
-    Slot->SetAutoSize(true);
+    // At the foot of the column, off the views.
+    Slot->SetAnchors(FAnchors(1, 1));
+    Slot->SetAlignment(FVector2D(1, 1));
+    Slot->SetPosition(FVector2D(-10, -10));
+    Slot->SetSize(FVector2D(SidePanelWidth() - 20, JobsPanelHeight - 10));
+    Slot->SetAutoSize(false);
   }
   Jobs->AddChild(ConstructWidget<UTextBlock>("JobsText"));
 }

@@ -81,7 +81,8 @@ void FViewportMouseInput::Handle(UWorld& World, const kelvo::window::FViewportMo
     ViewIndex = PlayerAt(World, Event.Position);
   auto* Controller = Cast<AKelvoPC>(UGameplayStatics::GetPlayerController(&World, ViewIndex));
   auto* Pawn = Controller ? Cast<ABP_KelvoPawn>(Controller->GetPawn()) : nullptr;
-  if (!Controller || !Pawn || Pawn->bCinematic) return;
+  // While a job renders the window stays on screen, but its camera is the job's.
+  if (!Controller || !Pawn || Pawn->bCinematic || Controller->IsInCinematicMode()) return;
   // A fixed view does not move; a click in it still picks.
   if (Pawn->IsShowingFixedView() && Event.Action == EViewportMouseAction::Wheel) return;
   switch (Event.Action) {

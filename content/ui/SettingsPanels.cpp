@@ -9,6 +9,7 @@
 #include "engine/widgets/CommonWidgets.h"
 #include "engine/widgets/Panels.h"
 #include "model/SubjectActor.h"
+#include "model/placement/TurnOnBase.h"
 #include "session/KelvoSubsystem.h"
 
 KELVO_IMPLEMENT_CLASS(UWBP_SliderToggle, "WBP_SliderToggle_C", "/Game/UI/Panels/WBP_SliderToggle")
@@ -170,5 +171,8 @@ void UWBP_ModelTransform::OnRotationChanged(float Unused) {
   float Angles[3] = {};
   for (size_t Index = 0; Index < std::size(RotationSpins); ++Index)
     if (const auto* Spin = Cast<USpinBox>(GetWidgetFromName(RotationSpins[Index]))) Angles[Index] = Spin->GetValue();
-  SetCompRelativeRotationExact(ModelRoot(), FRotator(Angles[0], Angles[1], Angles[2]));
+  // About the model's base, standing on the ground as an import is placed.
+  const UKelvoSubsystem* Hub = UKelvoSubsystem::Get(this);
+  if (AActor* Subject = Hub ? Hub->GetCurrentSubject() : nullptr)
+    kelvo::placement::TurnOnBase(*Subject, FRotator(Angles[0], Angles[1], Angles[2]));
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/String.h"
 #include "engine/core/Types.h"
 #include "engine/object/WeakObjectPtr.h"
 
@@ -53,6 +54,14 @@ class UGameViewportClient : public UObject {
 
   int32 MaxSplitscreenPlayers = 4;
 
+  // The title of the game window. Whoever opens the window marks it shown
+  // and shows the title as it changes; without a window a title is kept but
+  // shown nowhere.
+  void SetWindowTitle(const FString& Title) { WindowTitle = Title; }
+  const FString& GetWindowTitle() const noexcept { return WindowTitle; }
+  void SetHasGameWindow(bool bHas) noexcept { bHasGameWindow = bHas; }
+  bool HasGameWindow() const noexcept { return bHasGameWindow; }
+
   // Widgets shown over the view, lowest Z order first (ties in the order added).
   void AddViewportWidgetContent(UObject* Widget, int32 ZOrder = 0);
   void RemoveViewportWidgetContent(const UObject* Widget);
@@ -69,4 +78,6 @@ class UGameViewportClient : public UObject {
   TWeakObjectPtr<UGameInstance> GameInstance;
   std::unique_ptr<FSceneViewport> SceneViewport;
   FVector2D ViewportSize{1280, 720};
+  FString WindowTitle;
+  bool bHasGameWindow = false;
 };

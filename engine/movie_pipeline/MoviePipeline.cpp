@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/framework/CoreDelegates.h"
+#include "engine/framework/LongTickDelegates.h"
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/World.h"
 #include "engine/movie_pipeline/MoviePipelineAntiAliasingSetting.h"
@@ -290,6 +291,7 @@ void UMoviePipeline::RenderFrame(int32 InFrame, int32 InOutputIndex, bool bDisca
   metrics.TemporalSampleCount = TemporalSampleCount;
   metrics.bDiscardResult = bDiscard;
   metrics.FrameSeed = static_cast<uint32>(InFrame) * 2654435761u;
+  SamplesDoneThisFrame = 0;
   for (UMoviePipelineRenderPass* pass : Alive(RenderPasses)) {
     for (int32 t = 0; t < TemporalSampleCount && !bFatalError; ++t) {
       for (int32 s = 0; s < SpatialSampleCount && !bFatalError; ++s) {
@@ -298,9 +300,13 @@ void UMoviePipeline::RenderFrame(int32 InFrame, int32 InOutputIndex, bool bDisca
         metrics.OutputState = state;
         metrics.OutputState.TemporalSampleIndex = t;
         pass->RenderSample_GameThread(metrics);
+        // The last pass's count is the frame's: its samples are the last ones.
+        SamplesDoneThisFrame = t * SpatialSampleCount + s + 1;
+        if (!bDiscard) FLongTickDelegates::OnProgress.Broadcast();
       }
     }
   }
+  SamplesDoneThisFrame = SpatialSampleCount * TemporalSampleCount;
   if (!bDiscard && !bFatalError && !PendingFrame->ImageOutputData.empty())
     for (UMoviePipelineOutputBase* output : Alive(Outputs)) output->OnReceiveImageData(PendingFrame.get());
   PendingFrame.reset();

@@ -72,6 +72,13 @@ class UMoviePipeline : public UObject {
   FFrameRate GetOutputFrameRate() const noexcept { return FrameRate; }
   // 0..1: output frames done over output frames to do.
   float GetCompletionPercentage() const;
+  // Output frames of the job, and those rendered so far (0 while warming up).
+  int32 GetOutputFrameCount() const noexcept { return NumOutputFrames; }
+  int32 GetOutputFramesDone() const noexcept { return NextOutputIndex; }
+  // Samples each output frame is made of (spatial times temporal).
+  int32 GetSamplesPerFrame() const noexcept { return SpatialSampleCount * TemporalSampleCount; }
+  // Samples of the frame being rendered that are done (all of them between frames).
+  int32 GetSamplesDoneThisFrame() const noexcept { return SamplesDoneThisFrame; }
   // The view of the frame being rendered.
   const FMinimalViewInfo& GetCurrentViewInfo() const noexcept { return CurrentViewInfo; }
 
@@ -94,7 +101,7 @@ class UMoviePipeline : public UObject {
   // when every future is ready, and a false one makes it fail.
   void AddOutputFuture(std::future<bool>&& OutputFuture, const FMoviePipelineOutputFutureData& InData);
 
-  // The widget class the content shows while rendering (not used here).
+  // The widget class the content shows while rendering; its executor puts it on the screen.
   UClass* DebugWidgetClass = nullptr;
 
   // Fires once, when the pipeline is finished.
@@ -144,6 +151,7 @@ class UMoviePipeline : public UObject {
   bool bRenderWarmUpFrames = false;
   int32 SpatialSampleCount = 1;
   int32 TemporalSampleCount = 1;
+  int32 SamplesDoneThisFrame = 0;
   FDelegateHandle BeginFrameHandle;
 
   EMovieRenderPipelineState PipelineState = EMovieRenderPipelineState::Uninitialized;

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <cmath>
+
 namespace kelvo::window {
 
 FImGuiContext::FImGuiContext() : Context(ImGui::CreateContext()) {
@@ -9,7 +11,19 @@ FImGuiContext::FImGuiContext() : Context(ImGui::CreateContext()) {
   ImGuiIO& IO = ImGui::GetIO();
   IO.IniFilename = nullptr;
   IO.LogFilename = nullptr;
+  // Held keys repeat as the system's key repeat sends them (KeyEventQueue.h), not by ImGui's clock.
+  IO.KeyRepeatDelay = 1.0e6f;
   ImGui::StyleColorsDark();
+  BaseStyle = std::make_unique<ImGuiStyle>(ImGui::GetStyle());
+}
+
+void FImGuiContext::SetScale(float Scale) {
+  if (!(Scale > 0.0f) || !std::isfinite(Scale) || Scale == AppliedScale) return;
+  ImGuiStyle& Style = ImGui::GetStyle();
+  Style = *BaseStyle;
+  Style.ScaleAllSizes(Scale);
+  ImGui::GetIO().FontGlobalScale = Scale;
+  AppliedScale = Scale;
 }
 
 FImGuiContext::~FImGuiContext() { ImGui::DestroyContext(Context); }

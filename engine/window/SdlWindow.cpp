@@ -44,6 +44,8 @@ std::unique_ptr<FSdlWindow> FSdlWindow::Open(const FString& Title, FIntPoint Siz
 
 uint32 FSdlWindow::GetWindowId() const { return SDL_GetWindowID(Window.get()); }
 
+void FSdlWindow::SetTitle(const FString& Title) const { SDL_SetWindowTitle(Window.get(), Title.c_str()); }
+
 FIntPoint FSdlWindow::GetSize() const {
   int W = 0, H = 0;
   if (SDL_GetRendererOutputSize(Renderer.get(), &W, &H) != 0) return {0, 0};

@@ -59,6 +59,7 @@ class FSdlWindow {
   uint32 GetWindowId() const;
   // The size drawn into, in pixels.
   FIntPoint GetSize() const;
+  void SetTitle(const FString& Title) const;
 
   // Starts a frame: the whole window cleared.
   void Clear();

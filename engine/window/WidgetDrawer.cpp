@@ -83,6 +83,14 @@ void FWidgetDrawer::CacheGeometry(UWidget& Widget) const {
 }
 
 void FWidgetDrawer::DrawTopLevel(UUserWidget& Widget, FVector2D WindowSize, int32 Order) {
+  // Shown but not for input (a HUD while a render runs): drawn greyed, its items inert.
+  const bool bInert = Widget.GetVisibility() == ESlateVisibility::HitTestInvisible;
+  ImGui::BeginDisabled(bInert);
+  DrawTopLevelItems(Widget, WindowSize, Order);
+  ImGui::EndDisabled();
+}
+
+void FWidgetDrawer::DrawTopLevelItems(UUserWidget& Widget, FVector2D WindowSize, int32 Order) {
   constexpr ImGuiWindowFlags Flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse |
                                      ImGuiWindowFlags_NoFocusOnAppearing;
@@ -93,8 +101,8 @@ void FWidgetDrawer::DrawTopLevel(UUserWidget& Widget, FVector2D WindowSize, int3
     const FVector2D Anchor(Widget.ViewportAnchors.Minimum.X * WindowSize.X,
                            Widget.ViewportAnchors.Minimum.Y * WindowSize.Y);
     ImGui::SetNextWindowPos(
-        ImVec2(static_cast<float>(Anchor.X + Widget.ViewportPosition.X),
-               static_cast<float>(Anchor.Y + Widget.ViewportPosition.Y)),
+        ImVec2(static_cast<float>(Anchor.X + Widget.ViewportPosition.X * Scale),
+               static_cast<float>(Anchor.Y + Widget.ViewportPosition.Y * Scale)),
         ImGuiCond_Always,
         ImVec2(static_cast<float>(Widget.ViewportAlignment.X), static_cast<float>(Widget.ViewportAlignment.Y)));
     const FString Title = "##" + Widget.GetName() + std::to_string(Order);
@@ -116,15 +124,16 @@ void FWidgetDrawer::DrawTopLevel(UUserWidget& Widget, FVector2D WindowSize, int3
     const FVector2D Position = Slot ? Slot->Position : FVector2D(0, 0);
     const FVector2D Alignment = Slot ? Slot->Alignment : FVector2D(0, 0);
     const double Left = Anchors.Minimum.X * WindowSize.X, Top = Anchors.Minimum.Y * WindowSize.Y;
-    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(Left + Position.X), static_cast<float>(Top + Position.Y)),
-                            ImGuiCond_Always, ImVec2(static_cast<float>(Alignment.X), static_cast<float>(Alignment.Y)));
+    ImGui::SetNextWindowPos(
+        ImVec2(static_cast<float>(Left + Position.X * Scale), static_cast<float>(Top + Position.Y * Scale)),
+        ImGuiCond_Always, ImVec2(static_cast<float>(Alignment.X), static_cast<float>(Alignment.Y)));
     ImGuiWindowFlags ChildFlags = Flags;
     if (!Slot || Slot->bAutoSize) {
       ChildFlags |= ImGuiWindowFlags_AlwaysAutoResize;
     } else {
       // Anchors that spread stretch the child between them.
-      const double Width = (Anchors.Maximum.X - Anchors.Minimum.X) * WindowSize.X + Slot->Size.X;
-      const double Height = (Anchors.Maximum.Y - Anchors.Minimum.Y) * WindowSize.Y + Slot->Size.Y;
+      const double Width = (Anchors.Maximum.X - Anchors.Minimum.X) * WindowSize.X + Slot->Size.X * Scale;
+      const double Height = (Anchors.Maximum.Y - Anchors.Minimum.Y) * WindowSize.Y + Slot->Size.Y * Scale;
       ImGui::SetNextWindowSize(
           ImVec2(static_cast<float>(std::max(1.0, Width)), static_cast<float>(std::max(1.0, Height))),
           ImGuiCond_Always);
@@ -175,7 +184,7 @@ void FWidgetDrawer::DrawButton(UWidget& Widget) {
   if (auto* Swatch = Cast<UImage>(Button.GetContent())) {
     // A colour button: its image shows the colour.
     bClicked = ImGui::ColorButton("##swatch", DisplayColor(Swatch->GetColorAndOpacity()), ImGuiColorEditFlags_NoTooltip,
-                                  ImVec2(40, 20));
+                                  ImVec2(40 * Scale, 20 * Scale));
   } else {
     bClicked = ImGui::Button(LabelOf(Button).c_str());
   }
@@ -193,7 +202,7 @@ void FWidgetDrawer::DrawTextInputs(UWidget& Widget) {
   FTextBuffer Buffer(Edit.GetText().ToString());
   const ImGuiInputTextFlags Flags = Edit.GetIsPassword() ? ImGuiInputTextFlags_Password : ImGuiInputTextFlags_None;
   const FString Label = "##" + Edit.GetName();
-  ImGui::SetNextItemWidth(260);
+  ImGui::SetNextItemWidth(260 * Scale);
   // A window on its first frame is not laid out yet and would lose the focus: the request waits.
   if (Edit.HasKeyboardFocusRequest() && !ImGui::IsWindowAppearing()) {
     ImGui::SetKeyboardFocusHere();
@@ -220,7 +229,7 @@ void FWidgetDrawer::DrawValueInputs(UWidget& Widget) {
   if (auto* Spin = Cast<USpinBox>(&Widget)) {
     float Value = Spin->GetValue();
     const float Min = Spin->GetMinValue().value_or(0.0f), Max = Spin->GetMaxValue().value_or(0.0f);
-    ImGui::SetNextItemWidth(120);
+    ImGui::SetNextItemWidth(120 * Scale);
     const bool bEdited = ImGui::DragFloat(Label.c_str(), &Value, 0.01f, Min, Max, "%.3f");
     bInnerHovered |= ImGui::IsItemHovered();
     CacheGeometry(Widget);
@@ -230,7 +239,7 @@ void FWidgetDrawer::DrawValueInputs(UWidget& Widget) {
     }
   } else if (auto* Slider = Cast<USlider>(&Widget)) {
     float Value = Slider->GetValue();
-    ImGui::SetNextItemWidth(160);
+    ImGui::SetNextItemWidth(160 * Scale);
     const bool bEdited = ImGui::SliderFloat(Label.c_str(), &Value, Slider->MinValue, Slider->MaxValue, "%.3f");
     bInnerHovered |= ImGui::IsItemHovered();
     CacheGeometry(Widget);
@@ -251,7 +260,7 @@ void FWidgetDrawer::DrawValueInputs(UWidget& Widget) {
   } else if (auto* Wheel = Cast<UJoyColorWheel>(&Widget)) {
     const FLinearColor Shown = LinearToDisplay(Wheel->GetCurrentColor());
     float Rgb[3] = {Shown.R, Shown.G, Shown.B};
-    ImGui::SetNextItemWidth(200);
+    ImGui::SetNextItemWidth(200 * Scale);
     const bool bEdited = ImGui::ColorPicker3(Label.c_str(), Rgb, ImGuiColorEditFlags_PickerHueWheel);
     bInnerHovered |= ImGui::IsItemHovered();
     CacheGeometry(Widget);
@@ -269,8 +278,8 @@ void FWidgetDrawer::DrawImage(UWidget& Widget) {
   const FLinearColor Color(Tint.R * Brush.TintColor.R, Tint.G * Brush.TintColor.G, Tint.B * Brush.TintColor.B,
                            Tint.A * Brush.TintColor.A);
   const FVector2D Wanted = Image.GetDesiredSizeOverride().value_or(Brush.ImageSize);
-  const ImVec2 Size(static_cast<float>(std::clamp(Wanted.X, 8.0, 256.0)),
-                    static_cast<float>(std::clamp(Wanted.Y, 8.0, 256.0)));
+  const ImVec2 Size(static_cast<float>(std::clamp(Wanted.X, 8.0, 256.0)) * Scale,
+                    static_cast<float>(std::clamp(Wanted.Y, 8.0, 256.0)) * Scale);
   UObject* Resource = Brush.GetResourceObject();
   void* Texture = Textures && IsValid(Resource) ? Textures->FindTexture(*Resource) : nullptr;
   if (Texture)
@@ -340,7 +349,7 @@ void FWidgetDrawer::DrawWidget(UWidget& Widget) {
     DrawValueInputs(Widget);
   } else {
     // A spacer.
-    ImGui::Dummy(ImVec2(4, 6));
+    ImGui::Dummy(ImVec2(4 * Scale, 6 * Scale));
     CacheGeometry(Widget);
   }
   ImGui::PopID();

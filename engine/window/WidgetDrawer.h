@@ -25,6 +25,11 @@ class FWidgetDrawer {
  public:
   // Where images find their textures' pixels; without it images show their tint.
   void SetTextures(IWidgetTextureSource* InTextures) noexcept { Textures = InTextures; }
+  // The user-interface scale: slot offsets and sizes and the drawer's own
+  // item sizes are given at 1 and drawn this many times bigger (the font
+  // and ImGui's style are scaled by whoever owns the ImGui context).
+  void SetScale(float InScale) noexcept { Scale = InScale > 0.0f ? InScale : 1.0f; }
+  float GetScale() const noexcept { return Scale; }
   // Widgets lowest Z order first, as the viewport lists them.
   void Draw(const std::vector<UObject*>& ViewportWidgets, FVector2D WindowSize);
   // Whether the last Draw handed any input to a widget.
@@ -32,6 +37,7 @@ class FWidgetDrawer {
 
  private:
   void DrawTopLevel(UUserWidget& Widget, FVector2D WindowSize, int32 Order);
+  void DrawTopLevelItems(UUserWidget& Widget, FVector2D WindowSize, int32 Order);
   void DrawWidget(UWidget& Widget);
   void DrawChildren(UWidget& Panel, bool bSameLine);
   void DrawUserWidget(UUserWidget& Widget);
@@ -43,6 +49,7 @@ class FWidgetDrawer {
   void NoteInteraction();
 
   IWidgetTextureSource* Textures = nullptr;
+  float Scale = 1.0f;
   bool bChanged = false;
   // Whether an item inside the user widget being drawn was hovered, so a click
   // on the item is not also a click on the widget around it.

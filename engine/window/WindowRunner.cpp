@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -11,6 +12,7 @@
 #include "engine/core/OutputFile.h"
 #include "engine/core/Paths.h"
 #include "engine/core/String.h"
+#include "engine/framework/LongTickDelegates.h"
 #include "engine/framework/Engine.h"
 #include "engine/framework/EngineLoop.h"
 #include "engine/framework/FullSpeedTicks.h"
@@ -19,12 +21,14 @@
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/GameViewportClient.h"
 #include "engine/framework/ScreenshotRequest.h"
+#include "engine/framework/UserInterfaceSettings.h"
 #include "engine/image/ImageEncoder.h"
 #include "engine/widgets/ColorPicker.h"
 #include "engine/widgets/Widget.h"
 #include "engine/window/ColorPickerDrawer.h"
 #include "engine/window/ImGuiContext.h"
 #include "engine/window/ImGuiSdlBackend.h"
+#include "engine/window/KeyEventQueue.h"
 #include "engine/window/SdlWindow.h"
 #include "engine/window/WidgetDrawer.h"
 #include "engine/window/WidgetTextures.h"
@@ -122,6 +126,27 @@ std::vector<UObject*> ShownWidgets(const UGameViewportClient* Client) {
   return Shown;
 }
 
+// The engine's application scale, as the widgets are drawn at it.
+float InterfaceScale() {
+  const UUserInterfaceSettings* Settings = UUserInterfaceSettings::GetMutable();
+  const float Scale = Settings ? Settings->ApplicationScale : 1.0f;
+  return Scale > 0.0f && std::isfinite(Scale) ? Scale : 1.0f;
+}
+
+// Each view's caption at its top left corner, on a dark plate; under every widget.
+void DrawViewLabels(const std::vector<FViewLabel>& Labels, float Scale) {
+  ImDrawList* List = ImGui::GetBackgroundDrawList();
+  const ImVec2 Pad(6.0f * Scale, 3.0f * Scale);
+  for (const FViewLabel& Label : Labels) {
+    const ImVec2 Text = ImGui::CalcTextSize(Label.Text.c_str());
+    const ImVec2 Min(static_cast<float>(Label.Corner.X) + 6.0f * Scale,
+                     static_cast<float>(Label.Corner.Y) + 6.0f * Scale);
+    const ImVec2 Max(Min.x + Text.x + Pad.x * 2, Min.y + Text.y + Pad.y * 2);
+    List->AddRectFilled(Min, Max, IM_COL32(20, 20, 24, 170), 3.0f * Scale);
+    List->AddText(ImVec2(Min.x + Pad.x, Min.y + Pad.y), IM_COL32(235, 235, 235, 255), Label.Text.c_str());
+  }
+}
+
 bool IsMouseEvent(const SDL_Event& Event) {
   return Event.type == SDL_MOUSEMOTION || Event.type == SDL_MOUSEBUTTONDOWN || Event.type == SDL_MOUSEBUTTONUP ||
          Event.type == SDL_MOUSEWHEEL;
@@ -143,6 +168,8 @@ struct FWindowRunner::FState {
   bool bPickerWasOpen = false;
   // Events held back for the next frame.
   std::vector<SDL_Event> Deferred;
+  FString ShownTitle;
+  uint32 LastPresent = 0;
 };
 
 std::unique_ptr<FWindowRunner> FWindowRunner::Open(const FWindowRunnerConfig& Config, FString& Error) {
@@ -150,6 +177,7 @@ std::unique_ptr<FWindowRunner> FWindowRunner::Open(const FWindowRunnerConfig& Co
   State->Config = Config;
   State->Window = FSdlWindow::Open(Config.Title, {Config.Width, Config.Height}, Error);
   if (!State->Window) return nullptr;
+  State->ShownTitle = Config.Title;
   State->Backend = std::make_unique<FImGuiSdlBackend>(*State->Window);
   State->Textures = std::make_unique<FWidgetTextures>(*State->Window->GetRenderer());
   State->Widgets.SetTextures(State->Textures.get());
@@ -166,6 +194,55 @@ FWindowRunner::~FWindowRunner() {
   State->Backend.reset();
 }
 
+void FWindowRunner::DrawFrame(const std::vector<UObject*>& Widgets, FIntPoint Size, IWindowViewport& Viewport,
+                              bool bShot) {
+  FState& S = *State;
+  S.Backend->NewFrame();
+  ImGui::NewFrame();
+  DrawViewLabels(Viewport.GetViewLabels(Size), S.Widgets.GetScale());
+  S.Widgets.Draw(Widgets, FVector2D(Size.X, Size.Y));
+  S.Picker.Draw();
+  ImGui::Render();
+  S.Window->Clear();
+  S.Window->DrawPicture(S.Picture);
+  // A request made before this frame is taken from it.
+  if (bShot && !FScreenshotRequest::ShouldShowUI()) {
+    WriteScreenshot(S.Window->ReadFrame(), FScreenshotRequest::GetFilename());
+    FScreenshotRequest::Reset();
+  }
+  S.Backend->Render(*ImGui::GetDrawData());
+  S.Textures->ReleaseUnused();
+  if (bShot && FScreenshotRequest::IsScreenshotRequested()) {
+    WriteScreenshot(S.Window->ReadFrame(), FScreenshotRequest::GetFilename());
+    FScreenshotRequest::Reset();
+  }
+  S.Window->Present();
+}
+
+void FWindowRunner::RedrawDuringLongTick(IWindowViewport& Viewport) {
+  FState& S = *State;
+  const uint32 Now = SDL_GetTicks();
+  if (Now - S.LastPresent < BusyRedrawMilliseconds) return;
+  UGameEngine* Engine = GEngine();
+  UGameViewportClient* Client = Engine ? Engine->GameViewport : nullptr;
+  // The events wait, in order, for the loop; only a screenshot is taken now.
+  SDL_Event Polled;
+  while (SDL_PollEvent(&Polled) != 0) {
+    if (Polled.type == SDL_KEYDOWN && Polled.key.keysym.sym == SDLK_F9 && Polled.key.repeat == 0)
+      FScreenshotRequest::RequestScreenshot(NextScreenshotName(), true, false);
+    else
+      QueueEvent(S.Deferred, Polled);
+  }
+  if (IsValid(Client) && Client->GetWindowTitle() != S.ShownTitle) {
+    S.ShownTitle = Client->GetWindowTitle();
+    S.Window->SetTitle(S.ShownTitle);
+  }
+  const FIntPoint Size = S.Window->GetSize();
+  if (Size.X <= 0 || Size.Y <= 0) return;
+  DrawFrame(ShownWidgets(Client), Size, Viewport, FScreenshotRequest::IsScreenshotRequested());
+  S.LastPresent = Now;
+}
+
 FString FWindowRunner::NextScreenshotName() {
   const FString Folder = FPaths::Combine(FPaths::ProjectSavedDir(), "Screenshots");
   for (int32 Index = 0; Index < 100000; ++Index) {
@@ -180,7 +257,14 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
   FState& S = *State;
   int32 SettleLeft = SettleFrames;
   bool bIdle = false;
-  uint32 LastPresent = 0;
+  S.LastPresent = 0;
+  // A render's long frame redraws the window between its samples.
+  const FDelegateHandle LongTick =
+      FLongTickDelegates::OnProgress.AddLambda([this, &Viewport] { RedrawDuringLongTick(Viewport); });
+  struct FUnbind {
+    FDelegateHandle Handle;
+    ~FUnbind() { FLongTickDelegates::OnProgress.Remove(Handle); }
+  } Unbind{LongTick};
   for (;;) {
     UGameEngine* Engine = Loop.GetEngine();
     if (!Engine) return 1;
@@ -188,28 +272,19 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
     const uint32 FrameStart = SDL_GetTicks();
 
     // Events: ImGui sees each first; the views get the mouse ImGui leaves.
-    // ImGui reads key states once a frame: a key that goes down and up within
-    // one frame would be lost, and a Ctrl released after a click in the same
-    // frame would make a Ctrl+click a plain one, so such a release, and all
-    // after it, wait for the next frame.
+    // Each key changes state at most once a frame (KeyEventQueue.h): the rest
+    // of the events wait for the next frame.
     bool bInput = false;
     std::vector<SDL_Event> Batch = std::move(S.Deferred);
     S.Deferred.clear();
     SDL_Event Polled;
     if (Batch.empty() && bIdle && SDL_WaitEventTimeout(&Polled, S.Config.IdleWaitMilliseconds) != 0)
-      Batch.push_back(Polled);
-    while (SDL_PollEvent(&Polled) != 0) Batch.push_back(Polled);
-    std::vector<SDL_Keycode> PressedNow;
-    bool bClickedNow = false;
-    for (size_t Index = 0; Index < Batch.size(); ++Index) {
-      const SDL_Event& Event = Batch[Index];
-      if (Event.type == SDL_KEYDOWN) PressedNow.push_back(Event.key.keysym.sym);
-      if (Event.type == SDL_MOUSEBUTTONDOWN || Event.type == SDL_MOUSEBUTTONUP) bClickedNow = true;
-      if (Event.type == SDL_KEYUP &&
-          (bClickedNow || std::find(PressedNow.begin(), PressedNow.end(), Event.key.keysym.sym) != PressedNow.end())) {
-        S.Deferred.assign(Batch.begin() + static_cast<std::ptrdiff_t>(Index), Batch.end());
-        break;
-      }
+      QueueEvent(Batch, Polled);
+    while (SDL_PollEvent(&Polled) != 0) QueueEvent(Batch, Polled);
+    const std::size_t ThisFrame = EventsForThisFrame(Batch);
+    S.Deferred.assign(Batch.begin() + static_cast<std::ptrdiff_t>(ThisFrame), Batch.end());
+    Batch.resize(ThisFrame);
+    for (const SDL_Event& Event : Batch) {
       bInput = true;
       if (Event.type == SDL_QUIT || (Event.type == SDL_WINDOWEVENT && Event.window.event == SDL_WINDOWEVENT_CLOSE)) {
         Engine->RequestExit(0);
@@ -221,6 +296,14 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
     }
     if (bInput) SettleLeft = SettleFrames;
 
+    // The scale of the widgets, changed by "KELVO.UIScale" through the engine's settings.
+    const float Scale = InterfaceScale();
+    const bool bScaleChanged = Scale != S.ImGuiContext.GetScale();
+    if (bScaleChanged) {
+      S.ImGuiContext.SetScale(Scale);
+      S.Widgets.SetScale(Scale);
+    }
+
     Loop.Tick();
     // Work done on the game thread (a reply, a finished job, an answered dialog) may change what is shown.
     const bool bTasks = Loop.GetTasksRunLastTick() > 0;
@@ -229,6 +312,14 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
     const FIntPoint Size = S.Window->GetSize();
     UGameViewportClient* Client = Engine->GameViewport;
     if (IsValid(Client)) {
+      if (!Client->HasGameWindow()) {
+        Client->SetHasGameWindow(true);
+        Client->SetWindowTitle(S.Config.Title);
+      }
+      if (Client->GetWindowTitle() != S.ShownTitle) {
+        S.ShownTitle = Client->GetWindowTitle();
+        S.Window->SetTitle(S.ShownTitle);
+      }
       if (Size.X > 0 && Size.Y > 0 && Client->GetViewportSize() != FVector2D(Size.X, Size.Y))
         Client->SetViewportSize(FVector2D(Size.X, Size.Y));
       // Every turn is a layout pass: a screenshot put off by passes comes due.
@@ -243,29 +334,11 @@ int32 FWindowRunner::Run(FEngineLoop& Loop, IWindowViewport& Viewport) {
     const bool bShot = FScreenshotRequest::IsScreenshotRequested();
     // An open picker is redrawn on input like the rest; opening and closing it are changes.
     const bool bPickerChanged = FColorPickerWindow::Get().IsOpen() != S.bPickerWasOpen;
-    const bool bDraw = bPicture || bShot || bTasks || bWidgetsChanged || bPickerChanged || SettleLeft > 0 ||
-                       (bBusy && Now - LastPresent >= BusyRedrawMilliseconds);
+    const bool bDraw = bPicture || bShot || bTasks || bWidgetsChanged || bPickerChanged || bScaleChanged ||
+                       SettleLeft > 0 || (bBusy && Now - S.LastPresent >= BusyRedrawMilliseconds);
     if (bDraw) {
-      S.Backend->NewFrame();
-      ImGui::NewFrame();
-      S.Widgets.Draw(Widgets, FVector2D(Size.X, Size.Y));
-      S.Picker.Draw();
-      ImGui::Render();
-      S.Window->Clear();
-      S.Window->DrawPicture(S.Picture);
-      // A request made before this frame is taken from it.
-      if (bShot && !FScreenshotRequest::ShouldShowUI()) {
-        WriteScreenshot(S.Window->ReadFrame(), FScreenshotRequest::GetFilename());
-        FScreenshotRequest::Reset();
-      }
-      S.Backend->Render(*ImGui::GetDrawData());
-      S.Textures->ReleaseUnused();
-      if (bShot && FScreenshotRequest::IsScreenshotRequested()) {
-        WriteScreenshot(S.Window->ReadFrame(), FScreenshotRequest::GetFilename());
-        FScreenshotRequest::Reset();
-      }
-      S.Window->Present();
-      LastPresent = Now;
+      DrawFrame(Widgets, Size, Viewport, bShot);
+      S.LastPresent = Now;
       S.LastWidgets = ShownWidgets(Client);
       S.bPickerWasOpen = FColorPickerWindow::Get().IsOpen();
       if (S.Widgets.ChangedWidgets() || S.Picker.ChangedColor()) SettleLeft = SettleFrames;

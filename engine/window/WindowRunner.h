@@ -4,14 +4,18 @@
 // and the widgets, and takes a requested screenshot. With nothing to do (no
 // input, the resting picture's samples all in, no render job running) it
 // sleeps until an event arrives, ticking a few times a second for replies
-// and timers.
+// and timers. Inside a long tick (a render's frame of many samples) the
+// window still shows itself a few times a second.
 
 #include <memory>
+#include <vector>
 
+#include "engine/core/IntPoint.h"
 #include "engine/core/String.h"
 #include "engine/core/Types.h"
 
 class FEngineLoop;
+class UObject;
 
 namespace kelvo::window {
 
@@ -45,6 +49,12 @@ class FWindowRunner {
  private:
   struct FState;
   explicit FWindowRunner(std::unique_ptr<FState> InState);
+  // One frame of the widgets over the last picture of the views, presented;
+  // a pending screenshot is taken from it.
+  void DrawFrame(const std::vector<UObject*>& Widgets, FIntPoint Size, IWindowViewport& Viewport, bool bShot);
+  // Inside a long tick (a render's frame): the window shows itself at the
+  // busy rate, its events kept for the loop.
+  void RedrawDuringLongTick(IWindowViewport& Viewport);
   std::unique_ptr<FState> State;
 };
 

@@ -2,7 +2,10 @@
 // What the window asks of whoever draws the game's views and takes the mouse
 // over them: the window knows pixels and events, not the game.
 
+#include <vector>
+
 #include "engine/core/IntPoint.h"
+#include "engine/core/String.h"
 #include "engine/core/Math.h"
 #include "engine/window/SdlWindow.h"
 
@@ -21,6 +24,12 @@ struct FViewportMouseEvent {
   bool bShift = false;
 };
 
+// A caption drawn at the top left corner of a view, under the widgets.
+struct FViewLabel {
+  FString Text;
+  FIntPoint Corner{0, 0};  // window pixels
+};
+
 class IWindowViewport {
  public:
   virtual ~IWindowViewport() = default;
@@ -31,6 +40,11 @@ class IWindowViewport {
   virtual bool DrawPass(FIntPoint Size, FWindowPixels& Picture) = 0;
   // The mouse over the views (not over a widget).
   virtual void HandleMouse(const FViewportMouseEvent& Event) = 0;
+  // What each view shows, for a window Size pixels big.
+  virtual std::vector<FViewLabel> GetViewLabels(FIntPoint Size) const {
+    (void)Size;
+    return {};
+  }
 };
 
 }  // namespace kelvo::window

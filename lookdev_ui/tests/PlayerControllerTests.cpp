@@ -139,7 +139,7 @@ TEST_F(PlayerControllerTest, AnAutomatedRunShowsNoHudAndStartsItsJobsOnce) {
   EXPECT_TRUE(Hub->HasAutomatedRenderingStarted());
 }
 
-TEST_F(PlayerControllerTest, RenderRunsHideAndShowTheHud) {
+TEST_F(PlayerControllerTest, RenderRunsTakeTheHudsInputAndGiveItBack) {
   // Without a HUD the end of a run only sets the input mode.
   PC->RenderJobsStartFinish(false);
   EXPECT_TRUE(HoldsMode<FInputModeGameAndUI>(*PC));
@@ -148,7 +148,7 @@ TEST_F(PlayerControllerTest, RenderRunsHideAndShowTheHud) {
   const int32 EmptiedBefore = PC->Emptied;
   Hub->OnRenderJobsStartFinish.Broadcast(true);
   ASSERT_NE(Hud(), nullptr);
-  EXPECT_EQ(Hud()->GetVisibility(), ESlateVisibility::Collapsed);
+  EXPECT_EQ(Hud()->GetVisibility(), ESlateVisibility::HitTestInvisible) << "shown beside the progress, inert";
   EXPECT_EQ(PC->Emptied, EmptiedBefore + 1);
   EXPECT_TRUE(HoldsMode<FInputModeUIOnly>(*PC));
   Hub->OnRenderJobsStartFinish.Broadcast(false);

@@ -17,6 +17,7 @@
 #include "engine/framework/World.h"
 #include "model/SubjectActor.h"
 #include "model/placement/ModelPlacement.h"
+#include "model/placement/TurnOnBase.h"
 #include "model/tests/ImportTestFiles.h"
 #include "session/tests/KelvoTestEngine.h"
 #include "session/tests/KelvoSubsystemTestAccess.h"
@@ -219,6 +220,48 @@ TEST_F(PlacementTest, SmartOriginCentresTheModelAndBack) {
   ExpectVector(Subject->GetOrientComponent()->GetRelativeLocation(), FVector(0, 0, 0));
   ExpectVector(Subject->GetLocOffsetFromOrigin(), Subject->GetImportOffset());
   EXPECT_EQ(Broadcasts, (std::vector<bool>{true, false}));
+}
+
+TEST_F(PlacementTest, ATurnOnTheBaseKeepsTheModelStandingWhereItStood) {
+  struct FCase {
+    const char* Name;
+    bool bSmartOrigin;
+    FRotator Turn;
+  };
+  const FCase Cases[] = {
+      {"a roll of 30 degrees", false, FRotator(0, 0, 30)},
+      {"a pitch of 45 degrees", false, FRotator(45, 0, 0)},
+      {"pitch, yaw and roll", false, FRotator(-20, 70, 110)},
+      {"a roll of 30 degrees about a centred model", true, FRotator(0, 0, 30)},
+      {"back upright", true, FRotator(0, 0, 0)},
+  };
+  for (const FCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Import(10, 50);  // spans Z 40 .. 60 over the actor's origin
+    Subject->PositionModel(Case.bSmartOrigin);
+    const std::optional<FBox> Before = kelvo::placement::WorldVertexBox(*Subject);
+    ASSERT_TRUE(Before.has_value());
+    kelvo::placement::TurnOnBase(*Subject, Case.Turn);
+    EXPECT_EQ(Subject->GetRootComponent()->GetRelativeRotation(), Case.Turn) << "the angles as given";
+    const std::optional<FBox> After = kelvo::placement::WorldVertexBox(*Subject);
+    ASSERT_TRUE(After.has_value());
+    EXPECT_NEAR(After->Min.Z, Before->Min.Z, 1e-3) << "on the ground it stood on";
+    EXPECT_NEAR(After->GetCenter().X, Before->GetCenter().X, 1e-3) << "the footprint stays";
+    EXPECT_NEAR(After->GetCenter().Y, Before->GetCenter().Y, 1e-3);
+    kelvo::placement::TurnOnBase(*Subject, FRotator(0, 0, 0));
+  }
+  // A plain turn of the root, as the panel did before, sinks the cube.
+  Import(10, 50);
+  Subject->GetRootComponent()->SetRelativeRotationExact(FRotator(0, 0, 30), false, nullptr, ETeleportType::None);
+  EXPECT_LT(kelvo::placement::WorldVertexBox(*Subject)->Min.Z, 39.0);
+}
+
+TEST_F(PlacementTest, ATurnOnTheBaseOfNothingOnlyTurns) {
+  const FVector Location = Subject->GetActorLocation();
+  EXPECT_FALSE(kelvo::placement::WorldVertexBox(*Subject).has_value());
+  kelvo::placement::TurnOnBase(*Subject, FRotator(10, 20, 30));
+  EXPECT_EQ(Subject->GetRootComponent()->GetRelativeRotation(), FRotator(10, 20, 30));
+  EXPECT_EQ(Subject->GetActorLocation(), Location);
 }
 
 TEST_F(PlacementTest, SmartOriginOnACentredModelOnlySetsTheFlag) {

@@ -6,9 +6,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/TerminalText.h"
+#include "engine/framework/AssetLoading.h"
 #include "engine/framework/CoreDelegates.h"
 #include "engine/framework/Engine.h"
 #include "engine/framework/GameInstance.h"
+#include "engine/framework/GameViewportClient.h"
 #include "engine/framework/LocalPlayer.h"
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/World.h"
@@ -17,6 +19,7 @@
 #include "engine/movie_pipeline/MoviePipelineOutputSetting.h"
 #include "engine/movie_pipeline/MoviePipelineQueue.h"
 #include "engine/sequencer/LevelSequence.h"
+#include "engine/widgets/Widget.h"
 #include "render/pipeline/KelvoMoviePipeline.h"
 #include "render/pipeline/KelvoRenderPipelineExecutorJob.h"
 #include "render/pipeline/KelvoRenderPipelineLibrary.h"
@@ -42,6 +45,16 @@ APlayerController* FirstLocalPlayerController(UWorld* World) {
   ULocalPlayer* Player = GameInstance ? GameInstance->GetFirstGamePlayer() : nullptr;
   return Player ? Player->GetPlayerController() : nullptr;
 }
+
+// The game window's viewport client, when there is a window.
+UGameViewportClient* GameWindowClient() {
+  UGameEngine* Engine = GEngine();
+  UGameViewportClient* Client = Engine ? Engine->GameViewport : nullptr;
+  return IsValid(Client) && Client->HasGameWindow() ? Client : nullptr;
+}
+
+// Over everything else in the viewport.
+constexpr int32 PreviewZOrder = 100;
 
 }  // namespace
 
@@ -143,6 +156,8 @@ void UKelvoRenderPipelineExecutor::OnMapLoadFinished() {
   UKelvoMoviePipeline* Pipeline = NewObject<UKelvoMoviePipeline>(World);
   if (!Pipeline) return FailCurrentJob("the movie pipeline could not be made");
   ActiveMoviePipeline = Pipeline;
+  Pipeline->DebugWidgetClass = LoadClass<UUserWidget>(RenderPreviewWidgetPath);
+  ShowPreview(Pipeline->DebugWidgetClass);
   WorkFinishedHandle = Pipeline->OnMoviePipelineWorkFinishedDelegateNative.AddUObject(
       this, &UKelvoRenderPipelineExecutor::OnMoviePipelineFinished);
   FCoreDelegates::OnBeginFrame.Remove(BeginFrameHandle);
@@ -164,6 +179,8 @@ void UKelvoRenderPipelineExecutor::OnBeginFrameTick() {
   if (!Pipeline) return;
   if (RemainingInitializationFrames == 0) Pipeline->Initialize(GetCurrentJob());
   if (RemainingInitializationFrames >= 0) --RemainingInitializationFrames;
+  // The jobs done and the current one's share, in the window's title.
+  if (UGameViewportClient* Client = GameWindowClient()) Client->SetWindowTitle(GetWindowTitle());
 }
 
 void UKelvoRenderPipelineExecutor::OnMoviePipelineFinished(const FMoviePipelineOutputData& Output) {
@@ -171,6 +188,7 @@ void UKelvoRenderPipelineExecutor::OnMoviePipelineFinished(const FMoviePipelineO
   if (Pipeline) Pipeline->OnMoviePipelineWorkFinishedDelegateNative.Remove(WorkFinishedHandle);
   FCoreDelegates::OnBeginFrame.Remove(BeginFrameHandle);
   ActiveMoviePipeline.Reset();
+  RemovePreview();
   // A finished pipeline is of no further use: it goes at the next collection,
   // once this report is done, rather than staying in the world until the end
   // of the queue.
@@ -253,6 +271,26 @@ void UKelvoRenderPipelineExecutor::SaveStateBeforeRender() {
     bSavedCinematicMode = Controller->bCinematicMode;
     bSavedHidePawnInCinematicMode = Controller->bHidePawnInCinematicMode;
   }
+  SavedWindowTitle.reset();
+  if (const UGameViewportClient* Client = GameWindowClient()) SavedWindowTitle = Client->GetWindowTitle();
+}
+
+void UKelvoRenderPipelineExecutor::ShowPreview(UClass* WidgetClass) {
+  RemovePreview();
+  UWorld* World = UKelvoRenderPipelineLibrary::GetGameWorld();
+  APlayerController* Controller = FirstLocalPlayerController(World);
+  // An unattended run has nobody to show it to.
+  const UKelvoSubsystem* Hub = GetHub();
+  if (!WidgetClass || !Controller || !GameWindowClient() || (Hub && Hub->IsAutomatedRendering())) return;
+  UUserWidget* Preview = CreateWidget<UUserWidget>(Controller, WidgetClass);
+  if (!Preview) return;
+  Preview->AddToViewport(PreviewZOrder);
+  PreviewWidget = Preview;
+}
+
+void UKelvoRenderPipelineExecutor::RemovePreview() {
+  if (UUserWidget* Preview = PreviewWidget.Get()) Preview->RemoveFromParent();
+  PreviewWidget.Reset();
 }
 
 void UKelvoRenderPipelineExecutor::RestoreStateAfterRender() {
@@ -265,6 +303,10 @@ void UKelvoRenderPipelineExecutor::RestoreStateAfterRender() {
     Controller->ResetIgnoreInputFlags();
   }
   if (UKelvoSubsystem* Hub = GetHub()) Hub->OnCinematicModeChanged.Broadcast(false);
+  if (SavedWindowTitle) {
+    if (UGameViewportClient* Client = GameWindowClient()) Client->SetWindowTitle(*SavedWindowTitle);
+    SavedWindowTitle.reset();
+  }
 }
 
 void UKelvoRenderPipelineExecutor::OnExecutorFinishedImpl() {

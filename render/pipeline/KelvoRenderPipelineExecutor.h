@@ -24,6 +24,7 @@
 #include "session/KelvoSettings.h"
 
 class UKelvoSubsystem;
+class UUserWidget;
 class UWorld;
 
 class UKelvoRenderPipelineExecutor : public UMoviePipelineLinearExecutorBase {
@@ -43,6 +44,8 @@ class UKelvoRenderPipelineExecutor : public UMoviePipelineLinearExecutorBase {
 
   // For the content; the native code does not read it.
   UClass* RenderPreviewClass = nullptr;
+  // The content's render preview, shown over the window while a pipeline runs.
+  static constexpr const char* RenderPreviewWidgetPath = "/Game/UI/Render/RenderPreview.RenderPreview_C";
   bool bCurrentJobAlpha = false;
   bool bCurrentSmartOrigin = false;
   bool bCurrentAutoFocus = false;
@@ -84,6 +87,12 @@ class UKelvoRenderPipelineExecutor : public UMoviePipelineLinearExecutorBase {
   bool bSavedHidePawnInCinematicMode = false;
   bool bSavedUseFixedTimeStep = false;
   double SavedFixedDeltaTime = 1.0;
+  // The game window's title before the job; the job's progress shows there meanwhile.
+  std::optional<FString> SavedWindowTitle;
+  // The pipeline's preview widget while it is in the viewport.
+  TWeakObjectPtr<UUserWidget> PreviewWidget;
+  void ShowPreview(UClass* WidgetClass);
+  void RemovePreview();
   // The user's scene, HDR and light rig before the queue: jobs render in them
   // unless they name their own, and the user gets them back at the end.
   FKelvoSettings UserChoices;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -21,6 +23,7 @@
 #include "engine/framework/GameInstance.h"
 #include "engine/framework/LightActors.h"
 #include "engine/framework/LightComponent.h"
+#include "engine/framework/GameViewportClient.h"
 #include "render/tests/RenderTestFixture.h"
 #include "render/tests/RenderTestStill.h"
 #include "session/tests/KelvoSubsystemTestAccess.h"
@@ -64,6 +67,37 @@ TEST_F(RenderExecutorTest, TwoJobsHideTheHudOnceAndTurnCinematicModeOnAndOffPerJ
   EXPECT_EQ(Hub->MonthlyTotalRenders, 2);
   EXPECT_FALSE(IsRendering());
   EXPECT_FALSE(GEngine()->IsExitRequested());
+}
+
+TEST_F(RenderExecutorTest, TheWindowTitleShowsTheJobsProgressAndComesBackAfterEachJob) {
+  AddSubject();
+  UGameViewportClient* Client = GEngine()->GameViewport;
+  ASSERT_NE(Client, nullptr);
+  Client->SetHasGameWindow(true);
+  Client->SetWindowTitle("KELVO");
+  std::vector<FString> Titles;
+  Hub->OnCinematicModeChanged.AddLambda([&](bool bOn) {
+    if (bOn) Titles.push_back(Client->GetWindowTitle());
+  });
+  Hub->RenderJobs({Still("first"), Still("second")});
+  std::vector<FString> Seen;
+  ASSERT_TRUE(TickUntil([&] {
+    if (Seen.empty() || Seen.back() != Client->GetWindowTitle()) Seen.push_back(Client->GetWindowTitle());
+    return RenderFinished();
+  })) << "the render never finished";
+  EXPECT_EQ(Client->GetWindowTitle(), "KELVO") << "restored at the end";
+  EXPECT_NE(std::find(Seen.begin(), Seen.end(), "Movie Pipeline - [1/2] Jobs (0%)"), Seen.end());
+  EXPECT_NE(std::find(Seen.begin(), Seen.end(), "Movie Pipeline - [2/2] Jobs (0%)"), Seen.end());
+  // Each job's end puts the saved title back before the next job starts.
+  EXPECT_EQ(Titles, (std::vector<FString>{"KELVO", "KELVO"}));
+
+  // Without a window there is no title to save or show.
+  Client->SetHasGameWindow(false);
+  Client->SetWindowTitle("headless");
+  Log.clear();
+  Hub->RenderJobs({Still("third")});
+  ASSERT_TRUE(TickUntil([this] { return RenderFinished(); }));
+  EXPECT_EQ(Client->GetWindowTitle(), "headless");
 }
 
 TEST_F(RenderExecutorTest, AnAutomatedRunQuitsAfterTheLastJobWithoutShowingTheHud) {

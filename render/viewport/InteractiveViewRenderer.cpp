@@ -9,12 +9,14 @@
 #include "engine/framework/GameInstance.h"
 #include "engine/framework/GameViewportClient.h"
 #include "engine/framework/LocalPlayer.h"
+#include "engine/framework/OpenColorIO.h"
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/World.h"
 #include "engine/components/SceneGather.h"
 #include "engine/renderer/postprocess/Outline.h"
 #include "engine/renderer/postprocess/PostProcess.h"
 #include "render/pipeline/HdrBackdrop.h"
+#include "render/pipeline/ColorSpaceTransform.h"
 #include "render/pipeline/MovieFrameConversion.h"
 #include "render/viewport/ViewDigest.h"
 #include "render/viewport/ViewInputs.h"
@@ -53,6 +55,12 @@ std::optional<FLinearColor> MarkHighlightedMaterial(FRenderScene& Scene) {
   return Scene.Materials[size_t(First->MaterialIndex)].HighlightColor;
 }
 
+std::optional<EOutputColorSpace> DisplayColorSpace(const UGameViewportClient& Client) {
+  const FOpenColorIODisplayConfiguration* Display = FOpenColorIODisplayManager::Get().GetDisplayConfiguration(&Client);
+  if (!Display || !Display->bIsEnabled) return std::nullopt;
+  return OutputColorSpaceFromName(Display->ColorConfiguration.DestinationColorSpace.ColorSpaceName);
+}
+
 namespace {
 // Thick enough to see on a large window, two pixels at least.
 int32 OutlineThickness(int32 Width, int32 Height) { return std::max(2, std::min(Width, Height) / 300); }
@@ -83,6 +91,10 @@ bool FInteractiveViewRenderer::DrawPass(UGameViewportClient& Client, FIntPoint S
   // The world is the same for every view: walked once, when the first view needs it.
   std::optional<uint64> WorldInputs;
   std::optional<std::pair<float, FPostProcessSettings>> FirstPostProcess;
+  // The display transform the game viewport's colour space asks for, as a
+  // still's render pass applies it; without one the screen's sRGB curve.
+  const std::optional<EOutputColorSpace> Display = DisplayColorSpace(Client);
+  const int32 DisplayKey = Display ? static_cast<int32>(*Display) : -1;
   for (size_t Index = 0; Index < Players.size(); ++Index) {
     FView& View = Views[Index];
     const ULocalPlayer* Player = Players[Index];
@@ -119,7 +131,7 @@ bool FInteractiveViewRenderer::DrawPass(UGameViewportClient& Client, FIntPoint S
     FViewDigest InputsDigest;
     if (!WorldInputs) WorldInputs = WorldInputsDigest(*World);
     InputsDigest.Add(kelvo::renderer::MakeRenderCamera(ViewInfo)), InputsDigest.Add(*WorldInputs);
-    InputsDigest.Add(Sky), InputsDigest.Add(bSky);
+    InputsDigest.Add(Sky), InputsDigest.Add(bSky), InputsDigest.Add(DisplayKey);
     // The row shapes the backdrop too.
     if (bSky) InputsDigest.Add(Row.GeometryType), InputsDigest.Add(Row.Height);
     const uint64 Inputs = InputsDigest.Get();
@@ -140,8 +152,8 @@ bool FInteractiveViewRenderer::DrawPass(UGameViewportClient& Client, FIntPoint S
     const std::optional<FLinearColor> Highlight = MarkHighlightedMaterial(Scene);
 
     const uint64 Signature = SceneSignature(Scene);
-    if (Signature != View.Signature || !bSameRect) {
-      View = FView{Signature, Inputs, X, Y, W, H, 0, {}};
+    if (Signature != View.Signature || !bSameRect || DisplayKey != View.Display) {
+      View = FView{Signature, Inputs, X, Y, W, H, 0, {}, DisplayKey};
       View.Sum.assign(static_cast<size_t>(W) * static_cast<size_t>(H), FLinearColor(0, 0, 0, 0));
     } else if (View.Samples >= RestingSamples) {
       // Something moved that the picture does not show.
@@ -177,8 +189,9 @@ bool FInteractiveViewRenderer::DrawPass(UGameViewportClient& Client, FIntPoint S
       for (size_t P = 0; P < Mask.size(); ++P) Mask[P] = View.Sum[P].A * Weight;
       kelvo::renderer::DrawOutline(W, H, Resolved, Mask, *Highlight, OutlineThickness(W, H));
     }
+    if (Display) ApplyOutputColorSpace(*Display, Resolved);
     const std::vector<FFloat16Color> Half(Resolved.begin(), Resolved.end());
-    const std::vector<FColor> Bytes = ConvertHalfFrameToBgra8(Half, true);
+    const std::vector<FColor> Bytes = ConvertHalfFrameToBgra8(Half, !Display);
     for (int32 Line = 0; Line < H; ++Line)
       std::copy_n(Bytes.begin() + static_cast<std::ptrdiff_t>(Line) * W, W,
                   Pixels.begin() + static_cast<std::ptrdiff_t>(Y + Line) * Size.X + X);

@@ -16,6 +16,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Types.h"
 #include "engine/renderer/raster/Rasterizer.h"
+#include "render/pipeline/ColorSpaceTransform.h"
 #include "render/pipeline/HdrEnvironment.h"
 
 class UGameViewportClient;
@@ -43,6 +44,8 @@ class FInteractiveViewRenderer {
     int32 X = 0, Y = 0, Width = 0, Height = 0;
     int32 Samples = 0;
     std::vector<FLinearColor> Sum;
+    // The display transform the picture is shown through; -1 none.
+    int32 Display = -1;
   };
 
   kelvo::renderer::FRasterizer Rasterizer;
@@ -52,6 +55,11 @@ class FInteractiveViewRenderer {
   bool bEnvironmentWarned = false;
   int64 GatherCount = 0;
 };
+
+// The colour space the game viewport's display configuration (set from
+// "KELVO.ColorSpace") shows the views in; none while it is disabled, and then
+// the views take the screen's sRGB curve.
+std::optional<EOutputColorSpace> DisplayColorSpace(const UGameViewportClient& Client);
 
 // A digest of what a scene shows, to tell whether a picture must start over.
 uint64 SceneSignature(const kelvo::renderer::FRenderScene& Scene);

@@ -17,6 +17,7 @@
 #include "engine/framework/LocalPlayer.h"
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/ScreenshotRequest.h"
+#include "engine/framework/UserInterfaceSettings.h"
 #include "engine/framework/Viewport.h"
 #include "engine/framework/World.h"
 #include "engine/renderer/LensSampling.h"
@@ -90,6 +91,38 @@ const std::vector<UKelvoViewportClient::FPerPlayerSplitscreenData>& UKelvoViewpo
   return Type >= 0 && Type < NumSplitTypes ? SplitscreenInfo[static_cast<std::size_t>(Type)] : None;
 }
 
+FString UKelvoViewportClient::GetViewLabel(int32 PlayerIndex, bool bFourViews) {
+  constexpr const char* FourViews[] = {"Perspective", "Front", "Right", "Top"};
+  if (PlayerIndex == 0) return FourViews[0];
+  if (!bFourViews || PlayerIndex < 0 || PlayerIndex > 3) return {};
+  return FourViews[PlayerIndex];
+}
+
+std::vector<UKelvoViewportClient::FLabelledView> UKelvoViewportClient::GetLabelledViews(FIntPoint Size) const {
+  std::vector<FLabelledView> Labelled;
+  const std::vector<ULocalPlayer*> Players = GetLocalPlayers();
+  const bool bFourViews = ActiveSplitscreenType == SplitTypeFourPlayerGrid;
+  for (std::size_t Index = 0; Index < Players.size(); ++Index) {
+    const ULocalPlayer* Player = Players[Index];
+    FString Label = GetViewLabel(static_cast<int32>(Index), bFourViews);
+    if (!Player || Label.empty()) continue;
+    FLabelledView View;
+    View.Label = std::move(Label);
+    View.X = static_cast<int32>(std::lround(Player->Origin.X * Size.X));
+    View.Y = static_cast<int32>(std::lround(Player->Origin.Y * Size.Y));
+    View.Width = static_cast<int32>(std::lround(Player->Size.X * Size.X));
+    View.Height = static_cast<int32>(std::lround(Player->Size.Y * Size.Y));
+    if (View.Width > 0 && View.Height > 0) Labelled.push_back(std::move(View));
+  }
+  return Labelled;
+}
+
+float UKelvoViewportClient::GetBandScale() const {
+  const UUserInterfaceSettings* Settings = UUserInterfaceSettings::GetMutable();
+  const float Scale = Settings ? Settings->ApplicationScale : 1.0f;
+  return Scale > 0.0f && std::isfinite(Scale) ? Scale : 1.0f;
+}
+
 void UKelvoViewportClient::UpdateActiveSplitscreenType() {
   const UKelvoSubsystem* Hub = HubOf(*this);
   if (!Hub) return;
@@ -107,31 +140,43 @@ void UKelvoViewportClient::UpdateActiveSplitscreenType() {
 void UKelvoViewportClient::LayoutPlayers() {
   UpdateActiveSplitscreenType();
   // The band left for a screenshot comes back once the shot's frame is drawn.
-  if (MenuBarRestorePasses > 0 && --MenuBarRestorePasses == 0) MenuBarHeightInPixels = SavedMenuBarHeight;
+  if (MenuBarRestorePasses > 0 && --MenuBarRestorePasses == 0) {
+    MenuBarHeightInPixels = SavedMenuBarHeight;
+    SidePanelWidthInPixels = SavedSidePanelWidth;
+  }
   LayoutViews();
 
   if (ScreenShotCountdown > 0 && --ScreenShotCountdown == 0) {
     FScreenshotRequest::RequestScreenshot(ScreenShotFileName, false, false);
     // The shot and the frame before it use the whole window.
     SavedMenuBarHeight = MenuBarHeightInPixels;
+    SavedSidePanelWidth = SidePanelWidthInPixels;
     MenuBarHeightInPixels = 0;
+    SidePanelWidthInPixels = 0;
     MenuBarRestorePasses = 2;
   }
 }
 
 void UKelvoViewportClient::LayoutViews() {
   const double WindowHeight = GetViewportSize().Y;
+  const double WindowWidth = GetViewportSize().X;
   // A window without height (minimised) has nothing to lay out.
   if (WindowHeight > 0) {
-    const float Band = static_cast<float>(std::min(1.0, MenuBarHeightInPixels / WindowHeight));
+    const double Scale = GetBandScale();
+    const float Band = static_cast<float>(std::min(1.0, MenuBarHeightInPixels * Scale / WindowHeight));
+    // The column goes only while the views keep at least half the width.
+    const float Column =
+        WindowWidth > 0 ? static_cast<float>(std::min(0.5, SidePanelWidthInPixels * Scale / WindowWidth)) : 0.0f;
+    const float Across = 1.0f - Column;
     const UKelvoSubsystem* Hub = HubOf(*this);
     const EViewportLayoutEnum Layout = Hub ? Hub->GetViewportLayout() : EViewportLayoutEnum::VL_Perspective;
     if (Layout == EViewportLayoutEnum::VL_Quad) {
       const float H = 0.5f - Band * 0.5f;
+      const float W = Across * 0.5f;
       SplitscreenInfo[SplitTypeFourPlayerGrid] = {
-          {0.5f, H, 0, Band}, {0.5f, H, 0.5f, Band}, {0.5f, H, 0, Band + H}, {0.5f, H, 0.5f, Band + H}};
+          {W, H, 0, Band}, {W, H, W, Band}, {W, H, 0, Band + H}, {W, H, W, Band + H}};
     } else {
-      SplitscreenInfo[SplitTypeNone] = {{1, 1 - Band, 0, Band}};
+      SplitscreenInfo[SplitTypeNone] = {{Across, 1 - Band, 0, Band}};
     }
     const std::vector<FPerPlayerSplitscreenData>& Views = GetSplitscreenInfo(ActiveSplitscreenType);
     const std::vector<ULocalPlayer*> Players = GetLocalPlayers();
@@ -161,12 +206,15 @@ bool UKelvoViewportClient::TakeHighResScreenshotIfRequested() {
   Viewport->ClearHighResScreenshotRequest();
   UpdateActiveSplitscreenType();
   const uint32 Band = MenuBarHeightInPixels;
+  const uint32 Column = SidePanelWidthInPixels;
   MenuBarHeightInPixels = 0;
+  SidePanelWidthInPixels = 0;
   LayoutViews();
   FString File;
   FString Error;
   const bool bWritten = kelvo::render::WriteHighResScreenshot(*this, GetHighResScreenshotConfig(), File, Error);
   MenuBarHeightInPixels = Band;
+  SidePanelWidthInPixels = Column;
   LayoutViews();
   if (bWritten)
     KELVO_LOG(LogKelvoRender, Display, "High-resolution screenshot written to %s", File.c_str());

@@ -1,17 +1,19 @@
 #pragma once
 // UKelvoViewportClient: the game window's viewport client. The views leave a
-// band at the top of the window free for the menu bar, the hub's viewport
-// layout chooses one view or four in a 2 x 2 grid, a screenshot can be put
-// off by a number of layout passes, the game viewport's high-resolution
-// screenshot is taken on the frame after it is asked for, and RenderAnimation
-// records a camera animation into a movie file off-screen at a fixed frame
-// rate.
+// band at the top of the window free for the menu bar and a column at the
+// right for the settings panels, each view is labelled with what it shows,
+// the hub's viewport layout chooses one view or four in a 2 x 2 grid, a
+// screenshot can be put off by a number of layout passes, the game
+// viewport's high-resolution screenshot is taken on the frame after it is
+// asked for, and RenderAnimation records a camera animation into a movie
+// file off-screen at a fixed frame rate.
 
 #include <array>
 #include <optional>
 #include <vector>
 
 #include "engine/core/Color.h"
+#include "engine/core/IntPoint.h"
 #include "engine/core/String.h"
 #include "engine/framework/CameraComponent.h"
 #include "engine/framework/GameViewportClient.h"
@@ -37,6 +39,12 @@ class UKelvoViewportClient : public UGameViewportClient {
   int32 ScreenShotCountdown = 0;
   FString ScreenShotFileName;
   uint32 MenuBarHeightInPixels = 0;
+  // Width of the column at the right of the window that the views leave
+  // free for the settings panels; 0 = none.
+  uint32 SidePanelWidthInPixels = 0;
+  // The band and the column are given at a user-interface scale of 1: they
+  // grow with the widgets that fill them (the engine's application scale).
+  float GetBandScale() const;
 
   // From the hub's layout: four views for the quad layout, else one.
   virtual void UpdateActiveSplitscreenType();
@@ -72,6 +80,18 @@ class UKelvoViewportClient : public UGameViewportClient {
   // None for the first player, who keeps a free camera, and for any other.
   static std::optional<FMinimalViewInfo> GetFixedView(int32 PlayerIndex, const FBox& Framed, double AspectRatio);
 
+  // What view PlayerIndex shows in the hub's layout, for its label:
+  // "Perspective" for the free view, "Front", "Right" and "Top" for the fixed
+  // views of the four-view layout; empty for any other player.
+  static FString GetViewLabel(int32 PlayerIndex, bool bFourViews);
+  // The label of each local player's view with its rectangle in pixels of a
+  // window Size big (views of no size left out), in player order.
+  struct FLabelledView {
+    FString Label;
+    int32 X = 0, Y = 0, Width = 0, Height = 0;
+  };
+  std::vector<FLabelledView> GetLabelledViews(FIntPoint Size) const;
+
   int32 GetActiveSplitscreenType() const noexcept { return ActiveSplitscreenType; }
   const std::vector<FPerPlayerSplitscreenData>& GetSplitscreenInfo(int32 Type) const;
 
@@ -85,5 +105,6 @@ class UKelvoViewportClient : public UGameViewportClient {
   // Layout passes until the menu band returns after a screenshot.
   int32 MenuBarRestorePasses = 0;
   uint32 SavedMenuBarHeight = 0;
+  uint32 SavedSidePanelWidth = 0;
   TWeakObjectPtr<UKelvoAnimation> RecordingAnimation;
 };

@@ -151,7 +151,8 @@ void AKelvoPC::OnUserSignIn(bool bSignIn) {
 
 void AKelvoPC::RenderJobsStartFinish(bool bStart) {
   if (bStart) {
-    if (UUserWidget* Hud = KelvoHUD.Get()) Hud->SetVisibility(ESlateVisibility::Collapsed);
+    // The HUD stays on screen beside the render's progress, but takes no input until the jobs are done.
+    if (UUserWidget* Hud = KelvoHUD.Get()) Hud->SetVisibility(ESlateVisibility::HitTestInvisible);
     FireEmptyViewportWidgets();
     SetUIInputMode();
     return;

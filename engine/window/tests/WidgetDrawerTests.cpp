@@ -214,6 +214,36 @@ TEST_F(WidgetDrawerTest, ACanvasRootPlacesEachChildByItsSlot) {
   EXPECT_NEAR(Placed.AbsolutePosition.X + Placed.LocalSize.X, 790, 1) << "its right edge 10 px from the window's";
 }
 
+TEST_F(WidgetDrawerTest, TheInterfaceScaleGrowsTheWidgetsAndTheirPlacesFromTheAnchors) {
+  auto* Holder = CreateWidget<UDrawnCanvas>(nullptr);
+  Widgets = {Holder, Panel};
+  Idle();
+  Idle();
+  const FGeometry AtOne = Holder->GetWidgetFromName("Corner")->GetCachedGeometry();
+  const FGeometry GoAtOne = Panel->GetWidgetFromName("Go")->GetCachedGeometry();
+  Context.SetScale(2.0f);
+  Drawer.SetScale(2.0f);
+  Idle();
+  Idle();
+  const FGeometry AtTwo = Holder->GetWidgetFromName("Corner")->GetCachedGeometry();
+  const FGeometry GoAtTwo = Panel->GetWidgetFromName("Go")->GetCachedGeometry();
+  EXPECT_NEAR(AtTwo.LocalSize.Y, AtOne.LocalSize.Y * 2, 2) << "the text twice as tall";
+  EXPECT_NEAR(AtTwo.LocalSize.X, AtOne.LocalSize.X * 2, 4) << "and twice as wide";
+  EXPECT_NEAR(AtTwo.AbsolutePosition.Y, 20, 1) << "10 from the top at scale 1";
+  EXPECT_NEAR(AtTwo.AbsolutePosition.X + AtTwo.LocalSize.X, 780, 1) << "still at the right, 20 px in";
+  EXPECT_GT(GoAtTwo.LocalSize.X, GoAtOne.LocalSize.X * 1.8) << "a button grows with its text and padding";
+
+  Context.SetScale(1.0f);
+  Drawer.SetScale(1.0f);
+  Idle();
+  Idle();
+  EXPECT_NEAR(Holder->GetWidgetFromName("Corner")->GetCachedGeometry().LocalSize.Y, AtOne.LocalSize.Y, 0.5)
+      << "back at scale 1 nothing stays grown";
+  Context.SetScale(0.0f);
+  Context.SetScale(-3.0f);
+  EXPECT_EQ(Context.GetScale(), 1.0f) << "no scale of nothing or below";
+}
+
 TEST(DisplayColourTest, LinearAndDisplayValuesRoundTrip) {
   for (const float V : {0.0f, 0.002f, 0.18f, 0.5f, 1.0f}) {
     const FLinearColor Back = kelvo::window::DisplayToLinear(kelvo::window::LinearToDisplay(FLinearColor(V, V, V, 1)));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <functional>
 
 #include "engine/framework/CameraComponent.h"
@@ -8,6 +10,7 @@
 #include "engine/framework/GameViewportClient.h"
 #include "engine/framework/GameplayStatics.h"
 #include "engine/framework/LightComponent.h"
+#include "engine/framework/OpenColorIO.h"
 #include "engine/framework/Pawn.h"
 #include "engine/framework/PlayerController.h"
 #include "engine/framework/ProceduralMeshComponent.h"
@@ -115,6 +118,55 @@ TEST_F(InteractiveViewRendererTest, ARestingViewTakesNoSnapshotUntilSomethingItS
     EXPECT_EQ(Renderer.GetSampleCount(0), 1) << Change.Name << " starts the picture over";
     EXPECT_EQ(PassesUntilDone(Size), FInteractiveViewRenderer::RestingSamples - 1) << Change.Name;
   }
+}
+
+// The colour space chosen for the display ("KELVO.ColorSpace" writes the game
+// viewport's display configuration) shows in the views as in a still.
+TEST_F(InteractiveViewRendererTest, TheDisplayColourTransformAppliesToTheViews) {
+  Viewer->SetActorLocation(FVector(-100, 0, 0));
+  AActor* Model = Engine.GetWorld()->SpawnActor<AActor>(AActor::StaticClass());
+  auto* Mesh = Model->AddComponent<UProceduralMeshComponent>("Mesh");
+  Model->SetRootComponent(Mesh);
+  Mesh->RegisterComponent();
+  ASSERT_TRUE(Mesh->CreateMeshSection_LinearColor(0, {{0, -80, -80}, {0, 80, -80}, {0, 80, 80}, {0, -80, 80}},
+                                                  {0, 1, 2, 0, 2, 3}, {}, {}, {}, {}, {}, {}, {}, false));
+  // Unlit mid grey: what the screen shows of it is the display's curve alone.
+  UMaterial* Parent = NewObject<UMaterial>(GetTransientPackage(), FName("M_DisplayParent"));
+  Parent->ShadingModel = EMaterialShadingModel::MSM_Unlit;
+  Parent->bTwoSided = true;
+  UMaterialInstanceDynamic* Grey = UMaterialInstanceDynamic::Create(Parent, GetTransientPackage());
+  Grey->SetVectorParameterValue("BaseColor", {0.3f, 0.2f, 0.1f, 1});
+  Mesh->SetMaterial(0, Grey);
+  const FIntPoint Size(24, 24);
+  const auto Middle = [&] {
+    PassesUntilDone(Size);
+    const FColor& P = Pixels[static_cast<size_t>(12 * Size.X + 12)];
+    return std::array<int, 3>{P.R, P.G, P.B};
+  };
+  const std::array<int, 3> Plain = Middle();
+  FOpenColorIODisplayConfiguration& Display = FOpenColorIODisplayManager::Get().FindOrAddDisplayConfiguration(Client);
+  struct FCase {
+    const char* Destination;
+    bool bLikePlain;  // the screen's own curve is sRGB
+  };
+  for (const FCase& Case : {FCase{"Output - sRGB", true}, FCase{"None", false}, FCase{"ACES - ACEScg", false}}) {
+    SCOPED_TRACE(Case.Destination);
+    Display.bIsEnabled = true;
+    Display.ColorConfiguration.DestinationColorSpace.ColorSpaceName = Case.Destination;
+    ASSERT_EQ(kelvo::render::DisplayColorSpace(*Client).has_value(), true);
+    const std::array<int, 3> Shown = Middle();
+    const int Difference =
+        std::abs(Shown[0] - Plain[0]) + std::abs(Shown[1] - Plain[1]) + std::abs(Shown[2] - Plain[2]);
+    if (Case.bLikePlain)
+      EXPECT_LE(Difference, 6) << "sRGB through the transform is what the screen showed";
+    else
+      EXPECT_GT(Difference, 15) << "the transform changes what the views show";
+  }
+  Display.bIsEnabled = false;
+  EXPECT_FALSE(kelvo::render::DisplayColorSpace(*Client).has_value());
+  const std::array<int, 3> Back = Middle();
+  EXPECT_EQ(Back, Plain) << "disabled, the views are as before";
+  FOpenColorIODisplayManager::Get().RemoveDisplayConfiguration(Client);
 }
 
 // What the panels ask for shows in the views: the post-process over the

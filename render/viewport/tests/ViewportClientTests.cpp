@@ -10,6 +10,7 @@
 #include "engine/framework/HighResScreenshot.h"
 #include "engine/framework/LocalPlayer.h"
 #include "engine/framework/ScreenshotRequest.h"
+#include "engine/framework/UserInterfaceSettings.h"
 #include "engine/framework/Canvas.h"
 #include "engine/framework/Viewport.h"
 #include "render/video/tests/MovieReadBack.h"
@@ -90,6 +91,67 @@ TEST_F(ViewportClientTest, LayoutsLeaveTheMenuBandFreeForOneViewOrFour) {
   }
 }
 
+TEST_F(ViewportClientTest, TheViewsLeaveTheSidePanelsColumnFreeAndBothGrowWithTheInterfaceScale) {
+  UUserInterfaceSettings* Settings = UUserInterfaceSettings::GetMutable();
+  const float Scale = Settings->ApplicationScale;
+  struct FCase {
+    const char* Label;
+    EViewportLayoutEnum Layout;
+    float UIScale;
+    uint32 Column;
+    std::vector<FRect> Views;
+  };
+  // A window 1600 x 1000 with a band of 40.
+  const FCase Cases[] = {
+      {"one view beside a column", EViewportLayoutEnum::VL_Perspective, 1.0f, 320, {{0.8, 0.96, 0, 0.04}}},
+      {"four views beside a column",
+       EViewportLayoutEnum::VL_Quad,
+       1.0f,
+       320,
+       {{0.4, 0.48, 0, 0.04}, {0.4, 0.48, 0.4, 0.04}, {0.4, 0.48, 0, 0.52}, {0.4, 0.48, 0.4, 0.52}}},
+      {"one view at scale 1.5", EViewportLayoutEnum::VL_Perspective, 1.5f, 320, {{0.7, 0.94, 0, 0.06}}},
+      {"a column wider than half the window", EViewportLayoutEnum::VL_Perspective, 4.0f, 320, {{0.5, 0.84, 0, 0.16}}},
+      {"no column", EViewportLayoutEnum::VL_Perspective, 1.0f, 0, {{1, 0.96, 0, 0.04}}},
+  };
+  for (const FCase& Case : Cases) {
+    Settings->ApplicationScale = Case.UIScale;
+    Hub->SetViewportLayout(Engine.GetWorld(), Case.Layout);
+    Client->MenuBarHeightInPixels = 40;
+    Client->SidePanelWidthInPixels = Case.Column;
+    Client->LayoutPlayers();
+    const std::vector<ULocalPlayer*> Players = Client->GetLocalPlayers();
+    ASSERT_EQ(Players.size(), Case.Views.size()) << Case.Label;
+    for (std::size_t I = 0; I < Players.size(); ++I) ExpectRect(Players[I], Case.Views[I], Case.Label);
+  }
+  Settings->ApplicationScale = Scale;
+}
+
+TEST_F(ViewportClientTest, EachViewIsLabelledWithWhatItShows) {
+  Client->MenuBarHeightInPixels = 40;
+  Client->SidePanelWidthInPixels = 320;
+  Hub->SetViewportLayout(Engine.GetWorld(), EViewportLayoutEnum::VL_Quad);
+  Client->LayoutPlayers();
+  const std::vector<UKelvoViewportClient::FLabelledView> Four = Client->GetLabelledViews({1600, 1000});
+  ASSERT_EQ(Four.size(), 4u);
+  const char* Labels[] = {"Perspective", "Front", "Right", "Top"};
+  const int32 Corners[][2] = {{0, 40}, {640, 40}, {0, 520}, {640, 520}};
+  for (std::size_t I = 0; I < Four.size(); ++I) {
+    EXPECT_EQ(Four[I].Label, Labels[I]);
+    EXPECT_EQ(Four[I].X, Corners[I][0]) << Labels[I];
+    EXPECT_EQ(Four[I].Y, Corners[I][1]) << Labels[I];
+    EXPECT_EQ(Four[I].Width, 640) << Labels[I];
+    EXPECT_EQ(Four[I].Height, 480) << Labels[I];
+  }
+  Hub->SetViewportLayout(Engine.GetWorld(), EViewportLayoutEnum::VL_Perspective);
+  Client->LayoutPlayers();
+  const std::vector<UKelvoViewportClient::FLabelledView> One = Client->GetLabelledViews({1600, 1000});
+  ASSERT_EQ(One.size(), 1u);
+  EXPECT_EQ(One[0].Label, "Perspective");
+  EXPECT_EQ(One[0].Width, 1280);
+  EXPECT_EQ(UKelvoViewportClient::GetViewLabel(2, false), "") << "no fixed view without the four views";
+  EXPECT_EQ(UKelvoViewportClient::GetViewLabel(4, true), "");
+}
+
 TEST_F(ViewportClientTest, AWindowWithoutHeightLaysOutNothing) {
   Client->LayoutPlayers();
   Client->SetViewportSize(FVector2D(1600, 0));
@@ -101,6 +163,7 @@ TEST_F(ViewportClientTest, AWindowWithoutHeightLaysOutNothing) {
 TEST_F(ViewportClientTest, AScreenshotWaitsItsPassesAndTheMenuBandComesBackAfterIt) {
   FScreenshotRequest::Reset();
   Client->MenuBarHeightInPixels = 40;
+  Client->SidePanelWidthInPixels = 320;
   Client->ScreenShotFileName = "/tmp/shot.png";
   Client->ScreenShotCountdown = 3;
   Client->LayoutPlayers();
@@ -113,7 +176,8 @@ TEST_F(ViewportClientTest, AScreenshotWaitsItsPassesAndTheMenuBandComesBackAfter
   ExpectRect(Client->GetLocalPlayers().front(), {1, 1, 0, 0}, "shot");
   Client->LayoutPlayers();
   EXPECT_EQ(Client->MenuBarHeightInPixels, 40u);
-  ExpectRect(Client->GetLocalPlayers().front(), {1, 0.96, 0, 0.04}, "after the shot");
+  EXPECT_EQ(Client->SidePanelWidthInPixels, 320u);
+  ExpectRect(Client->GetLocalPlayers().front(), {0.8, 0.96, 0, 0.04}, "after the shot");
   FScreenshotRequest::Reset();
 }
 
