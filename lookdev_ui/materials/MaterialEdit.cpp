@@ -508,6 +508,7 @@ void UMaterialEdit::DestructActiveSetting_Implementation() {
   UMaterialManager* Manager = GetTypedOuter<UMaterialManager>();
   if (!Manager) return;
   UModelMatInst* Row = Manager->ActiveModelMatInst.Get();
+  if (Row) Row->ShowMaterialColor();
   if (!Row || Row->GetIsMatDiffFromDefault() == bAnyParamDiff) return;
   Row->SetResetDefaultState(bAnyParamDiff);
   // A row that could not record the state is not counted.
