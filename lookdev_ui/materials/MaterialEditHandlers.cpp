@@ -24,11 +24,11 @@ constexpr float DisplayGamma = 2.2f;
 
 }  // namespace
 
-void UMaterialEdit::ShowResetButton(UButton* Button, const FName& Handler, bool bShow) {
+void UMaterialEdit::ShowResetButton(UButton* Button, FClickHandler Handler, bool bShow) {
   // The content should supply every reset button; a missing one is skipped.
   if (!Button) return;
   Button->SetVisibility(bShow ? ESlateVisibility::Visible : ESlateVisibility::Collapsed);
-  RebindDynamic(Button->OnClicked, this, Handler, bShow);
+  Rebind(Button->OnClicked, Handler, bShow);
 }
 
 void UMaterialEdit::UpdateDiffState(const FParamState& Param, bool bNowDiffers) {
