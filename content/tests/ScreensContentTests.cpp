@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -12,6 +15,7 @@
 #include "content/ui/ContentScreens.h"
 #include "content/tests/ContentTestFixture.h"
 #include "content/ui/SettingsPanels.h"
+#include "content/ui/TextWrap.h"
 #include "engine/core/Paths.h"
 #include "engine/core/testing/ScopedEnv.h"
 #include "engine/platform/PlatformFileDialogs.h"
@@ -20,6 +24,7 @@
 #include "engine/framework/GameInstance.h"
 #include "engine/framework/LocalPlayer.h"
 #include "engine/framework/PlayerController.h"
+#include "engine/framework/ScreenshotRequest.h"
 #include "engine/framework/World.h"
 #include "model/SubjectActor.h"
 #include "session/KelvoSubsystem.h"
@@ -207,6 +212,62 @@ TEST_F(ScreensContentTest, OpenModelAsksWhileTheFramesGoOnAndOpensTheChosenFileA
   EXPECT_FALSE(bAnswered);
 }
 
+TEST_F(ScreensContentTest, TheBandSaysOpenedOnlyWhenTheModelOpenedAndOtherwiseWhyNot) {
+  FHeldFileDialogs Dialogs;
+  const FScopedFileDialogBackend UseHeld(Dialogs);
+  PC->GoToMainHUD();
+  auto* Hud = Cast<UWBP_KelvoHUD>(PC->GetHudWidget());
+  ASSERT_TRUE(Hud && Hud->StatusText);
+  auto* Subject = Cast<ASubjectActor>(Engine.Hub()->GetCurrentSubject());
+  ASSERT_NE(Subject, nullptr);
+  const std::filesystem::path Folder = std::filesystem::path(::testing::TempDir()) / "kelvo-band-status";
+  std::filesystem::remove_all(Folder);
+  std::filesystem::create_directories(Folder / "AFolder.gltf");
+  const auto Write = [&](const char* Name, const char* Text) {
+    std::ofstream(Folder / Name) << Text;
+    return (Folder / Name).string();
+  };
+  const FString Vase =
+      FPaths::ConvertRelativePathToFull(kelvo::content::GetContentRoot() + "../examples/models/Vase/Vase.gltf");
+  const struct {
+    FString File;
+    FString Said;
+  } Cases[] = {
+      {Vase, "Opened Vase.gltf"},
+      {Write("badArray.gltf", "{\"asset\": {\"version\": \"2.0\"}, \"meshes\": [1, }"),
+       "Could not open badArray.gltf: it could not be read, or it holds nothing to show"},
+      // Whatever its name, a file may be a model assimp reads: it is tried.
+      {Write("Notes.txt", "not a model"),
+       "Could not open Notes.txt: it could not be read, or it holds nothing to show"},
+      {(Folder / "Missing.glb").string(), "Could not open Missing.glb: it does not exist"},
+      {(Folder / "AFolder.gltf").string(), "Could not open AFolder.gltf: it is a folder"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.File);
+    Cast<UButton>(Hud->GetWidgetFromName("OpenModelButton"))->Click();
+    Dialogs.Close(Case.File);
+    Engine.GetLoop().Tick();
+    EXPECT_EQ(Hud->StatusText->GetText().ToString(), Case.Said);
+  }
+  EXPECT_EQ(Subject->GetModelFileName(), FPaths::ConvertRelativePathToFull((Folder / "Notes.txt").string()))
+      << "a file that is not there leaves the model shown alone";
+
+  // A screenshot: the band says where it went once the window has taken it.
+  const FString Shot = (Folder / "Shot.png").string();
+  FScreenshotRequest::RequestScreenshot(Shot, true, false);
+  Hud->WatchScreenshot();
+  FScreenshotRequest::Reset();
+  std::ofstream(Shot) << "png";
+  Hud->WatchScreenshot();
+  EXPECT_EQ(Hud->StatusText->GetText().ToString(), "Screenshot saved as " + Shot);
+  FScreenshotRequest::RequestScreenshot(Shot + ".not-written", true, false);
+  Hud->WatchScreenshot();
+  FScreenshotRequest::Reset();
+  Hud->WatchScreenshot();
+  EXPECT_EQ(Hud->StatusText->GetText().ToString(), "Screenshot not saved: " + Shot + ".not-written (see the log)");
+  std::filesystem::remove_all(Folder);
+}
+
 TEST_F(ScreensContentTest, TheHudShowsOneSettingsPanelAtATimeAndItsControlsWork) {
   PC->GoToMainHUD();
   auto* Hud = Cast<UWBP_KelvoHUD>(PC->GetHudWidget());
@@ -356,7 +417,17 @@ TEST(TypedSignInTest, TheLogInScreenSignsInWithWhatTheUserTyped) {
   ASSERT_NE(LogIn->UserNameBox, nullptr);
   ASSERT_NE(LogIn->PasswordBox, nullptr);
   EXPECT_TRUE(LogIn->PasswordBox->GetIsPassword());
-  const auto Message = [&] { return LogIn->MessageText->GetText().ToString(); };
+  // The message wraps inside the box: read as one line, each line within the box.
+  const auto Message = [&] {
+    FString Shown = LogIn->MessageText->GetText().ToString();
+    size_t Line = 0;
+    for (const char C : Shown) {
+      Line = C == '\n' ? 0 : Line + 1;
+      EXPECT_LE(Line, 36u) << Shown;
+    }
+    std::replace(Shown.begin(), Shown.end(), '\n', ' ');
+    return Shown;
+  };
   const auto TickUntil = [&](const std::function<bool()>& Done) {
     const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!Done() && std::chrono::steady_clock::now() < GiveUp) {
@@ -385,6 +456,22 @@ TEST(TypedSignInTest, TheLogInScreenSignsInWithWhatTheUserTyped) {
   EXPECT_EQ(Hub->GetSignIn().GetUserID(), "tok");
   EXPECT_EQ(PC->GetLogInWidget(), nullptr);
   EXPECT_FALSE(GEngine()->IsExitRequested());
+}
+
+TEST(WrapWordsTest, LinesStayWithinTheColumnsAndKeepEveryWord) {
+  const struct {
+    const char* Text;
+    const char* Wrapped;
+  } Cases[] = {
+      {"", ""},
+      {"Sign-in", "Sign-in"},
+      {"Sign-in failed: the password is not correct", "Sign-in\nfailed: the\npassword is\nnot correct"},
+      {"spaces   between  words", "spaces\nbetween\nwords"},
+      {"a https://accounts.example.test/very/long/path end",
+       "a\nhttps://acc\nounts.examp\nle.test/ver\ny/long/path\nend"},
+      {"two\nparagraphs stay apart", "two\nparagraphs\nstay apart"},
+  };
+  for (const auto& Case : Cases) EXPECT_EQ(kelvo::content::WrapWords(Case.Text, 11), Case.Wrapped) << Case.Text;
 }
 
 }  // namespace
