@@ -15,6 +15,8 @@
 #include "content/ui/ContentScreens.h"
 #include "content/tests/ContentTestFixture.h"
 #include "content/ui/SettingsPanels.h"
+#include "content/ui/StudioPanel.h"
+#include "session/presets/KelvoLightRig.h"
 #include "content/ui/TextWrap.h"
 #include "engine/core/Paths.h"
 #include "engine/core/testing/ScopedEnv.h"
@@ -307,6 +309,64 @@ TEST_F(ScreensContentTest, TheHudShowsOneSettingsPanelAtATimeAndItsControlsWork)
 
 // An unattended run cannot ask anybody for another password: a refused
 // sign-in ends it with a failure and the service's reason.
+TEST_F(ScreensContentTest, TheStudioPanelOffersTheHubsChoicesAndAppliesThem) {
+  // Rows are offered to a signed-in user only.
+  FKelvoSubsystemTestAccess::SignIn(*Engine.Hub()).SetUserUID("uid-1");
+  PC->GoToMainHUD();
+  auto* Hud = Cast<UWBP_KelvoHUD>(PC->GetHudWidget());
+  ASSERT_NE(Hud, nullptr);
+  auto* Studio = Cast<UWBP_StudioPanel>(Hud->GetWidgetFromName("StudioPanel"));
+  ASSERT_NE(Studio, nullptr);
+  Cast<UButton>(Hud->GetWidgetFromName("StudioButton"))->Click();
+  EXPECT_EQ(Hud->PropertySwitcher->GetActiveWidget(), Studio);
+  UKelvoSubsystem* Hub = Engine.Hub();
+  using EChoice = UWBP_StudioPanel::EChoice;
+  // A list's buttons, as the panel shows them, and a click on the one for Id.
+  const auto Buttons = [&](const char* Box) {
+    std::vector<UButton*> Out;
+    for (UWidget* Child : Cast<UPanelWidget>(Studio->GetWidgetFromName(Box))->GetAllChildren())
+      if (auto* Button = Cast<UButton>(Child)) Out.push_back(Button);
+    return Out;
+  };
+  const auto Pick = [&](EChoice Which, const char* Box, const FString& Id) {
+    const auto Offered = Studio->OptionsOf(Which);
+    const auto Found = std::find_if(Offered.begin(), Offered.end(), [&](const auto& O) { return O.Id == Id; });
+    ASSERT_NE(Found, Offered.end()) << Id;
+    const std::vector<UButton*> Shown = Buttons(Box);
+    ASSERT_EQ(Shown.size(), Offered.size());
+    Shown[static_cast<size_t>(Found - Offered.begin())]->Click();
+  };
+
+  const auto Hdrs = Studio->OptionsOf(EChoice::Hdr);
+  ASSERT_GE(Hdrs.size(), 2u) << "the base content has HDR rows";
+  const auto Other = std::find_if(Hdrs.begin(), Hdrs.end(), [](const auto& O) { return !O.bCurrent; });
+  ASSERT_NE(Other, Hdrs.end());
+  const FString Chosen = Other->Id;
+  Pick(EChoice::Hdr, "HdrOptions", Chosen);
+  EXPECT_EQ(Hub->GetCurrentHdrRowID().ToString(), Chosen);
+  const auto After = Studio->OptionsOf(EChoice::Hdr);
+  EXPECT_EQ(std::count_if(After.begin(), After.end(), [](const auto& O) { return O.bCurrent; }), 1);
+  const UButton* Marked = Buttons("HdrOptions")[static_cast<size_t>(
+      std::find_if(After.begin(), After.end(), [](const auto& O) { return O.bCurrent; }) - After.begin())];
+  EXPECT_TRUE(Cast<UTextBlock>(Marked->GetContent())->GetText().ToString().starts_with("> ")) << "marked as chosen";
+
+  // A light rig the user makes is offered and taken.
+  UKelvoLightRig* Rig = Hub->CreateNewLightRig(ESettingsLevelEnum::SL_User);
+  ASSERT_NE(Rig, nullptr);
+  Studio->Refresh();
+  const auto Rigs = Studio->OptionsOf(EChoice::LightRig);
+  const auto RigOption = std::find_if(Rigs.begin(), Rigs.end(), [&](const auto& O) { return O.Shown == Rig->Name; });
+  ASSERT_NE(RigOption, Rigs.end());
+  Pick(EChoice::LightRig, "LightRigOptions", RigOption->Id);
+  EXPECT_EQ(Hub->GetCurrentLightRigID(), RigOption->Id);
+
+  // Without a camera animation the movie asks for one instead of rendering nothing.
+  if (!Hub->GetCurrentAnimation()) {
+    Cast<UButton>(Studio->GetWidgetFromName("RenderMovieButton"))->Click();
+    EXPECT_EQ(Studio->StatusText->GetText().ToString(), "Choose a camera animation first");
+  }
+}
+
 TEST(UnattendedSignInTest, ARefusedSignInEndsTheRunWithAFailure) {
   kelvo::content::RegisterContent();
   const nlohmann::json Users = {

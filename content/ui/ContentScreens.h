@@ -78,6 +78,7 @@ class UWBP_KelvoHUD : public UKelvoHUD {
   void OnMaterialsClicked();
   void OnPostProcessClicked();
   void OnTransformClicked();
+  void OnStudioClicked();
   void OnSubjectChanged(ASubjectActor* Subject);
   void OnRenderJobsFinished();
   void OnSettingsChanged();

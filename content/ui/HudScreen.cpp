@@ -8,6 +8,7 @@
 #include "content/ui/LookdevWidgets.h"
 #include "content/ui/ModelOpenStatus.h"
 #include "content/ui/SettingsPanels.h"
+#include "content/ui/StudioPanel.h"
 #include "engine/core/ConsoleManager.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/Paths.h"
@@ -56,6 +57,7 @@ constexpr FMenuButton MenuButtons[] = {
     {"MaterialsButton", "Materials", "OnMaterialsClicked"},
     {"PostProcessButton", "Post Process", "OnPostProcessClicked"},
     {"TransformButton", "Transform", "OnTransformClicked"},
+    {"StudioButton", "Studio", "OnStudioClicked"},
 };
 
 }  // namespace
@@ -68,6 +70,7 @@ void UWBP_KelvoHUD::RegisterFunctions(UClass& Class) {
   Class.AddMemberFunction("OnMaterialsClicked", &UWBP_KelvoHUD::OnMaterialsClicked);
   Class.AddMemberFunction("OnPostProcessClicked", &UWBP_KelvoHUD::OnPostProcessClicked);
   Class.AddMemberFunction("OnTransformClicked", &UWBP_KelvoHUD::OnTransformClicked);
+  Class.AddMemberFunction("OnStudioClicked", &UWBP_KelvoHUD::OnStudioClicked);
   Class.AddMemberFunction("OnSubjectChanged", &UWBP_KelvoHUD::OnSubjectChanged);
   Class.AddMemberFunction(RenderJobsFinishedEvent, &UWBP_KelvoHUD::OnRenderJobsFinished);
 }
@@ -105,6 +108,7 @@ void UWBP_KelvoHUD::BuildWidgetTree() {
   Panels->AddChild(ConstructWidget<UWBP_MaterialManager>("MaterialList"));
   Panels->AddChild(ConstructWidget<UWBP_VfxSettings>("PostProcessPanel"));
   Panels->AddChild(ConstructWidget<UWBP_ModelTransform>("TransformPanel"));
+  Panels->AddChild(ConstructWidget<UWBP_StudioPanel>("StudioPanel"));
 
   auto* Jobs = ConstructWidget<UVerticalBox>("RenderJobsPanel");
   if (auto* Slot = Cast<UCanvasPanelSlot>(Canvas->AddChild(Jobs))) {
@@ -160,6 +164,8 @@ void UWBP_KelvoHUD::OnMaterialsClicked() { ShowPanel(MaterialList); }
 void UWBP_KelvoHUD::OnPostProcessClicked() { ShowPanel(Cast<USettingsBase>(GetWidgetFromName("PostProcessPanel"))); }
 
 void UWBP_KelvoHUD::OnTransformClicked() { ShowPanel(Cast<USettingsBase>(GetWidgetFromName("TransformPanel"))); }
+
+void UWBP_KelvoHUD::OnStudioClicked() { ShowPanel(Cast<USettingsBase>(GetWidgetFromName("StudioPanel"))); }
 
 void UWBP_KelvoHUD::OnSubjectChanged(ASubjectActor* Subject) {
   if (MaterialList) MaterialList->SubjectChanged(Subject);
