@@ -350,6 +350,12 @@ TEST_F(ScreensContentTest, TheStudioPanelOffersTheHubsChoicesAndAppliesThem) {
       std::find_if(After.begin(), After.end(), [](const auto& O) { return O.bCurrent; }) - After.begin())];
   EXPECT_TRUE(Cast<UTextBlock>(Marked->GetContent())->GetText().ToString().starts_with("> ")) << "marked as chosen";
 
+  // A choice made elsewhere shows at once while the panel is open.
+  const auto Back = std::find_if(Hdrs.begin(), Hdrs.end(), [&](const auto& O) { return O.Id != Chosen; });
+  Hub->SetCurrentHdrRow(FName(Back->Id));
+  const UButton* Followed = Buttons("HdrOptions")[static_cast<size_t>(Back - Hdrs.begin())];
+  EXPECT_TRUE(Cast<UTextBlock>(Followed->GetContent())->GetText().ToString().starts_with("> ")) << Back->Id;
+
   // A light rig the user makes is offered and taken.
   UKelvoLightRig* Rig = Hub->CreateNewLightRig(ESettingsLevelEnum::SL_User);
   ASSERT_NE(Rig, nullptr);

@@ -100,6 +100,20 @@ void UWBP_StudioPanel::BindWidgets() {
   }
 }
 
+void UWBP_StudioPanel::NativeOnInitialized() {
+  Super::NativeOnInitialized();
+  // Choices made elsewhere (a settings file, a session, another model and its
+  // colourways) show here while the panel is open.
+  UKelvoSubsystem* Hub = HubOf(*this);
+  if (!Hub) return;
+  const auto RefreshIfShown = [this] {
+    if (GetIsActiveSetting()) Refresh();
+  };
+  Hub->OnSettingsChanged.AddWeakLambda(this, RefreshIfShown);
+  Hub->OnCurrentHdrChanged.AddWeakLambda(this, [RefreshIfShown](FName, const FHdrRow&) { RefreshIfShown(); });
+  Hub->OnCurrentSubjectChanged.AddWeakLambda(this, [RefreshIfShown](ASubjectActor*) { RefreshIfShown(); });
+}
+
 void UWBP_StudioPanel::ConstructActiveSetting_Implementation() { Refresh(); }
 
 UVerticalBox* UWBP_StudioPanel::BoxOf(EChoice Which) const {

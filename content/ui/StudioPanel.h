@@ -39,6 +39,7 @@ class UWBP_StudioPanel : public USettingsBase {
  protected:
   void BuildWidgetTree() override;
   void BindWidgets() override;
+  void NativeOnInitialized() override;
   void ConstructActiveSetting_Implementation() override;
 
  private:
