@@ -12,6 +12,10 @@ centred in the view at once; the views are labelled and no panel covers
 them; backspaces faster than the frames all count; while a still renders
 the window shows the greyed menu band and the job's progress, and its title
 the executor's; KELVO.UIScale 1.5 draws the log-in screen half as big again.
+The panels: the list's swatches show the materials' colours, a release
+without a press picks nothing, the editor's rows are labelled, the model
+takes a picked colour before OK, the band says where a screenshot went, and
+another HDR environment chosen in the studio panel changes the views.
 
     window-xvfb.py <build folder> <source folder> [folder to keep the screenshots in]
 
@@ -457,6 +461,93 @@ def check_engine_framed(app):
     check_framed_on_open(app, "11-engine-opened", (960, 540))
 
 
+# ---- the panels: labelled editor rows, coloured list swatches, the picker's
+# preview, what the band says, a pick only on a click.
+
+def band_says_something(picture, what):
+    """The band's status, right of its buttons, holds text."""
+    if bright_pixels(picture.region(680, 8, picture_width(picture), 32, 1)) < 25:
+        fail(f"the menu band says nothing after {what}")
+
+
+def picture_width(picture):
+    return len(picture.rows[0]) // picture.channels
+
+
+def list_swatches_coloured(picture):
+    """The vase's brass shows in its colour in the material list, not as a white square."""
+    panel = picture.region(WIDTH - 110, 50, WIDTH - 10, 160, 1)
+    if sum(1 for p in panel if p[0] > 120 and p[2] < p[0] - 40) < 150:
+        fail("the material list's swatch of the untextured brass is not in its colour")
+
+
+def release_alone_picks_nothing(app):
+    """A button released over the vase without a press there opens no editor."""
+    app.xdo("mousemove", "--window", app.window, str(WIDTH // 2), str(HEIGHT // 2))
+    time.sleep(0.3)
+    app.xdo("mouseup", "1")
+    time.sleep(0.5)
+    shot = app.screenshot("3b-release-only")
+    # The editor is far wider than the list: it would cover this strip.
+    strip = shot.mean(WIDTH - 280, 60, WIDTH - 130, 300)
+    if sum(strip) < 3 * 110:
+        fail(f"a release without a press opened the editor (strip {strip})")
+
+
+def editor_rows_labelled(picture, swatch):
+    """The colour row names its parameter left of its swatch; the material's name heads the editor."""
+    x, y = swatch
+    if bright_pixels(picture.region(x - 140, y - 6, x - 30, y + 6, 1)) < 15:
+        fail("the base colour row of the editor has no label")
+    if bright_pixels(picture.region(x - 140, 55, x + 100, y - 30, 1)) < 15:
+        fail("the editor shows no material name at its top")
+
+
+def picker_previews(app, swatch):
+    """With the picker still open (it covers the model) the material already
+    has the colour typed into it: the editor's swatch, which shows what the
+    material holds, is blue."""
+    shot = app.screenshot("5b-picker-preview")
+    title = shot.mean(WIDTH // 2 - 120, HEIGHT // 2 - 150, WIDTH // 2 + 120, HEIGHT // 2 - 142)
+    if not title[2] > title[0] + 40:
+        fail(f"the picker closed before OK (its title bar {title})")
+    # The rows may have moved down a little: a reset-all shows beside the name.
+    x, y = swatch
+    blue = sum(1 for p in shot.region(x - 20, y - 4, x + 20, y + 20, 1) if p[2] > p[0] + 60 and p[2] > p[1] + 40)
+    if blue < 200:
+        fail(f"the material does not take the picked colour before OK ({blue} blue pixels at the swatch)")
+
+
+
+def studio_hdr_changes_view(app, size):
+    """The studio panel (the band's last button) lists the HDR environments
+    first; choosing another one changes what the views show. Returns the
+    views in the new environment."""
+    width, height = size
+    app.click(637, 18)
+    shot = app.screenshot("16-studio", size=size)
+    left = next((x for x in range(width // 2, width) if max(shot.pixel(x, 70)) < 40), None)
+    if left is None:
+        fail("no studio panel at the right")
+    # The buttons' tops down the panel's left side, inside the buttons, left of their text.
+    column, tops, inside = left + 10, [], False
+    for y in range(50, height - 10):
+        p = shot.pixel(column, y)
+        button = p[2] > p[0] + 25 and p[2] > 60
+        if button and not inside:
+            tops.append(y)
+        inside = button
+    if len(tops) < 2:
+        fail(f"the studio panel offers fewer than two HDR environments ({len(tops)} buttons)")
+    views = (0, 40, left - 5, height)
+    for top in tops[:2]:
+        app.click(column + 20, top + 7)
+        after = app.screenshot("17-other-hdr", rest=True, size=size)
+        if difference(shot.cells(*views), after.cells(*views)) > 10:
+            return after
+    fail("choosing another HDR environment did not change the views")
+
+
 def main():
     display = start_xvfb()
     url, ca = start_account_service()
@@ -503,6 +594,8 @@ def main():
         fail(f"no model in the middle of the views (centre {centre}, side {edge})")
     if bright_pixels(signed_in.region(0, 0, 400, 40, 1)) < 50:
         fail("no menu band at the top")
+    list_swatches_coloured(signed_in)
+    release_alone_picks_nothing(app)
 
     # A click on the vase's body opens its material in the editor; its colour
     # button opens the picker, whose first field is red, then green, then blue.
@@ -512,6 +605,8 @@ def main():
     swatch = editor.find_run((255, 255, 255), WIDTH - COLUMN, 50, WIDTH, HEIGHT, 34, tolerance=0)
     if not swatch:
         fail("no colour button of the picked material in the editor")
+    editor_rows_labelled(editor, swatch)
+    band_says_something(editor, "a screenshot")
     app.click(*swatch)
     app.screenshot("5-picker")
     for value in ("40", "60", "255"):
@@ -520,6 +615,7 @@ def main():
         app.key("ctrl+a")
         app.type(value)
         time.sleep(0.5)
+    picker_previews(app, swatch)
     # Enter ends the field, the next one is OK.
     app.key("Return")
     time.sleep(0.5)
@@ -631,6 +727,8 @@ def main():
     if difference(opened.cells(sx - 150, sy - 120, sx + 150, sy + 180),
                   turned.cells(sx - 150, sy - 120, sx + 150, sy + 180)) < 5:
         fail("the model did not turn")
+    # The views as they are now, in the environment chosen there.
+    turned = studio_hdr_changes_view(app, (960, 540))
 
     # The post-process panel: effects on, then more exposure brightens the views.
     app.click(476, 18)

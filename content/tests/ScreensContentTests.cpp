@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -12,6 +15,9 @@
 #include "content/ui/ContentScreens.h"
 #include "content/tests/ContentTestFixture.h"
 #include "content/ui/SettingsPanels.h"
+#include "content/ui/StudioPanel.h"
+#include "session/presets/KelvoLightRig.h"
+#include "content/ui/TextWrap.h"
 #include "engine/core/Paths.h"
 #include "engine/core/testing/ScopedEnv.h"
 #include "engine/platform/PlatformFileDialogs.h"
@@ -20,6 +26,7 @@
 #include "engine/framework/GameInstance.h"
 #include "engine/framework/LocalPlayer.h"
 #include "engine/framework/PlayerController.h"
+#include "engine/framework/ScreenshotRequest.h"
 #include "engine/framework/World.h"
 #include "model/SubjectActor.h"
 #include "session/KelvoSubsystem.h"
@@ -207,6 +214,62 @@ TEST_F(ScreensContentTest, OpenModelAsksWhileTheFramesGoOnAndOpensTheChosenFileA
   EXPECT_FALSE(bAnswered);
 }
 
+TEST_F(ScreensContentTest, TheBandSaysOpenedOnlyWhenTheModelOpenedAndOtherwiseWhyNot) {
+  FHeldFileDialogs Dialogs;
+  const FScopedFileDialogBackend UseHeld(Dialogs);
+  PC->GoToMainHUD();
+  auto* Hud = Cast<UWBP_KelvoHUD>(PC->GetHudWidget());
+  ASSERT_TRUE(Hud && Hud->StatusText);
+  auto* Subject = Cast<ASubjectActor>(Engine.Hub()->GetCurrentSubject());
+  ASSERT_NE(Subject, nullptr);
+  const std::filesystem::path Folder = std::filesystem::path(::testing::TempDir()) / "kelvo-band-status";
+  std::filesystem::remove_all(Folder);
+  std::filesystem::create_directories(Folder / "AFolder.gltf");
+  const auto Write = [&](const char* Name, const char* Text) {
+    std::ofstream(Folder / Name) << Text;
+    return (Folder / Name).string();
+  };
+  const FString Vase =
+      FPaths::ConvertRelativePathToFull(kelvo::content::GetContentRoot() + "../examples/models/Vase/Vase.gltf");
+  const struct {
+    FString File;
+    FString Said;
+  } Cases[] = {
+      {Vase, "Opened Vase.gltf"},
+      {Write("badArray.gltf", "{\"asset\": {\"version\": \"2.0\"}, \"meshes\": [1, }"),
+       "Could not open badArray.gltf: it could not be read, or it holds nothing to show"},
+      // Whatever its name, a file may be a model assimp reads: it is tried.
+      {Write("Notes.txt", "not a model"),
+       "Could not open Notes.txt: it could not be read, or it holds nothing to show"},
+      {(Folder / "Missing.glb").string(), "Could not open Missing.glb: it does not exist"},
+      {(Folder / "AFolder.gltf").string(), "Could not open AFolder.gltf: it is a folder"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.File);
+    Cast<UButton>(Hud->GetWidgetFromName("OpenModelButton"))->Click();
+    Dialogs.Close(Case.File);
+    Engine.GetLoop().Tick();
+    EXPECT_EQ(Hud->StatusText->GetText().ToString(), Case.Said);
+  }
+  EXPECT_EQ(Subject->GetModelFileName(), FPaths::ConvertRelativePathToFull((Folder / "Notes.txt").string()))
+      << "a file that is not there leaves the model shown alone";
+
+  // A screenshot: the band says where it went once the window has taken it.
+  const FString Shot = (Folder / "Shot.png").string();
+  FScreenshotRequest::RequestScreenshot(Shot, true, false);
+  Hud->WatchScreenshot();
+  FScreenshotRequest::Reset();
+  std::ofstream(Shot) << "png";
+  Hud->WatchScreenshot();
+  EXPECT_EQ(Hud->StatusText->GetText().ToString(), "Screenshot saved as " + Shot);
+  FScreenshotRequest::RequestScreenshot(Shot + ".not-written", true, false);
+  Hud->WatchScreenshot();
+  FScreenshotRequest::Reset();
+  Hud->WatchScreenshot();
+  EXPECT_EQ(Hud->StatusText->GetText().ToString(), "Screenshot not saved: " + Shot + ".not-written (see the log)");
+  std::filesystem::remove_all(Folder);
+}
+
 TEST_F(ScreensContentTest, TheHudShowsOneSettingsPanelAtATimeAndItsControlsWork) {
   PC->GoToMainHUD();
   auto* Hud = Cast<UWBP_KelvoHUD>(PC->GetHudWidget());
@@ -246,6 +309,70 @@ TEST_F(ScreensContentTest, TheHudShowsOneSettingsPanelAtATimeAndItsControlsWork)
 
 // An unattended run cannot ask anybody for another password: a refused
 // sign-in ends it with a failure and the service's reason.
+TEST_F(ScreensContentTest, TheStudioPanelOffersTheHubsChoicesAndAppliesThem) {
+  // Rows are offered to a signed-in user only.
+  FKelvoSubsystemTestAccess::SignIn(*Engine.Hub()).SetUserUID("uid-1");
+  PC->GoToMainHUD();
+  auto* Hud = Cast<UWBP_KelvoHUD>(PC->GetHudWidget());
+  ASSERT_NE(Hud, nullptr);
+  auto* Studio = Cast<UWBP_StudioPanel>(Hud->GetWidgetFromName("StudioPanel"));
+  ASSERT_NE(Studio, nullptr);
+  Cast<UButton>(Hud->GetWidgetFromName("StudioButton"))->Click();
+  EXPECT_EQ(Hud->PropertySwitcher->GetActiveWidget(), Studio);
+  UKelvoSubsystem* Hub = Engine.Hub();
+  using EChoice = UWBP_StudioPanel::EChoice;
+  // A list's buttons, as the panel shows them, and a click on the one for Id.
+  const auto Buttons = [&](const char* Box) {
+    std::vector<UButton*> Out;
+    for (UWidget* Child : Cast<UPanelWidget>(Studio->GetWidgetFromName(Box))->GetAllChildren())
+      if (auto* Button = Cast<UButton>(Child)) Out.push_back(Button);
+    return Out;
+  };
+  const auto Pick = [&](EChoice Which, const char* Box, const FString& Id) {
+    const auto Offered = Studio->OptionsOf(Which);
+    const auto Found = std::find_if(Offered.begin(), Offered.end(), [&](const auto& O) { return O.Id == Id; });
+    ASSERT_NE(Found, Offered.end()) << Id;
+    const std::vector<UButton*> Shown = Buttons(Box);
+    ASSERT_EQ(Shown.size(), Offered.size());
+    Shown[static_cast<size_t>(Found - Offered.begin())]->Click();
+  };
+
+  const auto Hdrs = Studio->OptionsOf(EChoice::Hdr);
+  ASSERT_GE(Hdrs.size(), 2u) << "the base content has HDR rows";
+  const auto Other = std::find_if(Hdrs.begin(), Hdrs.end(), [](const auto& O) { return !O.bCurrent; });
+  ASSERT_NE(Other, Hdrs.end());
+  const FString Chosen = Other->Id;
+  Pick(EChoice::Hdr, "HdrOptions", Chosen);
+  EXPECT_EQ(Hub->GetCurrentHdrRowID().ToString(), Chosen);
+  const auto After = Studio->OptionsOf(EChoice::Hdr);
+  EXPECT_EQ(std::count_if(After.begin(), After.end(), [](const auto& O) { return O.bCurrent; }), 1);
+  const UButton* Marked = Buttons("HdrOptions")[static_cast<size_t>(
+      std::find_if(After.begin(), After.end(), [](const auto& O) { return O.bCurrent; }) - After.begin())];
+  EXPECT_TRUE(Cast<UTextBlock>(Marked->GetContent())->GetText().ToString().starts_with("> ")) << "marked as chosen";
+
+  // A choice made elsewhere shows at once while the panel is open.
+  const auto Back = std::find_if(Hdrs.begin(), Hdrs.end(), [&](const auto& O) { return O.Id != Chosen; });
+  Hub->SetCurrentHdrRow(FName(Back->Id));
+  const UButton* Followed = Buttons("HdrOptions")[static_cast<size_t>(Back - Hdrs.begin())];
+  EXPECT_TRUE(Cast<UTextBlock>(Followed->GetContent())->GetText().ToString().starts_with("> ")) << Back->Id;
+
+  // A light rig the user makes is offered and taken.
+  UKelvoLightRig* Rig = Hub->CreateNewLightRig(ESettingsLevelEnum::SL_User);
+  ASSERT_NE(Rig, nullptr);
+  Studio->Refresh();
+  const auto Rigs = Studio->OptionsOf(EChoice::LightRig);
+  const auto RigOption = std::find_if(Rigs.begin(), Rigs.end(), [&](const auto& O) { return O.Shown == Rig->Name; });
+  ASSERT_NE(RigOption, Rigs.end());
+  Pick(EChoice::LightRig, "LightRigOptions", RigOption->Id);
+  EXPECT_EQ(Hub->GetCurrentLightRigID(), RigOption->Id);
+
+  // Without a camera animation the movie asks for one instead of rendering nothing.
+  if (!Hub->GetCurrentAnimation()) {
+    Cast<UButton>(Studio->GetWidgetFromName("RenderMovieButton"))->Click();
+    EXPECT_EQ(Studio->StatusText->GetText().ToString(), "Choose a camera animation first");
+  }
+}
+
 TEST(UnattendedSignInTest, ARefusedSignInEndsTheRunWithAFailure) {
   kelvo::content::RegisterContent();
   const nlohmann::json Users = {
@@ -356,7 +483,17 @@ TEST(TypedSignInTest, TheLogInScreenSignsInWithWhatTheUserTyped) {
   ASSERT_NE(LogIn->UserNameBox, nullptr);
   ASSERT_NE(LogIn->PasswordBox, nullptr);
   EXPECT_TRUE(LogIn->PasswordBox->GetIsPassword());
-  const auto Message = [&] { return LogIn->MessageText->GetText().ToString(); };
+  // The message wraps inside the box: read as one line, each line within the box.
+  const auto Message = [&] {
+    FString Shown = LogIn->MessageText->GetText().ToString();
+    size_t Line = 0;
+    for (const char C : Shown) {
+      Line = C == '\n' ? 0 : Line + 1;
+      EXPECT_LE(Line, 36u) << Shown;
+    }
+    std::replace(Shown.begin(), Shown.end(), '\n', ' ');
+    return Shown;
+  };
   const auto TickUntil = [&](const std::function<bool()>& Done) {
     const auto GiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!Done() && std::chrono::steady_clock::now() < GiveUp) {
@@ -385,6 +522,22 @@ TEST(TypedSignInTest, TheLogInScreenSignsInWithWhatTheUserTyped) {
   EXPECT_EQ(Hub->GetSignIn().GetUserID(), "tok");
   EXPECT_EQ(PC->GetLogInWidget(), nullptr);
   EXPECT_FALSE(GEngine()->IsExitRequested());
+}
+
+TEST(WrapWordsTest, LinesStayWithinTheColumnsAndKeepEveryWord) {
+  const struct {
+    const char* Text;
+    const char* Wrapped;
+  } Cases[] = {
+      {"", ""},
+      {"Sign-in", "Sign-in"},
+      {"Sign-in failed: the password is not correct", "Sign-in\nfailed: the\npassword is\nnot correct"},
+      {"spaces   between  words", "spaces\nbetween\nwords"},
+      {"a https://accounts.example.test/very/long/path end",
+       "a\nhttps://acc\nounts.examp\nle.test/ver\ny/long/path\nend"},
+      {"two\nparagraphs stay apart", "two\nparagraphs\nstay apart"},
+  };
+  for (const auto& Case : Cases) EXPECT_EQ(kelvo::content::WrapWords(Case.Text, 11), Case.Wrapped) << Case.Text;
 }
 
 }  // namespace

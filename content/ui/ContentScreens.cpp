@@ -193,6 +193,8 @@ void ABP_KelvoPawn::PlaceCamera() {
 void ABP_KelvoPawn::Tick(float DeltaSeconds) {
   Super::Tick(DeltaSeconds);
   FollowFixedView();
+  if (const auto* Controller = GetController<AKelvoPC>())
+    if (auto* Hud = Cast<UWBP_KelvoHUD>(Controller->GetHudWidget())) Hud->WatchScreenshot();
 }
 
 void ABP_KelvoPawn::FollowFixedView() {

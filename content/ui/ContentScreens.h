@@ -78,8 +78,12 @@ class UWBP_KelvoHUD : public UKelvoHUD {
   void OnMaterialsClicked();
   void OnPostProcessClicked();
   void OnTransformClicked();
+  void OnStudioClicked();
   void OnSubjectChanged(ASubjectActor* Subject);
   void OnRenderJobsFinished();
+  void OnSettingsChanged();
+  // Called each frame: tells in the band where a screenshot (F9) went.
+  void WatchScreenshot();
   // A face picked in the views: its material opens in the editor.
   bool SelectMaterial(UMaterialInstanceDynamic* Material);
 
@@ -98,7 +102,11 @@ class UWBP_KelvoHUD : public UKelvoHUD {
   void ShowJobs();
   void ShowPanel(USettingsBase* Panel);
   void OpenChosenModel(const FString& FileName);
+  void SetStatus(const FString& Text);
   FString LastRender;
+  FString PendingScreenshot;
+  // The model named by the settings that the band last said could not open.
+  FString ReportedModelFile;
   // Open while the user chooses a model; the window keeps drawing meanwhile.
   kelvo::content::FModelOpenDialog ModelDialog;
 };
@@ -172,6 +180,7 @@ class FViewportMouseInput {
 
  private:
   bool bDragged = false;
+  bool bLeftPressedInView = false;
   FVector2D PressedAt{0, 0};
   int32 ViewIndex = 0;
 };

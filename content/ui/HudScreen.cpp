@@ -2,16 +2,20 @@
 // one view or four), the material list with its editor, and the render jobs.
 
 #include <filesystem>
+#include <utility>
 
 #include "content/ui/ContentScreens.h"
 #include "content/ui/LookdevWidgets.h"
+#include "content/ui/ModelOpenStatus.h"
 #include "content/ui/SettingsPanels.h"
+#include "content/ui/StudioPanel.h"
 #include "engine/core/ConsoleManager.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/Paths.h"
 #include "engine/framework/Engine.h"
 #include "engine/framework/GameInstance.h"
 #include "engine/framework/GameThreadQueue.h"
+#include "engine/framework/ScreenshotRequest.h"
 #include "engine/image/Material.h"
 #include "engine/widgets/CommonWidgets.h"
 #include "engine/widgets/Panels.h"
@@ -62,6 +66,7 @@ constexpr FMenuButton MenuButtons[] = {
     {"MaterialsButton", "Materials", "OnMaterialsClicked"},
     {"PostProcessButton", "Post Process", "OnPostProcessClicked"},
     {"TransformButton", "Transform", "OnTransformClicked"},
+    {"StudioButton", "Studio", "OnStudioClicked"},
 };
 
 }  // namespace
@@ -74,6 +79,7 @@ void UWBP_KelvoHUD::RegisterFunctions(UClass& Class) {
   Class.AddMemberFunction("OnMaterialsClicked", &UWBP_KelvoHUD::OnMaterialsClicked);
   Class.AddMemberFunction("OnPostProcessClicked", &UWBP_KelvoHUD::OnPostProcessClicked);
   Class.AddMemberFunction("OnTransformClicked", &UWBP_KelvoHUD::OnTransformClicked);
+  Class.AddMemberFunction("OnStudioClicked", &UWBP_KelvoHUD::OnStudioClicked);
   Class.AddMemberFunction("OnSubjectChanged", &UWBP_KelvoHUD::OnSubjectChanged);
   Class.AddMemberFunction(RenderJobsFinishedEvent, &UWBP_KelvoHUD::OnRenderJobsFinished);
 }
@@ -113,6 +119,7 @@ void UWBP_KelvoHUD::BuildWidgetTree() {
   Panels->AddChild(ConstructWidget<UWBP_MaterialManager>("MaterialList"));
   Panels->AddChild(ConstructWidget<UWBP_VfxSettings>("PostProcessPanel"));
   Panels->AddChild(ConstructWidget<UWBP_ModelTransform>("TransformPanel"));
+  Panels->AddChild(ConstructWidget<UWBP_StudioPanel>("StudioPanel"));
 
   auto* Jobs = ConstructWidget<UVerticalBox>("RenderJobsPanel");
   if (auto* Slot = Cast<UCanvasPanelSlot>(Canvas->AddChild(Jobs))) {
@@ -139,7 +146,10 @@ void UWBP_KelvoHUD::NativeOnInitialized() {
   for (const FMenuButton& Entry : MenuButtons)
     if (auto* Button = Cast<UButton>(GetWidgetFromName(Entry.Name)))
       RebindDynamic(Button->OnClicked, this, Entry.Handler);
-  if (UKelvoSubsystem* Hub = HubOf(*this)) RebindDynamic(Hub->OnCurrentSubjectChanged, this, "OnSubjectChanged");
+  if (UKelvoSubsystem* Hub = HubOf(*this)) {
+    RebindDynamic(Hub->OnCurrentSubjectChanged, this, "OnSubjectChanged");
+    Hub->OnSettingsChanged.AddUObject(this, &UWBP_KelvoHUD::OnSettingsChanged);
+  }
 }
 
 void UWBP_KelvoHUD::NativeConstruct() {
@@ -168,8 +178,45 @@ void UWBP_KelvoHUD::OnPostProcessClicked() { ShowPanel(Cast<USettingsBase>(GetWi
 
 void UWBP_KelvoHUD::OnTransformClicked() { ShowPanel(Cast<USettingsBase>(GetWidgetFromName("TransformPanel"))); }
 
+void UWBP_KelvoHUD::OnStudioClicked() { ShowPanel(Cast<USettingsBase>(GetWidgetFromName("StudioPanel"))); }
+
 void UWBP_KelvoHUD::OnSubjectChanged(ASubjectActor* Subject) {
   if (MaterialList) MaterialList->SubjectChanged(Subject);
+  if (Subject && !Subject->GetModelFileName().empty())
+    SetStatus(kelvo::content::DescribeModelOpen(*Subject, Subject->GetModelFileName()));
+}
+
+void UWBP_KelvoHUD::OnSettingsChanged() {
+  // A model the settings name that cannot be imported never changes the
+  // subject: the band says why here, once per file.
+  const UKelvoSubsystem* Hub = HubOf(*this);
+  const TOptional<FString>& Named = Hub ? Hub->GetCompositedSettings().ModelFile : TOptional<FString>();
+  if (!Named || Named->empty()) return;
+  const FString Full = FPaths::ConvertRelativePathToFull(*Named);
+  const ASubjectActor* Subject = Hub->GetCurrentSubject();
+  if (Full == ReportedModelFile || (Subject && Subject->GetModelFileName() == Full)) return;
+  const FString Why = kelvo::content::WhyModelCannotOpen(Full);
+  if (Why.empty()) return;
+  ReportedModelFile = Full;
+  SetStatus("Could not open " + FPaths::GetCleanFilename(Full) + ": " + Why);
+}
+
+void UWBP_KelvoHUD::WatchScreenshot() {
+  // The window takes a requested screenshot with the next frame and then
+  // clears the request: the band says where it went, or that it failed.
+  if (FScreenshotRequest::IsScreenshotRequested()) {
+    PendingScreenshot = FScreenshotRequest::GetFilename();
+    return;
+  }
+  if (PendingScreenshot.empty()) return;
+  const FString Shot = std::exchange(PendingScreenshot, FString());
+  std::error_code Ignored;
+  SetStatus(std::filesystem::exists(Shot, Ignored) ? "Screenshot saved as " + Shot
+                                                   : "Screenshot not saved: " + Shot + " (see the log)");
+}
+
+void UWBP_KelvoHUD::SetStatus(const FString& Text) {
+  if (StatusText) StatusText->SetText(FText::FromString(Text));
 }
 
 void UWBP_KelvoHUD::OnOpenModelClicked() {
@@ -189,10 +236,17 @@ void UWBP_KelvoHUD::OnOpenModelClicked() {
 void UWBP_KelvoHUD::OpenChosenModel(const FString& FileName) {
   UKelvoSubsystem* Hub = HubOf(*this);
   ASubjectActor* Subject = Hub ? Hub->GetCurrentSubject() : nullptr;
-  const FString Opened = Subject && !FileName.empty() ? Subject->ImportScene(FileName, false) : FString();
-  if (StatusText)
-    StatusText->SetText(
-        FText::FromString(Opened.empty() ? FString("No model opened") : "Opened " + FPaths::GetCleanFilename(Opened)));
+  if (!Subject || FileName.empty()) {
+    SetStatus("No model opened");
+    return;
+  }
+  // A file that cannot open leaves the model shown as it is.
+  if (const FString Why = kelvo::content::WhyModelCannotOpen(FileName); !Why.empty()) {
+    SetStatus("Could not open " + FPaths::GetCleanFilename(FileName) + ": " + Why);
+    return;
+  }
+  Subject->ImportScene(FileName, false);
+  SetStatus(kelvo::content::DescribeModelOpen(*Subject, FileName));
 }
 
 void UWBP_KelvoHUD::OnRenderStillClicked() {

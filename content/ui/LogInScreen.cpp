@@ -3,6 +3,7 @@
 
 #include "cloud/account/KelvoLogIn.h"
 #include "content/ui/ContentScreens.h"
+#include "content/ui/TextWrap.h"
 #include "engine/core/Log.h"
 #include "engine/framework/GameInstance.h"
 #include "engine/widgets/CommonWidgets.h"
@@ -21,6 +22,13 @@ UTextBlock* Label(UPanelWidget& Box, UTextBlock* Text, const char* Shown) {
   Text->SetText(FText::FromString(Shown));
   Box.AddChild(Text);
   return Text;
+}
+
+// The boxes' width in the window's fixed-width font: a message wraps inside it.
+constexpr size_t MessageColumns = 36;
+
+void SetMessage(UTextBlock* MessageText, const FString& Text) {
+  if (MessageText) MessageText->SetText(FText::FromString(kelvo::content::WrapWords(Text, MessageColumns)));
 }
 
 }  // namespace
@@ -89,7 +97,7 @@ void UWBP_LogIn::OnSignInClicked() {
   const FString User(kelvo::str::TrimStartAndEnd(UserNameBox->GetText().ToString()));
   const FString& Password = PasswordBox->GetText().ToString();
   if (User.empty() || Password.empty()) {
-    if (MessageText) MessageText->SetText(FText::FromString("Enter your e-mail and your password."));
+    SetMessage(MessageText, "Enter your e-mail and your password.");
     return;
   }
   Hub->EnterCredentials(User, Password);
@@ -98,7 +106,7 @@ void UWBP_LogIn::OnSignInClicked() {
   if (!Action) return;
   bSigningIn = true;
   Action->OnFailure.AddDynamic(this, "OnLogInFailed");
-  if (MessageText) MessageText->SetText(FText::FromString("Signing in..."));
+  SetMessage(MessageText, "Signing in...");
   KELVO_LOG(LogKelvoContent, Log, "Signing in with the typed user");
   Action->Activate();
 }
@@ -108,6 +116,5 @@ void UWBP_LogIn::ShowSignInFailure(UKelvoSubsystem& Hub) {
   FString Reason =
       Hub.GetErrorManager() ? Hub.GetErrorManager()->GetRecentError(EErrorType::Login).ErrorMessage : FString();
   if (Reason.empty()) Reason = UKelvoApiBlueprintAsyncActionBase::GetLastFailureReason();
-  if (MessageText)
-    MessageText->SetText(FText::FromString(Reason.empty() ? FString("Sign-in failed.") : "Sign-in failed: " + Reason));
+  SetMessage(MessageText, Reason.empty() ? FString("Sign-in failed.") : "Sign-in failed: " + Reason);
 }

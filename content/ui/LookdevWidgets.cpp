@@ -3,6 +3,9 @@
 #include "content/ui/ContentScreens.h"
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
+#include <utility>
 
 #include "engine/image/Material.h"
 #include "engine/image/Texture.h"
@@ -24,111 +27,84 @@ KELVO_IMPLEMENT_CLASS(UWBP_ColorChooser, "WBP_ColorChooser_C", "/Game/UI/WBP_Col
 
 namespace {
 
-// The editor's layout: groups of rows, each child under the name the native
-// panel binds.
-struct FChild {
-  const char* Name;
-  UClass* (*Class)();
-};
+// The editor's layout: a title line, then one group per kind of parameter,
+// each row a labelled line (its label, its controls), under the names the
+// native panel binds. Labels are padded so the controls line up in the
+// window's fixed-width font.
+constexpr size_t LabelWidth = 15;
 
-UClass* Text() { return UTextBlock::StaticClass(); }
-UClass* Button() { return UButton::StaticClass(); }
-UClass* Image() { return UImage::StaticClass(); }
-UClass* Spin() { return USpinBox::StaticClass(); }
-UClass* Box() { return UHorizontalBox::StaticClass(); }
-UClass* Column() { return UVerticalBox::StaticClass(); }
-UClass* Space() { return UWidget::StaticClass(); }
+FString Padded(std::string_view Label) {
+  FString Text(Label);
+  if (Text.size() < LabelWidth) Text.append(LabelWidth - Text.size(), ' ');
+  return Text;
+}
 
-constexpr FChild EditorChildren[] = {
-    {"MatNameText", Text},
-    {"MaterialReset", Button},
-    {"BaseColorName", Text},
-    {"BaseColorParam", Column},
-    {"BoxColorBase", Box},
-    {"ColorPickBase", Button},
-    {"BaseColorReset", Button},
-    {"BoxMapBase", Box},
-    {"MapButtonBase", Button},
-    {"BaseMapReset", Button},
-    {"MapImageColor", Image},
-    {"MapNameTextColor", Text},
-    {"Spacer1", Space},
-    {"EmissiveName", Text},
-    {"EmissiveParam", Column},
-    {"BoxColorEmiss", Box},
-    {"ColorPickEmiss", Button},
-    {"EmissColorReset", Button},
-    {"BoxMapEmiss", Box},
-    {"MapButtonEmiss", Button},
-    {"EmissMapReset", Button},
-    {"MapImageEmiss", Image},
-    {"MapNameTextEmiss", Text},
-    {"Spacer2", Space},
-    {"GgxName", Text},
-    {"GgxParam", Column},
-    {"ScaleBoxMetOrGloss", Box},
-    {"MetallicText", Text},
-    {"SpinMetOrGlossScale", Spin},
-    {"MetOrGlossScaleReset", Button},
-    {"ScaleBoxRough", Box},
-    {"RoughnessText", Text},
-    {"SpinRoughScale", Spin},
-    {"RoughScaleReset", Button},
-    {"MapNameTextMet", Text},
-    {"BoxMapMet", Box},
-    {"MapButtonMet", Button},
-    {"MetMapReset", Button},
-    {"MapImageMet", Image},
-    {"Spacer3", Space},
-    {"SpecName", Text},
-    {"SpecParam", Column},
-    {"BoxColorSpec", Box},
-    {"ColorPickSpec", Button},
-    {"SpecColorReset", Button},
-    {"MapNameTextSpec", Text},
-    {"BoxMapSpec", Box},
-    {"MapButtonSpec", Button},
-    {"SpecMapReset", Button},
-    {"MapImageSpec", Image},
-    {"Spacer4", Space},
-    {"NormalName", Text},
-    {"NormalParam", Column},
-    {"ScaleBoxNormal", Box},
-    {"SpinNormalScale", Spin},
-    {"NormalScaleReset", Button},
-    {"BoxMapNorm", Box},
-    {"MapButtonNorm", Button},
-    {"NormalMapReset", Button},
-    {"MapImageNormal", Image},
-    {"MapNameTextNormal", Text},
-    {"Spacer5", Space},
-    {"OccName", Text},
-    {"OccParam", Column},
-    {"ScaleBoxOcc", Box},
-    {"OccScaleText", Text},
-    {"SpinOccScale", Spin},
-    {"OccScaleReset", Button},
-    {"BoxMapOcc", Box},
-    {"MapButtonOcc", Button},
-    {"OccMapReset", Button},
-    {"MapImageOcc", Image},
-    {"MapNameTextOcc", Text},
-    {"Spacer6", Space},
-    {"OpacRefracParams", Column},
-    {"OpacityName", Text},
-    {"OpacityParam", Box},
-    {"SpinOpacityCutoff", Spin},
-    {"OpacityScaleReset", Button},
-    {"RefractionParam", Box},
-    {"SpinRefractionIndex", Spin},
-    {"RefractionIndexReset", Button},
-    {"Spacer7", Space},
-    {"UvParam", Box},
-    {"SpinTranslateX", Spin},
-    {"SpinTranslateY", Spin},
-    {"SpinRepeatY", Spin},
-    {"SpinRepeatX", Spin},
-    {"UvColorReset", Button},
+class FEditorLayout {
+ public:
+  // Make constructs a child of the widget's tree.
+  explicit FEditorLayout(std::function<UWidget*(FName, UClass*)> InMake) : Make(std::move(InMake)) {}
+
+  template <class T>
+  T* New(const FString& Name) {
+    return Cast<T>(Make(FName(Name), T::StaticClass()));
+  }
+  template <class T>
+  T* Add(UPanelWidget& Parent, const FString& Name) {
+    auto* Made = New<T>(Name);
+    Parent.AddChild(Made);
+    return Made;
+  }
+  UTextBlock* Text(UPanelWidget& Parent, const FString& Name, std::string_view Shown) {
+    auto* Made = Add<UTextBlock>(Parent, Name);
+    Made->SetText(FText::FromString(FString(Shown)));
+    return Made;
+  }
+  UButton* Button(UPanelWidget& Parent, const char* Name, const char* Shown) {
+    auto* Made = Add<UButton>(Parent, Name);
+    auto* Label = New<UTextBlock>(FString(Name) + "Label");
+    Label->SetText(FText::FromString(Shown));
+    Made->SetContent(Label);
+    return Made;
+  }
+  // A row: its label (under LabelName when the native panel binds it), then its controls.
+  UHorizontalBox* Row(UPanelWidget& Parent, const char* Name, std::string_view Label, const char* LabelName = nullptr) {
+    auto* Made = Add<UHorizontalBox>(Parent, Name);
+    const FString Unbound = FString(Name) + "Label";
+    Text(*Made, LabelName ? FString(LabelName) : Unbound, Padded(Label));
+    return Made;
+  }
+  void ColorRow(UPanelWidget& Parent, const char* Box, std::string_view Label, const char* Pick, const char* Reset) {
+    UHorizontalBox* Line = Row(Parent, Box, Label);
+    auto* Swatch = Add<UButton>(*Line, Pick);
+    Swatch->SetContent(New<UImage>(FString(Pick) + "Swatch"));
+    Button(*Line, Reset, "Reset");
+  }
+  // A map's row, the map's name on a line of its own under its controls so the panel stays narrow.
+  void MapRow(UPanelWidget& Parent, const char* Box, std::string_view Label, const char* Image, const char* MapButton,
+              const char* Reset, const char* Name) {
+    auto* Lines = Add<UVerticalBox>(Parent, Box);
+    UHorizontalBox* Line = Row(*Lines, (FString(Box) + "Controls").c_str(), Label);
+    Add<UImage>(*Line, Image)->SetDesiredSizeOverride(FVector2D(20, 20));
+    Button(*Line, MapButton, "Choose Map");
+    Button(*Line, Reset, "Reset");
+    UHorizontalBox* Named = Row(*Lines, (FString(Box) + "Named").c_str(), "");
+    Text(*Named, Name, "");
+  }
+  void ScaleRow(UPanelWidget& Parent, const char* Box, std::string_view Label, const char* LabelName, const char* Spin,
+                const char* Reset) {
+    UHorizontalBox* Line = Row(Parent, Box, Label, LabelName);
+    Add<USpinBox>(*Line, Spin);
+    Button(*Line, Reset, "Reset");
+  }
+  // A group: its title and panel; the spacer after it is added by the caller.
+  UVerticalBox* Group(UPanelWidget& Parent, const char* Title, const char* Panel) {
+    // The rows name their parameters; the group's title is a thin gap that goes with the group.
+    Add<UWidget>(Parent, Title);
+    return Add<UVerticalBox>(Parent, Panel);
+  }
+
+ private:
+  std::function<UWidget*(FName, UClass*)> Make;
 };
 
 }  // namespace
@@ -136,20 +112,73 @@ constexpr FChild EditorChildren[] = {
 void UWBP_MaterialEdit::BuildWidgetTree() {
   auto* Root = ConstructWidget<UVerticalBox>("EditorRoot");
   SetRootWidget(Root);
-  for (const FChild& Child : EditorChildren) {
-    UWidget* Made = ConstructWidget<UWidget>(Child.Name, Child.Class());
-    Root->AddChild(Made);
-    // A colour button shows its colour in an image inside it, the others say what they do.
-    auto* Button = Cast<UButton>(Made);
-    const std::string_view Name(Child.Name);
-    if (Button && Name.starts_with("ColorPick")) {
-      Button->SetContent(ConstructWidget<UImage>(FName(FString(Child.Name) + "Swatch")));
-    } else if (Button) {
-      auto* Label = ConstructWidget<UTextBlock>(FName(FString(Child.Name) + "Label"));
-      Label->SetText(FText::FromString(Name.starts_with("MapButton") ? "Choose Map" : "Reset"));
-      Button->SetContent(Label);
-    }
+  FEditorLayout L([this](FName Name, UClass* Class) { return ConstructWidget<UWidget>(std::move(Name), Class); });
+  // The material's name at the top, its reset-all beside it.
+  auto* Header = L.Add<UHorizontalBox>(*Root, "EditorHeader");
+  L.Text(*Header, "MatNameText", "");
+  L.Button(*Header, "MaterialReset", "Reset All");
+
+  UVerticalBox* Base = L.Group(*Root, "BaseColorName", "BaseColorParam");
+  L.ColorRow(*Base, "BoxColorBase", "Base colour", "ColorPickBase", "BaseColorReset");
+  L.MapRow(*Base, "BoxMapBase", "Base colour map", "MapImageColor", "MapButtonBase", "BaseMapReset",
+           "MapNameTextColor");
+  L.Add<UWidget>(*Root, "Spacer1");
+
+  UVerticalBox* Emissive = L.Group(*Root, "EmissiveName", "EmissiveParam");
+  L.ColorRow(*Emissive, "BoxColorEmiss", "Emissive colour", "ColorPickEmiss", "EmissColorReset");
+  L.MapRow(*Emissive, "BoxMapEmiss", "Emissive map", "MapImageEmiss", "MapButtonEmiss", "EmissMapReset",
+           "MapNameTextEmiss");
+  L.Add<UWidget>(*Root, "Spacer2");
+
+  UVerticalBox* Ggx = L.Group(*Root, "GgxName", "GgxParam");
+  L.ScaleRow(*Ggx, "ScaleBoxMetOrGloss", "Metallic", "MetallicText", "SpinMetOrGlossScale", "MetOrGlossScaleReset");
+  // The native panel names this row Roughness or Glossiness, as the material
+  // has it; blanks after the name keep the controls in line.
+  {
+    auto* Line = L.Add<UHorizontalBox>(*Ggx, "ScaleBoxRough");
+    L.Text(*Line, "RoughnessText", "Roughness");
+    L.Text(*Line, "RoughnessPad", FString(LabelWidth - 10, ' '));
+    L.Add<USpinBox>(*Line, "SpinRoughScale");
+    L.Button(*Line, "RoughScaleReset", "Reset");
   }
+  L.MapRow(*Ggx, "BoxMapMet", "Metal/rough map", "MapImageMet", "MapButtonMet", "MetMapReset", "MapNameTextMet");
+  L.Add<UWidget>(*Root, "Spacer3");
+
+  UVerticalBox* Spec = L.Group(*Root, "SpecName", "SpecParam");
+  L.ColorRow(*Spec, "BoxColorSpec", "Specular colour", "ColorPickSpec", "SpecColorReset");
+  L.MapRow(*Spec, "BoxMapSpec", "Specular map", "MapImageSpec", "MapButtonSpec", "SpecMapReset", "MapNameTextSpec");
+  L.Add<UWidget>(*Root, "Spacer4");
+
+  UVerticalBox* Normal = L.Group(*Root, "NormalName", "NormalParam");
+  L.ScaleRow(*Normal, "ScaleBoxNormal", "Normal scale", nullptr, "SpinNormalScale", "NormalScaleReset");
+  L.MapRow(*Normal, "BoxMapNorm", "Normal map", "MapImageNormal", "MapButtonNorm", "NormalMapReset",
+           "MapNameTextNormal");
+  L.Add<UWidget>(*Root, "Spacer5");
+
+  UVerticalBox* Occ = L.Group(*Root, "OccName", "OccParam");
+  L.ScaleRow(*Occ, "ScaleBoxOcc", "Occlusion", "OccScaleText", "SpinOccScale", "OccScaleReset");
+  L.MapRow(*Occ, "BoxMapOcc", "Occlusion map", "MapImageOcc", "MapButtonOcc", "OccMapReset", "MapNameTextOcc");
+  L.Add<UWidget>(*Root, "Spacer6");
+
+  auto* Opacity = L.Add<UVerticalBox>(*Root, "OpacRefracParams");
+  L.Add<UWidget>(*Opacity, "OpacityName");
+  L.ScaleRow(*Opacity, "OpacityParam", "Alpha cutoff", nullptr, "SpinOpacityCutoff", "OpacityScaleReset");
+  L.ScaleRow(*Opacity, "RefractionParam", "Refraction IOR", nullptr, "SpinRefractionIndex", "RefractionIndexReset");
+  L.Add<UWidget>(*Root, "Spacer7");
+
+  // The UV transform is one row widget holding a line per number.
+  auto* Uv = L.Add<UVerticalBox>(*Root, "UvParam");
+  const std::pair<const char*, const char*> UvLines[] = {{"UV offset X", "SpinTranslateX"},
+                                                         {"UV offset Y", "SpinTranslateY"},
+                                                         {"UV repeat X", "SpinRepeatX"},
+                                                         {"UV repeat Y", "SpinRepeatY"}};
+  UHorizontalBox* Last = nullptr;
+  for (const auto& [Label, Spin] : UvLines) {
+    Last = L.Row(*Uv, (FString(Spin) + "Line").c_str(), Label);
+    L.Add<USpinBox>(*Last, Spin);
+  }
+  L.Button(*Last, "UvColorReset", "Reset");
+
   // The content's ranges for the factors it edits.
   for (const char* Name : {"SpinMetOrGlossScale", "SpinRoughScale", "SpinOccScale", "SpinOpacityCutoff"}) {
     auto* Factor = Cast<USpinBox>(GetWidgetFromName(Name));

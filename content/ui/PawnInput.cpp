@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "content/ui/ContentScreens.h"
 #include "engine/framework/GameInstance.h"
@@ -89,6 +90,7 @@ void FViewportMouseInput::Handle(UWorld& World, const kelvo::window::FViewportMo
     case EViewportMouseAction::Down:
       bDragged = false;
       PressedAt = Event.Position;
+      if (Event.Button == EViewportMouseButton::Left) bLeftPressedInView = true;
       return;
     case EViewportMouseAction::Wheel:
       Pawn->ZoomBy(Event.Wheel);
@@ -110,7 +112,10 @@ void FViewportMouseInput::Handle(UWorld& World, const kelvo::window::FViewportMo
       return;
     }
     case EViewportMouseAction::Up: {
-      if (Event.Button != EViewportMouseButton::Left || bDragged) return;
+      if (Event.Button != EViewportMouseButton::Left) return;
+      // A pick is a click in the views: a release whose press went to a
+      // widget (the sign-in button, a closing dialog) picks nothing.
+      if (!std::exchange(bLeftPressedInView, false) || bDragged) return;
       // The screens are the first player's.
       const auto* First = Cast<AKelvoPC>(UGameplayStatics::GetPlayerController(&World, 0));
       auto* Hud = First ? Cast<UWBP_KelvoHUD>(First->GetHudWidget()) : nullptr;

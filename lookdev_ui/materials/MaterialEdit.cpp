@@ -34,8 +34,8 @@ struct FScalarDesc {
   UWidget* UEdit::*Box;
   USpinBox* UEdit::*Spin;
   UButton* UEdit::*Reset;
-  const char* ChangedHandler;
-  const char* ResetHandler;
+  void (UEdit::*Changed)(float);
+  void (UEdit::*ResetHandler)();
 };
 
 struct FColorDesc {
@@ -48,8 +48,8 @@ struct FColorDesc {
   UWidget* UEdit::*Box;
   UButton* UEdit::*Button;  // null for the UV transform, which has spin boxes
   UButton* UEdit::*Reset;
-  const char* ClickHandler;
-  const char* ResetHandler;
+  void (UEdit::*ClickHandler)();  // null for the UV transform
+  void (UEdit::*ResetHandler)();
 };
 
 struct FTextureDesc {
@@ -64,78 +64,83 @@ struct FTextureDesc {
   UButton* UEdit::*Reset;
   UImage* UEdit::*Preview;
   UTextBlock* UEdit::*NameText;
-  const char* ChangeHandler;
-  const char* ResetHandler;
-};
-
-// In the order of EScalar, EColor and ETexture.
-constexpr FScalarDesc ScalarParams[] = {
-    {"MetallicFactor", &UEdit::MetOrGlossParamName, &UEdit::MetOrGlossScaleCached, &UEdit::bMetOrGlossScaleActive,
-     &UEdit::bMetOrGlossScaleDiff, &FDefaults::DefaultMetOrGlossScale, &UEdit::ScaleBoxMetOrGloss,
-     &UEdit::SpinMetOrGlossScale, &UEdit::MetOrGlossScaleReset, "OnMetOrGlossScaleChanged", "OnMetOrGlossScaleReset"},
-    {"RoughnessFactor", &UEdit::RoughScaleParamName, &UEdit::RoughScaleCached, &UEdit::bRoughScaleActive,
-     &UEdit::bRoughScaleDiff, &FDefaults::DefaultRoughScale, &UEdit::ScaleBoxRough, &UEdit::SpinRoughScale,
-     &UEdit::RoughScaleReset, "OnRoughScaleChanged", "OnRoughScaleReset"},
-    {"NormalScale", &UEdit::NormalScaleParamName, &UEdit::NormScaleCached, &UEdit::bNormScaleActive,
-     &UEdit::bNormScaleDiff, &FDefaults::DefaultNormalScale, &UEdit::ScaleBoxNormal, &UEdit::SpinNormalScale,
-     &UEdit::NormalScaleReset, "OnNormalScaleChanged", "OnNormalScaleReset"},
-    {"OcclusionStrength", &UEdit::OccScaleParamName, &UEdit::OccScaleCached, &UEdit::bOccScaleActive,
-     &UEdit::bOccScaleDiff, &FDefaults::DefaultOccScale, &UEdit::ScaleBoxOcc, &UEdit::SpinOccScale,
-     &UEdit::OccScaleReset, "OnOccScaleChanged", "OnOccScaleReset"},
-    {"AlphaCutoff", &UEdit::AlphaCutoffScaleParamName, &UEdit::AlphaCutoffCached, &UEdit::bAlphaCutoffActive,
-     &UEdit::bAlphaCutoffDiff, &FDefaults::DefaultAlphaScale, &UEdit::OpacityParam, &UEdit::SpinOpacityCutoff,
-     &UEdit::OpacityScaleReset, "OnAlphaCutoffChanged", "OnAlphaCutoffReset"},
-    {"IOR", &UEdit::RefractionIndexParamName, &UEdit::RefractionIndexCached, &UEdit::bRefractionIndexActive,
-     &UEdit::bRefractionIndexDiff, &FDefaults::DefaultRefractionScale, &UEdit::RefractionParam,
-     &UEdit::SpinRefractionIndex, &UEdit::RefractionIndexReset, "OnRefractionIndexChanged", "OnRefractionIndexReset"},
-};
-
-constexpr FColorDesc ColorParams[] = {
-    {"BaseColor", &UEdit::BaseColorParamName, &UEdit::BaseColorCached, &UEdit::bBaseColorActive, &UEdit::bBaseColorDiff,
-     &FDefaults::DefaultBaseColor, &UEdit::BoxColorBase, &UEdit::ColorPickBase, &UEdit::BaseColorReset,
-     "OnBaseColorClick", "OnBaseColorReset"},
-    {"EmissiveColor", &UEdit::EmissColorParamName, &UEdit::EmissColorCached, &UEdit::bEmissColorActive,
-     &UEdit::bEmissColorDiff, &FDefaults::DefaultEmissColor, &UEdit::BoxColorEmiss, &UEdit::ColorPickEmiss,
-     &UEdit::EmissColorReset, "OnEmissColorClick", "OnEmissColorReset"},
-    {"SpecularColor", &UEdit::SpecColorParamName, &UEdit::SpecColorCached, &UEdit::bSpecColorActive,
-     &UEdit::bSpecColorDiff, &FDefaults::DefaultSpecColor, &UEdit::BoxColorSpec, &UEdit::ColorPickSpec,
-     &UEdit::SpecColorReset, "OnSpecColorClick", "OnSpecColorReset"},
-    {"UVTransform", &UEdit::UvColorParamName, &UEdit::UvColorCached, &UEdit::bUvActive, &UEdit::bUvColorDiff,
-     &FDefaults::DefaultUvColor, &UEdit::UvParam, nullptr, &UEdit::UvColorReset, "", "OnUvColorReset"},
-};
-
-constexpr FTextureDesc TextureParams[] = {
-    {"BaseColorMap", &UEdit::BaseMapParamName, &UEdit::BaseMapCached, &UEdit::bBaseMapActive, &UEdit::bBaseMapDiff,
-     &FDefaults::DefaultBaseMap, &UEdit::BoxMapBase, &UEdit::MapButtonBase, &UEdit::BaseMapReset, &UEdit::MapImageColor,
-     &UEdit::MapNameTextColor, "OnMapBaseChange", "OnBaseMapReset"},
-    {"EmissiveMap", &UEdit::EmissMapParamName, &UEdit::EmissMapCached, &UEdit::bEmissMapActive, &UEdit::bEmissMapDiff,
-     &FDefaults::DefaultEmissMap, &UEdit::BoxMapEmiss, &UEdit::MapButtonEmiss, &UEdit::EmissMapReset,
-     &UEdit::MapImageEmiss, &UEdit::MapNameTextEmiss, "OnMapEmissChange", "OnEmissMapReset"},
-    {"MetallicRoughnessMap", &UEdit::MetMapParamName, &UEdit::MetMapCached, &UEdit::bMetMapActive, &UEdit::bMetMapDiff,
-     &FDefaults::DefaultMetMap, &UEdit::BoxMapMet, &UEdit::MapButtonMet, &UEdit::MetMapReset, &UEdit::MapImageMet,
-     &UEdit::MapNameTextMet, "OnMapMetChange", "OnMetMapReset"},
-    {"SpecularMap", &UEdit::SpecMapParamName, &UEdit::SpecMapCached, &UEdit::bSpecMapActive, &UEdit::bSpecMapDiff,
-     &FDefaults::DefaultSpecMap, &UEdit::BoxMapSpec, &UEdit::MapButtonSpec, &UEdit::SpecMapReset, &UEdit::MapImageSpec,
-     &UEdit::MapNameTextSpec, "OnMapSpecChange", "OnSpecMapReset"},
-    {"NormalMap", &UEdit::NormalMapParamName, &UEdit::NormalMapCached, &UEdit::bNormMapActive, &UEdit::bNormMapDiff,
-     &FDefaults::DefaultNormalMap, &UEdit::BoxMapNorm, &UEdit::MapButtonNorm, &UEdit::NormalMapReset,
-     &UEdit::MapImageNormal, &UEdit::MapNameTextNormal, "OnMapNormChange", "OnNormMapReset"},
-    {"OcclusionMap", &UEdit::OccMapParamName, &UEdit::OccMapCached, &UEdit::bOccMapActive, &UEdit::bOccMapDiff,
-     &FDefaults::DefaultOccMap, &UEdit::BoxMapOcc, &UEdit::MapButtonOcc, &UEdit::OccMapReset, &UEdit::MapImageOcc,
-     &UEdit::MapNameTextOcc, "OnMapOccChange", "OnOccMapReset"},
+  void (UEdit::*ChangeHandler)();
+  void (UEdit::*ResetHandler)();
 };
 
 }  // namespace
 
+// The tables take the panel's handlers, which only the panel and its friends may name.
+struct FMaterialEditTables {
+  // In the order of EScalar, EColor and ETexture.
+  static constexpr FScalarDesc ScalarParams[] = {
+      {"MetallicFactor", &UEdit::MetOrGlossParamName, &UEdit::MetOrGlossScaleCached, &UEdit::bMetOrGlossScaleActive,
+       &UEdit::bMetOrGlossScaleDiff, &FDefaults::DefaultMetOrGlossScale, &UEdit::ScaleBoxMetOrGloss,
+       &UEdit::SpinMetOrGlossScale, &UEdit::MetOrGlossScaleReset, &UEdit::OnMetOrGlossScaleChanged,
+       &UEdit::OnMetOrGlossScaleReset},
+      {"RoughnessFactor", &UEdit::RoughScaleParamName, &UEdit::RoughScaleCached, &UEdit::bRoughScaleActive,
+       &UEdit::bRoughScaleDiff, &FDefaults::DefaultRoughScale, &UEdit::ScaleBoxRough, &UEdit::SpinRoughScale,
+       &UEdit::RoughScaleReset, &UEdit::OnRoughScaleChanged, &UEdit::OnRoughScaleReset},
+      {"NormalScale", &UEdit::NormalScaleParamName, &UEdit::NormScaleCached, &UEdit::bNormScaleActive,
+       &UEdit::bNormScaleDiff, &FDefaults::DefaultNormalScale, &UEdit::ScaleBoxNormal, &UEdit::SpinNormalScale,
+       &UEdit::NormalScaleReset, &UEdit::OnNormalScaleChanged, &UEdit::OnNormalScaleReset},
+      {"OcclusionStrength", &UEdit::OccScaleParamName, &UEdit::OccScaleCached, &UEdit::bOccScaleActive,
+       &UEdit::bOccScaleDiff, &FDefaults::DefaultOccScale, &UEdit::ScaleBoxOcc, &UEdit::SpinOccScale,
+       &UEdit::OccScaleReset, &UEdit::OnOccScaleChanged, &UEdit::OnOccScaleReset},
+      {"AlphaCutoff", &UEdit::AlphaCutoffScaleParamName, &UEdit::AlphaCutoffCached, &UEdit::bAlphaCutoffActive,
+       &UEdit::bAlphaCutoffDiff, &FDefaults::DefaultAlphaScale, &UEdit::OpacityParam, &UEdit::SpinOpacityCutoff,
+       &UEdit::OpacityScaleReset, &UEdit::OnAlphaCutoffChanged, &UEdit::OnAlphaCutoffReset},
+      {"IOR", &UEdit::RefractionIndexParamName, &UEdit::RefractionIndexCached, &UEdit::bRefractionIndexActive,
+       &UEdit::bRefractionIndexDiff, &FDefaults::DefaultRefractionScale, &UEdit::RefractionParam,
+       &UEdit::SpinRefractionIndex, &UEdit::RefractionIndexReset, &UEdit::OnRefractionIndexChanged,
+       &UEdit::OnRefractionIndexReset},
+  };
+
+  static constexpr FColorDesc ColorParams[] = {
+      {"BaseColor", &UEdit::BaseColorParamName, &UEdit::BaseColorCached, &UEdit::bBaseColorActive,
+       &UEdit::bBaseColorDiff, &FDefaults::DefaultBaseColor, &UEdit::BoxColorBase, &UEdit::ColorPickBase,
+       &UEdit::BaseColorReset, &UEdit::OnBaseColorClick, &UEdit::OnBaseColorReset},
+      {"EmissiveColor", &UEdit::EmissColorParamName, &UEdit::EmissColorCached, &UEdit::bEmissColorActive,
+       &UEdit::bEmissColorDiff, &FDefaults::DefaultEmissColor, &UEdit::BoxColorEmiss, &UEdit::ColorPickEmiss,
+       &UEdit::EmissColorReset, &UEdit::OnEmissColorClick, &UEdit::OnEmissColorReset},
+      {"SpecularColor", &UEdit::SpecColorParamName, &UEdit::SpecColorCached, &UEdit::bSpecColorActive,
+       &UEdit::bSpecColorDiff, &FDefaults::DefaultSpecColor, &UEdit::BoxColorSpec, &UEdit::ColorPickSpec,
+       &UEdit::SpecColorReset, &UEdit::OnSpecColorClick, &UEdit::OnSpecColorReset},
+      {"UVTransform", &UEdit::UvColorParamName, &UEdit::UvColorCached, &UEdit::bUvActive, &UEdit::bUvColorDiff,
+       &FDefaults::DefaultUvColor, &UEdit::UvParam, nullptr, &UEdit::UvColorReset, nullptr, &UEdit::OnUvColorReset},
+  };
+
+  static constexpr FTextureDesc TextureParams[] = {
+      {"BaseColorMap", &UEdit::BaseMapParamName, &UEdit::BaseMapCached, &UEdit::bBaseMapActive, &UEdit::bBaseMapDiff,
+       &FDefaults::DefaultBaseMap, &UEdit::BoxMapBase, &UEdit::MapButtonBase, &UEdit::BaseMapReset,
+       &UEdit::MapImageColor, &UEdit::MapNameTextColor, &UEdit::OnMapBaseChange, &UEdit::OnBaseMapReset},
+      {"EmissiveMap", &UEdit::EmissMapParamName, &UEdit::EmissMapCached, &UEdit::bEmissMapActive, &UEdit::bEmissMapDiff,
+       &FDefaults::DefaultEmissMap, &UEdit::BoxMapEmiss, &UEdit::MapButtonEmiss, &UEdit::EmissMapReset,
+       &UEdit::MapImageEmiss, &UEdit::MapNameTextEmiss, &UEdit::OnMapEmissChange, &UEdit::OnEmissMapReset},
+      {"MetallicRoughnessMap", &UEdit::MetMapParamName, &UEdit::MetMapCached, &UEdit::bMetMapActive,
+       &UEdit::bMetMapDiff, &FDefaults::DefaultMetMap, &UEdit::BoxMapMet, &UEdit::MapButtonMet, &UEdit::MetMapReset,
+       &UEdit::MapImageMet, &UEdit::MapNameTextMet, &UEdit::OnMapMetChange, &UEdit::OnMetMapReset},
+      {"SpecularMap", &UEdit::SpecMapParamName, &UEdit::SpecMapCached, &UEdit::bSpecMapActive, &UEdit::bSpecMapDiff,
+       &FDefaults::DefaultSpecMap, &UEdit::BoxMapSpec, &UEdit::MapButtonSpec, &UEdit::SpecMapReset,
+       &UEdit::MapImageSpec, &UEdit::MapNameTextSpec, &UEdit::OnMapSpecChange, &UEdit::OnSpecMapReset},
+      {"NormalMap", &UEdit::NormalMapParamName, &UEdit::NormalMapCached, &UEdit::bNormMapActive, &UEdit::bNormMapDiff,
+       &FDefaults::DefaultNormalMap, &UEdit::BoxMapNorm, &UEdit::MapButtonNorm, &UEdit::NormalMapReset,
+       &UEdit::MapImageNormal, &UEdit::MapNameTextNormal, &UEdit::OnMapNormChange, &UEdit::OnNormMapReset},
+      {"OcclusionMap", &UEdit::OccMapParamName, &UEdit::OccMapCached, &UEdit::bOccMapActive, &UEdit::bOccMapDiff,
+       &FDefaults::DefaultOccMap, &UEdit::BoxMapOcc, &UEdit::MapButtonOcc, &UEdit::OccMapReset, &UEdit::MapImageOcc,
+       &UEdit::MapNameTextOcc, &UEdit::OnMapOccChange, &UEdit::OnOccMapReset},
+  };
+};
+
 KELVO_IMPLEMENT_CLASS(UMaterialEdit, "MaterialEdit", "/Script/KELVO")
 
 UMaterialEdit::UMaterialEdit() {
-  static_assert(std::size(ScalarParams) == std::size_t(EScalar::Num));
-  static_assert(std::size(ColorParams) == std::size_t(EColor::Num));
-  static_assert(std::size(TextureParams) == std::size_t(ETexture::Num));
-  for (const FScalarDesc& D : ScalarParams) this->*D.Name = FName(D.ParamName);
-  for (const FColorDesc& D : ColorParams) this->*D.Name = FName(D.ParamName);
-  for (const FTextureDesc& D : TextureParams) this->*D.Name = FName(D.ParamName);
+  static_assert(std::size(FMaterialEditTables::ScalarParams) == std::size_t(EScalar::Num));
+  static_assert(std::size(FMaterialEditTables::ColorParams) == std::size_t(EColor::Num));
+  static_assert(std::size(FMaterialEditTables::TextureParams) == std::size_t(ETexture::Num));
+  for (const FScalarDesc& D : FMaterialEditTables::ScalarParams) this->*D.Name = FName(D.ParamName);
+  for (const FColorDesc& D : FMaterialEditTables::ColorParams) this->*D.Name = FName(D.ParamName);
+  for (const FTextureDesc& D : FMaterialEditTables::TextureParams) this->*D.Name = FName(D.ParamName);
 }
 
 void UMaterialEdit::RegisterFunctions(UClass& Class) {
@@ -287,13 +292,13 @@ void UMaterialEdit::BindWidgets() {
 // ---------------------------------------------------------------- tables
 
 UMaterialEdit::FScalarRow UMaterialEdit::Scalar(EScalar Which) {
-  const FScalarDesc& D = ScalarParams[std::size_t(Which)];
-  return {this->*D.Name, this->*D.Cached, this->*D.bActive, this->*D.bDiff,   ActiveMatDefaults.*D.Default,
-          this->*D.Box,  this->*D.Spin,   this->*D.Reset,   D.ChangedHandler, D.ResetHandler};
+  const FScalarDesc& D = FMaterialEditTables::ScalarParams[std::size_t(Which)];
+  return {this->*D.Name, this->*D.Cached, this->*D.bActive, this->*D.bDiff, ActiveMatDefaults.*D.Default,
+          this->*D.Box,  this->*D.Spin,   this->*D.Reset,   D.Changed,      D.ResetHandler};
 }
 
 UMaterialEdit::FColorRow UMaterialEdit::Color(EColor Which) {
-  const FColorDesc& D = ColorParams[std::size_t(Which)];
+  const FColorDesc& D = FMaterialEditTables::ColorParams[std::size_t(Which)];
   return {this->*D.Name,
           this->*D.Cached,
           this->*D.bActive,
@@ -307,7 +312,7 @@ UMaterialEdit::FColorRow UMaterialEdit::Color(EColor Which) {
 }
 
 UMaterialEdit::FTextureRow UMaterialEdit::Texture(ETexture Which) {
-  const FTextureDesc& D = TextureParams[std::size_t(Which)];
+  const FTextureDesc& D = FMaterialEditTables::TextureParams[std::size_t(Which)];
   return {this->*D.Name,   this->*D.Cached,    this->*D.bActive, this->*D.bDiff,   ActiveMatDefaults.*D.Default,
           this->*D.Box,    this->*D.MapButton, this->*D.Reset,   this->*D.Preview, this->*D.NameText,
           D.ChangeHandler, D.ResetHandler};
@@ -508,6 +513,7 @@ void UMaterialEdit::DestructActiveSetting_Implementation() {
   UMaterialManager* Manager = GetTypedOuter<UMaterialManager>();
   if (!Manager) return;
   UModelMatInst* Row = Manager->ActiveModelMatInst.Get();
+  if (Row) Row->ShowMaterialColor();
   if (!Row || Row->GetIsMatDiffFromDefault() == bAnyParamDiff) return;
   Row->SetResetDefaultState(bAnyParamDiff);
   // A row that could not record the state is not counted.
@@ -526,17 +532,17 @@ void UMaterialEdit::BindAll(bool bBind) {
 }
 
 void UMaterialEdit::BindMaterialReset(bool bBind) {
-  if (MaterialReset) RebindDynamic(MaterialReset->OnClicked, this, "OnMaterialReset", bBind && bAnyParamDiff);
+  if (MaterialReset) Rebind(MaterialReset->OnClicked, &UMaterialEdit::OnMaterialReset, bBind && bAnyParamDiff);
 }
 
 void UMaterialEdit::BindScalar(EScalar Which, bool bBind) {
   const FScalarRow Row = Scalar(Which);
   if (Row.Spin) {
-    Row.Spin->OnValueChanged.RemoveDynamic(this, Row.ChangedHandler);
+    Rebind(Row.Spin->OnValueChanged, Row.ChangedHandler, false);
     if (bBind) {
       // The value is shown before the handler listens, so it is not written back.
       Row.Spin->SetValue(Row.Cached);
-      Row.Spin->OnValueChanged.AddDynamic(this, Row.ChangedHandler);
+      Rebind(Row.Spin->OnValueChanged, Row.ChangedHandler, true);
     }
   }
   BindResetButton(Row.State(), bBind);
@@ -545,10 +551,10 @@ void UMaterialEdit::BindScalar(EScalar Which, bool bBind) {
 void UMaterialEdit::BindColor(EColor Which, bool bBind) {
   const FColorRow Row = Color(Which);
   if (Row.Button) {
-    Row.Button->OnClicked.RemoveDynamic(this, Row.ClickHandler);
+    Rebind(Row.Button->OnClicked, Row.ClickHandler, false);
     if (bBind) {
       if (UImage* Swatch = SwatchOf(Row.Button)) Swatch->SetColorAndOpacity(Row.Cached);
-      Row.Button->OnClicked.AddDynamic(this, Row.ClickHandler);
+      Rebind(Row.Button->OnClicked, Row.ClickHandler, true);
     }
   }
   BindResetButton(Row.State(), bBind);
@@ -556,27 +562,28 @@ void UMaterialEdit::BindColor(EColor Which, bool bBind) {
 
 void UMaterialEdit::BindTexture(ETexture Which, bool bBind) {
   const FTextureRow Row = Texture(Which);
-  if (Row.MapButton) RebindDynamic(Row.MapButton->OnClicked, this, Row.ChangeHandler, bBind);
+  if (Row.MapButton) Rebind(Row.MapButton->OnClicked, Row.ChangeHandler, bBind);
   BindResetButton(Row.State(), bBind);
 }
 
 void UMaterialEdit::BindUv(bool bBind) {
-  const std::tuple<USpinBox*, float, const char*> Spins[] = {{SpinTranslateX, UvColorCached.R, "OnTranslateXChanged"},
-                                                             {SpinTranslateY, UvColorCached.G, "OnTranslateYChanged"},
-                                                             {SpinRepeatY, UvColorCached.B, "OnRepeatYChanged"},
-                                                             {SpinRepeatX, UvColorCached.A, "OnRepeatXChanged"}};
+  const std::tuple<USpinBox*, float, FValueHandler> Spins[] = {
+      {SpinTranslateX, UvColorCached.R, &UMaterialEdit::OnTranslateXChanged},
+      {SpinTranslateY, UvColorCached.G, &UMaterialEdit::OnTranslateYChanged},
+      {SpinRepeatY, UvColorCached.B, &UMaterialEdit::OnRepeatYChanged},
+      {SpinRepeatX, UvColorCached.A, &UMaterialEdit::OnRepeatXChanged}};
   for (const auto& [Spin, Value, Handler] : Spins) {
     if (!Spin) continue;
-    Spin->OnValueChanged.RemoveDynamic(this, Handler);
+    Rebind(Spin->OnValueChanged, Handler, false);
     if (!bBind) continue;
     Spin->SetValue(Value);
-    Spin->OnValueChanged.AddDynamic(this, Handler);
+    Rebind(Spin->OnValueChanged, Handler, true);
   }
   BindResetButton(Color(EColor::Uv).State(), bBind);
 }
 
 void UMaterialEdit::BindResetButton(const FParamState& Param, bool bBind) {
-  if (Param.Reset) RebindDynamic(Param.Reset->OnClicked, this, Param.ResetHandler, bBind && Param.bDiff);
+  if (Param.Reset) Rebind(Param.Reset->OnClicked, Param.ResetHandler, bBind && Param.bDiff);
 }
 
 UImage* UMaterialEdit::SwatchOf(UButton* ColorButton) const {

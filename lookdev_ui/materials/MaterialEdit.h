@@ -231,7 +231,7 @@ class UMaterialEdit : public USettingsBase {
   void ConstructActiveSetting_Implementation() override;
   void DestructActiveSetting_Implementation() override;
 
-  // ---- handlers (bound by name while the panel is active)
+  // ---- handlers (bound while the panel is active)
   void SetBaseColor(FLinearColor NewColor);
   void SetEmissColor(FLinearColor NewColor);
   void SetSpecColor(FLinearColor NewColor);
@@ -279,6 +279,18 @@ class UMaterialEdit : public USettingsBase {
   void OnMaterialReset();
 
  private:
+  friend struct FMaterialEditTables;
+  // The handlers, bound typed: a function of this panel, held weakly.
+  using FClickHandler = void (UMaterialEdit::*)();
+  using FValueHandler = void (UMaterialEdit::*)(float);
+  // Handler, alone, is what this panel has bound to Event afterwards (nothing
+  // when not bBind).
+  template <class Event, class Handler>
+  void Rebind(Event& InEvent, Handler InHandler, bool bBind) {
+    InEvent.RemoveAll(this);
+    if (bBind && InHandler) InEvent.AddUObject(this, InHandler);
+  }
+
   // Every parameter of one kind, described once so that reading, binding and
   // resetting walk the same table.
   struct FParamState;
@@ -320,7 +332,7 @@ class UMaterialEdit : public USettingsBase {
   void TextureReset(ETexture Which);
   void UvComponentChanged(int32 Component, float InVal);
   // Shows or hides a reset button with its handler, as the difference state says.
-  void ShowResetButton(UButton* Button, const FName& Handler, bool bShow);
+  void ShowResetButton(UButton* Button, FClickHandler Handler, bool bShow);
   // A parameter's difference from its default is now bNowDiffers: its reset
   // button and the count follow when that is a change.
   void UpdateDiffState(const FParamState& Param, bool bNowDiffers);

@@ -24,11 +24,11 @@ constexpr float DisplayGamma = 2.2f;
 
 }  // namespace
 
-void UMaterialEdit::ShowResetButton(UButton* Button, const FName& Handler, bool bShow) {
+void UMaterialEdit::ShowResetButton(UButton* Button, FClickHandler Handler, bool bShow) {
   // The content should supply every reset button; a missing one is skipped.
   if (!Button) return;
   Button->SetVisibility(bShow ? ESlateVisibility::Visible : ESlateVisibility::Collapsed);
-  RebindDynamic(Button->OnClicked, this, Handler, bShow);
+  Rebind(Button->OnClicked, Handler, bShow);
 }
 
 void UMaterialEdit::UpdateDiffState(const FParamState& Param, bool bNowDiffers) {
@@ -107,15 +107,23 @@ void UMaterialEdit::ColorClick(EColor Which) {
   Args.bIsModal = false;
   Args.ParentWidget = this;
   Args.bUseAlpha = true;
-  Args.bOnlyRefreshOnMouseUp = true;
-  Args.bOnlyRefreshOnOk = true;
+  // Every change shows on the model while the picker is open: the user judges
+  // the colour in the scene, not in the picker's swatch.
+  Args.bOnlyRefreshOnMouseUp = false;
+  Args.bOnlyRefreshOnOk = false;
   Args.bExpandAdvancedSection = true;
   Args.bOpenAsMenu = false;
   Args.DisplayGamma = [] { return DisplayGamma; };
-  Args.InitialColorOverride = Color(Which).Cached;
+  const FLinearColor Before = Color(Which).Cached;
+  Args.InitialColorOverride = Before;
   // The window may outlive the panel: the callbacks hold it weakly.
   Args.OnColorCommitted.BindWeakLambda(this, [this, Which](FLinearColor Chosen) { SetColor(Which, Chosen); });
-  Args.OnColorPickerCancelled.BindWeakLambda(this, [](FLinearColor) {});
+  // Cancel, or a close that is not OK (another picker, the panel closing), puts
+  // the colour back; OK commits its colour after the close.
+  Args.OnColorPickerCancelled.BindWeakLambda(this, [this, Which](FLinearColor Restored) { SetColor(Which, Restored); });
+  Args.OnColorPickerWindowClosed.BindWeakLambda(this, [this, Which, Before] {
+    if (ActiveMatInst.IsValid()) SetColor(Which, Before);
+  });
   OpenColorPicker(Args);
 }
 

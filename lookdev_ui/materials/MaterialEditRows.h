@@ -11,7 +11,7 @@ struct UMaterialEdit::FParamState {
   bool& bDiff;
   UWidget* Box;
   UButton* Reset;
-  const char* ResetHandler;
+  FClickHandler ResetHandler;
 };
 
 struct UMaterialEdit::FScalarRow {
@@ -23,8 +23,8 @@ struct UMaterialEdit::FScalarRow {
   UWidget* Box;
   USpinBox* Spin;
   UButton* Reset;
-  const char* ChangedHandler;
-  const char* ResetHandler;
+  FValueHandler ChangedHandler;
+  FClickHandler ResetHandler;
 
   FParamState State() const { return {bActive, bDiff, Box, Reset, ResetHandler}; }
 };
@@ -39,8 +39,8 @@ struct UMaterialEdit::FColorRow {
   // The swatch button; null for the UV transform.
   UButton* Button;
   UButton* Reset;
-  const char* ClickHandler;
-  const char* ResetHandler;
+  FClickHandler ClickHandler;
+  FClickHandler ResetHandler;
 
   FParamState State() const { return {bActive, bDiff, Box, Reset, ResetHandler}; }
 };
@@ -56,8 +56,8 @@ struct UMaterialEdit::FTextureRow {
   UButton* Reset;
   UImage* Preview;
   UTextBlock* NameText;
-  const char* ChangeHandler;
-  const char* ResetHandler;
+  FClickHandler ChangeHandler;
+  FClickHandler ResetHandler;
 
   FParamState State() const { return {bActive, bDiff, Box, Reset, ResetHandler}; }
 };

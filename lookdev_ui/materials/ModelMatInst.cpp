@@ -37,6 +37,17 @@ void UModelMatInst::InitWithMatIndex(UMaterialInstanceDynamic* InMatPtr, FString
     MatImage->SetToolTipText(MatName);
     if (InMatTexture) MatImage->SetBrushFromTexture(InMatTexture, false);
   }
+  ShowMaterialColor();
+}
+
+void UModelMatInst::ShowMaterialColor() {
+  const UMaterialInstanceDynamic* Material = OurMatPtr.Get();
+  FLinearColor Color(1, 1, 1, 1);
+  if (!MatImage || !Material) return;
+  if (!Material->GetVectorParameterValue(FName("BaseColor"), Color)) Color = FLinearColor(1, 1, 1, 1);
+  // The swatch is opaque whatever the material's alpha.
+  Color.A = 1.0f;
+  MatImage->SetColorAndOpacity(Color);
 }
 
 void UModelMatInst::AddNewStencilIndex(int32 InStencilIndex) {

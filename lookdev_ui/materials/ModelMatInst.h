@@ -30,6 +30,9 @@ class UModelMatInst : public UUserWidget {
   bool GetIsMatDiffFromDefault() const noexcept { return bMatDiffFromDefault; }
   UMaterialInstanceDynamic* GetMatInstDynamic() const { return OurMatPtr.Get(); }
   const std::vector<int32>& GetStencilIndices() const noexcept { return StencilIndices; }
+  // The image shows the material's base colour, over its base colour map
+  // where it has one: what the model shows, also after an edit.
+  void ShowMaterialColor();
 
   // The name colour for a selected or unselected row.
   void ColorName(bool bAsSelected);

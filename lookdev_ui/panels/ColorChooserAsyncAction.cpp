@@ -45,9 +45,10 @@ void UColorChooserAsyncAction::Activate() {
   // The chooser keeps the action alive for as long as it reports.
   RegisterWithGameInstance(Controller);
   Chooser->WidgetToStore = WidgetToStore;
-  Chooser->OnColorChanged.AddDynamic(this, "OnColorChange");
-  Chooser->OnColorCommitted.AddDynamic(this, "OnColorCommit");
-  Chooser->OnColorCancelled.AddDynamic(this, "OnColorCancel");
+  // Typed bindings: a renamed handler fails to compile instead of going silent.
+  Chooser->OnColorChanged.AddUObject(this, &UColorChooserAsyncAction::OnColorChange);
+  Chooser->OnColorCommitted.AddUObject(this, &UColorChooserAsyncAction::OnColorCommit);
+  Chooser->OnColorCancelled.AddUObject(this, &UColorChooserAsyncAction::OnColorCancel);
   Chooser->AddToViewport(0);
   Chooser->SetPositionInViewport(FindPlacement(WidgetToStore.Get()), false);
   Chooser->SetAnchorsInViewport(FAnchors(1, 1, 1, 1));

@@ -202,15 +202,23 @@ TEST_F(MaterialEditTest, ColoursArePickedInTheEnginePickerAndReset) {
     (Edit->*Row.Swatch)->Click();
     ASSERT_TRUE(Picker.IsOpen());
     EXPECT_EQ(Picker.GetParentWidget(), Edit);
-    EXPECT_TRUE(Picker.GetArgs()->bUseAlpha && Picker.GetArgs()->bOnlyRefreshOnOk);
+    EXPECT_TRUE(Picker.GetArgs()->bUseAlpha);
     EXPECT_EQ(Picker.GetArgs()->InitialColorOverride, Before);
     Picker.ChangeColor(Chosen);
+    EXPECT_EQ(Vector(Material, Row.Param), Chosen) << "the model previews the colour while the picker is open";
+    EXPECT_EQ(Edit->NumDiffParams, 1);
     Picker.Cancel();
-    EXPECT_EQ(Vector(Material, Row.Param), Before) << "cancelling writes nothing";
+    EXPECT_EQ(Vector(Material, Row.Param), Before) << "cancelling puts the colour back";
+    EXPECT_EQ(Edit->NumDiffParams, 0);
+    EXPECT_TRUE(Collapsed(Edit->*Row.Reset));
 
+    // A picker closed by another one puts its colour back too.
     (Edit->*Row.Swatch)->Click();
     Picker.ChangeColor(Chosen);
-    EXPECT_EQ(Vector(Material, Row.Param), Before) << "the colour comes with OK";
+    (Edit->*Row.Swatch)->Click();
+    EXPECT_EQ(Vector(Material, Row.Param), Before) << "a picker closed without OK keeps nothing";
+    Picker.ChangeColor(FLinearColor(0.9f, 0.9f, 0.1f, 1));
+    Picker.ChangeColor(Chosen);
     Picker.PressOk();
     EXPECT_EQ(Vector(Material, Row.Param), Chosen);
     EXPECT_EQ(Cast<UImage>((Edit->*Row.Swatch)->GetContent())->GetColorAndOpacity(), Chosen);

@@ -1,5 +1,7 @@
 #include "lookdev_ui/materials/tests/MaterialTestFixture.h"
 
+#include "engine/widgets/ColorPicker.h"
+
 namespace kelvo::lookdev::test {
 namespace {
 
@@ -115,6 +117,26 @@ TEST_F(MaterialManagerTest, AnEditMarksTheRowAndAResetBringsTheImportedValuesBac
   EXPECT_EQ(List->MaterialResetGlobal->GetVisibility(), ESlateVisibility::Hidden);
   Click(Leather);
   EXPECT_FALSE(Edit->bNormScaleDiff) << "the editor reads the material afresh";
+}
+
+TEST_F(MaterialManagerTest, ARowsImageShowsTheMaterialsColourAndFollowsAnEdit) {
+  // An untextured material's swatch is its colour, not a white square.
+  Subject->Slots = {{MeshA, 1}, {MakeMaterial({.bTextures = false}, "Plain"), 2}};
+  List->SubjectChanged(Subject);
+  const auto Built = Rows();
+  ASSERT_EQ(Built.size(), 2u);
+  const FLinearColor Red(0.8f, 0.1f, 0.1f, 1);
+  for (UModelMatInst* Row : Built) EXPECT_EQ(Row->MatImage->GetColorAndOpacity(), Red);
+  EXPECT_EQ(Built[1]->MatImage->GetBrush().GetResourceObject(), nullptr);
+
+  Click(Built[1]);
+  FColorPickerWindow& Picker = FColorPickerWindow::Get();
+  Edit->ColorPickBase->Click();
+  Picker.ChangeColor(FLinearColor(0, 0.5f, 0.5f, 0.25f));
+  Picker.PressOk();
+  List->ConstructSetting();  // back to the list page
+  EXPECT_EQ(Built[1]->MatImage->GetColorAndOpacity(), FLinearColor(0, 0.5f, 0.5f, 1)) << "opaque, the new colour";
+  EXPECT_EQ(Built[0]->MatImage->GetColorAndOpacity(), Red);
 }
 
 TEST_F(MaterialManagerTest, SwitchingRowsReportsToThePreviousRowAndCountsRows) {
