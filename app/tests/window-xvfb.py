@@ -476,22 +476,24 @@ def picture_width(picture):
 
 def list_swatches_coloured(picture):
     """The vase's brass shows in its colour in the material list, not as a white square."""
-    panel = picture.region(WIDTH - 110, 50, WIDTH - 10, 160, 1)
+    panel = picture.region(WIDTH - COLUMN, 50, WIDTH, 160, 1)
     if sum(1 for p in panel if p[0] > 120 and p[2] < p[0] - 40) < 150:
         fail("the material list's swatch of the untextured brass is not in its colour")
 
 
 def release_alone_picks_nothing(app):
-    """A button released over the vase without a press there opens no editor."""
+    """A button released over the vase without a press there opens no editor:
+    the panels' column looks as it did."""
     app.xdo("mousemove", "--window", app.window, str(WIDTH // 2), str(HEIGHT // 2))
     time.sleep(0.3)
+    before = app.screenshot("3a-before-release", rest=True)
     app.xdo("mouseup", "1")
     time.sleep(0.5)
-    shot = app.screenshot("3b-release-only")
-    # The editor is far wider than the list: it would cover this strip.
-    strip = shot.mean(WIDTH - 280, 60, WIDTH - 130, 300)
-    if sum(strip) < 3 * 110:
-        fail(f"a release without a press opened the editor (strip {strip})")
+    shot = app.screenshot("3b-release-only", rest=True)
+    column = (WIDTH - COLUMN, BAND, WIDTH, HEIGHT)
+    change = difference(before.cells(*column), shot.cells(*column))
+    if change > 3:
+        fail(f"a release without a press opened the editor (the panels changed by {change:.1f})")
 
 
 def editor_rows_labelled(picture, swatch):
@@ -530,7 +532,7 @@ def studio_hdr_changes_view(app, size):
     if left is None:
         fail("no studio panel at the right")
     # The buttons' tops down the panel's left side, inside the buttons, left of their text.
-    column, tops, inside = left + 10, [], False
+    column, tops, inside = left + 25, [], False
     for y in range(50, height - 10):
         p = shot.pixel(column, y)
         button = p[2] > p[0] + 25 and p[2] > 60
