@@ -141,6 +141,14 @@ bool WriteOutputFile(const FString& Path, std::span<const uint8> Bytes, FString&
   return WriteOutputFile(Path, Bytes).Into(OutError);
 }
 
+FString BeginUnfinishedOutputFile(const FString& Path) {
+  const FString Temporary = TemporaryNameFor(Path);
+  FUnfinishedFiles::Get().Add(Temporary);
+  return Temporary;
+}
+
+void ForgetUnfinishedOutputFile(const FString& Temporary) { FUnfinishedFiles::Get().Remove(Temporary); }
+
 void RemoveUnfinishedOutputFiles() { FUnfinishedFiles::Get().UnlinkAll(); }
 
 }  // namespace kelvo::file

@@ -20,6 +20,12 @@ TExpected<void> WriteOutputFile(const FString& Path, std::span<const uint8> Byte
 // The same for callers that speak bool and a message.
 bool WriteOutputFile(const FString& Path, std::span<const uint8> Bytes, FString& OutError);
 
+// A hidden name beside Path for a file written in pieces (a movie) that
+// takes Path's name only once complete; registered as unfinished until
+// ForgetUnfinishedOutputFile, so a stop removes it.
+FString BeginUnfinishedOutputFile(const FString& Path);
+void ForgetUnfinishedOutputFile(const FString& Temporary);
+
 // Removes the temporary files of writes still under way (another thread may
 // be in one as the process goes down after a stop request). Not for a handler.
 void RemoveUnfinishedOutputFiles();

@@ -14,6 +14,8 @@ extern "C" {
 }
 
 #include "engine/core/Log.h"
+#include "engine/core/OutputFile.h"
+#include "engine/core/StopSignals.h"
 #include "render/video/BgraToYuvConverter.h"
 
 namespace {
@@ -70,6 +72,9 @@ struct FVideoRecorder::FHandles {
   std::unique_ptr<FBgraToYuvConverter> Scaler;
   AVStream* Stream = nullptr;  // owned by the format context
   FString FileName;
+  // Where the frames go until Close gives the movie its name: a run stopped
+  // half way leaves no movie that ends in the middle under that name.
+  FString PartFileName;
   bool bFileOpened = false;
 };
 
@@ -95,10 +100,11 @@ bool FVideoRecorder::Fail(const FString& Message) {
   KELVO_LOG(LogVideoRecorder, Error, "%s", Message.c_str());
   // A file that never got its header is no movie: leave nothing half-written.
   if (Handles && Handles->bFileOpened) {
-    const FString FileName = Handles->FileName;
+    const FString PartFileName = Handles->PartFileName;
     Handles.reset();
     std::error_code Ignored;
-    std::filesystem::remove(FileName, Ignored);
+    std::filesystem::remove(PartFileName, Ignored);
+    kelvo::file::ForgetUnfinishedOutputFile(PartFileName);
   }
   Handles.reset();
   bIsOpen = false;
@@ -184,9 +190,14 @@ bool FVideoRecorder::Open(const FString& InFileName, int32 InWidth, int32 InHeig
   if (!(OutputFormat->flags & AVFMT_NOFILE)) {
     AVDictionary* Options = nullptr;
     av_dict_set(&Options, "protocol_whitelist", "file", 0);
-    const int Result = avio_open2(&RawFormat->pb, ("file:" + FileName).c_str(), AVIO_FLAG_WRITE, nullptr, &Options);
+    H.PartFileName = kelvo::file::BeginUnfinishedOutputFile(FileName);
+    const int Result =
+        avio_open2(&RawFormat->pb, ("file:" + H.PartFileName).c_str(), AVIO_FLAG_WRITE, nullptr, &Options);
     av_dict_free(&Options);
-    if (Result < 0) return Fail("Failed to open file: " + ErrorText(Result));
+    if (Result < 0) {
+      kelvo::file::ForgetUnfinishedOutputFile(H.PartFileName);
+      return Fail("Failed to open file: " + ErrorText(Result));
+    }
     H.bFileOpened = true;
   }
   H.Stream->time_base = Codec->time_base;
@@ -263,8 +274,28 @@ bool FVideoRecorder::Close() {
   FHandles& H = *Handles;
   avcodec_send_frame(H.CodecContext.get(), nullptr);
   WritePendingPackets();
-  av_write_trailer(H.FormatContext.get());
+  const int Trailer = av_write_trailer(H.FormatContext.get());
+  const FString FileName = H.FileName;
+  const FString PartFileName = H.PartFileName;
+  const bool bFile = H.bFileOpened;
   // The deleters close the file and free every context.
   Handles.reset();
+  if (!bFile) return true;
+  std::error_code Error;
+  // Asked to stop while recording: the movie is cut short, and the file of
+  // that name (a previous render, or none) stays as it was.
+  if (Trailer < 0 || kelvo::signals::StopSignal() != 0) {
+    std::filesystem::remove(PartFileName, Error);
+    kelvo::file::ForgetUnfinishedOutputFile(PartFileName);
+    LastError = Trailer < 0 ? "Failed to finish the movie: " + ErrorText(Trailer) : FString("The movie was stopped");
+    return false;
+  }
+  std::filesystem::rename(PartFileName, FileName, Error);
+  kelvo::file::ForgetUnfinishedOutputFile(PartFileName);
+  if (Error) {
+    std::filesystem::remove(PartFileName, Error);
+    LastError = "Failed to put the movie in place: " + FileName;
+    return false;
+  }
   return true;
 }

@@ -3,13 +3,17 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <vector>
 
+#include "engine/core/StopSignals.h"
 #include "engine/core/tests/TempDir.h"
 #include "render/video/VideoRecorder.h"
 #include "render/video/tests/MovieReadBack.h"
@@ -177,6 +181,54 @@ TEST(VideoRecorder, DestroyingAnOpenRecorderClosesItsFile) {
   const auto Movie = ReadMovie(Dir / "dropped.mp4");
   ASSERT_TRUE(Movie);
   EXPECT_EQ(Movie->FrameCount, 6);
+}
+
+std::vector<std::string> NamesIn(const FString& Folder) {
+  std::vector<std::string> Out;
+  for (const auto& Entry : std::filesystem::directory_iterator(Folder)) Out.push_back(Entry.path().filename());
+  std::sort(Out.begin(), Out.end());
+  return Out;
+}
+
+// Frames go to a hidden file beside the name until the movie is finished: the
+// name keeps the previous movie meanwhile, and a run asked to stop (SIGTERM)
+// leaves that previous movie and nothing else, never one cut off mid-stream.
+TEST(VideoRecorder, TheNameHoldsTheOldMovieUntilTheNewOneIsWholeAndAStopKeepsIt) {
+  FTempDir Dir;
+  const FString Name = Dir / "movie.mp4";
+  FVideoRecorder First;
+  ASSERT_TRUE(Record(First, Name, 4));
+
+  FVideoRecorder Second;
+  ASSERT_TRUE(Second.Open(Name, 64, 48, 30, 2000));
+  ASSERT_TRUE(Second.EncodeFrame(TestFrame(64, 48, 0)));
+  const std::vector<std::string> During = NamesIn(Dir.Get());
+  ASSERT_EQ(During.size(), 2u);
+  EXPECT_EQ(During[0].front(), '.') << During[0];
+  EXPECT_EQ(During[1], "movie.mp4");
+  const auto Previous = ReadMovie(Name);
+  ASSERT_TRUE(Previous);
+  EXPECT_EQ(Previous->FrameCount, 4);
+  ASSERT_TRUE(Second.Close());
+  EXPECT_EQ(NamesIn(Dir.Get()), std::vector<std::string>{"movie.mp4"});
+
+  const pid_t Pid = ::fork();
+  if (Pid == 0) {
+    kelvo::signals::InstallStopHandlers();
+    FVideoRecorder Recorder;
+    bool bOk = Recorder.Open(Name, 64, 48, 30, 2000);
+    for (int32 I = 0; bOk && I < 9; ++I) bOk = Recorder.EncodeFrame(TestFrame(64, 48, I));
+    ::raise(SIGTERM);
+    bOk = bOk && !Recorder.Close() && NamesIn(Dir.Get()) == std::vector<std::string>{"movie.mp4"};
+    ::_exit(bOk ? 0 : 1);
+  }
+  int Status = 0;
+  ::waitpid(Pid, &Status, 0);
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "status " << Status;
+  EXPECT_EQ(NamesIn(Dir.Get()), std::vector<std::string>{"movie.mp4"});
+  const auto Kept = ReadMovie(Name);
+  ASSERT_TRUE(Kept);
+  EXPECT_EQ(Kept->FrameCount, 1);
 }
 
 }  // namespace
