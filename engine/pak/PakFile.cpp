@@ -1,6 +1,7 @@
 #include "engine/pak/PakFile.h"
 
 #include <minizip/unzip.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "engine/core/ScopedFd.h"
 #include "engine/pak/PakEncryption.h"
 
 namespace {
@@ -48,35 +50,29 @@ bool ReadCurrent(unzFile Zip, FString& Out, uint64 Limit) {
 
 }  // namespace
 
+// The opened pack's plain bytes live in an anonymous memory file, reached
+// through its /proc/self/fd name: they never have a name on a disk, and a
+// crash leaves nothing of them behind.
 struct FPakFile::FUnsealed {
-  FString Path;
-  FUnsealed() = default;
-  FUnsealed(const FUnsealed&) = delete;
-  FUnsealed& operator=(const FUnsealed&) = delete;
-  ~FUnsealed() {
-    if (!Path.empty()) ::unlink(Path.c_str());
-  }
+  FScopedFd Memory;
 };
 
 FPakFile::FPakFile(const FString& InFilename) : Filename(InFilename), ZipPath(InFilename) {
   if (kelvo::pak::ReadEncryptedPackKeyGuid(Filename)) {
     bEncrypted = true;
-    std::error_code ec;
-    std::string Template = (fs::temp_directory_path(ec) / "kelvo-pak-XXXXXX").string();
-    const int Fd = ec ? -1 : ::mkstemp(Template.data());
-    if (Fd < 0) {
+    auto Copy = std::make_shared<FUnsealed>();
+    Copy->Memory = FScopedFd(::memfd_create("kelvo-pak", MFD_CLOEXEC));
+    if (!Copy->Memory.IsValid()) {
       Error = "no room to open the encrypted pack " + Filename;
       return;
     }
-    ::close(Fd);
-    auto Copy = std::make_shared<FUnsealed>();
-    Copy->Path = Template;
     Unsealed = Copy;
-    if (const kelvo::TExpected<void> Opened = kelvo::pak::DecryptPack(Filename, Template); !Opened) {
+    const FString Plain = "/proc/self/fd/" + std::to_string(Copy->Memory.Get());
+    if (const kelvo::TExpected<void> Opened = kelvo::pak::DecryptPack(Filename, Plain); !Opened) {
       Error = Opened.Error().Message;
       return;
     }
-    ZipPath = Template;
+    ZipPath = Plain;
   }
   FUnzHandle Zip(unzOpen64(ZipPath.c_str()));
   if (!Zip) {

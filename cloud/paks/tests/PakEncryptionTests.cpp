@@ -13,6 +13,7 @@
 #include "cloud/paks/PakLoaderLibrary.h"
 #include "cloud/paks/tests/PakTestSupport.h"
 #include "engine/core/Guid.h"
+#include "engine/core/testing/ScopedEnv.h"
 #include "engine/framework/JsonAsset.h"
 #include "engine/framework/PackageName.h"
 #include "engine/image/Material.h"
@@ -160,6 +161,21 @@ TEST_F(PakEncryptionTest, WithItsKeyAPackMountsAndLoads) {
   FLinearColor Tint;
   ASSERT_TRUE(Gold->GetVectorParameterValue("Tint", Tint));
   EXPECT_FLOAT_EQ(Tint.G, 0.8f);
+}
+
+// The plain bytes of an open sealed pack never get a name on a disk: the
+// temporary folder stays empty while the pack is open and mounted.
+TEST_F(PakEncryptionTest, AnOpenSealedPackLeavesNoPlainCopyInTheTemporaryFolder) {
+  const FString Pak = SealedVault();
+  ASSERT_TRUE(RegisterTestKey());
+  const fs::path Temporary = Dir / "tmp";
+  fs::create_directories(Temporary);
+  const kelvo::test::FScopedEnv Tmp("TMPDIR", FString(Temporary.string()));
+  const FPakFile Reader(Pak);
+  ASSERT_TRUE(Reader.IsValid()) << Reader.GetError();
+  ASSERT_TRUE(UPakLoaderLibrary::MountPakFileEasy(Pak));
+  ASSERT_NE(UPakLoaderLibrary::GetPakFileMaterial("/Vault/M_Gold"), nullptr);
+  EXPECT_TRUE(fs::is_empty(Temporary));
 }
 
 TEST_F(PakEncryptionTest, AWrongKeyOrAChangedByteIsRefused) {
