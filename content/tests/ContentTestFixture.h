@@ -52,4 +52,22 @@ class FContentTest : public FContentEngineTest {
   UKelvoSubsystem* Hub = nullptr;
 };
 
+// Signed in, in the HDR scene with the studio environment and the content's
+// game mode, its settings composed; bFinished tells when a render ends.
+class FStudioContentTest : public FContentTest {
+ protected:
+  FStudioContentTest()
+      : FContentTest("-CurrentScene=SceneHDR:HDR -CurrentHDR=SceneHDR:Studio", kelvo::content::GameModeClass()) {}
+
+  void SetUp() override {
+    FContentTest::SetUp();
+    if (HasFatalFailure()) return;
+    Hub->OnRenderJobsStartFinish.AddLambda([this](bool bStart) { bFinished = !bStart; });
+    Hub->CompositeSettings();
+    Engine.GetLoop().Tick();
+  }
+
+  bool bFinished = false;
+};
+
 }  // namespace kelvo::content::test

@@ -33,16 +33,11 @@ using kelvo::test::FPixel;
 using kelvo::test::PixelAt;
 
 // The material list over an imported model, and stills of it.
-class LookdevContentTest : public kelvo::content::test::FContentTest {
+class LookdevContentTest : public kelvo::content::test::FStudioContentTest {
  protected:
-  LookdevContentTest()
-      : FContentTest("-CurrentScene=SceneHDR:HDR -CurrentHDR=SceneHDR:Studio", kelvo::content::GameModeClass()) {}
   void SetUp() override {
-    FContentTest::SetUp();
+    FStudioContentTest::SetUp();
     if (HasFatalFailure()) return;
-    Hub->OnRenderJobsStartFinish.AddLambda([this](bool bStart) { bFinished = !bStart; });
-    Hub->CompositeSettings();
-    Engine.GetLoop().Tick();
     Player = UGameplayStatics::GetPlayerController(Engine.GetWorld(), 0);
     Subject = Hub->GetCurrentSubject();
     ASSERT_NE(Subject, nullptr) << "the content's game mode places the subject";
@@ -80,7 +75,6 @@ class LookdevContentTest : public kelvo::content::test::FContentTest {
   }
 
   FTempDir Dir;
-  bool bFinished = false;
   APlayerController* Player = nullptr;
   ASubjectActor* Subject = nullptr;
   FString Model;

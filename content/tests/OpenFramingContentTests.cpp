@@ -37,16 +37,11 @@ FString WriteBox(const FTempDir& Dir, const FString& Name, double Size) {
   return File;
 }
 
-class OpenFramingTest : public kelvo::content::test::FContentTest {
+class OpenFramingTest : public kelvo::content::test::FStudioContentTest {
  protected:
-  OpenFramingTest()
-      : FContentTest("-CurrentScene=SceneHDR:HDR -CurrentHDR=SceneHDR:Studio", kelvo::content::GameModeClass()) {}
   void SetUp() override {
-    FContentTest::SetUp();
+    FStudioContentTest::SetUp();
     if (HasFatalFailure()) return;
-    Hub->OnRenderJobsStartFinish.AddLambda([this](bool bStart) { bFinished = !bStart; });
-    Hub->CompositeSettings();
-    Engine.GetLoop().Tick();
     Subject = Hub->GetCurrentSubject();
     ASSERT_NE(Subject, nullptr);
     Pawn = Cast<ABP_KelvoPawn>(UGameplayStatics::GetPlayerPawn(Engine.GetWorld(), 0));
@@ -76,7 +71,6 @@ class OpenFramingTest : public kelvo::content::test::FContentTest {
   FTempDir Dir;
   ASubjectActor* Subject = nullptr;
   ABP_KelvoPawn* Pawn = nullptr;
-  bool bFinished = false;
 };
 
 TEST_F(OpenFramingTest, AnOpenedModelIsWholeAndCentredInTheFreeViewWhateverItsSize) {

@@ -28,16 +28,11 @@ using kelvo::test::PixelAt;
 
 // Local renders over the base content: the content's render configurations,
 // the HDR scene and its Studio environment.
-class RenderContentTest : public kelvo::content::test::FContentTest {
+class RenderContentTest : public kelvo::content::test::FStudioContentTest {
  protected:
-  RenderContentTest()
-      : FContentTest("-CurrentScene=SceneHDR:HDR -CurrentHDR=SceneHDR:Studio", kelvo::content::GameModeClass()) {}
   void SetUp() override {
-    FContentTest::SetUp();
+    FStudioContentTest::SetUp();
     if (HasFatalFailure()) return;
-    Hub->OnRenderJobsStartFinish.AddLambda([this](bool bStart) { bFinished = !bStart; });
-    Hub->CompositeSettings();
-    Engine.GetLoop().Tick();
     APawn* Pawn = UGameplayStatics::GetPlayerPawn(Engine.GetWorld(), 0);
     ASSERT_NE(Pawn, nullptr);
     Pawn->SetActorLocationAndRotation(FVector(0, 0, 0), FRotator(0, 0, 0));
@@ -53,7 +48,6 @@ class RenderContentTest : public kelvo::content::test::FContentTest {
   }
 
   FTempDir Dir;
-  bool bFinished = false;
 };
 
 TEST_F(RenderContentTest, TheContentHandsTheHubItsStillAndMovieConfigurations) {

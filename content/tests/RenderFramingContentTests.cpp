@@ -47,16 +47,11 @@ std::vector<float> SideViewValues() {
 
 // Alpha stills of the bundled vase in the HDR scene, moved where the
 // default view does not see it.
-class RenderFramingTest : public kelvo::content::test::FContentTest {
+class RenderFramingTest : public kelvo::content::test::FStudioContentTest {
  protected:
-  RenderFramingTest()
-      : FContentTest("-CurrentScene=SceneHDR:HDR -CurrentHDR=SceneHDR:Studio", kelvo::content::GameModeClass()) {}
   void SetUp() override {
-    FContentTest::SetUp();
+    FStudioContentTest::SetUp();
     if (HasFatalFailure()) return;
-    Hub->OnRenderJobsStartFinish.AddLambda([this](bool bStart) { bFinished = !bStart; });
-    Hub->CompositeSettings();
-    Engine.GetLoop().Tick();
     Subject = Hub->GetCurrentSubject();
     if (!Subject) {
       Subject = Engine.GetWorld()->SpawnActor<ASubjectActor>();
@@ -91,7 +86,6 @@ class RenderFramingTest : public kelvo::content::test::FContentTest {
   FTempDir Dir;
   ASubjectActor* Subject = nullptr;
   FString Preset;
-  bool bFinished = false;
 };
 
 TEST_F(RenderFramingTest, AnAutoFramedStillShowsAnOffCentreModelWholeAndLarge) {

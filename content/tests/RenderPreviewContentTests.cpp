@@ -16,16 +16,11 @@
 
 namespace {
 
-class RenderPreviewTest : public kelvo::content::test::FContentTest {
+class RenderPreviewTest : public kelvo::content::test::FStudioContentTest {
  protected:
-  RenderPreviewTest()
-      : FContentTest("-CurrentScene=SceneHDR:HDR -CurrentHDR=SceneHDR:Studio", kelvo::content::GameModeClass()) {}
   void SetUp() override {
-    FContentTest::SetUp();
+    FStudioContentTest::SetUp();
     if (HasFatalFailure()) return;
-    Hub->OnRenderJobsStartFinish.AddLambda([this](bool bStart) { bFinished = !bStart; });
-    Hub->CompositeSettings();
-    Engine.GetLoop().Tick();
     Client = GEngine()->GameViewport;
     ASSERT_NE(Client, nullptr);
   }
@@ -61,7 +56,6 @@ class RenderPreviewTest : public kelvo::content::test::FContentTest {
 
   FTempDir Dir;
   UGameViewportClient* Client = nullptr;
-  bool bFinished = false;
 };
 
 bool AnyHas(const std::vector<FString>& Texts, const FString& Part) {

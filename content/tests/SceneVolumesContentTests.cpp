@@ -24,16 +24,11 @@ using kelvo::content::test::TouchesTheBorder;
 
 // Fresh imports of the bundled vase, its root node scaled and moved, rendered
 // as alpha stills from the scene's default view (no preset, no framing).
-class SceneVolumesTest : public kelvo::content::test::FContentTest {
+class SceneVolumesTest : public kelvo::content::test::FStudioContentTest {
  protected:
-  SceneVolumesTest()
-      : FContentTest("-CurrentScene=SceneHDR:HDR -CurrentHDR=SceneHDR:Studio", kelvo::content::GameModeClass()) {}
   void SetUp() override {
-    FContentTest::SetUp();
+    FStudioContentTest::SetUp();
     if (HasFatalFailure()) return;
-    Hub->OnRenderJobsStartFinish.AddLambda([this](bool bStart) { bFinished = !bStart; });
-    Hub->CompositeSettings();
-    Engine.GetLoop().Tick();
     if (!Hub->GetCurrentSubject()) Hub->SetCurrentSubject(Engine.GetWorld()->SpawnActor<ASubjectActor>());
     ASSERT_NE(Hub->GetCurrentSubject(), nullptr);
   }
@@ -70,7 +65,6 @@ class SceneVolumesTest : public kelvo::content::test::FContentTest {
   }
 
   FTempDir Dir;
-  bool bFinished = false;
 };
 
 TEST_F(SceneVolumesTest, AModelOfAnySizeComesInWholeInTheDefaultView) {
