@@ -5,6 +5,7 @@
 
 KELVO_IMPLEMENT_CLASS(UMaterialInterface, "MaterialInterface", "/Script/Engine")
 KELVO_IMPLEMENT_CLASS(UMaterial, "Material", "/Script/Engine")
+KELVO_IMPLEMENT_CLASS(UMaterialInstance, "MaterialInstance", "/Script/Engine")
 KELVO_IMPLEMENT_CLASS(UMaterialInstanceDynamic, "MaterialInstanceDynamic", "/Script/Engine")
 
 bool UMaterialInterface::GetScalarParameterValue(const FName&, float&) const { return false; }
@@ -99,12 +100,12 @@ UMaterialInstanceDynamic* UMaterialInstanceDynamic::Create(UMaterialInterface* P
   return Instance;
 }
 
-bool UMaterialInstanceDynamic::GetScalarParameterValue(const FName& Name, float& Out) const {
+bool UMaterialInstance::GetScalarParameterValue(const FName& Name, float& Out) const {
   return FindIn(Overrides.Scalars, Name, Out) || (Parent && Parent->GetScalarParameterValue(Name, Out));
 }
-bool UMaterialInstanceDynamic::GetVectorParameterValue(const FName& Name, FLinearColor& Out) const {
+bool UMaterialInstance::GetVectorParameterValue(const FName& Name, FLinearColor& Out) const {
   return FindIn(Overrides.Vectors, Name, Out) || (Parent && Parent->GetVectorParameterValue(Name, Out));
 }
-bool UMaterialInstanceDynamic::GetTextureParameterValue(const FName& Name, UTexture*& Out) const {
+bool UMaterialInstance::GetTextureParameterValue(const FName& Name, UTexture*& Out) const {
   return FindIn(Overrides.Textures, Name, Out) || (Parent && Parent->GetTextureParameterValue(Name, Out));
 }

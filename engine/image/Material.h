@@ -61,17 +61,12 @@ class UMaterial : public UMaterialInterface, public IJsonAsset {
   FMaterialParameters Defaults;
 };
 
-class UMaterialInstanceDynamic : public UMaterialInterface {
-  KELVO_CLASS(UMaterialInstanceDynamic, UMaterialInterface)
+// A material over a parent: its own parameter values first, then the
+// parent's; blend mode, sidedness and shading are the parent's.
+class UMaterialInstance : public UMaterialInterface {
+  KELVO_CLASS(UMaterialInstance, UMaterialInterface)
 
  public:
-  static UMaterialInstanceDynamic* Create(UMaterialInterface* Parent, UObject* Outer, FName Name = NAME_None);
-
-  void SetScalarParameterValue(const FName& Name, float Value) { Overrides.Scalars.Add(Name, Value); }
-  void SetVectorParameterValue(const FName& Name, const FLinearColor& Value) { Overrides.Vectors.Add(Name, Value); }
-  void SetTextureParameterValue(const FName& Name, UTexture* Value) { Overrides.Textures.Add(Name, Value); }
-  void ClearParameterValues() { Overrides = FMaterialParameters(); }
-
   bool GetScalarParameterValue(const FName& Name, float& Out) const override;
   bool GetVectorParameterValue(const FName& Name, FLinearColor& Out) const override;
   bool GetTextureParameterValue(const FName& Name, UTexture*& Out) const override;
@@ -84,7 +79,19 @@ class UMaterialInstanceDynamic : public UMaterialInterface {
   UMaterialInterface* GetParent() const { return Parent; }
   const FMaterialParameters& GetOverrides() const { return Overrides; }
 
- private:
+ protected:
   UMaterialInterface* Parent = nullptr;
   FMaterialParameters Overrides;
+};
+
+class UMaterialInstanceDynamic : public UMaterialInstance {
+  KELVO_CLASS(UMaterialInstanceDynamic, UMaterialInstance)
+
+ public:
+  static UMaterialInstanceDynamic* Create(UMaterialInterface* Parent, UObject* Outer, FName Name = NAME_None);
+
+  void SetScalarParameterValue(const FName& Name, float Value) { Overrides.Scalars.Add(Name, Value); }
+  void SetVectorParameterValue(const FName& Name, const FLinearColor& Value) { Overrides.Vectors.Add(Name, Value); }
+  void SetTextureParameterValue(const FName& Name, UTexture* Value) { Overrides.Textures.Add(Name, Value); }
+  void ClearParameterValues() { Overrides = FMaterialParameters(); }
 };

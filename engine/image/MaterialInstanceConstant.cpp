@@ -7,18 +7,8 @@ KELVO_IMPLEMENT_CLASS(UMaterialInstanceConstant, "MaterialInstanceConstant", "/S
 namespace {
 
 const UMaterialInterface* ParentOf(const UMaterialInterface* Material) {
-  if (const auto* Constant = Cast<UMaterialInstanceConstant>(Material)) return Constant->GetParent();
-  if (const auto* Dynamic = Cast<UMaterialInstanceDynamic>(Material)) return Dynamic->GetParent();
-  return nullptr;
-}
-
-template <class T>
-bool FindIn(const TMap<FName, T>& Map, const FName& Name, T& Out) {
-  if (const T* Found = Map.Find(Name)) {
-    Out = *Found;
-    return true;
-  }
-  return false;
+  const auto* Instance = Cast<UMaterialInstance>(Material);
+  return Instance ? Instance->GetParent() : nullptr;
 }
 
 }  // namespace
@@ -37,14 +27,4 @@ bool UMaterialInstanceConstant::LoadAsset(const FJsonObject& Json, const FAssetL
   Parent = Loaded;
   kelvo::materials::ReadParameters(Json, Overrides);
   return true;
-}
-
-bool UMaterialInstanceConstant::GetScalarParameterValue(const FName& Name, float& Out) const {
-  return FindIn(Overrides.Scalars, Name, Out) || (Parent && Parent->GetScalarParameterValue(Name, Out));
-}
-bool UMaterialInstanceConstant::GetVectorParameterValue(const FName& Name, FLinearColor& Out) const {
-  return FindIn(Overrides.Vectors, Name, Out) || (Parent && Parent->GetVectorParameterValue(Name, Out));
-}
-bool UMaterialInstanceConstant::GetTextureParameterValue(const FName& Name, UTexture*& Out) const {
-  return FindIn(Overrides.Textures, Name, Out) || (Parent && Parent->GetTextureParameterValue(Name, Out));
 }
