@@ -86,4 +86,20 @@ inline FRenderEnvironment UniformEnvironment(float Radiance, int32 W = 32, int32
   return Env;
 }
 
+// A grey environment whose radiance depends on the elevation only (degrees,
+// +90 straight up), the studio-like skies the agreement tests light with.
+template <class FRadianceAt>
+FRenderEnvironment ElevationEnvironment(int32 W, int32 H, FRadianceAt RadianceAt) {
+  auto Pixels = std::make_shared<std::vector<FLinearColor>>(size_t(W) * size_t(H));
+  for (int32 Y = 0; Y < H; ++Y) {
+    const float V = RadianceAt(90.0f - (Y + 0.5f) * 180.0f / H);
+    for (int32 X = 0; X < W; ++X) (*Pixels)[size_t(Y) * W + X] = FLinearColor(V, V, V, 1);
+  }
+  FRenderEnvironment Env;
+  Env.Width = W;
+  Env.Height = H;
+  Env.Pixels = std::move(Pixels);
+  return Env;
+}
+
 }  // namespace kelvo::renderer::fixtures

@@ -12,6 +12,7 @@
 #include "engine/renderer/pathtracer/PathTracer.h"
 #include "engine/renderer/raster/Rasterizer.h"
 #include "engine/image/Texture.h"
+#include "engine/renderer/TextureSampler.h"
 #include "engine/renderer/testing/TestMeshes.h"
 
 namespace kelvo::renderer {
@@ -19,27 +20,12 @@ namespace {
 
 // A dim room with a bright band of light from 20 to 40 degrees up, all round.
 FRenderEnvironment BandedEnvironment() {
-  constexpr int32 W = 256, H = 128;
-  auto Pixels = std::make_shared<std::vector<FLinearColor>>(size_t(W) * H);
-  for (int32 Y = 0; Y < H; ++Y) {
-    const float Elevation = 90.0f - (Y + 0.5f) * 180.0f / H;
-    const bool bBand = Elevation > 20.0f && Elevation < 40.0f;
-    for (int32 X = 0; X < W; ++X)
-      (*Pixels)[size_t(Y) * W + X] = bBand ? FLinearColor(2.5f, 2.5f, 2.5f, 1) : FLinearColor(0.15f, 0.15f, 0.15f, 1);
-  }
-  FRenderEnvironment Env;
-  Env.Width = W;
-  Env.Height = H;
-  Env.Pixels = Pixels;
-  return Env;
+  return fixtures::ElevationEnvironment(
+      256, 128, [](float Elevation) { return Elevation > 20.0f && Elevation < 40.0f ? 2.5f : 0.15f; });
 }
 
 // 8-bit display level of a linear value (sRGB).
-float Level(float V) {
-  V = std::clamp(V, 0.0f, 1.0f);
-  const float S = V <= 0.0031308f ? 12.92f * V : 1.055f * std::pow(V, 1.0f / 2.4f) - 0.055f;
-  return 255.0f * S;
-}
+float Level(float V) { return 255.0f * LinearToSRGB(V); }
 
 struct FGlossCase {
   const char* Name;

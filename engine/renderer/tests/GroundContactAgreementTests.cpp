@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/renderer/TextureSampler.h"
 #include "engine/renderer/pathtracer/PathTracer.h"
 #include "engine/renderer/raster/Rasterizer.h"
 #include "engine/renderer/testing/TestMeshes.h"
@@ -20,27 +21,15 @@ namespace {
 // dark floor straight down, which is what the ground near the subject shows
 // from a high projection point.
 FRenderEnvironment Studio() {
-  constexpr int32 W = 128, H = 64;
-  auto Pixels = std::make_shared<std::vector<FLinearColor>>(size_t(W) * H);
-  for (int32 Y = 0; Y < H; ++Y) {
-    const float Elevation = 90.0f - (Y + 0.5f) * 180.0f / H;
-    const float V = Elevation > 0.0f     ? 0.4f + 1.6f * std::sin(Elevation * 3.14159265f / 180.0f)
-                    : Elevation > -75.0f ? 1.5f
-                                         : 0.08f;
-    for (int32 X = 0; X < W; ++X) (*Pixels)[size_t(Y) * W + X] = FLinearColor(V, V, V, 1);
-  }
-  FRenderEnvironment Env;
-  Env.Width = W;
-  Env.Height = H;
-  Env.Pixels = Pixels;
-  return Env;
+  return fixtures::ElevationEnvironment(128, 64, [](float Elevation) {
+    return Elevation > 0.0f     ? 0.4f + 1.6f * std::sin(Elevation * 3.14159265f / 180.0f)
+           : Elevation > -75.0f ? 1.5f
+                                : 0.08f;
+  });
 }
 
-float Level(float V) {
-  V = std::clamp(V, 0.0f, 1.0f);
-  const float S = V <= 0.0031308f ? 12.92f * V : 1.055f * std::pow(V, 1.0f / 2.4f) - 0.055f;
-  return 255.0f * S;
-}
+// 8-bit display level of a linear value.
+float Level(float V) { return 255.0f * LinearToSRGB(V); }
 
 struct FContactCase {
   const char* Name;
