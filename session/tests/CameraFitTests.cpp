@@ -17,6 +17,7 @@
 #include "session/KelvoSubsystem.h"
 #include "session/camera/CameraFitPointSource.h"
 #include "session/camera/CameraFitter.h"
+#include "session/tests/BoxPrimitiveComponent.h"
 #include "session/tests/KelvoTestEngine.h"
 #include "session/tests/KelvoSubsystemTestAccess.h"
 
@@ -40,24 +41,6 @@ void ExpectBox(const FBox& Actual, const FVector& Min, const FVector& Max, doubl
   ExpectNear(Actual.Max, Max, Tolerance);
 }
 
-// A primitive whose only shape is a box in its own space, as a mesh without
-// CPU vertices offers.
-class UCameraFitBoxComponent : public UPrimitiveComponent {
-  KELVO_CLASS(UCameraFitBoxComponent, UPrimitiveComponent)
- public:
-  void SetBox(const FBox& InBox) {
-    Box = InBox;
-    UpdateBounds();
-  }
-  FBoxSphereBounds CalcBounds(const FTransform& LocalToWorld) const override {
-    return FBoxSphereBounds(Box).TransformBy(LocalToWorld);
-  }
-
- private:
-  FBox Box;
-};
-KELVO_IMPLEMENT_CLASS(UCameraFitBoxComponent, "CameraFitBoxComponent", "/Script/KELVOTests")
-
 // A primitive that knows its vertices: an octahedron with its corners 10 out
 // along each axis. Its bounds are the looser box around it.
 class UCameraFitOctahedronComponent : public UPrimitiveComponent, public ICameraFitPointSource {
@@ -80,7 +63,7 @@ class ACameraFitCubeActor : public AActor {
  public:
   ACameraFitCubeActor() {
     SetRootComponent(AddComponent<USceneComponent>(FName("Root")));
-    auto* Cube = AddComponent<UCameraFitBoxComponent>(FName("Cube"));
+    auto* Cube = AddComponent<UBoxPrimitiveComponent>(FName("Cube"));
     Cube->SetupAttachment(GetRootComponent());
     Cube->SetBox(FBox({-50, -50, -50}, {50, 50, 50}));
   }
@@ -134,9 +117,9 @@ class CameraFitTest : public ::testing::Test {
     Actor->SetActorTransform(Placement);
     return Actor;
   }
-  UCameraFitBoxComponent* AddBox(AActor* Actor, FName Name, const FBox& Box,
+  UBoxPrimitiveComponent* AddBox(AActor* Actor, FName Name, const FBox& Box,
                                  const FTransform& Relative = FTransform::Identity()) {
-    auto* Component = Actor->AddComponent<UCameraFitBoxComponent>(std::move(Name));
+    auto* Component = Actor->AddComponent<UBoxPrimitiveComponent>(std::move(Name));
     Component->SetupAttachment(Actor->GetRootComponent());
     Component->SetRelativeTransform(Relative);
     Component->SetBox(Box);
@@ -169,8 +152,8 @@ class CameraFitBoundsTest : public CameraFitTest {
                  FTransform(FRotator(0, 45, 0), FVector(60, 0, 100), FVector(2, 2, 2)));
   }
   AActor* Actor = nullptr;
-  UCameraFitBoxComponent* Body = nullptr;
-  UCameraFitBoxComponent* Lid = nullptr;
+  UBoxPrimitiveComponent* Body = nullptr;
+  UBoxPrimitiveComponent* Lid = nullptr;
 };
 
 TEST_F(CameraFitBoundsTest, MeasuresBothComponentsInTheActorsOwnSpaceAndPutsItBack) {

@@ -8,33 +8,12 @@
 #include "engine/framework/World.h"
 #include "session/camera/ActorBounds.h"
 #include "session/camera/ActorFraming.h"
+#include "session/tests/BoxPrimitiveComponent.h"
 #include "session/tests/KelvoTestEngine.h"
 
 namespace {
 
 using kelvo::test::FKelvoTestEngine;
-
-// A primitive whose only shape is a box in its own space.
-class UBoundsBoxComponent : public UPrimitiveComponent {
-  KELVO_CLASS(UBoundsBoxComponent, UPrimitiveComponent)
- public:
-  void SetBox(const FBox& InBox) {
-    Box = InBox;
-    UpdateBounds();
-  }
-  FBoxSphereBounds CalcBounds(const FTransform& LocalToWorld) const override {
-    return FBoxSphereBounds(Box).TransformBy(LocalToWorld);
-  }
-
- private:
-  FBox Box;
-};
-
-}  // namespace
-
-KELVO_IMPLEMENT_CLASS(UBoundsBoxComponent, "BoundsBoxComponent", "/Script/KELVOTests")
-
-namespace {
 
 class ActorBoundsTest : public ::testing::Test {
  protected:
@@ -47,7 +26,7 @@ class ActorBoundsTest : public ::testing::Test {
   AActor* Spawn(const FTransform& Placement, const FBox& Box, const FTransform& Relative) {
     AActor* Actor = World->SpawnActor<AActor>();
     Actor->SetRootComponent(Actor->AddComponent<USceneComponent>(FName("Root")));
-    auto* Component = Actor->AddComponent<UBoundsBoxComponent>(FName("Mesh"));
+    auto* Component = Actor->AddComponent<UBoxPrimitiveComponent>(FName("Mesh"));
     Component->SetupAttachment(Actor->GetRootComponent());
     Component->SetRelativeTransform(Relative);
     Component->SetBox(Box);
