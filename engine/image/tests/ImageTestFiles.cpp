@@ -7,6 +7,7 @@
 #include <ImfRgbaFile.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -80,6 +81,11 @@ FBytes WritePng(const FPngSpec& Spec) {
   if (!Palette.empty()) png_set_PLTE(Png, Info, Palette.data(), int(Palette.size()));
   if (!Spec.Transparency.empty())
     png_set_tRNS(Png, Info, Spec.Transparency.data(), int(Spec.Transparency.size()), nullptr);
+  if (Spec.Filters >= 0) png_set_filter(Png, PNG_FILTER_TYPE_BASE, Spec.Filters);
+  if (Spec.CompressionBuffer > 0) png_set_compression_buffer_size(Png, Spec.CompressionBuffer);
+  png_color_16 Key{};
+  Key.red = Key.green = Key.blue = Key.gray = static_cast<png_uint_16>(std::max(Spec.ColourKey, 0));
+  if (Spec.ColourKey >= 0) png_set_tRNS(Png, Info, nullptr, 0, &Key);
   png_write_info(Png, Info);
   const size_t RowBytes = Spec.Rows.size() / Spec.Height;
   std::vector<png_bytep> Rows;

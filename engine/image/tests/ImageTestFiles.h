@@ -19,6 +19,11 @@ struct FPngSpec {
   FBytes Rows;          // packed rows as the file stores them, top to bottom
   FBytes Palette;       // RGB triples, palette images only
   FBytes Transparency;  // tRNS alpha per palette entry
+  int Filters = -1;     // PNG_FILTER_* mask for the rows; -1 leaves libpng's choice
+  // Bytes per deflate buffer; small ones split the image data over many IDAT
+  // chunks. 0 leaves libpng's size.
+  size_t CompressionBuffer = 0;
+  int ColourKey = -1;  // a tRNS colour key (every channel this value) for grey or RGB; -1 none
 };
 FBytes WritePng(const FPngSpec& Spec);
 

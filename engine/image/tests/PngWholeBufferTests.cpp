@@ -8,6 +8,7 @@
 
 #include "engine/image/ImageDecoder.h"
 #include "engine/image/ImageFormats/PngWholeBuffer.h"
+#include "engine/image/tests/ImageTestFiles.h"
 
 namespace {
 
@@ -49,37 +50,18 @@ FBytes Samples(uint32 Width, uint32 Height, int ChannelCount) {
   return Out;
 }
 
-void AppendToVector(png_structp Png, png_bytep Data, size_t Length) {
-  auto* Out = static_cast<FBytes*>(png_get_io_ptr(Png));
-  Out->insert(Out->end(), Data, Data + Length);
-}
-void NoFlush(png_structp) {}
-
 FBytes WritePng(uint32 Width, uint32 Height, const FBytes& Rows, const FWriteOptions& Options) {
-  FBytes Out;
-  png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop Info = png_create_info_struct(Png);
-  if (setjmp(png_jmpbuf(Png))) {
-    png_destroy_write_struct(&Png, &Info);
-    throw std::runtime_error("PNG writer failed");
-  }
-  png_set_write_fn(Png, &Out, &AppendToVector, &NoFlush);
-  png_set_IHDR(Png, Info, Width, Height, Options.BitDepth, Options.ColorType,
-               Options.bInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_set_filter(Png, PNG_FILTER_TYPE_BASE, Options.Filters);
-  png_set_compression_buffer_size(Png, Options.CompressionBuffer);
-  png_color_16 Key{};
-  Key.red = Key.green = Key.blue = Key.gray = 5;
-  if (Options.bTransparency) png_set_tRNS(Png, Info, nullptr, 0, &Key);
-  png_write_info(Png, Info);
-  const std::size_t RowBytes = Rows.size() / Height;
-  std::vector<png_bytep> Pointers;
-  for (uint32 Y = 0; Y < Height; ++Y) Pointers.push_back(const_cast<uint8*>(Rows.data()) + Y * RowBytes);
-  png_write_image(Png, Pointers.data());
-  png_write_end(Png, Info);
-  png_destroy_write_struct(&Png, &Info);
-  return Out;
+  kelvo::image::test::FPngSpec Spec;
+  Spec.Width = Width;
+  Spec.Height = Height;
+  Spec.ColorType = Options.ColorType;
+  Spec.BitDepth = Options.BitDepth;
+  Spec.bInterlaced = Options.bInterlaced;
+  Spec.Rows = Rows;
+  Spec.Filters = Options.Filters;
+  Spec.CompressionBuffer = Options.CompressionBuffer;
+  Spec.ColourKey = Options.bTransparency ? 5 : -1;
+  return kelvo::image::test::WritePng(Spec);
 }
 
 FBytes ExpectedBGRA(const FBytes& Rows, int ChannelCount) {
