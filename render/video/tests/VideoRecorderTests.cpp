@@ -193,38 +193,40 @@ std::vector<std::string> NamesIn(const FString& Folder) {
 // Frames go to a hidden file beside the name until the movie is finished: the
 // name keeps the previous movie meanwhile, and a run asked to stop (SIGTERM)
 // leaves that previous movie and nothing else, never one cut off mid-stream.
+// All of it runs in a child that takes the stop request; the child records
+// everything itself, since the engine's worker threads do not cross a fork.
 TEST(VideoRecorder, TheNameHoldsTheOldMovieUntilTheNewOneIsWholeAndAStopKeepsIt) {
   FTempDir Dir;
   const FString Name = Dir / "movie.mp4";
-  FVideoRecorder First;
-  ASSERT_TRUE(Record(First, Name, 4));
-
-  FVideoRecorder Second;
-  ASSERT_TRUE(Second.Open(Name, 64, 48, 30, 2000));
-  ASSERT_TRUE(Second.EncodeFrame(TestFrame(64, 48, 0)));
-  const std::vector<std::string> During = NamesIn(Dir.Get());
-  ASSERT_EQ(During.size(), 2u);
-  EXPECT_EQ(During[0].front(), '.') << During[0];
-  EXPECT_EQ(During[1], "movie.mp4");
-  const auto Previous = ReadMovie(Name);
-  ASSERT_TRUE(Previous);
-  EXPECT_EQ(Previous->FrameCount, 4);
-  ASSERT_TRUE(Second.Close());
-  EXPECT_EQ(NamesIn(Dir.Get()), std::vector<std::string>{"movie.mp4"});
-
+  enum EStep : int { Done, FirstMovie, DuringSecond, SecondMovie, StoppedMovie };
   const pid_t Pid = ::fork();
   if (Pid == 0) {
     kelvo::signals::InstallStopHandlers();
-    FVideoRecorder Recorder;
-    bool bOk = Recorder.Open(Name, 64, 48, 30, 2000);
-    for (int32 I = 0; bOk && I < 9; ++I) bOk = Recorder.EncodeFrame(TestFrame(64, 48, I));
-    ::raise(SIGTERM);
-    bOk = bOk && !Recorder.Close() && NamesIn(Dir.Get()) == std::vector<std::string>{"movie.mp4"};
-    ::_exit(bOk ? 0 : 1);
+    const auto Step = [&]() -> EStep {
+      FVideoRecorder First;
+      if (!Record(First, Name, 4)) return FirstMovie;
+      FVideoRecorder Second;
+      if (!Second.Open(Name, 64, 48, 30, 2000) || !Second.EncodeFrame(TestFrame(64, 48, 0))) return DuringSecond;
+      const std::vector<std::string> During = NamesIn(Dir.Get());
+      const auto Previous = ReadMovie(Name);
+      if (During.size() != 2 || During[0].front() != '.' || During[1] != "movie.mp4" || !Previous ||
+          Previous->FrameCount != 4)
+        return DuringSecond;
+      if (!Second.Close() || NamesIn(Dir.Get()) != std::vector<std::string>{"movie.mp4"}) return SecondMovie;
+      FVideoRecorder Stopped;
+      bool bOk = Stopped.Open(Name, 64, 48, 30, 2000);
+      for (int32 I = 0; bOk && I < 9; ++I) bOk = Stopped.EncodeFrame(TestFrame(64, 48, I));
+      ::raise(SIGTERM);
+      if (!bOk || Stopped.Close() || NamesIn(Dir.Get()) != std::vector<std::string>{"movie.mp4"}) return StoppedMovie;
+      return Done;
+    };
+    ::_exit(Step());
   }
   int Status = 0;
   ::waitpid(Pid, &Status, 0);
-  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "status " << Status;
+  ASSERT_TRUE(WIFEXITED(Status)) << "status " << Status;
+  EXPECT_EQ(WEXITSTATUS(Status), Done) << "the step that failed (FirstMovie 1, DuringSecond 2, SecondMovie 3, "
+                                          "StoppedMovie 4)";
   EXPECT_EQ(NamesIn(Dir.Get()), std::vector<std::string>{"movie.mp4"});
   const auto Kept = ReadMovie(Name);
   ASSERT_TRUE(Kept);
